@@ -1,0 +1,36 @@
+#pragma once
+// Time as the system sees it: wall time for dates, monotonic time for timers. In tests the clock
+// is manual and moves only when the run loop is told to advance it.
+
+#include <chrono>
+
+namespace platform {
+
+using Duration = std::chrono::duration<double>;  // seconds, as the screens speak of them
+using WallTime = std::chrono::system_clock::time_point;
+using MonoTime = std::chrono::steady_clock::time_point;
+
+class Clock {
+public:
+    // Wall time: dates, timestamps. Manual clocks move it together with the monotonic time.
+    WallTime now() const;
+    // Monotonic time: timers, delays, animations.
+    MonoTime monotonic() const;
+    // Unix-epoch milliseconds of now().
+    long long nowMillis() const;
+
+    bool isManual() const { return manual_; }
+
+    // Freezes the clock at the present moment, or at the given wall time. Test use.
+    void setManual(bool manual);
+    void setManualWallTime(WallTime wall);
+    // Moves a manual clock forward; the run loop calls this while it fires due timers.
+    void advanceTo(MonoTime t);
+
+private:
+    bool manual_ = false;
+    WallTime manualWall_{};
+    MonoTime manualMono_{};
+};
+
+}  // namespace platform

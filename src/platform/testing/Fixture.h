@@ -1,0 +1,35 @@
+#pragma once
+// The base fixture of every test: a temp home folder, the main run loop on a manual clock, a
+// clean notification centre and defaults store, torn down clean.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/RunLoop.h"
+
+namespace platform::test {
+
+class Fixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    RunLoop& loop() { return RunLoop::main(); }
+    // Advances the manual clock by `seconds`, firing what falls due.
+    void advance(double seconds) { loop().advance(Duration(seconds)); }
+    // Runs the main loop until `done` holds, waiting on real I/O up to `timeout` seconds.
+    bool runUntil(const std::function<bool()>& done, double timeout = 10) {
+        return loop().runUntil(done, Duration(timeout));
+    }
+    const std::filesystem::path& home() const { return home_; }
+
+private:
+    std::filesystem::path home_;
+};
+
+// Hooks that other parts of the harness register to reset shared state between tests
+// (sessions, caches, windows). Run in registration order at SetUp and TearDown.
+void addResetHook(std::function<void()> hook);
+
+}  // namespace platform::test
