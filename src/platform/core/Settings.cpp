@@ -1,0 +1,83 @@
+#include "platform/core/Settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "platform/core/Json.h"
+#include "platform/core/Log.h"
+#include "platform/core/Sandbox.h"
+#include "platform/core/UserDefaults.h"
+
+namespace platform {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::filesystem::path home;  // the home whose config.json `config` holds
+    Json config = Json::object();
+    std::map<std::string, std::string> overrides;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void load(State& s) {
+    s.home = Sandbox::home();
+    s.config = Json::object();
+    const auto file = s.home / "config.json";
+    const auto text = readWholeFile(file);
+    if (!text) return;
+    Json config = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (config.is_object()) {
+        s.config = std::move(config);
+    } else {
+        logf("Settings: {} is not a JSON object; ignoring it", file.string());
+    }
+}
+
+// Locks the settings, first following a change of home.
+std::unique_lock<std::mutex> current(State& s) {
+    std::unique_lock lock(s.mutex);
+    if (s.home != Sandbox::home()) {
+        s.overrides.clear();
+        load(s);
+    }
+    return lock;
+}
+
+}  // namespace
+
+std::string Settings::string(const std::string& key, const std::string& fallback) {
+    auto& s = state();
+    const auto lock = current(s);
+    if (const auto it = s.overrides.find(key); it != s.overrides.end()) return it->second;
+    if (const char* env = std::getenv(key.c_str()); env && *env) return env;
+    const auto it = s.config.find(key);
+    if (it == s.config.end()) return fallback;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number() || it->is_boolean()) return it->dump();
+    return fallback;
+}
+
+void Settings::set(const std::string& key, std::optional<std::string> value) {
+    auto& s = state();
+    const auto lock = current(s);
+    if (value) {
+        s.overrides.insert_or_assign(key, std::move(*value));
+    } else {
+        s.overrides.erase(key);
+    }
+}
+
+void Settings::reload() {
+    auto& s = state();
+    const auto lock = current(s);
+    load(s);
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// The app's settings (the API base URL, the kits' app ids and keys, payment keys). A setting is
+// read, first to last, from an override set in code, an environment variable of the same name,
+// config.json in the home folder (an object of names to texts or numbers), or the fallback the
+// caller gives: each setting's default lives with the code that uses it. Thread-safe.
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Settings {
+public:
+    static std::string string(const std::string& key, const std::string& fallback = "");
+    // An override above everything else, kept in memory until removed (none) or until the home
+    // folder changes, so each test's home starts without any.
+    static void set(const std::string& key, std::optional<std::string> value);
+    // Reads config.json again.
+    static void reload();
+};
+
+}  // namespace platform

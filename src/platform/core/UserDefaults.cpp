@@ -1,0 +1,348 @@
+#include "platform/core/UserDefaults.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <plist/plist.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/Sandbox.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+namespace {
+
+// Property-list dates count whole seconds from 2001-01-01 UTC in 32 bits.
+constexpr seconds kPlistEpoch{978307200};
+constexpr std::string_view kBlanks = " \t\n\v\f\r";
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+plist_t toPlist(const PlistDictionary& dictionary);
+
+plist_t toPlist(const PlistValue& value) {
+    return std::visit(
+        Overloaded{
+            [](const std::string& text) { return plist_new_string(text.c_str()); },
+            [](std::int64_t integer) { return plist_new_uint(static_cast<std::uint64_t>(integer)); },
+            [](double real) { return plist_new_real(real); },
+            [](bool flag) { return plist_new_bool(flag); },
+            [](WallTime date) {  // whole seconds in range already (keptDate)
+                const auto since = std::chrono::duration_cast<seconds>(date.time_since_epoch()) - kPlistEpoch;
+                return plist_new_date(static_cast<std::int32_t>(since.count()), 0);
+            },
+            [](const PlistData& data) {
+                return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
+            },
+            [](const PlistArray& array) {
+                plist_t node = plist_new_array();
+                for (const auto& item : array) plist_array_append_item(node, toPlist(item));
+                return node;
+            },
+            [](const PlistDictionary& dictionary) { return toPlist(dictionary); },
+        },
+        value.variant());
+}
+
+plist_t toPlist(const PlistDictionary& dictionary) {
+    plist_t node = plist_new_dict();
+    for (const auto& [key, item] : dictionary) plist_dict_set_item(node, key.c_str(), toPlist(item));
+    return node;
+}
+
+// The value of a node; none for the kinds the store never writes (keys, uids).
+std::optional<PlistValue> fromPlist(plist_t node) {
+    switch (plist_get_node_type(node)) {
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return PlistValue(std::string(text, length));
+    }
+    case PLIST_UINT: {
+        std::uint64_t integer = 0;
+        plist_get_uint_val(node, &integer);
+        return PlistValue(static_cast<std::int64_t>(integer));
+    }
+    case PLIST_REAL: {
+        double real = 0;
+        plist_get_real_val(node, &real);
+        return PlistValue(real);
+    }
+    case PLIST_BOOLEAN: {
+        std::uint8_t flag = 0;
+        plist_get_bool_val(node, &flag);
+        return PlistValue(flag != 0);
+    }
+    case PLIST_DATE: {
+        std::int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return PlistValue(WallTime(kPlistEpoch + seconds(sec)));
+    }
+    case PLIST_DATA: {
+        std::uint64_t length = 0;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(plist_get_data_ptr(node, &length));
+        return PlistValue(PlistData(bytes, bytes + length));
+    }
+    case PLIST_ARRAY: {
+        PlistArray array;
+        for (std::uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i) {
+            if (auto item = fromPlist(plist_array_get_item(node, i))) array.push_back(std::move(*item));
+        }
+        return PlistValue(std::move(array));
+    }
+    case PLIST_DICT: {
+        PlistDictionary dictionary;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iter, &key, &item);
+            if (!item) break;
+            std::string name = key;
+            std::free(key);
+            if (auto value = fromPlist(item)) dictionary.set(std::move(name), std::move(*value));
+        }
+        std::free(iter);
+        return PlistValue(std::move(dictionary));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+WallTime keptDate(WallTime date) {
+    const auto since = std::chrono::floor<seconds>(date.time_since_epoch()) - kPlistEpoch;
+    return WallTime(kPlistEpoch + std::clamp(since, seconds(INT32_MIN), seconds(INT32_MAX)));
+}
+
+std::int64_t integerPart(double real) {
+    if (std::isnan(real)) return 0;
+    if (real >= 0x1p63) return INT64_MAX;
+    if (real < -0x1p63) return INT64_MIN;
+    return static_cast<std::int64_t>(real);
+}
+
+// The decimal number at the start of `text`, after blanks and a plus sign; 0 when there is none.
+double leadingReal(std::string_view text) {
+    const auto start = text.find_first_not_of(kBlanks);
+    if (start == std::string_view::npos) return 0;
+    text.remove_prefix(start + (text[start] == '+'));
+    double real = 0;
+    std::from_chars(text.data(), text.data() + text.size(), real);
+    return real;
+}
+
+// After blanks, a sign and leading zeros: Y, y, T, t or a digit 1-9 ("YES", "true", "1", "007").
+bool textIsTrue(std::string_view text) {
+    auto i = text.find_first_not_of(kBlanks);
+    if (i == std::string_view::npos) return false;
+    if (text[i] == '+' || text[i] == '-') ++i;
+    while (i < text.size() && text[i] == '0') ++i;
+    return i < text.size() && std::string_view("YyTt123456789").find(text[i]) != std::string_view::npos;
+}
+
+double realValue(const PlistValue& value) {
+    if (const auto* real = value.get<double>()) return *real;
+    if (const auto* integer = value.get<std::int64_t>()) return static_cast<double>(*integer);
+    if (const auto* flag = value.get<bool>()) return *flag ? 1 : 0;
+    if (const auto* text = value.get<std::string>()) return leadingReal(*text);
+    return 0;
+}
+
+std::int64_t integerValue(const PlistValue& value) {
+    if (const auto* integer = value.get<std::int64_t>()) return *integer;
+    if (const auto* text = value.get<std::string>()) return std::strtoll(text->c_str(), nullptr, 10);
+    return integerPart(realValue(value));
+}
+
+bool boolValue(const PlistValue& value) {
+    if (const auto* flag = value.get<bool>()) return *flag;
+    if (const auto* text = value.get<std::string>()) return textIsTrue(*text);
+    return realValue(value) != 0;
+}
+
+template <typename T>
+std::optional<T> typedValue(const PlistDictionary& values, std::string_view key) {
+    const auto* value = values.find(key);
+    const T* typed = value ? value->get<T>() : nullptr;
+    return typed ? std::optional<T>(*typed) : std::nullopt;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+PlistDictionary::PlistDictionary(std::initializer_list<Entry> entries) {
+    for (const auto& [key, value] : entries) set(key, value);
+}
+
+const PlistValue* PlistDictionary::find(std::string_view key) const {
+    const auto it = std::ranges::find(entries_, key, &Entry::first);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+void PlistDictionary::set(std::string key, PlistValue value) {
+    const auto it = std::ranges::find(entries_, key, &Entry::first);
+    if (it != entries_.end()) {
+        it->second = std::move(value);
+    } else {
+        entries_.emplace_back(std::move(key), std::move(value));
+    }
+}
+
+bool PlistDictionary::erase(std::string_view key) {
+    return std::erase_if(entries_, [&](const Entry& entry) { return entry.first == key; }) > 0;
+}
+
+PlistValue::PlistValue(WallTime date) : value_(keptDate(date)) {}
+
+UserDefaults& UserDefaults::standard() {
+    static std::optional<UserDefaults> store;
+    fs::path file = standardFile();
+    if (!store || store->file() != file) store.emplace(std::move(file));
+    return *store;
+}
+
+fs::path UserDefaults::standardFile() {
+    return Sandbox::preferences() / "defaults.plist";
+}
+
+UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
+    const auto bytes = readWholeFile(file_);
+    if (!bytes) return;
+    plist_t root = nullptr;
+    if (bytes->size() <= UINT32_MAX) {
+        plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
+    }
+    const PlistPtr owner(root);
+    const auto value = root ? fromPlist(root) : std::nullopt;
+    if (const auto* dictionary = value ? value->get<PlistDictionary>() : nullptr) {
+        values_ = *dictionary;
+    } else {
+        logf("UserDefaults: {} is not a property-list dictionary; starting empty", file_.string());
+    }
+}
+
+std::optional<PlistValue> UserDefaults::objectForKey(std::string_view key) const {
+    if (const auto* value = values_.find(key)) return *value;
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+    return typedValue<std::string>(values_, key);
+}
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+    const auto* value = values_.find(key);
+    return value ? integerValue(*value) : 0;
+}
+
+double UserDefaults::doubleForKey(std::string_view key) const {
+    const auto* value = values_.find(key);
+    return value ? realValue(*value) : 0;
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const {
+    const auto* value = values_.find(key);
+    return value && boolValue(*value);
+}
+
+std::optional<PlistArray> UserDefaults::arrayForKey(std::string_view key) const {
+    return typedValue<PlistArray>(values_, key);
+}
+
+std::optional<PlistDictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
+    return typedValue<PlistDictionary>(values_, key);
+}
+
+std::optional<PlistData> UserDefaults::dataForKey(std::string_view key) const {
+    return typedValue<PlistData>(values_, key);
+}
+
+void UserDefaults::setObject(std::optional<PlistValue> value, std::string_view key) {
+    if (value) {
+        values_.set(std::string(key), std::move(*value));
+    } else if (!values_.erase(key)) {
+        return;  // nothing to remove, nothing to write
+    }
+    save(/*flush=*/false);
+}
+
+void UserDefaults::setString(std::optional<std::string> value, std::string_view key) {
+    if (value) {
+        setObject(PlistValue(std::move(*value)), key);
+    } else {
+        setObject(std::nullopt, key);
+    }
+}
+
+bool UserDefaults::synchronize() {
+    if (onDisk_ != OnDisk::flushed) save(/*flush=*/true);
+    return onDisk_ == OnDisk::flushed;
+}
+
+void UserDefaults::save(bool flush) {
+    const PlistPtr root(toPlist(values_));
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    const std::unique_ptr<char, void (*)(char*)> owner(xml, plist_to_xml_free);
+    const bool saved = xml && replaceFileAtomically(file_, std::string_view(xml, length), flush);
+    onDisk_ = !saved ? OnDisk::behind : flush ? OnDisk::flushed : OnDisk::written;
+}
+
+std::optional<std::string> readWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+bool replaceFileAtomically(const fs::path& file, std::string_view bytes, bool flush) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());  // created with mode 0600
+    if (fd >= 0) {
+        bool written = writeAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
+        if (::close(fd) != 0) written = false;
+        if (written && ::rename(temp.c_str(), file.c_str()) == 0) return true;
+    }
+    const int error = errno;
+    if (fd >= 0) ::unlink(temp.c_str());
+    logf("cannot write {}: {}", file.string(), std::strerror(error));
+    return false;
+}
+
+}  // namespace platform

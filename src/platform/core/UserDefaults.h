@@ -1,0 +1,148 @@
+#pragma once
+// The user defaults store: small values the app keeps between launches (flags, the chosen city,
+// filters, stored notices), kept as an XML property list in Library/Preferences/defaults.plist
+// of the home folder. Every change is written through at once, atomically (a temp file renamed
+// over the old one), so a crash never leaves a half-written store; synchronize() also flushes it
+// to the disk. Main thread only.
+
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Clock.h"
+
+namespace platform {
+
+class PlistValue;
+using PlistArray = std::vector<PlistValue>;
+using PlistData = std::vector<std::uint8_t>;
+
+// A dictionary of property-list values that keeps its keys in the order they were first set.
+class PlistDictionary {
+public:
+    using Entry = std::pair<std::string, PlistValue>;
+
+    PlistDictionary() = default;
+    PlistDictionary(std::initializer_list<Entry> entries);
+
+    const PlistValue* find(std::string_view key) const;
+    // Replaces the value of `key` where it stands, or appends it.
+    void set(std::string key, PlistValue value);
+    // Whether there was a value to remove.
+    bool erase(std::string_view key);
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+    bool operator==(const PlistDictionary& other) const;
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// One property-list value: a text, an integer, a real, a boolean, a date, bytes, an array or a
+// dictionary. Dates are kept to the second between 1933 and 2069, the range the file holds, so a
+// value reads back from the file exactly as it was set. (The file cannot hold a NUL byte inside a
+// text or a key: such a text reads back cut off there.)
+class PlistValue {
+public:
+    using Variant = std::variant<std::string, std::int64_t, double, bool, WallTime, PlistData,
+                                 PlistArray, PlistDictionary>;
+
+    PlistValue(std::string text) : value_(std::move(text)) {}
+    PlistValue(const char* text) : value_(std::string(text)) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    PlistValue(T integer) : value_(static_cast<std::int64_t>(integer)) {}
+    PlistValue(bool flag) : value_(flag) {}
+    PlistValue(double real) : value_(real) {}
+    PlistValue(WallTime date);
+    PlistValue(PlistData data) : value_(std::move(data)) {}
+    PlistValue(PlistArray array) : value_(std::move(array)) {}
+    PlistValue(PlistDictionary dictionary) : value_(std::move(dictionary)) {}
+
+    // The value when it holds a T (one of the Variant's types), else nullptr.
+    template <typename T>
+    const T* get() const { return std::get_if<T>(&value_); }
+    const Variant& variant() const { return value_; }
+
+    bool operator==(const PlistValue& other) const = default;
+
+private:
+    Variant value_;
+};
+
+inline bool PlistDictionary::operator==(const PlistDictionary& other) const {
+    return entries_ == other.entries_;
+}
+
+class UserDefaults {
+public:
+    // The store of the current home folder. When the home changes (tests give every test its
+    // own), the next call loads the store of the new home.
+    static UserDefaults& standard();
+    // Library/Preferences/defaults.plist of the current home.
+    static std::filesystem::path standardFile();
+
+    // Opens the store kept in `file`. A missing or damaged file (a damaged one is reported to the
+    // log) gives an empty store, and is left as it is until the first change.
+    explicit UserDefaults(std::filesystem::path file);
+
+    const std::filesystem::path& file() const { return file_; }
+
+    std::optional<PlistValue> objectForKey(std::string_view key) const;
+    // None when absent or not a text.
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    // Integers as they are; a text by the decimal number at its start after blanks (0 when
+    // there is none, clamped when too large); a real by its integer part; a boolean as 0 or 1;
+    // anything else, or nothing, as 0.
+    std::int64_t integerForKey(std::string_view key) const;
+    // Like integerForKey, without cutting off the fraction.
+    double doubleForKey(std::string_view key) const;
+    // A boolean as it is; a number when not zero; a text when, after blanks, a sign and leading
+    // zeros, it starts with Y, y, T, t or a digit 1-9; anything else, or nothing, as false.
+    bool boolForKey(std::string_view key) const;
+    std::optional<PlistArray> arrayForKey(std::string_view key) const;
+    std::optional<PlistDictionary> dictionaryForKey(std::string_view key) const;
+    std::optional<PlistData> dataForKey(std::string_view key) const;
+
+    // Stores `value` under `key`; none removes the key. Written to the file at once.
+    void setObject(std::optional<PlistValue> value, std::string_view key);
+    void setString(std::optional<std::string> value, std::string_view key);
+    void setInteger(std::int64_t value, std::string_view key) { setObject(value, key); }
+    void setDouble(double value, std::string_view key) { setObject(value, key); }
+    void setBool(bool value, std::string_view key) { setObject(value, key); }
+    void setDate(WallTime value, std::string_view key) { setObject(value, key); }
+    void setData(PlistData value, std::string_view key) { setObject(std::move(value), key); }
+    void removeObjectForKey(std::string_view key) { setObject(std::nullopt, key); }
+
+    // Writes what an earlier write could not (a full disk, a missing folder) and flushes the
+    // file to the disk. True when the disk holds every change.
+    bool synchronize();
+
+private:
+    enum class OnDisk { flushed, written, behind };
+    void save(bool flush);
+
+    std::filesystem::path file_;
+    PlistDictionary values_;
+    OnDisk onDisk_ = OnDisk::flushed;
+};
+
+// File helpers the stores share. The whole content of `file`, or none when it cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file);
+// Replaces `file` with `bytes` (mode 0600) through a temp file beside it that is renamed over it,
+// so readers see the old content or the new, never a mix; `flush` first waits until the bytes
+// are on the disk. Logs a failure.
+bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool flush);
+
+}  // namespace platform
