@@ -157,8 +157,10 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) 
         if (!clock_.isManual() && !timers_.empty()) {
             wakeAt = std::min(wakeAt, timers_.begin()->first.first);
         }
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        wake_.wait_until(lock, wakeAt);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return done();
+        // The predicate may watch state of other threads that posts nothing: look again soon.
+        wake_.wait_until(lock, std::min(wakeAt, now + std::chrono::milliseconds(2)));
     }
 }
 

@@ -4,20 +4,28 @@
 // waits for a free place and its time-out starts only when it runs.
 //
 // The time-out is a silence limit: it counts from the last byte moved in either direction. While
-// a request's body has not gone out beyond the first send buffer, the limit is one and a half
-// times as long (a small form post therefore fails after 15 s of silence with a 10 s setting).
+// a request's body has not gone out beyond the first send buffer (kFirstSendBuffer, the upload
+// buffer the client gives libcurl), the limit is one and a half times as long: a small form post
+// therefore fails after 15 s of silence with a 10 s setting. A GET has no body and gets the plain
+// limit.
+//
+// Requests and clients are used from the main thread only.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Clock.h"
 
 namespace platform::http {
+
+// Bytes of a request body that go out in the first send; see the silence limit above.
+inline constexpr long kFirstSendBuffer = 64 * 1024;
 
 struct Header {
     std::string name, value;
@@ -77,11 +85,15 @@ public:
     // Fields keep their order; setting a field removes any field of the same name and appends.
     void setField(const std::string& name, const std::string& value);
     const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
-    // File parts go after the text fields, in the order added. Makes the request multipart.
+    // File parts go after the text fields, in the order added. Makes a form post multipart; an
+    // empty content type is taken from the file name.
     void addFile(FilePart part);
     const std::vector<FilePart>& files() const { return files_; }
     void addHeader(std::string name, std::string value);
     const std::vector<Header>& headers() const { return headers_; }
+    // The body and content type of a raw post.
+    const std::vector<std::uint8_t>& rawBody() const { return rawBody_; }
+    const std::string& rawContentType() const { return rawContentType_; }
 
     // Silence limit; default 10 s.
     void setTimeout(Duration timeout) { timeout_ = timeout; }
@@ -93,13 +105,16 @@ public:
     // Drops both handlers (and what they hold).
     void clearHandlers();
 
-    // Queues the request on the client (the shared one by default).
+    // Queues the request on the client (the shared one by default). A request starts once; the
+    // client holds it until it has been answered, so its creator may drop it.
     void start();
     void start(Client& client);
-    // Stops the exchange; the failure handler, if still set, gets FailureKind::Cancelled.
+    // Stops an exchange in flight, queued or running; the failure handler, if still set, then
+    // gets FailureKind::Cancelled on a later turn of the main loop. Nothing else is reported.
     void cancel();
 
-    bool isFinished() const { return finished_; }
+    // Answered, failed or cancelled.
+    bool isFinished() const { return state_ == State::Finished; }
     // The answer, once completed.
     const Response* response() const { return hasResponse_ ? &response_ : nullptr; }
 
@@ -110,8 +125,13 @@ private:
     friend class Client;
     explicit Request(Kind kind, std::string url) : kind_(kind), url_(std::move(url)) {}
 
-    void deliverResponse(Response response);  // main thread
-    void deliverFailure(Failure failure);     // main thread
+    enum class State { Idle, InFlight, Finished };
+
+    // Main thread: each ends the exchange unless it has ended already, then runs the handler.
+    void deliverResponse(Response response);
+    void deliverFailure(const Failure& failure);
+    // Calls the failure handler, if any, and drops both handlers.
+    void report(const Failure& failure);
 
     Kind kind_;
     std::string url_;
@@ -123,8 +143,9 @@ private:
     Duration timeout_{10.0};
     Completion completion_;
     FailureHandler failure_;
+    State state_ = State::Idle;
     Client* client_ = nullptr;
-    bool finished_ = false;
+    std::uint64_t jobId_ = 0;
     bool hasResponse_ = false;
     Response response_;
 };
@@ -140,8 +161,9 @@ public:
     Client& operator=(const Client&) = delete;
 
     void start(const std::shared_ptr<Request>& request);
-    void cancel(const std::shared_ptr<Request>& request);
-    // Cancels everything (tests call this between cases).
+    void cancel(const std::shared_ptr<Request>& request) { request->cancel(); }
+    // Cancels everything in flight without calling any handler: the test harness does this
+    // between tests, and the destructor does it too.
     void cancelAll();
 
     int maxConcurrent() const { return maxConcurrent_; }
@@ -152,6 +174,14 @@ public:
     struct Impl;
 
 private:
+    friend class Request;
+    // Main thread: forgets a finished exchange; withdraw() also stops it on the worker.
+    void release(std::uint64_t jobId);
+    void withdraw(std::uint64_t jobId);
+    // Worker thread: hands an outcome to the main loop.
+    static void deliver(std::weak_ptr<Request> request, Response response);
+    static void deliver(std::weak_ptr<Request> request, Failure failure);
+
     int maxConcurrent_;
     std::unique_ptr<Impl> impl_;
 };

@@ -44,12 +44,14 @@ struct Reply {
     std::string contentType = "application/json";
     Duration delay{0};              // wait before answering
     bool silent = false;            // accept, read the request, then send nothing until the server stops
-    // Send the body in chunks of `trickleChunk` bytes with `trickleGap` between them.
+    // Send the body in chunks of `trickleChunk` bytes with `trickleGap` before each after the first.
     std::size_t trickleChunk = 0;
     Duration trickleGap{0};
     std::vector<std::pair<std::string, std::string>> headers;
 
-    static Reply json(std::string body, int status = 200) { return Reply{status, std::move(body)}; }
+    static Reply json(std::string body, int status = 200) {
+        return text(std::move(body), "application/json", status);
+    }
     static Reply text(std::string body, std::string contentType, int status = 200) {
         Reply r;
         r.status = status;
@@ -59,6 +61,8 @@ struct Reply {
     }
 };
 
+// Each connection carries one request (the server closes it after the answer), so stopping never
+// waits on an idle kept-alive connection; delays, silences and trickles end when the server stops.
 class LoopbackServer {
 public:
     LoopbackServer();   // starts listening at once

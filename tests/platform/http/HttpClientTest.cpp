@@ -1,0 +1,296 @@
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "HttpTestSupport.h"
+
+using namespace httptest;
+
+class HttpClientTest : public HttpTest {};
+
+TEST(HttpEncoding, contentTypeComesFromTheExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.jpg", "image/jpeg"},   {"B.JPEG", "image/jpeg"},  {"shot.png", "image/png"},
+        {"voice.amr", "audio/amr"}, {"clip.mp4", "video/mp4"}, {"noextension", "application/octet-stream"},
+        {"x.unknown", "application/octet-stream"},
+    };
+    for (const auto& [name, type] : cases) EXPECT_EQ(contentTypeForFileName(name), type) << name;
+}
+
+TEST_F(HttpClientTest, formPostKeepsFieldOrderAndASetFieldReplacesItsName) {
+    server.route("form", Reply::json("{}"));
+    auto request = Request::formPost(url("form"));
+    request->setField("token", "");
+    request->setField("name", "张 三&co=1+1");
+    request->setField("token", "t/k");
+    EXPECT_EQ(request->encodedForm(), "name=%E5%BC%A0%20%E4%B8%89%26co%3D1%2B1&token=t%2Fk");
+
+    ASSERT_TRUE(waitFor({run(request)}));
+    const auto got = server.last("form");
+    EXPECT_EQ(got.method, "POST");
+    EXPECT_EQ(got.contentType, "application/x-www-form-urlencoded; charset=utf-8");
+    EXPECT_EQ(got.form, (Pairs{{"name", "张 三&co=1+1"}, {"token", "t/k"}}));
+}
+
+TEST_F(HttpClientTest, multipartSendsTextFieldsThenFilesAsTheServerRecordsThem) {
+    server.route("upload", Reply::json("{}"));
+    const std::string jpeg("\xFF\xD8\0\r\n--boundary\r\n\xFF\xD9", 17);
+    auto request = Request::formPost(url("upload"));
+    request->setField("uid", "7");
+    request->addFile({"photo", "头像.JPG", "", bytes(jpeg)});
+    request->addFile({"voice", "v.amr", "audio/x-custom", bytes("#!AMR")});
+    request->setField("note", "你好");
+    EXPECT_EQ(request->kind(), Request::Kind::MultipartPost);
+
+    ASSERT_TRUE(waitFor({run(request)}));
+    const auto got = server.last("upload");
+    EXPECT_TRUE(got.contentType.starts_with("multipart/form-data; boundary="));
+    EXPECT_LT(got.body.find("name=\"note\""), got.body.find("filename="));
+    EXPECT_EQ(got.form, (Pairs{{"uid", "7"}, {"note", "你好"}}));
+    ASSERT_EQ(got.files.size(), 2u);
+    EXPECT_EQ(got.files[0].name, "photo");
+    EXPECT_EQ(got.files[0].fileName, "头像.JPG");
+    EXPECT_EQ(got.files[0].contentType, "image/jpeg");
+    EXPECT_EQ(got.files[0].content, jpeg);
+    EXPECT_EQ(got.files[1].name, "voice");
+    EXPECT_EQ(got.files[1].contentType, "audio/x-custom");
+    EXPECT_EQ(got.files[1].content, "#!AMR");
+}
+
+TEST_F(HttpClientTest, getPercentEncodesEveryKeyAndValueOfTheQuery) {
+    server.route("search", Reply::json("[]"));
+    auto request = Request::get(url("search"));
+    request->setField("q", "a b&c=d");
+    request->setField("城市", "北京");
+    EXPECT_EQ(request->fullUrl(), url("search") + "?q=a%20b%26c%3Dd&%E5%9F%8E%E5%B8%82=%E5%8C%97%E4%BA%AC");
+
+    ASSERT_TRUE(waitFor({run(request)}));
+    const auto got = server.last("search");
+    EXPECT_EQ(got.method, "GET");
+    EXPECT_EQ(got.path, "/search");
+    EXPECT_EQ(got.query, (Pairs{{"q", "a b&c=d"}, {"城市", "北京"}}));
+}
+
+TEST_F(HttpClientTest, rawPostSendsItsBodyContentTypeAndHeaders) {
+    server.route("json", Reply::json("{}"));
+    auto request = Request::rawPost(url("json"), bytes(R"({"a":1})"), "application/json");
+    request->addHeader("X-Client", "muyou");
+
+    ASSERT_TRUE(waitFor({run(request)}));
+    const auto got = server.last("json");
+    EXPECT_EQ(got.body, R"({"a":1})");
+    EXPECT_EQ(got.contentType, "application/json");
+    EXPECT_EQ(got.header("x-client"), "muyou");
+}
+
+TEST_F(HttpClientTest, everyAnswerGoesToTheCompletionWhateverItsStatus) {
+    Reply ok = Reply::json(R"({"errorCode":0})");
+    ok.headers = {{"X-Extra", "yes"}};
+    server.route("ok", ok);
+    server.route("broken", Reply::text("oops", "text/plain", 500));
+    Reply moved = Reply::text("", "text/html", 302);
+    moved.headers = {{"Location", "/new"}};
+    server.route("old", moved);
+    server.route("new", Reply::json(R"({"moved":true})"));
+
+    struct Case {
+        const char* path;
+        long status;
+        const char* contentType;
+        const char* body;
+    } cases[] = {
+        {"ok", 200, "application/json", R"({"errorCode":0})"},
+        {"missing", 404, "text/html", "<!DOCTYPE html>"},
+        {"broken", 500, "text/plain", "oops"},
+        {"old", 200, "application/json", R"({"moved":true})"},
+    };
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (const auto& c : cases) outcomes.push_back(run(Request::formPost(url(c.path))));
+    ASSERT_TRUE(waitFor(outcomes));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto& outcome = *outcomes[i];
+        ASSERT_TRUE(outcome.response) << c.path;
+        EXPECT_EQ(outcome.response->status, c.status) << c.path;
+        EXPECT_EQ(outcome.response->header("content-type"), c.contentType) << c.path;
+        EXPECT_TRUE(outcome.response->bodyText().starts_with(c.body)) << c.path;
+    }
+    EXPECT_EQ(outcomes[0]->response->header("x-extra"), "yes");
+    EXPECT_EQ(outcomes[3]->response->effectiveUrl, url("new"));
+}
+
+TEST_F(HttpClientTest, aClosedPortOrABadUrlIsATransportFailure) {
+    int closedPort = 0;
+    {
+        LoopbackServer gone;
+        closedPort = gone.port();
+    }
+    for (const auto& target : {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", std::string("not a url")}) {
+        const auto outcome = run(Request::formPost(target));
+        ASSERT_TRUE(waitFor({outcome})) << target;
+        EXPECT_TRUE(outcome->failedWith(FailureKind::Transport)) << target;
+        EXPECT_FALSE(outcome->response) << target;
+        EXPECT_EQ(outcome->calls, 1) << target;
+    }
+}
+
+// The limit counts silence. A body still within the first send buffer (every small form) gets one
+// and a half times the setting; a GET, or a body sent beyond that buffer, gets the setting itself.
+TEST_F(HttpClientTest, silenceTimesOutAfterTheSettingOrOneAndAHalfTimesIt) {
+    // The silent routes note when they had the whole request: the last byte moved then.
+    std::mutex mutex;
+    std::map<std::string, Steady::time_point> receivedAt;
+    for (const char* path : {"form", "get", "upload"}) {
+        server.routeHandler(path, [&](const platform::test::RecordedRequest& request) {
+            std::lock_guard lock(mutex);
+            receivedAt[request.path] = Steady::now();
+            return silentReply();
+        });
+    }
+    const double setting = 0.6;
+    struct Case {
+        const char* path;
+        std::shared_ptr<Request> request;
+        double factor;
+    } cases[] = {
+        {"/form", Request::formPost(url("form")), 1.5},
+        {"/get", Request::get(url("get")), 1.0},
+        {"/upload", Request::rawPost(url("upload"), std::vector<std::uint8_t>(512 * 1024, 'x'), "text/plain"), 1.0},
+    };
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (auto& c : cases) {
+        c.request->setTimeout(Duration(setting));
+        outcomes.push_back(run(c.request));
+    }
+    ASSERT_TRUE(waitFor(outcomes));
+
+    std::lock_guard lock(mutex);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const double limit = setting * cases[i].factor;
+        const auto& outcome = *outcomes[i];
+        const double silence = std::chrono::duration<double>(outcome.at - receivedAt[cases[i].path]).count();
+        EXPECT_TRUE(outcome.failedWith(FailureKind::TimedOut)) << cases[i].path;
+        EXPECT_GE(outcome.seconds, limit) << cases[i].path;
+        // Loose, for a loaded machine, yet short of the step between the two limits.
+        EXPECT_LT(silence, limit + setting * 0.4) << cases[i].path;
+    }
+}
+
+TEST_F(HttpClientTest, anAnswerTricklingInWithShortGapsNeverTimesOut) {
+    Reply trickle = Reply::text("0123456789abcdef", "text/plain");
+    trickle.trickleChunk = 2;
+    trickle.trickleGap = Duration(0.1);
+    server.route("trickle", trickle);
+    auto request = Request::formPost(url("trickle"));
+    request->setTimeout(Duration(0.2));  // 0.3 s of silence allowed; the whole answer takes 0.7 s
+
+    const auto outcome = run(request);
+    ASSERT_TRUE(waitFor({outcome}));
+    ASSERT_TRUE(outcome->response);
+    EXPECT_EQ(outcome->response->bodyText(), "0123456789abcdef");
+    EXPECT_GT(outcome->seconds, 0.45);
+}
+
+TEST_F(HttpClientTest, cancelStopsQueuedAndRunningExchangesAndReportsCancelled) {
+    server.route("silent", silentReply());
+    Client single(1);
+    auto running = Request::formPost(url("silent"));
+    auto queued = Request::formPost(url("silent"));
+    const auto runningOutcome = watch(*running);
+    const auto queuedOutcome = watch(*queued);
+    running->start(single);
+    queued->start(single);
+    ASSERT_TRUE(runUntil([&] { return server.requestCount() == 1; }));
+    EXPECT_EQ(single.runningCount(), 1);
+    EXPECT_EQ(single.queuedCount(), 1);
+
+    queued->cancel();
+    EXPECT_TRUE(queued->isFinished());
+    EXPECT_EQ(single.queuedCount(), 0);
+    running->cancel();
+    ASSERT_TRUE(waitFor({runningOutcome, queuedOutcome}));
+    EXPECT_TRUE(runningOutcome->failedWith(FailureKind::Cancelled));
+    EXPECT_TRUE(queuedOutcome->failedWith(FailureKind::Cancelled));
+
+    running->cancel();  // once finished, nothing more is reported
+    loop().runUntilIdle();
+    EXPECT_EQ(runningOutcome->calls, 1);
+
+    // The cancelled exchange gave its place back; the queued one never went out.
+    server.route("ok", Reply::json("{}"));
+    auto next = Request::formPost(url("ok"));
+    const auto nextOutcome = watch(*next);
+    next->start(single);
+    ASSERT_TRUE(waitFor({nextOutcome}));
+    EXPECT_TRUE(nextOutcome->response);
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+// Cleared handlers, and those of exchanges dropped by cancelAll(), are never called and are let go.
+TEST_F(HttpClientTest, clearedOrDroppedHandlersAreNeverCalledAndAreReleased) {
+    server.route("ok", Reply::json("{}"));
+    server.route("silent", silentReply());
+    auto answered = Request::formPost(url("ok"));
+    auto cancelled = Request::formPost(url("silent"));
+    auto dropped = Request::formPost(url("silent"));
+    const std::vector<std::shared_ptr<Outcome>> outcomes = {run(answered), run(cancelled), run(dropped)};
+    answered->clearHandlers();
+    cancelled->clearHandlers();
+    cancelled->cancel();
+
+    ASSERT_TRUE(runUntil([&] { return answered->isFinished(); }));
+    client.cancelAll();
+    loop().runUntilIdle();
+    EXPECT_NE(answered->response(), nullptr);
+    EXPECT_TRUE(dropped->isFinished());
+    for (const auto& outcome : outcomes) {
+        EXPECT_EQ(outcome->calls, 0);
+        EXPECT_EQ(outcome.use_count(), 1);
+    }
+}
+
+TEST_F(HttpClientTest, fourRunAtOnceAndTheFifthStartsWhenOneEnds) {
+    Reply slow = Reply::json("{}");
+    slow.delay = Duration(0.5);
+    server.route("slow", slow);
+    server.route("fast", Reply::json("{}"));
+
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (int i = 0; i < 4; ++i) outcomes.push_back(run(Request::formPost(url("slow"))));
+    auto fifth = Request::formPost(url("fast"));
+    fifth->setTimeout(Duration(0.2));  // shorter than its wait in the queue: it counts from its own start
+    outcomes.push_back(run(fifth));
+
+    ASSERT_TRUE(runUntil([&] { return server.requestCount() == 4; }));
+    EXPECT_EQ(client.runningCount(), 4);
+    EXPECT_EQ(client.queuedCount(), 1);
+    ASSERT_TRUE(waitFor(outcomes));
+
+    for (const auto& outcome : outcomes) {
+        ASSERT_TRUE(outcome->response);
+        EXPECT_EQ(outcome->response->status, 200);
+    }
+    EXPECT_EQ(server.maxInFlight(), 4);
+    EXPECT_EQ(server.requests().back().path, "/fast");
+    EXPECT_GE(outcomes.back()->seconds, 0.5);
+}
+
+TEST_F(HttpClientTest, aRequestDroppedByItsCreatorStillCallsItsHandlerOnce) {
+    server.route("ok", Reply::json("{}"));
+    int calls = 0;
+    std::weak_ptr<Request> weak;
+    {
+        auto request = Request::formPost(url("ok"));
+        request->setCompletion([&](const Response&) { ++calls; });
+        request->setFailure([&](const Failure&) { ++calls; });
+        request->start();  // on the shared queue
+        weak = request;
+    }
+    ASSERT_TRUE(runUntil([&] { return calls > 0; }));
+    loop().runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(Client::shared().maxConcurrent(), 4);
+}
