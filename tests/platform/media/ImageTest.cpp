@@ -1,0 +1,287 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/media/Image.h"
+
+using namespace platform;
+
+namespace {
+
+// The pixel at (x, y) of a bitmap as 0xAARRGGBB (premultiplied); opaque bitmaps read alpha FF.
+std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    auto row = cairo_image_surface_get_data(s) + std::size_t(y) * cairo_image_surface_get_stride(s);
+    std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+    return cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ? p | 0xFF000000 : p;
+}
+
+bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+// Draws into a fresh context of `size` points and hands back the bitmap.
+template <typename Draw>
+ImageRef render(Size size, double scale, Draw&& draw) {
+    ImageContext context(size, false, scale);
+    draw(context.context());
+    return context.image();
+}
+
+void fill(cairo_t* cr, Rect r, std::uint32_t argb) {
+    cairo_set_source_rgba(cr, (argb >> 16 & 0xFF) / 255.0, (argb >> 8 & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                          (argb >> 24) / 255.0);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_fill(cr);
+}
+
+// A photo-like picture: smooth gradients with fine detail, the kind JPEG quality matters for.
+ImageRef photo(int width, int height) {
+    return render({double(width), double(height)}, 1, [&](cairo_t* cr) {
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, width, height);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.9, 0.3, 0.1);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.1, 0.4, 0.9);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
+        cairo_set_line_width(cr, 1);
+        for (int i = 0; i < width; i += 4) {
+            cairo_move_to(cr, i + 0.5, 0);
+            cairo_line_to(cr, i * 0.7 + 0.5, height);
+        }
+        cairo_stroke(cr);
+    });
+}
+
+std::vector<std::uint8_t> withExifOrientation(std::vector<std::uint8_t> jpeg, bool bigEndian, std::uint16_t value) {
+    std::vector<std::uint8_t> tiff =
+        bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
+                                              std::uint8_t(value >> 8), std::uint8_t(value), 0, 0, 0, 0, 0, 0}
+                  : std::vector<std::uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                              std::uint8_t(value), std::uint8_t(value >> 8), 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    app1[2] = std::uint8_t((app1.size() - 2) >> 8);
+    app1[3] = std::uint8_t(app1.size() - 2);
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+}  // namespace
+
+TEST(Image, jpegRoundTripKeepsSizeAndLowerQualityIsSmaller) {
+    ImageRef original = photo(160, 120);
+    auto low = original->jpegData(0.1), high = original->jpegData(1.0);
+    ASSERT_FALSE(low.empty());
+    EXPECT_LT(low.size() * 2, high.size());
+    // Quality is clamped to 0..1.
+    EXPECT_EQ(original->jpegData(-3), original->jpegData(0));
+    EXPECT_EQ(original->jpegData(7), high);
+
+    ImageRef decoded = Image::decode(high, 2);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->hasAlpha());
+    EXPECT_EQ(decoded->pixelWidth(), 160);
+    EXPECT_EQ(decoded->pixelHeight(), 120);
+    EXPECT_EQ(decoded->size(), (Size{80, 60}));
+    EXPECT_EQ(decoded->scale(), 2);
+    for (auto [x, y] : {std::pair{3, 3}, {80, 60}, {150, 110}})
+        EXPECT_TRUE(near(pixel(decoded->surface(), x, y), pixel(original->surface(), x, y), 8)) << x << "," << y;
+}
+
+TEST(Image, pngRoundTripKeepsAlpha) {
+    ImageRef original = render({4, 2}, 1, [](cairo_t* cr) {
+        fill(cr, {0, 0, 2, 2}, kRed);
+        fill(cr, {2, 0, 1, 2}, 0x800000FF);  // half-transparent blue
+    });
+    ImageRef decoded = Image::decode(original->pngData());
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->hasAlpha());
+    EXPECT_EQ(pixel(decoded->surface(), 0, 0), kRed);
+    EXPECT_TRUE(near(pixel(decoded->surface(), 2, 1), 0x80000080, 1));
+    EXPECT_EQ(pixel(decoded->surface(), 3, 0), 0u);
+
+    ImageContext opaque({3, 3}, true);
+    ImageRef flat = Image::decode(opaque.image()->pngData());
+    ASSERT_TRUE(flat);
+    EXPECT_FALSE(flat->hasAlpha());
+}
+
+TEST(Image, badDataGivesNone) {
+    const auto png = photo(40, 30)->pngData();
+    const auto jpeg = photo(40, 30)->jpegData(0.8);
+    auto cut = [](std::vector<std::uint8_t> v, std::size_t n) { return std::vector<std::uint8_t>(v.begin(), v.begin() + n); };
+    auto hugePng = png;
+    hugePng[16] = hugePng[17] = 0x7F;  // header claims a 2-billion-pixel width
+    auto scrambledPng = png;
+    for (std::size_t i = 60; i < 90; ++i) scrambledPng[i] ^= 0x5A;
+
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+        {"empty", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"png signature only", cut(png, 8)},
+        {"png cut in half", cut(png, png.size() / 2)},
+        {"png with corrupt data", scrambledPng},
+        {"png claiming a huge size", hugePng},
+        {"jpeg header only", cut(jpeg, 20)},
+        {"jpeg cut in half", cut(jpeg, jpeg.size() / 2)},
+        {"jpeg without its end marker", cut(jpeg, jpeg.size() - 2)},
+    };
+    for (const auto& [name, data] : cases) EXPECT_FALSE(Image::decode(data)) << name;
+}
+
+TEST(Image, fileNameSetsScale) {
+    const auto folder = std::filesystem::temp_directory_path() / ("media-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto data = Image::solid(Color::red(), {6, 4})->pngData();
+    for (const char* name : {"icon.png", "icon@2x.png", "icon@3x.png"})
+        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
+
+    EXPECT_EQ(Image::fromFile(folder / "icon.png")->size(), (Size{6, 4}));
+    EXPECT_EQ(Image::fromFile(folder / "icon@2x.png")->size(), (Size{3, 2}));
+    EXPECT_EQ(Image::fromFile(folder / "icon@3x.png")->scale(), 3);
+    EXPECT_FALSE(Image::fromFile(folder / "missing.png"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Image, missingNamedImageIsAPlaceholderThatKeepsItsName) {
+    for (const std::string name : {"no_such_artwork", "预览信息加载中", "error.png", "../../CMakeLists"}) {
+        ImageRef image = Image::named(name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_TRUE(image->isPlaceholder());
+        EXPECT_EQ(image->name(), name);
+        EXPECT_EQ(image->size(), (Size{20, 20}));
+        EXPECT_EQ(Image::named(name), image) << "named images are cached";
+    }
+}
+
+TEST(Image, solidColourFillsEveryPixel) {
+    ImageRef image = Image::solid(Color::rgb(126, 206, 244), {3, 2}, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (Size{3, 2}));
+    EXPECT_EQ(image->pixelWidth(), 6);
+    EXPECT_EQ(image->pixelHeight(), 4);
+    EXPECT_TRUE(image->hasAlpha());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(pixel(image->surface(), x, y), 0xFF7ECEF4u);
+    EXPECT_FALSE(Image::solid(Color::red(), {0, 5}));
+}
+
+// Stored bitmap 3 x 2: red top-left, green top-right, the rest white. Where the two corners land
+// once the image is turned upright.
+TEST(Image, orientationTurnsThePixelsUpright) {
+    ImageRef stored = render({3, 2}, 1, [](cairo_t* cr) {
+        fill(cr, {0, 0, 3, 2}, kWhite);
+        fill(cr, {0, 0, 1, 1}, kRed);
+        fill(cr, {2, 0, 1, 1}, kGreen);
+    });
+    struct Case {
+        ImageOrientation orientation;
+        Point red, green;  // in the upright bitmap
+    };
+    const Case cases[] = {
+        {ImageOrientation::Up, {0, 0}, {2, 0}},           {ImageOrientation::UpMirrored, {2, 0}, {0, 0}},
+        {ImageOrientation::Down, {2, 1}, {0, 1}},         {ImageOrientation::DownMirrored, {0, 1}, {2, 1}},
+        {ImageOrientation::Left, {0, 2}, {0, 0}},         {ImageOrientation::Right, {1, 0}, {1, 2}},
+        {ImageOrientation::LeftMirrored, {0, 0}, {0, 2}}, {ImageOrientation::RightMirrored, {1, 2}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        ImageRef image = stored->withOrientation(c.orientation);
+        const bool transposed = Image::isTransposed(c.orientation);
+        EXPECT_EQ(image->size(), transposed ? (Size{2, 3}) : (Size{3, 2}));
+        ImageRef encoded = Image::decode(image->pngData());
+        ImageRef drawn = render(image->size(), 1, [&](cairo_t* cr) { image->drawAtPoint(cr, {0, 0}); });
+        for (const ImageRef& upright : {encoded, drawn}) {
+            ASSERT_TRUE(upright);
+            ASSERT_EQ(upright->size(), image->size());
+            EXPECT_EQ(pixel(upright->surface(), c.red.x, c.red.y), kRed) << int(c.orientation);
+            EXPECT_EQ(pixel(upright->surface(), c.green.x, c.green.y), kGreen) << int(c.orientation);
+        }
+    }
+}
+
+TEST(Image, jpegExifOrientationIsRead) {
+    const auto jpeg = photo(40, 20)->jpegData(0.9);
+    struct Case {
+        bool bigEndian;
+        std::uint16_t exif;
+        ImageOrientation orientation;
+    };
+    for (const Case& c : {Case{false, 6, ImageOrientation::Right}, Case{true, 8, ImageOrientation::Left},
+                          Case{false, 3, ImageOrientation::Down}, Case{true, 9, ImageOrientation::Up}}) {
+        ImageRef image = Image::decode(withExifOrientation(jpeg, c.bigEndian, c.exif));
+        ASSERT_TRUE(image) << c.exif;
+        EXPECT_EQ(image->orientation(), c.orientation) << c.exif;
+        EXPECT_EQ(image->size(), Image::isTransposed(c.orientation) ? (Size{20, 40}) : (Size{40, 20}));
+    }
+}
+
+// 30 x 10 points: 10 red, 10 green, 10 blue. Drawn 100 points wide, the caps stay 10 points.
+TEST(Image, resizableImageStretchesTheMiddleAndKeepsTheCaps) {
+    for (double scale : {1.0, 2.0}) {
+        ImageRef bands = render({30, 10}, scale, [](cairo_t* cr) {
+            fill(cr, {0, 0, 10, 10}, kRed);
+            fill(cr, {10, 0, 10, 10}, kGreen);
+            fill(cr, {20, 0, 10, 10}, kBlue);
+        });
+        ImageRef caps = bands->resizableImage({0, 10, 0, 10});
+        ImageRef drawn = render({100, 10}, scale, [&](cairo_t* cr) { caps->draw(cr, {0, 0, 100, 10}); });
+        const int s = int(scale);
+        for (auto [x, colour] : {std::pair{0, kRed}, {9, kRed}, {10, kGreen}, {50, kGreen}, {89, kGreen}, {90, kBlue}, {99, kBlue}})
+            EXPECT_EQ(pixel(drawn->surface(), x * s + s - 1, 5 * s), colour) << "scale " << scale << " x " << x;
+    }
+}
+
+// Caps that do not fit the image never make drawing read outside its bitmap (run under ASan).
+TEST(Image, capsWiderThanTheImageDrawSafely) {
+    ImageRef image = Image::solid(Color::red(), {30, 10})->resizableImage({40, 40, 40, 40});
+    for (Rect dest : {Rect(0, 0, 100, 100), Rect(0, 0, 10, 10), Rect(0, 0, 1, 300)}) {
+        ImageRef drawn = render({100, 100}, 2, [&](cairo_t* cr) { image->draw(cr, dest); });
+        EXPECT_EQ(pixel(drawn->surface(), 0, 0), kRed);
+    }
+}
+
+TEST(Image, stretchableImageLeavesAMiddleOnePointAcross) {
+    ImageRef image = Image::solid(Color::red(), {30, 12});
+    EXPECT_EQ(image->stretchableImage(10, 5)->capInsets(), (EdgeInsets{5, 10, 6, 19}));
+    EXPECT_EQ(image->stretchableImage(10, 0)->capInsets(), (EdgeInsets{0, 10, 0, 19}));
+}
+
+TEST(Image, templateImageDrawsItsAlphaInTheTint) {
+    ImageRef shape = render({4, 4}, 1, [](cairo_t* cr) { fill(cr, {0, 0, 2, 4}, kRed); });
+    DrawOptions options;
+    options.tint = Color::blue();
+    auto drawn = [&](const ImageRef& image) {
+        return render({4, 4}, 1, [&](cairo_t* cr) { image->draw(cr, {0, 0, 4, 4}, options); });
+    };
+    EXPECT_EQ(pixel(drawn(shape)->surface(), 0, 0), kRed);
+    ImageRef tinted = drawn(shape->withRenderingMode(ImageRenderingMode::AlwaysTemplate));
+    EXPECT_EQ(pixel(tinted->surface(), 1, 3), kBlue);
+    EXPECT_EQ(pixel(tinted->surface(), 3, 0), 0u);
+}
+
+// Downscaling averages what it leaves out: a one-pixel checkerboard shrunk five times is grey.
+TEST(Image, downscalingAveragesInsteadOfSampling) {
+    ImageRef board = render({500, 500}, 1, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        for (int y = 0; y < 500; ++y)
+            for (int x = y & 1; x < 500; x += 2) cairo_rectangle(cr, x, y, 1, 1);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_fill(cr);
+    });
+    for (Interpolation quality : {Interpolation::Default, Interpolation::Medium, Interpolation::High}) {
+        DrawOptions options;
+        options.interpolation = quality;
+        ImageRef small = render({100, 100}, 1, [&](cairo_t* cr) { board->draw(cr, {0, 0, 100, 100}, options); });
+        for (auto [x, y] : {std::pair{0, 0}, {50, 50}, {99, 99}})
+            EXPECT_TRUE(near(pixel(small->surface(), x, y), 0xFF808080, 12)) << int(quality) << " " << x << "," << y;
+    }
+}
