@@ -39,11 +39,24 @@ public:
     // a controller's parent or presenting controller or window, the window's application.
     virtual Responder* nextResponder() const { return nullptr; }
 
+    // There is one first responder in the process (the key window's). It is held weakly: a
+    // responder that goes away stops being first responder. Responders must be owned by
+    // std::shared_ptr to become first responder.
+    static Responder* firstResponder();
+
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool canResignFirstResponder() const { return true; }
+    // Asks this responder's canBecomeFirstResponder() and the current one's
+    // canResignFirstResponder(); the old one is told first, then this one.
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+
+    // While first responder, a responder that takes keyboard input, or has an input view, has the
+    // keyboard (or its input view, with the accessory view above it) shown for it.
+    virtual bool acceptsKeyboardInput() const { return false; }
+    virtual View* inputView() const { return nullptr; }
+    virtual View* inputAccessoryView() const { return nullptr; }
 
     // Touches that reach a responder and are not handled go to the next responder.
     virtual void touchesBegan(const TouchEvent& event);
@@ -55,6 +68,8 @@ protected:
     // Called when the responder gains or loses first-responder status.
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
+    // Resigns; `force` skips canResignFirstResponder() (endEditing(true), leaving the window).
+    bool giveUpFirstResponder(bool force);
 };
 
 enum class ContentMode {
@@ -73,6 +88,12 @@ enum AutoresizingMask : unsigned {
     FlexibleBottomMargin = 1 << 5,
 };
 
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+enum class ViewTransition {
+    None, FlipFromLeft, FlipFromRight, FlipFromTop, FlipFromBottom, CurlUp, CurlDown, CrossDissolve
+};
+
 class View : public Responder {
 public:
     View();
@@ -88,6 +109,8 @@ public:
     virtual std::string className() const { return "View"; }
 
     // --- Geometry ---
+    // With a transform, the frame is the bounding box of the transformed bounds; setting it sets
+    // the bounds size and the centre as if there were no transform.
     Rect frame() const;
     virtual void setFrame(const Rect& frame);
     const Rect& bounds() const { return bounds_; }
@@ -127,6 +150,8 @@ public:
     Color borderColor() const { return borderColor_; }
     void setBorderColor(Color color) { borderColor_ = color; setNeedsDisplay(); }
     std::optional<Color> tintColor() const;  // own or inherited
+    // The tint colour, or the platform's blue when there is none.
+    Color effectiveTintColor() const { return tintColor().value_or(Color::rgb(0, 122, 255)); }
     void setTintColor(std::optional<Color> color) { tintColor_ = color; setNeedsDisplay(); }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
@@ -157,6 +182,8 @@ public:
     // First view in this subtree (self included, depth first) whose tag matches.
     View* viewWithTag(int tag);
     ViewRef sharedFromThis() { return std::static_pointer_cast<View>(shared_from_this()); }
+    // Empty when the view is not owned by a std::shared_ptr.
+    std::weak_ptr<View> weakView() { return std::static_pointer_cast<View>(weak_from_this().lock()); }
 
     // Hooks when the tree changes.
     virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
@@ -193,20 +220,61 @@ public:
     void removeGestureRecognizer(const GestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
 
+    // Whether `recognizer` (of this view or an ancestor) may begin when the touch started on this
+    // view. Controls refuse single taps of their ancestors, so a button inside a tappable area
+    // keeps its own action.
+    virtual bool gestureRecognizerShouldBegin(const GestureRecognizer& recognizer) const {
+        (void)recognizer;
+        return true;
+    }
+
+    // --- Animations (Animation.cpp) ---
+    // The changes apply at once; the views they touch are animating until the clock passes
+    // delay + duration, when the completion runs with true. A newer animation of the same view
+    // interrupts the older one: its completion runs on the next turn of the loop with false.
+    using AnimationBlock = std::function<void()>;
+    using AnimationCompletion = std::function<void(bool finished)>;
+    static void animate(double duration, AnimationBlock changes, AnimationCompletion completion = {});
+    static void animate(double duration, double delay, AnimationCurve curve, AnimationBlock changes,
+                        AnimationCompletion completion = {});
+    // A transition of `view` whose changes (subviews added, removed, hidden) happen at once.
+    static void transition(View& view, double duration, ViewTransition style, AnimationBlock changes,
+                           AnimationCompletion completion = {});
+    // Replaces `from` by `to` in from's superview (at from's index) with a transition.
+    static void transition(View& from, const ViewRef& to, double duration, ViewTransition style,
+                           AnimationCompletion completion = {});
+
     // Resigns the first responder within this subtree. Returns whether it did (or there was none).
     bool endEditing(bool force = true);
 
     // The controller whose root view this is (set by the controller), for the responder chain.
+    // (A template so that the controller, a Responder, converts where its class is complete.)
     ViewController* owningController() const { return owningController_; }
-    void setOwningController(ViewController* controller) { owningController_ = controller; }
+    template <typename Controller>
+    void setOwningController(Controller* controller) {
+        owningController_ = controller;
+        owningResponder_ = controller;
+    }
+    void setOwningController(std::nullptr_t) {
+        owningController_ = nullptr;
+        owningResponder_ = nullptr;
+    }
 
     Responder* nextResponder() const override;
 
     // Called by the owning layer when the superview's bounds change size (autoresizing).
     void resizeWithOldSuperviewSize(Size oldSize);
 
+    // Maps this view's bounds coordinates to its superview's: around the anchor point, by the
+    // transform, to the centre. The renderer draws with it.
+    AffineTransform transformToSuperview() const;
+
 private:
-    void updateSubviewsForBoundsChange(Size oldSize);
+    AffineTransform transformToRoot() const;
+    std::size_t indexOf(const View* subview) const;  // subviews().size() when absent
+    std::size_t indexNextTo(const View* view, const View* sibling, bool above) const;
+    void visitSubtree(const std::function<void(View&)>& visit);
+    void boundsSizeChanged(Size oldSize);
     void notifyWindowChange(Window* oldWindow, Window* newWindow);
     void detachFrom(View* parent);
 
@@ -236,6 +304,7 @@ private:
     std::vector<ViewRef> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
     ViewController* owningController_ = nullptr;
+    Responder* owningResponder_ = nullptr;  // the same controller, as a responder
 
     bool needsLayout_ = true;
     bool needsDisplay_ = true;

@@ -1,0 +1,78 @@
+// Text measuring and drawing: a list of 10 rows, each a title, a wrapped two-line detail and a
+// date, as the list screens lay them out. Run by hand; Google Benchmark prints the figures.
+
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/views/Label.h"
+#include "platform/views/Render.h"
+#include "platform/views/TextLayout.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr int kRows = 10;
+constexpr double kWidth = 375;
+
+std::shared_ptr<Label> makeLabel(const std::string& text, Font font, int lines) {
+    auto label = View::make<Label>();
+    label->setText(text);
+    label->setFont(font);
+    label->setNumberOfLines(lines);
+    return label;
+}
+
+// Builds the rows and lays them out top to bottom, sizing every label from its text.
+std::shared_ptr<View> layOutList() {
+    auto list = View::make(Rect(0, 0, kWidth, 0));
+    list->setBackgroundColor(Color::whiteColor());
+    double y = 0;
+    for (int i = 0; i < kRows; ++i) {
+        auto title = makeLabel("身份未认证的用户 " + std::to_string(i), Font::boldSystem(16), 1);
+        auto detail = makeLabel("周末可以陪你吃饭、看电影、逛街，也可以一起去郊外走走，时间灵活，欢迎预约 " +
+                                    std::to_string(i * 7),
+                                Font::system(14), 2);
+        auto date = makeLabel("1970年 00月0" + std::to_string(i) + "日 00:00", Font::system(12), 1);
+        const Size titleSize = title->sizeThatFits({0, 0});
+        const Size detailSize = detail->sizeThatFits({kWidth - 30, 0});
+        const Size dateSize = date->sizeThatFits({0, 0});
+        title->setFrame(Rect(15, y + 10, titleSize.width, titleSize.height));
+        date->setFrame(Rect(kWidth - 15 - dateSize.width, y + 12, dateSize.width, dateSize.height));
+        detail->setFrame(Rect(15, title->frame().maxY() + 5, detailSize.width, detailSize.height));
+        for (auto& label : {title, detail, date}) list->addSubview(label);
+        y = detail->frame().maxY() + 10;
+    }
+    list->setFrame(Rect(0, 0, kWidth, y));
+    return list;
+}
+
+void BM_SingleLineSize(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(textSize("1970年 00月00日 00:00", Font::system(14)));
+}
+BENCHMARK(BM_SingleLineSize);
+
+void BM_WrappedBoundingRect(benchmark::State& state) {
+    const std::string text = "周末可以陪你吃饭、看电影、逛街，也可以一起去郊外走走，时间灵活，欢迎预约";
+    for (auto _ : state) benchmark::DoNotOptimize(boundingRect(text, {300, 0}, Font::system(14)));
+}
+BENCHMARK(BM_WrappedBoundingRect);
+
+void BM_LayOutTenRowList(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(layOutList());
+    state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LayOutTenRowList)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderTenRowList(benchmark::State& state) {
+    const auto list = layOutList();
+    for (auto _ : state) benchmark::DoNotOptimize(renderToImage(*list, 2));
+    state.counters["pixels"] = list->bounds().width() * list->bounds().height() * 4;
+}
+BENCHMARK(BM_RenderTenRowList)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+#include "platform/testing/ui/UIFixture.h"
+
+#include "platform/media/Image.h"
+#include "platform/views/Application.h"
+#include "platform/views/EventDispatch.h"
+#include "platform/views/NavigationBar.h"
+#include "platform/views/StatusHUD.h"
+
+namespace platform::test {
+
+namespace {
+// Shared state of the view layer, back to what a fresh process has.
+void resetViews() {
+    cancelTouch();
+    StatusHUD::dismiss();
+    Application::shared().reset();
+    NavigationBar::appearance() = {};
+}
+}  // namespace
+
+void UIFixture::SetUp() {
+    Fixture::SetUp();
+    const Screen screen = device();
+    Screen::setMain(screen);
+    Image::setScreenScale(screen.scale);
+    resetViews();
+    window_ = View::make<Window>();
+    window_->setBackgroundColor(Color::whiteColor());
+    window_->makeKeyAndVisible();
+}
+
+void UIFixture::TearDown() {
+    window_.reset();
+    resetViews();
+    Screen::resetMain();
+    Image::setScreenScale(Screen::main().scale);
+    Fixture::TearDown();
+}
+
+}  // namespace platform::test

@@ -1,0 +1,39 @@
+#pragma once
+// The fixture of screen tests: the base fixture (temp home, manual clock) plus a white key
+// window of the device profile's size, a fresh application object and default bar looks, and
+// the driver `ui` to work the screen. Torn down without appearance calls, so screens may log
+// into the test's locals.
+
+#include <memory>
+
+#include "platform/testing/Fixture.h"
+#include "platform/testing/ui/Driver.h"
+#include "platform/views/Screen.h"
+#include "platform/views/Window.h"
+
+namespace platform::test {
+
+class UIFixture : public Fixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The device the window is made for; override to test another profile.
+    virtual Screen device() const { return Screen{}; }
+
+    Window& window() { return *window_; }
+    // Makes `controller` the window's root, laid out; it has appeared when this returns.
+    template <typename T>
+    std::shared_ptr<T> show(std::shared_ptr<T> controller) {
+        window_->setRootViewController(controller);
+        window_->layoutIfNeeded();
+        return controller;
+    }
+
+    Driver ui;
+
+private:
+    std::shared_ptr<Window> window_;
+};
+
+}  // namespace platform::test

@@ -1,0 +1,30 @@
+#pragma once
+// One finger on the screen. The system follows a single touch at a time: a sequence is one
+// Began, any number of Moved, then Ended or Cancelled.
+
+#include "platform/core/Geometry.h"
+
+namespace platform {
+
+class View;
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+struct Touch {
+    Point locationInWindow;
+    Point previousLocationInWindow;
+    int tapCount = 1;                     // 2 for the second tap of a double tap, ...
+    TouchPhase phase = TouchPhase::Began;
+    View* view = nullptr;                 // the view hit when the touch began
+    double timestamp = 0;                 // seconds on the main run loop's monotonic clock
+
+    // The location in `view`'s bounds coordinates; none: the window's.
+    Point locationIn(const View* view) const;
+    Point previousLocationIn(const View* view) const;
+};
+
+struct TouchEvent {
+    Touch touch;
+};
+
+}  // namespace platform

@@ -1,0 +1,610 @@
+// Controls: target-action events from touches, buttons, text input through the delegate, the
+// keyboard notifications, switches, page controls, scroll views, image view frames, bar items.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/testing/Fixture.h"
+#include "platform/views/ActivityIndicatorView.h"
+#include "platform/views/BarButtonItem.h"
+#include "platform/views/Button.h"
+#include "platform/views/EventDispatch.h"
+#include "platform/views/ImageView.h"
+#include "platform/views/Keyboard.h"
+#include "platform/views/Label.h"
+#include "platform/views/PageControl.h"
+#include "platform/views/Screen.h"
+#include "platform/views/ScrollView.h"
+#include "platform/views/Switch.h"
+#include "platform/views/TextField.h"
+#include "platform/views/TextView.h"
+#include "platform/views/Toolbar.h"
+
+namespace platform {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class Controls : public test::Fixture {
+protected:
+    std::shared_ptr<View> root = View::make(Rect(0, 0, 375, 667));
+
+    void TearDown() override {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        root->endEditing(true);
+        Screen::resetMain();
+        test::Fixture::TearDown();
+    }
+
+    void touch(TouchPhase phase, Point p, int tapCount = 1) { dispatchTouch(*root, phase, p, tapCount); }
+
+    // Names every control event `control` sends into `log`.
+    static void record(Control& control, Log& log) {
+        const std::map<unsigned, const char*> names = {
+            {ControlEventTouchDown, "down"},         {ControlEventTouchDownRepeat, "repeat"},
+            {ControlEventTouchDragInside, "drag in"}, {ControlEventTouchDragOutside, "drag out"},
+            {ControlEventTouchDragEnter, "enter"},   {ControlEventTouchDragExit, "exit"},
+            {ControlEventTouchUpInside, "up in"},    {ControlEventTouchUpOutside, "up out"},
+            {ControlEventTouchCancel, "cancel"},     {ControlEventValueChanged, "value"},
+            {ControlEventEditingDidBegin, "begin"},  {ControlEventEditingChanged, "changed"},
+            {ControlEventEditingDidEnd, "end"},      {ControlEventEditingDidEndOnExit, "exit on return"},
+        };
+        for (auto& [event, name] : names) {
+            control.addTarget(event, [&log, name = std::string(name)](Control&) { log.push_back(name); });
+        }
+    }
+};
+
+// --- Touch events ---
+
+TEST_F(Controls, touchesBecomeControlEvents) {
+    struct Step {
+        TouchPhase phase;
+        Point point;
+        int tapCount = 1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool enabled;
+        Log events;
+    } cases[] = {
+        {"tap", {{TouchPhase::Began, {20, 20}}, {TouchPhase::Ended, {20, 20}}}, true, {"down", "up in"}},
+        {"second tap of a double", {{TouchPhase::Began, {20, 20}, 2}, {TouchPhase::Ended, {20, 20}, 2}}, true,
+         {"down", "repeat", "up in"}},
+        {"drag out and lift",
+         {{TouchPhase::Began, {20, 20}}, {TouchPhase::Moved, {30, 20}}, {TouchPhase::Moved, {300, 20}},
+          {TouchPhase::Ended, {300, 20}}},
+         true,
+         {"down", "drag in", "drag out", "exit", "up out"}},
+        {"out and back in",
+         {{TouchPhase::Began, {20, 20}}, {TouchPhase::Moved, {20, 200}}, {TouchPhase::Moved, {20, 30}},
+          {TouchPhase::Ended, {20, 30}}},
+         true,
+         {"down", "drag out", "exit", "drag in", "enter", "up in"}},
+        {"cancelled", {{TouchPhase::Began, {20, 20}}, {TouchPhase::Cancelled, {20, 20}}}, true, {"down", "cancel"}},
+        {"disabled", {{TouchPhase::Began, {20, 20}}, {TouchPhase::Ended, {20, 20}}}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = View::make<Button>(Rect(10, 10, 100, 40));
+        root->addSubview(button);
+        button->setEnabled(c.enabled);
+        Log log;
+        record(*button, log);
+        for (const Step& s : c.steps) touch(s.phase, s.point, s.tapCount);
+        EXPECT_EQ(log, c.events);
+        EXPECT_FALSE(button->isHighlighted());
+        button->removeFromSuperview();
+    }
+}
+
+TEST_F(Controls, highlightFollowsTheFingerAndTargetsCanBeRemoved) {
+    auto button = View::make<Button>(Rect(10, 10, 100, 40));
+    root->addSubview(button);
+    touch(TouchPhase::Began, {20, 20});
+    EXPECT_TRUE(button->isHighlighted());
+    EXPECT_EQ(button->state(), unsigned(ControlStateHighlighted));
+    touch(TouchPhase::Moved, {20, 100});
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_FALSE(button->isTouchInside());
+    touch(TouchPhase::Ended, {20, 100});
+
+    int mine = 0, theirs = 0, downs = 0;
+    const int me = 0, them = 0;
+    button->addTarget(ControlEventTouchUpInside, [&](Control& c) {
+        ++theirs;
+        c.removeTarget(&me);  // changing the targets while they run is safe
+    }, &them);
+    button->addTarget(ControlEventTouchUpInside, [&](Control&) { ++mine; }, &me);
+    button->addTarget(ControlEventTouchDown, [&](Control&) { ++downs; }, &them);
+    tap(*root, {20, 20});
+    EXPECT_EQ(mine, 1);  // already under way when removed
+    tap(*root, {20, 20});
+    EXPECT_EQ(mine, 1);
+    EXPECT_EQ(theirs, 2);
+    button->removeTarget(&them, ControlEventTouchDown);
+    tap(*root, {20, 20});
+    EXPECT_EQ(theirs, 3);
+    EXPECT_EQ(downs, 2);
+    EXPECT_TRUE(button->hasActions(ControlEventTouchUpInside));
+    button->removeTarget(nullptr);
+    EXPECT_FALSE(button->hasActions(ControlEventAllEvents));
+}
+
+// --- Buttons ---
+
+TEST_F(Controls, buttonStatesFallBackToNormal) {
+    auto button = View::make<Button>(ButtonType::Custom);
+    button->setTitle("登录");
+    button->setTitle("按下", ControlStateHighlighted);
+    button->setTitleColor(Color::red(), ControlStateSelected);
+    EXPECT_EQ(button->currentTitle(), "登录");
+    EXPECT_EQ(button->currentTitleColor(), Color::whiteColor());
+    button->setHighlighted(true);
+    EXPECT_EQ(button->titleLabel().text(), "按下");
+    button->setHighlighted(false);
+    button->setSelected(true);
+    EXPECT_EQ(button->titleLabel().text(), "登录");
+    EXPECT_EQ(button->titleLabel().textColor(), Color::red());
+    button->setEnabled(false);  // selected and disabled: nothing of its own, so normal
+    EXPECT_EQ(button->currentTitleColor(), Color::whiteColor());
+    button->setTitle(std::nullopt, ControlStateHighlighted);
+    EXPECT_EQ(button->titleForState(ControlStateHighlighted), "登录");
+
+    auto system = View::make<Button>(ButtonType::System);
+    EXPECT_EQ(system->currentTitleColor(), Color::rgb(0, 122, 255));
+    system->setTintColor(Color::green());
+    EXPECT_EQ(system->currentTitleColor(), Color::green());
+    system->setHighlighted(true);
+    EXPECT_LT(system->currentTitleColor().a, 0.5);
+}
+
+TEST_F(Controls, buttonLaysOutImageAndTitleWithInsets) {
+    const double titleHeight = std::ceil(Font::system(15).lineHeight());  // 22
+    struct Case {
+        const char* name;
+        std::function<void(Button&)> setUp;
+        Rect image, title;
+    } cases[] = {
+        {"centred pair", [](Button&) {}, {75, 12, 20, 20}, {95, 22 - titleHeight / 2, 30, titleHeight}},
+        {"image inset on the left moves it half as far",
+         [](Button& b) { b.setImageEdgeInsets({0, 15, 0, 0}); }, {82.5, 12, 20, 20},
+         {95, 22 - titleHeight / 2, 30, titleHeight}},
+        {"left aligned after a content inset",
+         [](Button& b) {
+             b.setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+             b.setContentEdgeInsets({0, 10, 0, 0});
+         },
+         {10, 12, 20, 20}, {30, 22 - titleHeight / 2, 30, titleHeight}},
+        {"top aligned", [](Button& b) { b.setContentVerticalAlignment(ContentVerticalAlignment::Top); },
+         {75, 0, 20, 20}, {95, 0, 30, titleHeight}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = View::make<Button>(Rect(0, 0, 200, 44));
+        button->setImage(Image::solid(Color::red(), {20, 20}));
+        button->setTitle("登录");
+        c.setUp(*button);
+        button->layoutIfNeeded();
+        EXPECT_EQ(button->imageView().frame(), c.image);
+        EXPECT_EQ(button->titleLabel().frame(), c.title);
+    }
+    auto button = View::make<Button>();
+    button->setTitle("登录");
+    button->setImage(Image::solid(Color::red(), {20, 20}));
+    button->setContentEdgeInsets({5, 6, 7, 8});
+    EXPECT_EQ(button->sizeThatFits({}), (Size{50 + 14, titleHeight + 12}));
+}
+
+// --- Text fields ---
+
+// A delegate that takes at most 11 digits, as a phone number field does, and logs what it is asked.
+struct PhoneDelegate : TextFieldDelegate {
+    Log log;
+    bool mayBegin = true, mayEnd = true, mayClear = true, mayReturn = true;
+    bool textFieldShouldBeginEditing(TextField&) override { log.push_back("should begin"); return mayBegin; }
+    void textFieldDidBeginEditing(TextField&) override { log.push_back("did begin"); }
+    bool textFieldShouldEndEditing(TextField&) override { log.push_back("should end"); return mayEnd; }
+    void textFieldDidEndEditing(TextField&) override { log.push_back("did end"); }
+    bool textFieldShouldClear(TextField&) override { return mayClear; }
+    bool textFieldShouldReturn(TextField&) override { log.push_back("return"); return mayReturn; }
+    bool shouldChangeCharactersInRange(TextField& field, TextRange range, const std::string& text) override {
+        log.push_back(std::to_string(range.location) + "," + std::to_string(range.length) + " " + text);
+        const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+        return digits && utf16Length(field.text()) - range.length + utf16Length(text) <= 11;
+    }
+};
+
+TEST_F(Controls, typingGoesThroughTheDelegateLikeKeystrokes) {
+    auto field = View::make<TextField>(Rect(0, 0, 200, 40));
+    auto delegate = std::make_shared<PhoneDelegate>();
+    field->setDelegate(delegate);
+    root->addSubview(field);
+    Log events;
+    record(*field, events);
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(this, TextFieldTextDidChangeNotification,
+                                                    [&](const Notification& n) { posted += n.object == field.get(); });
+
+    for (const char* key : {"1", "3", "8", "a", "0"}) field->insertText(key);
+    EXPECT_EQ(field->text(), "1380");  // the refused letter left it as it was
+    EXPECT_EQ(posted, 4);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "changed"), 4);
+    field->insertText("0000000");
+    field->insertText("9");  // a twelfth digit
+    EXPECT_EQ(field->text(), "13800000000");
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "1380000000");
+    EXPECT_EQ(delegate->log.back(), "10,1 ");
+    field->setSelectedRange({0, 4});
+    field->insertText("139");
+    EXPECT_EQ(field->text(), "139000000");
+    EXPECT_EQ(field->selectedRange(), (TextRange{3, 0}));
+
+    posted = 0;
+    field->setText("x");  // code sets the text quietly
+    EXPECT_EQ(posted, 0);
+    // Without a delegate, anything goes; deleting counts UTF-16 units.
+    field->setDelegate({});
+    field->setText("号\U0001F600");
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "号");
+    field->deleteBackward();
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "");
+}
+
+TEST_F(Controls, editingBeginsAndEndsThroughTheDelegate) {
+    auto field = View::make<TextField>(Rect(0, 0, 200, 40));
+    auto other = View::make<TextField>(Rect(0, 50, 200, 40));
+    auto delegate = std::make_shared<PhoneDelegate>();
+    field->setDelegate(delegate);
+    root->addSubview(field);
+    root->addSubview(other);
+    Log events;
+    record(*field, events);
+
+    delegate->mayBegin = false;
+    EXPECT_FALSE(field->becomeFirstResponder());
+    delegate->mayBegin = true;
+    tap(*root, {10, 10});  // a tap starts editing
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(delegate->log, (Log{"should begin", "should begin", "did begin"}));
+    EXPECT_EQ(events, (Log{"down", "begin", "up in"}));
+
+    delegate->mayEnd = false;
+    EXPECT_FALSE(other->becomeFirstResponder());
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(root->endEditing(true));  // forced
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(events.back(), "end");
+    EXPECT_EQ(delegate->log.back(), "did end");
+
+    // Return: asks the delegate; only a listener for "did end on exit" ends editing.
+    field->removeTarget(nullptr, ControlEventEditingDidEndOnExit);
+    delegate->mayEnd = true;
+    field->becomeFirstResponder();
+    field->insertText("12\n");
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_TRUE(field->isFirstResponder());
+    field->addTarget(ControlEventEditingDidEndOnExit, [](Control&) {});
+    delegate->mayReturn = false;
+    field->insertText("\n");
+    EXPECT_TRUE(field->isFirstResponder());
+    delegate->mayReturn = true;
+    field->insertText("\n");
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "return"), 3);
+}
+
+TEST_F(Controls, clearButtonAsksTheDelegate) {
+    auto field = View::make<TextField>(Rect(0, 0, 200, 40));
+    auto delegate = std::make_shared<PhoneDelegate>();
+    field->setDelegate(delegate);
+    field->setClearButtonMode(TextFieldViewMode::Always);
+    root->addSubview(field);
+    field->setText("138");
+    const Rect clearRect = field->clearButtonRectForBounds(field->bounds());
+    EXPECT_EQ(clearRect, Rect(176, 10.5, 19, 19));
+    EXPECT_LT(field->textRectForBounds(field->bounds()).maxX(), clearRect.minX());
+    delegate->mayClear = false;
+    tap(*root, {clearRect.midX(), clearRect.midY()});
+    EXPECT_EQ(field->text(), "138");
+    delegate->mayClear = true;
+    tap(*root, {clearRect.midX(), clearRect.midY()});
+    EXPECT_EQ(field->text(), "");
+    EXPECT_FALSE(field->isClearButtonShown());  // nothing to clear
+}
+
+TEST_F(Controls, textRectsHonourInsetsViewsAndSubclasses) {
+    struct Inset : TextField {
+        using TextField::TextField;
+        Rect textRectForBounds(const Rect& b) const override { return b.inset({3, 15, 3, 15}); }
+    };
+    Inset inset(Rect(0, 0, 200, 40));
+    EXPECT_EQ(inset.editingRectForBounds(inset.bounds()), Rect(15, 3, 170, 34));
+    EXPECT_EQ(inset.placeholderRectForBounds(inset.bounds()), Rect(15, 3, 170, 34));
+
+    TextField field(Rect(0, 0, 200, 40));
+    field.setLeftView(View::make(Rect(0, 0, 30, 20)));
+    field.setLeftViewMode(TextFieldViewMode::Always);
+    field.setBorderStyle(TextBorderStyle::RoundedRect);
+    field.layoutIfNeeded();
+    EXPECT_EQ(field.leftView()->frame(), Rect(0, 10, 30, 20));
+    EXPECT_EQ(field.textRectForBounds(field.bounds()), Rect(30, 0, 163, 40));
+    field.setSecureTextEntry(true);
+    field.setText("密码ab");
+    EXPECT_EQ(field.displayedText(), "••••");
+}
+
+// --- Keyboard ---
+
+TEST_F(Controls, keyboardNotificationsFollowTheFirstResponder) {
+    std::vector<Notification> seen;
+    for (const char* name : {KeyboardWillShowNotification, KeyboardDidShowNotification, KeyboardWillHideNotification,
+                             KeyboardDidHideNotification}) {
+        NotificationCenter::defaultCenter().addObserver(this, name, [&](const Notification& n) { seen.push_back(n); });
+    }
+    auto a = View::make<TextField>(Rect(0, 0, 200, 40)), b = View::make<TextField>(Rect(0, 50, 200, 40));
+    root->addSubview(a);
+    root->addSubview(b);
+    auto names = [&] {
+        std::string s;
+        for (auto& n : seen) s += n.name.substr(10) + " ";  // drop "UIKeyboard"
+        return s;
+    };
+
+    a->becomeFirstResponder();
+    EXPECT_EQ(names(), "WillShowNotification ");
+    const Json& info = seen[0].userInfo;
+    EXPECT_EQ(keyboardFrame(info, KeyboardFrameBeginUserInfoKey), Rect(0, 667, 375, 216));
+    EXPECT_EQ(keyboardFrame(info, KeyboardFrameEndUserInfoKey), Rect(0, 451, 375, 216));
+    EXPECT_EQ(info[KeyboardAnimationDurationUserInfoKey], 0.25);
+    EXPECT_EQ(info[KeyboardAnimationCurveUserInfoKey], int(AnimationCurve::EaseInOut));
+    EXPECT_TRUE(Keyboard::isVisible());
+    advance(0.25);
+    EXPECT_EQ(names(), "WillShowNotification DidShowNotification ");
+
+    // Moving to another field: shown again, from where it is, with the accessory view on top.
+    seen.clear();
+    b->setInputAccessoryView(View::make(Rect(0, 0, 375, 44)));
+    b->becomeFirstResponder();
+    EXPECT_EQ(names(), "WillShowNotification ");
+    EXPECT_EQ(keyboardFrame(seen[0].userInfo, KeyboardFrameBeginUserInfoKey), Rect(0, 451, 375, 216));
+    EXPECT_EQ(keyboardFrame(seen[0].userInfo, KeyboardFrameEndUserInfoKey), Rect(0, 407, 375, 260));
+    EXPECT_EQ(b->inputAccessoryView()->frame(), Rect(0, 407, 375, 44));
+
+    seen.clear();
+    root->endEditing(true);
+    EXPECT_EQ(names(), "WillHideNotification ");
+    EXPECT_EQ(keyboardFrame(seen[0].userInfo, KeyboardFrameEndUserInfoKey), Rect(0, 667, 375, 260));
+    EXPECT_FALSE(Keyboard::isVisible());
+    advance(0.25);
+    EXPECT_EQ(names(), "WillHideNotification DidHideNotification ");
+
+    // An input view takes the keyboard's place, on whatever screen the device has.
+    Screen small;
+    small.points = {320, 480};
+    Screen::setMain(small);
+    a->setInputView(View::make(Rect(0, 0, 320, 180)));
+    a->becomeFirstResponder();
+    EXPECT_EQ(Keyboard::frame(), Rect(0, 300, 320, 180));
+    EXPECT_EQ(a->inputView()->frame(), Rect(0, 300, 320, 180));
+}
+
+// --- Text views ---
+
+TEST_F(Controls, textViewTakesLinesThroughItsDelegate) {
+    struct Short : TextViewDelegate {
+        int changes = 0;
+        bool shouldChangeTextInRange(TextView& v, TextRange range, const std::string& text) override {
+            return utf16Length(v.text()) - range.length + utf16Length(text) <= 20;
+        }
+        void textViewDidChange(TextView&) override { ++changes; }
+    };
+    auto delegate = std::make_shared<Short>();
+    auto view = View::make<TextView>(Rect(0, 0, 100, 60));
+    view->setFont(Font::system(14));
+    view->setDelegate(delegate);
+    root->addSubview(view);
+    const double line = Font::system(14).lineHeight();
+    EXPECT_NEAR(view->contentSize().height, 16 + line, 1e-9);
+
+    tap(*root, {50, 30});
+    EXPECT_TRUE(view->isFirstResponder());
+    EXPECT_TRUE(Keyboard::isVisible());
+    view->insertText("第一行\n第二行\n第三行");
+    EXPECT_EQ(view->text(), "第一行\n第二行\n第三行");
+    EXPECT_NEAR(view->contentSize().height, 16 + 3 * line, 1e-3);
+    EXPECT_NEAR(view->contentOffset().y, 16 + 3 * line - 60, 1e-3);  // the end in sight
+    view->insertText("这一段太长了放不下啊");  // over 20 characters: refused
+    EXPECT_EQ(delegate->changes, 1);
+    view->deleteBackward();
+    EXPECT_EQ(view->text(), "第一行\n第二行\n第三");
+    EXPECT_EQ(delegate->changes, 2);
+    view->setEditable(false);
+    EXPECT_FALSE(view->isFirstResponder());
+}
+
+// --- Switches, page controls, indicators ---
+
+TEST_F(Controls, switchAndPageControlSendValueChanged) {
+    auto toggle = View::make<Switch>(Rect(10, 10, 200, 200));
+    root->addSubview(toggle);
+    EXPECT_EQ(toggle->frame(), Rect(10, 10, 51, 31));
+    Log log;
+    record(*toggle, log);
+    tap(*root, {20, 20});
+    EXPECT_TRUE(toggle->isOn());
+    toggle->setOn(false);
+    EXPECT_EQ(log, (Log{"down", "value", "up in"}));
+
+    auto pages = View::make<PageControl>(Rect(0, 100, 375, 37));
+    pages->setNumberOfPages(3);
+    root->addSubview(pages);
+    EXPECT_EQ(PageControl::sizeForNumberOfPages(3), (Size{39, 37}));
+    int changes = 0;
+    pages->addTarget(ControlEventValueChanged, [&](Control&) { ++changes; });
+    tap(*root, {300, 110});
+    EXPECT_EQ(pages->currentPage(), 1);
+    tap(*root, {300, 110});
+    tap(*root, {300, 110});  // no page after the last
+    EXPECT_EQ(pages->currentPage(), 2);
+    tap(*root, {10, 110});
+    EXPECT_EQ(pages->currentPage(), 1);
+    EXPECT_EQ(changes, 3);
+    pages->setNumberOfPages(1);
+    EXPECT_EQ(pages->currentPage(), 0);
+
+    ActivityIndicatorView spinner(ActivityIndicatorStyle::WhiteLarge);
+    EXPECT_EQ(spinner.frame().size, (Size{37, 37}));
+    EXPECT_TRUE(spinner.isHidden());
+    spinner.startAnimating();
+    EXPECT_FALSE(spinner.isHidden());
+    spinner.setHidesWhenStopped(false);
+    spinner.stopAnimating();
+    EXPECT_FALSE(spinner.isHidden());
+}
+
+// --- Scroll views ---
+
+struct ScrollLog : ScrollViewDelegate {
+    Log log;
+    int scrolls = 0;
+    void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
+    void scrollViewWillBeginDragging(ScrollView&) override { log.push_back("drag"); }
+    void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+        log.push_back(decelerate ? "let go, moving" : "let go");
+    }
+    void scrollViewDidEndDecelerating(ScrollView&) override { log.push_back("stopped"); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { log.push_back("animation done"); }
+};
+
+TEST_F(Controls, scrollViewFollowsTheFingerAndSpringsBack) {
+    auto scroll = View::make<ScrollView>(Rect(0, 0, 300, 400));
+    scroll->setContentSize({300, 1000});
+    auto delegate = std::make_shared<ScrollLog>();
+    scroll->setDelegate(delegate);
+    root->addSubview(scroll);
+    auto drag = [&](double fromY, double toY) {
+        touch(TouchPhase::Began, {100, fromY});
+        touch(TouchPhase::Moved, {100, (fromY + toY) / 2});
+        touch(TouchPhase::Moved, {100, toY});
+        touch(TouchPhase::Ended, {100, toY});
+    };
+
+    drag(300, 100);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 200}));
+    EXPECT_EQ(delegate->log, (Log{"drag", "let go"}));
+    EXPECT_EQ(delegate->scrolls, 2);
+
+    delegate->log.clear();
+    touch(TouchPhase::Began, {100, 100});
+    touch(TouchPhase::Moved, {100, 300});
+    touch(TouchPhase::Moved, {100, 500});  // 400 down from 200: 200 past the top, shown half
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -100}));
+    touch(TouchPhase::Ended, {100, 500});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    EXPECT_TRUE(scroll->isDecelerating());
+    advance(0.3);
+    EXPECT_EQ(delegate->log, (Log{"drag", "let go, moving", "stopped"}));
+
+    scroll->setBounces(false);
+    drag(100, 300);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    scroll->setScrollEnabled(false);
+    drag(300, 100);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+
+    delegate->log.clear();
+    scroll->scrollRectToVisible(Rect(0, 800, 10, 100), true);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 500}));
+    advance(0.3);
+    EXPECT_EQ(delegate->log, (Log{"animation done"}));
+    scroll->setContentInset({0, 0, 50, 0});
+    EXPECT_EQ(scroll->maximumContentOffset(), (Point{0, 650}));
+}
+
+TEST_F(Controls, pagingSnapsToTheNearestPageOrTheNextOneOnAFlick) {
+    auto scroll = View::make<ScrollView>(Rect(0, 0, 300, 400));
+    scroll->setContentSize({1200, 400});
+    scroll->setPagingEnabled(true);
+    root->addSubview(scroll);
+    auto drag = [&](double fromX, double toX, double seconds) {
+        touch(TouchPhase::Began, {fromX, 100});
+        advance(seconds);
+        touch(TouchPhase::Moved, {(fromX + toX) / 2, 100});
+        advance(seconds);
+        touch(TouchPhase::Moved, {toX, 100});
+        touch(TouchPhase::Ended, {toX, 100});
+    };
+    drag(250, 150, 1);  // slow, less than half a page: back
+    EXPECT_EQ(scroll->contentOffset().x, 0);
+    drag(250, 50, 1);  // slow, more than half: next page
+    EXPECT_EQ(scroll->contentOffset().x, 300);
+    drag(200, 150, 0.05);  // a short flick: next page
+    EXPECT_EQ(scroll->contentOffset().x, 600);
+    drag(50, 290, 0.01);  // a fast long fling back still turns one page
+    EXPECT_EQ(scroll->contentOffset().x, 300);
+}
+
+// --- Image views and bar items ---
+
+TEST_F(Controls, imageViewPlaysItsFramesOnTheClock) {
+    const std::vector<ImageRef> frames = {Image::solid(Color::red(), {10, 10}), Image::solid(Color::green(), {10, 10}),
+                                          Image::solid(Color::blue(), {10, 10})};
+    auto still = Image::solid(Color::black(), {30, 20});
+    auto view = View::make<ImageView>(still);
+    EXPECT_EQ(view->frame(), Rect(0, 0, 30, 20));
+    view->setAnimationImages(frames);
+    view->setAnimationDuration(0.3);
+    view->setAnimationRepeatCount(2);
+    view->startAnimating();
+    std::vector<ImageRef> shown;
+    for (int i = 0; i < 7; ++i) {
+        shown.push_back(view->displayedImage());
+        advance(0.1);
+    }
+    EXPECT_EQ(shown, (std::vector<ImageRef>{frames[0], frames[1], frames[2], frames[0], frames[1], frames[2], still}));
+    EXPECT_FALSE(view->isAnimating());
+
+    auto highlighted = Image::solid(Color::whiteColor(), {5, 5});
+    view->setHighlightedImage(highlighted);
+    view->setHighlighted(true);
+    EXPECT_EQ(view->displayedImage(), highlighted);
+    EXPECT_EQ(contentRect(ContentMode::ScaleAspectFit, {30, 20}, Rect(0, 0, 60, 60)), Rect(0, 10, 60, 40));
+    EXPECT_EQ(contentRect(ContentMode::ScaleAspectFill, {30, 20}, Rect(0, 0, 60, 60)), Rect(-15, 0, 90, 60));
+    EXPECT_EQ(contentRect(ContentMode::Center, {30, 20}, Rect(0, 0, 60, 60)), Rect(15, 20, 30, 20));
+    EXPECT_EQ(contentRect(ContentMode::BottomRight, {30, 20}, Rect(0, 0, 60, 60)), Rect(30, 40, 30, 20));
+}
+
+TEST_F(Controls, barButtonItemsMakeButtonsAndToolbarsSpreadThem) {
+    int saves = 0;
+    auto save = BarButtonItem::withTitle("保存", BarButtonItemStyle::Done, [&](BarButtonItem&) { ++saves; });
+    auto custom = BarButtonItem::withCustomView(View::make(Rect(0, 0, 40, 40)));
+    auto bar = View::make<Toolbar>(Rect(0, 623, 375, 44));
+    bar->setItems({custom, BarButtonItem::flexibleSpace(), save, BarButtonItem::fixedSpace(10)});
+    root->addSubview(bar);
+    bar->layoutIfNeeded();
+
+    auto* button = dynamic_cast<Button*>(save->view().get());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->currentTitle(), "保存");
+    EXPECT_TRUE(button->titleLabel().font().bold);
+    EXPECT_EQ(custom->view()->frame(), Rect(12, 2, 40, 40));
+    EXPECT_DOUBLE_EQ(button->frame().maxX(), 375 - 12 - 10);
+    tap(*root, {button->frame().midX(), 645});
+    EXPECT_EQ(saves, 1);
+    save->setEnabled(false);
+    tap(*root, {button->frame().midX(), 645});
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(BarButtonItem::flexibleSpace()->view(), nullptr);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,168 @@
+// Rendering view trees to pixels: what a person would see is where the views say it is.
+
+#include <filesystem>
+#include <functional>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "platform/testing/Fixture.h"
+#include "platform/views/Button.h"
+#include "platform/views/Label.h"
+#include "platform/views/Render.h"
+#include "platform/views/TextField.h"
+
+namespace platform {
+namespace {
+
+const std::uint32_t kWhite = Color::whiteColor().rgba8();
+const std::uint32_t kRed = Color::red().rgba8();
+const std::uint32_t kBlue = Color::blue().rgba8();
+
+class Render : public test::Fixture {
+protected:
+    std::shared_ptr<View> root = View::make(Rect(0, 0, 100, 100));
+    void SetUp() override {
+        test::Fixture::SetUp();
+        root->setBackgroundColor(Color::whiteColor());
+    }
+    std::uint32_t at(const Image& image, double x, double y) { return pixelAt(image, {x, y}).rgba8(); }
+};
+
+TEST_F(Render, aButtonIsDrawnWhereItsFrameSays) {
+    auto button = View::make<Button>(Rect(10, 20, 40, 30));
+    button->setBackgroundImage(Image::solid(Color::red(), {1, 1}));
+    button->setTitle("好");
+    root->addSubview(button);
+    const ImageRef image = renderToImage(*root, 2);
+    ASSERT_EQ(image->pixelWidth(), 200);
+    struct Probe {
+        double x, y;
+        std::uint32_t colour;
+    } probes[] = {
+        {10.25, 20.25, kRed}, {49.75, 49.75, kRed}, {10.25, 49.75, kRed},  // the corners, inside
+        {9.75, 30, kWhite},   {50.25, 30, kWhite},  {30, 19.75, kWhite}, {30, 50.25, kWhite},  // just outside
+    };
+    for (const Probe& p : probes) EXPECT_EQ(at(*image, p.x, p.y), p.colour) << p.x << "," << p.y;
+    // The white title is drawn in the middle of the red.
+    const Rect title = button->titleLabel().convertRectTo(button->titleLabel().bounds(), root.get());
+    int white = 0;
+    for (double y = title.minY(); y < title.maxY(); y += 0.5) {
+        for (double x = title.minX(); x < title.maxX(); x += 0.5) white += at(*image, x, y) == kWhite;
+    }
+    EXPECT_GT(white, 10);
+}
+
+TEST_F(Render, aLabelsInkFallsInsideItsFrame) {
+    auto label = View::make<Label>(Rect(10, 40, 80, 30));
+    label->setText("身份未认证");
+    label->setFont(Font::system(14));
+    label->setTextAlignment(TextAlignment::Center);
+    root->addSubview(label);
+    const ImageRef image = renderToImage(*root, 2);
+    Rect ink;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            if (at(*image, x / 2.0, y / 2.0) != kWhite) ink = ink.unionWith(Rect(x / 2.0, y / 2.0, 0.5, 0.5));
+        }
+    }
+    EXPECT_TRUE(label->frame().contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    // Centred: 70 points of text in 80, the ink spreads over most of it, evenly.
+    EXPECT_GT(ink.width(), 60);
+    EXPECT_NEAR(ink.midX(), label->frame().midX(), 1.5);
+    EXPECT_NEAR(ink.midY(), label->frame().midY(), 3);
+}
+
+TEST_F(Render, aTextFieldShowsItsPlaceholderUntilItHasText) {
+    auto field = View::make<TextField>(Rect(10, 10, 80, 30));
+    field->setPlaceholder("请输入");
+    field->setFont(Font::system(14));
+    root->addSubview(field);
+    // The darkest ink inside the field, and whether any falls outside it.
+    auto ink = [&] {
+        const ImageRef image = renderToImage(*root, 2);
+        double darkest = 1;
+        bool outside = false;
+        for (double y = 0; y < 100; y += 0.5) {
+            for (double x = 0; x < 100; x += 0.5) {
+                const Color c = pixelAt(*image, {x, y});
+                if (c.r > 0.99) continue;
+                darkest = std::min(darkest, c.r);
+                outside = outside || !field->frame().contains(Point{x, y});
+            }
+        }
+        EXPECT_FALSE(outside);
+        return darkest;
+    };
+    const double placeholder = ink();
+    EXPECT_GT(placeholder, 0.7);  // light grey
+    EXPECT_LT(placeholder, 0.9);
+    field->setText("138");
+    EXPECT_LT(ink(), 0.2);  // black
+}
+
+TEST_F(Render, appearanceTransformsClippingAndVisibility) {
+    struct Case {
+        const char* name;
+        std::function<void(View& box, View& child)> setUp;
+        Point probe;
+        std::uint32_t colour;  // give or take one in each channel
+    } cases[] = {
+        {"plain box", [](View&, View&) {}, {15, 15}, kRed},
+        {"hidden box is skipped", [](View& box, View&) { box.setHidden(true); }, {15, 15}, kWhite},
+        {"half alpha blends", [](View& box, View&) { box.setAlpha(0.5); }, {15, 15}, Color::rgb(255, 128, 128).rgba8()},
+        {"child sticks out", [](View&, View&) {}, {65, 65}, kBlue},
+        {"clipping cuts the child", [](View& box, View&) { box.setClipsToBounds(true); }, {65, 65}, kWhite},
+        {"round corner leaves the corner", [](View& box, View&) { box.setCornerRadius(20); }, {11, 11}, kWhite},
+        {"border on top of the child",
+         [](View& box, View&) {
+             box.setBorderWidth(4);
+             box.setBorderColor(Color::green());
+         },
+         {58, 55}, Color::green().rgba8()},
+        {"scaled around the centre", [](View& box, View&) { box.setTransform(AffineTransform::scale(1.5, 1.5)); },
+         {4, 4}, kRed},
+        {"scrolled bounds move the child", [](View& box, View&) { box.setBounds(Rect(20, 20, 50, 50)); }, {35, 35},
+         kBlue},
+        {"draw hook draws in bounds coordinates",
+         [](View& box, View&) {
+             box.drawHook = [](cairo_t* cr, const Rect&) {
+                 cairo_set_source_rgb(cr, 0, 0, 1);
+                 cairo_rectangle(cr, 0, 0, 5, 5);
+                 cairo_fill(cr);
+             };
+         },
+         {12, 12}, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = View::make(Rect(10, 10, 50, 50));
+        auto child = View::make(Rect(40, 40, 40, 40));
+        box->setBackgroundColor(Color::red());
+        child->setBackgroundColor(Color::blue());
+        box->addSubview(child);
+        root->addSubview(box);
+        c.setUp(*box, *child);
+        const std::uint32_t seen = at(*renderToImage(*root, 1), c.probe.x, c.probe.y);
+        for (int shift = 0; shift < 32; shift += 8) {
+            EXPECT_NEAR(int(seen >> shift & 0xFF), int(c.colour >> shift & 0xFF), 1) << std::hex << seen;
+        }
+        box->removeFromSuperview();
+    }
+}
+
+TEST_F(Render, pngsAreWrittenAtTheScaleAndDrawnTheSameEachTime) {
+    auto label = View::make<Label>(Rect(0, 0, 100, 40));
+    label->setText("1970年 00月00日 00:00");
+    root->addSubview(label);
+    const auto file = home() / "tree.png";
+    ASSERT_TRUE(renderToPng(*root, file, 3));
+    const ImageRef read = Image::fromFile(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pixelWidth(), 300);
+    EXPECT_EQ(renderToImage(*root, 2)->pngData(), renderToImage(*root, 2)->pngData());
+    EXPECT_FALSE(renderToPng(*root, home() / "no" / "such" / "folder.png"));
+}
+
+}  // namespace
+}  // namespace platform
