@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "platform/core/Json.h"
-
-namespace platform::http {
-class Request;
-}
+#include "platform/http/HttpClient.h"
 
 namespace muyou {
 
@@ -48,29 +45,40 @@ public:
     static std::shared_ptr<CommonRequestService> create();
 
     // POSTs "token" (the session's) then each parameter (a JSON object of texts and numbers, in
-    // its order; null for none) to APIBaseURL() + path. The handler runs once, on the main loop.
+    // its order; null for none) to APIBaseURL() + path. The handler runs once, on the main loop,
+    // with the reply's "data" on success (none when missing or null) and none on any failure.
     void getCommonNetworkData(const Json& params, const std::string& path, CommonRequestHandle handle);
     // The same with a complete URL.
     void getData(const Json& params, const std::string& url, CommonRequestHandle handle);
 
-    // The shared road under every operation: posts `fields` (exactly as given, token included
-    // or not) to `url` and hands the handler the whole decoded reply (none when the body does not
-    // decode or the exchange failed) and the status, after the steps of the generic operation.
+    // The shared road under every operation: posts `fields` (in order; a later field replaces an
+    // earlier one of the same name) to `url` and hands the handler the whole decoded reply and
+    // the status:
+    // - "errorCode" 0 or missing: the reply, status 0 with errDesc = "errormsg";
+    // - any other "errorCode": the reply, status 2 with errDesc = "errormsg"; after the handler
+    //   returns, the request the service then holds is cancelled without reporting;
+    // - a body that is not a JSON object, or whose "errorCode" is null, an object or a list:
+    //   none, status 2 without errDesc;
+    // - no answer (no connection, time-out): none, status 2 with the network-error text.
     // Files, when given, make the request multipart (text fields first, then the files).
-    struct FileField {
-        std::string fieldName, fileName, contentType;
-        std::vector<std::uint8_t> data;
-    };
+    using FileField = platform::http::FilePart;  // fieldName, fileName, contentType, data
     void postForm(const std::string& url, FormFields fields, CommonRequestReplyStatusHandle handle,
                   std::vector<FileField> files = {});
 
     // The session token for the "token" field: empty when signed out.
     static std::string sessionToken();
-    // A parameter value as it goes out in a form: texts as they are, numbers as decimal text.
+    // A parameter value as it goes out in a form: texts as they are, numbers as decimal text,
+    // true "1" / false "0", null empty, objects and lists as JSON text.
     static std::string fieldText(const Json& value);
+
+    // The silence limit of every request (10 s). Tests shorten it.
+    static void setRequestTimeout(platform::Duration timeout);
 
 private:
     CommonRequestService() = default;
+    void completed(const platform::http::Response& response, CommonRequestReplyStatusHandle handle);
+    void failed(CommonRequestReplyStatusHandle handle);
+
     std::shared_ptr<platform::http::Request> myRequest;
 };
 

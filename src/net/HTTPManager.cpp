@@ -1,0 +1,149 @@
+#include "net/HTTPManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "net/CommonRequestService.h"
+#include "net/ImageCache.h"
+#include "platform/core/Log.h"
+#include "platform/http/HttpClient.h"
+#include "platform/views/Application.h"
+#include "platform/views/ProgressHUD.h"
+#include "platform/views/StatusHUD.h"
+#include "platform/views/Toast.h"
+#include "platform/views/Window.h"
+
+namespace muyou {
+
+namespace {
+
+using platform::http::Failure;
+using platform::http::FailureKind;
+using platform::http::Request;
+using platform::http::Response;
+
+constexpr platform::Duration kTimeout{60.0};
+constexpr double kImageWidth = 800;
+constexpr double kImageQuality = 0.1;
+constexpr const char* kImageContentType = "image/jpg/png/jpeg";
+
+// The reply, or why it does not count.
+using Outcome = std::pair<std::optional<Json>, std::optional<HTTPManagerError>>;
+
+Outcome accept(const Response& response) {
+    using Kind = HTTPManagerError::Kind;
+    if (response.status < 200 || response.status > 299) {
+        return {std::nullopt, HTTPManagerError{Kind::Status, response.status,
+                                               fmt::format("unacceptable status {}", response.status)}};
+    }
+    std::string type = response.header("Content-Type");
+    type = type.substr(0, type.find(';'));
+    std::erase_if(type, [](unsigned char c) { return std::isspace(c); });
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (type != "application/json" && type != "text/json" && type != "text/javascript" && type != "text/html") {
+        return {std::nullopt, HTTPManagerError{Kind::ContentType, response.status,
+                                               fmt::format("unacceptable content type \"{}\"", type)}};
+    }
+    auto reply = platform::JSONObject(response.body);
+    if (!reply) return {std::nullopt, HTTPManagerError{Kind::Undecodable, response.status, "reply is not JSON"}};
+    return {std::move(reply), std::nullopt};
+}
+
+HTTPManagerError transportError(const Failure& failure) {
+    using Kind = HTTPManagerError::Kind;
+    const Kind kind = failure.kind == FailureKind::TimedOut    ? Kind::TimedOut
+                      : failure.kind == FailureKind::Cancelled ? Kind::Cancelled
+                                                               : Kind::Transport;
+    return {kind, 0, failure.message};
+}
+
+// The parameters as form fields, keys in ascending order.
+void setSortedFields(Request& request, const Json& parameters) {
+    if (!parameters.is_object()) return;
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& [key, value] : parameters.items()) fields.emplace_back(key, CommonRequestService::fieldText(value));
+    std::ranges::sort(fields, {}, &std::pair<std::string, std::string>::first);
+    for (const auto& [name, value] : fields) request.setField(name, value);
+}
+
+// Runs the request and hands its outcome, on the main loop, to `done`.
+void run(const std::shared_ptr<Request>& request, std::function<void(Outcome)> done) {
+    request->setTimeout(kTimeout);
+    request->setCompletion([done](const Response& response) { done(accept(response)); });
+    request->setFailure([done](const Failure& failure) { done({std::nullopt, transportError(failure)}); });
+    request->start();
+}
+
+}  // namespace
+
+std::shared_ptr<HTTPManager> HTTPManager::create() {
+    return std::shared_ptr<HTTPManager>(new HTTPManager());
+}
+
+void HTTPManager::showHUD() {
+    platform::Window* window = platform::Application::shared().keyWindow();
+    HUD = window ? platform::ProgressHUD::showHUDAddedTo(*window, true) : nullptr;
+}
+
+void HTTPManager::postDataFromNetworkWithUrl(const std::string& url, const Json& parameters,
+                                             HTTPManagerBlock compliation) {
+    block = std::move(compliation);
+    showHUD();
+    // The HUD leaves the window once it has faded out, whether this poster is still there or not.
+    if (HUD) HUD->setRemoveFromSuperViewOnHide(true);
+
+    auto request = Request::formPost(url);
+    setSortedFields(*request, parameters);
+    run(request, [self = shared_from_this()](Outcome outcome) {
+        auto& [reply, error] = outcome;
+        if (error) platform::logf("Error: {}", error->message);
+        if (self->block) self->block(reply, error);
+        if (self->HUD) self->HUD->hide(true);
+        if (error) platform::StatusHUD::showError("请求失败", 1.0);
+    });
+}
+
+void HTTPManager::postImagesDataFromNetworkWithUrl(const std::string& url, const Json& parameters,
+                                                   const std::vector<platform::ImageRef>& images,
+                                                   HTTPManagerBlock compliation) {
+    block = std::move(compliation);
+    showHUD();
+
+    auto request = Request::multipartPost(url);
+    setSortedFields(*request, parameters);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto scaled = imageCompressForWidth(images[i], kImageWidth);
+        if (!scaled) continue;
+        ImageCache::headImagePath(scaled);
+        request->addFile({"photos", fmt::format("{}.png", i), kImageContentType, scaled->jpegData(kImageQuality)});
+    }
+    run(request, [self = shared_from_this()](Outcome outcome) {
+        auto& [reply, error] = outcome;
+        if (self->block) self->block(reply, error);
+        if (auto hud = std::exchange(self->HUD, nullptr)) {
+            hud->hide(true);
+            hud->removeFromSuperview();
+        }
+        if (!error) return;
+        platform::Window* window = platform::Application::shared().keyWindow();
+        if (!window) return;
+        // The toast's bottom edge stands 70 points above the window's bottom on a 320-point-wide
+        // screen, in proportion on others.
+        const platform::Rect bounds = window->bounds();
+        auto toast = platform::Toast::show(*window, "连接超时,请检查网络", 3.0, platform::ToastPosition::Bottom);
+        toast->setCenter({bounds.midX(), bounds.maxY() - bounds.width() * 70 / 320 - toast->bounds().height() / 2});
+    });
+}
+
+platform::ImageRef HTTPManager::imageCompressForWidth(const platform::ImageRef& sourceImage, double targetWidth) {
+    if (!sourceImage || sourceImage->size().width <= 0 || targetWidth <= 0) return nullptr;
+    const platform::Size size = sourceImage->size();
+    const double height = size.height * (targetWidth / size.width);
+    platform::ImageContext context({targetWidth, height}, false, 1);
+    sourceImage->draw(context.context(), platform::Rect(0, 0, targetWidth, height));
+    return context.image();
+}
+
+}  // namespace muyou
