@@ -95,23 +95,31 @@ void CommonRequestService::getData(const Json& params, const std::string& url, C
 }
 
 void CommonRequestService::postForm(const std::string& url, FormFields fields,
-                                    CommonRequestReplyStatusHandle handle, std::vector<FileField> files) {
-    platform::logLine("url=" + url + "\n");
+                                    CommonRequestReplyStatusHandle handle, std::vector<FileField> files,
+                                    RequestLogLines log) {
+    switch (log.url) {
+        case RequestLogLines::Url::None: break;
+        case RequestLogLines::Url::Equals: platform::logLine("url=" + url + "\n"); break;
+        case RequestLogLines::Url::Colon: platform::logLine("url:" + url); break;
+        case RequestLogLines::Url::Bare: platform::logLine(url); break;
+    }
     myRequest = Request::formPost(url);
     myRequest->setTimeout(requestTimeout);
     for (const auto& [name, value] : fields) myRequest->setField(name, value);
     for (auto& file : files) myRequest->addFile(std::move(file));  // makes it multipart
     // The handlers hold the service, so it lives until one of them has run.
-    myRequest->setCompletion([self = shared_from_this(), handle](const platform::http::Response& response) {
-        self->completed(response, handle);
-    });
+    myRequest->setCompletion(
+        [self = shared_from_this(), handle, refusal = log.refusal](const platform::http::Response& response) {
+            self->completed(response, handle, refusal);
+        });
     myRequest->setFailure([self = shared_from_this(), handle](const platform::http::Failure&) {
         self->failed(handle);
     });
     myRequest->start();
 }
 
-void CommonRequestService::completed(const platform::http::Response& response, CommonRequestReplyStatusHandle handle) {
+void CommonRequestService::completed(const platform::http::Response& response, CommonRequestReplyStatusHandle handle,
+                                     bool logRefusal) {
     const auto keepAlive = shared_from_this();  // clearing the handlers below may drop their hold
     const auto reply = platform::JSONObject(response.body);
     const auto ok = reply ? accepted(*reply) : std::nullopt;
@@ -130,8 +138,10 @@ void CommonRequestService::completed(const platform::http::Response& response, C
         myRequest->clearHandlers();
         myRequest->cancel();
     }
-    platform::logLine("webservice error!");
-    platform::logf("st error msg:{}", message.value_or("(null)"));
+    if (logRefusal) {
+        platform::logLine("webservice error!");
+        platform::logf("st error msg:{}", message.value_or("(null)"));
+    }
 }
 
 void CommonRequestService::failed(CommonRequestReplyStatusHandle handle) {

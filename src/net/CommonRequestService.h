@@ -40,6 +40,14 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 // The configured base URL of the API; ends in "/".
 std::string APIBaseURL();
 
+// The lines a request writes to the log; by default those of the generic request.
+struct RequestLogLines {
+    // The URL line written before sending: none, "url=<URL>\n", "url:<URL>" or "<URL>".
+    enum class Url { None, Equals, Colon, Bare };
+    Url url = Url::Equals;
+    bool refusal = true;  // after a refusal, "webservice error!" then "st error msg:<errormsg>"
+};
+
 class CommonRequestService : public std::enable_shared_from_this<CommonRequestService> {
 public:
     static std::shared_ptr<CommonRequestService> create();
@@ -61,9 +69,10 @@ public:
     //   none, status 2 without errDesc;
     // - no answer (no connection, time-out): none, status 2 with the network-error text.
     // Files, when given, make the request multipart (text fields first, then the files).
+    // `log` chooses the lines it writes to the log.
     using FileField = platform::http::FilePart;  // fieldName, fileName, contentType, data
     void postForm(const std::string& url, FormFields fields, CommonRequestReplyStatusHandle handle,
-                  std::vector<FileField> files = {});
+                  std::vector<FileField> files = {}, RequestLogLines log = {});
 
     // The session token for the "token" field: empty when signed out.
     static std::string sessionToken();
@@ -76,7 +85,8 @@ public:
 
 private:
     CommonRequestService() = default;
-    void completed(const platform::http::Response& response, CommonRequestReplyStatusHandle handle);
+    void completed(const platform::http::Response& response, CommonRequestReplyStatusHandle handle,
+                   bool logRefusal);
     void failed(CommonRequestReplyStatusHandle handle);
 
     std::shared_ptr<platform::http::Request> myRequest;

@@ -47,6 +47,14 @@ enum class Hands {
     OnlyAccepted,  // the whole reply, and the handler runs only when the server accepted
 };
 
+// The lines a request writes to the log.
+using Log = RequestLogLines;
+using Url = Log::Url;
+constexpr Log Standard{};                     // "url=<URL>\n" before sending; the two lines after a refusal
+constexpr Log UrlOnly{Url::Equals, false};    // "url=<URL>\n" before sending
+constexpr Log RefusalsOnly{Url::None, true};  // the two lines after a refusal
+constexpr Log Silent{Url::None, false};       // nothing
+
 // How the request goes out.
 enum class Road {
     Post,     // a form (multipart when the row names file parts) built from the row
@@ -58,9 +66,13 @@ struct Operation {
     std::string_view path;
     Token token;
     std::vector<Field> fields;
+    // What it logs: by default nothing, as the friend, wallet and order requests. Forwarded
+    // requests log as the generic request does.
+    Log lines = Silent;
     Hands hands = Hands::Data;
     std::vector<std::string_view> files = {};  // part names; the last one repeats for further files
-    std::string_view log = {};                 // a line with {0}, {1}, ... the arguments; never the token
+    // A line after the URL line, with {0}, {1}, ... the arguments; never the token.
+    std::string_view argsLine = {};
     Road road = Road::Post;
 };
 
@@ -87,44 +99,55 @@ const Operation queryPersonalfind{.path = "queryPersonalfind2.do", .token = Sess
                                   .fields = {{"area", 0}, {"rentalrange", 1, Send::IfGiven},
                                              {"gender", 2, Send::IfGiven}, {"pageNum", 3}, {"pageSize", 4}},
                                   .road = Forward};
-const Operation updateUserInfo{"QQGrant.do", IfSignedIn, {{"jsonObejct", 0}}, Hands::Reply};
-const Operation getQQLoginWithToken{"QQLogin.do", NoToken, {{"openid", 1}, {"accessToken", 0}}, Hands::Reply};
-const Operation wechatGrantService{"wechatGrant.do", IfSignedIn, {{"jsonObejct", 0}}, Hands::Reply};
-const Operation wechatLoginServiceWithAccessToken{"wechatLogin.do", NoToken, {{"accessToken", 0}, {"openid", 1}}, Hands::Reply};
-const Operation sinaGrantService{"xinLangGrant.do", IfSignedIn, {{"jsonObejct", 0}}, Hands::Decoded};
-const Operation sinaLoginServiceWithOpenid{"xinLangLogin.do", NoToken, {{"accessToken", 1}, {"openid", 0}}, Hands::Reply};
-const Operation getPersonalInfo{"letoneself/getRentoutUserInfo", Session, {{"rentoutid", 0}}};
-const Operation postUpdatePersonalInfo{"updateRentInfo.do", Session, {}};
-const Operation queryInviteList{"queryPlace.do", Session, {{"pageNum", 0}, {"pageSize", 1}}, Hands::Place};
-const Operation queryRentOutList{"queryPlaceY.do", Session, {{"pageNum", 0}, {"pageSize", 1}}, Hands::Place};
-const Operation queryInviteInfoById{"queryPlaceId.do", Session, {{"_id", 0}, {"userId", 1}}};
-const Operation queryRentOutInfoById{"queryPlaceIdY.do", Session, {{"_id", 0}, {"userId", 1}}};
+const Operation updateUserInfo{"QQGrant.do", IfSignedIn, {{"jsonObejct", 0}}, UrlOnly, Hands::Reply};
+const Operation getQQLoginWithToken{"QQLogin.do", NoToken, {{"openid", 1}, {"accessToken", 0}}, UrlOnly,
+                                    Hands::Reply};
+const Operation wechatGrantService{"wechatGrant.do", IfSignedIn, {{"jsonObejct", 0}}, UrlOnly, Hands::Reply};
+const Operation wechatLoginServiceWithAccessToken{"wechatLogin.do", NoToken, {{"accessToken", 0}, {"openid", 1}},
+                                                  UrlOnly, Hands::Reply};
+const Operation sinaGrantService{"xinLangGrant.do", IfSignedIn, {{"jsonObejct", 0}}, UrlOnly, Hands::Decoded};
+const Operation sinaLoginServiceWithOpenid{"xinLangLogin.do", NoToken, {{"accessToken", 1}, {"openid", 0}}, UrlOnly,
+                                           Hands::Reply};
+const Operation getPersonalInfo{"letoneself/getRentoutUserInfo", Session, {{"rentoutid", 0}}, Standard};
+const Operation postUpdatePersonalInfo{"updateRentInfo.do", Session, {}, RefusalsOnly};
+const Operation queryInviteList{"queryPlace.do", Session, {{"pageNum", 0}, {"pageSize", 1}}, Standard, Hands::Place};
+const Operation queryRentOutList{"queryPlaceY.do", Session, {{"pageNum", 0}, {"pageSize", 1}}, Standard,
+                                 Hands::Place};
+const Operation queryInviteInfoById{"queryPlaceId.do", Session, {{"_id", 0}, {"userId", 1}}, Standard};
+const Operation queryRentOutInfoById{"queryPlaceIdY.do", Session, {{"_id", 0}, {"userId", 1}}, Standard};
 const Operation getQueryPhotoAlbum{.path = "queryPhotoAlbum.do", .token = Session,
-                                   .fields = {{"user", 0, Send::IfGiven}}, .log = "userid:{0}"};
+                                   .fields = {{"user", 0, Send::IfGiven}}, .lines = Standard,
+                                   .argsLine = "userid:{0}"};
 const Operation handleBtnClickById{.path = "setPlaceStatus.do", .token = Session,
-                                   .fields = {{"_id", 0}, {"userId", 1}, {"status", 2}},
-                                   .log = "_id = {0} \n userId = {1}  status = {2}"};
-const Operation getQueryRealnameHandle{"queryRealname.do", Session, {}};
-const Operation UpdateUserHeadPhoto{"user/updatePersonHeardPhoto", Session, {}, Hands::Reply, {"headPhoto"}};
-const Operation UpdateUserPersonalImage{"user/updatePersonalimage", Session, {}, Hands::Reply, {"photo"}};
-const Operation RealnameInsert{"RealnameInsert.do", Session, {{"realname", 0}, {"idnumber", 1}}, Hands::Data,
-                               {"identitycard", "identitycardnegative", "personalphoto"}};
+                                   .fields = {{"_id", 0}, {"userId", 1}, {"status", 2}}, .lines = Standard,
+                                   .argsLine = "_id = {0} \n userId = {1}  status = {2}"};
+const Operation getQueryRealnameHandle{"queryRealname.do", Session, {}, Standard};
+const Operation UpdateUserHeadPhoto{"user/updatePersonHeardPhoto", Session, {}, RefusalsOnly, Hands::Reply,
+                                    {"headPhoto"}};
+const Operation UpdateUserPersonalImage{"user/updatePersonalimage", Session, {}, RefusalsOnly, Hands::Reply,
+                                        {"photo"}};
+const Operation RealnameInsert{"RealnameInsert.do", Session, {{"realname", 0}, {"idnumber", 1}}, RefusalsOnly,
+                               Hands::Data, {"identitycard", "identitycardnegative", "personalphoto"}};
 const Operation postAccreditationData{"realname/updateRealPhoto", Session, {{"realname", 0}, {"idnumber", 1}},
-                                      Hands::Data, {"identitycard", "identitycardnegative", "personalphoto"}};
-const Operation addPhotoAlbumcab{"photo/updateWasPhoto", Session, {}, Hands::Decoded, {"photo"}};
-const Operation addPersonalImages{"letoneself/updateLetphoto", Session, {}, Hands::Decoded, {"photo"}};
-const Operation addAccreditationPhotoAlbumcab{"realname/uploadRealname", Session, {}, Hands::Decoded, {"photo"}};
+                                      {Url::Bare, true}, Hands::Data,
+                                      {"identitycard", "identitycardnegative", "personalphoto"}};
+const Operation addPhotoAlbumcab{"photo/updateWasPhoto", Session, {}, {Url::Colon, true}, Hands::Decoded, {"photo"}};
+const Operation addPersonalImages{"letoneself/updateLetphoto", Session, {}, {Url::Colon, true}, Hands::Decoded,
+                                  {"photo"}};
+const Operation addAccreditationPhotoAlbumcab{"realname/uploadRealname", Session, {}, {Url::Colon, true},
+                                              Hands::Decoded, {"photo"}};
 
 // --- Friends, followers and wallet ---
 const Operation getChatInfo{"friendlist/friendXX", Argument, {{"personChatId", 1}}};
 const Operation applyFriend{"addfriendlist/addfriendlistsave", Argument,
                             {{"friendid", 1}, {"friendname", 2, Send::IfGiven}}};
-const Operation applicationListWithToken{"addfriendlist/findfriendList", Argument, {}, Hands::OnlyAccepted};
+const Operation applicationListWithToken{"addfriendlist/findfriendList", Argument, {}, RefusalsOnly,
+                                         Hands::OnlyAccepted};
 const Operation agreeApplicationWithToken{"addchatFriend.do", Argument, {{"cuserId", 1}, {"chatIdf", 2}}};
 const Operation rejectApplicationWithToken{"addfriendlist/addfriendlistupdate", Argument, {{"cuserId", 1}}};
 const Operation myfansListWithToken{"attentionlist.do", Argument, {}};
 const Operation myAttentionsListWithToken{"attention.do", Argument, {}};
-const Operation myFriendListWithToken{"friendlist/friendList", Argument, {}};
+const Operation myFriendListWithToken{"friendlist/friendList", Argument, {}, {Url::Bare, false}};
 const Operation getMyWalletCountWithToken{"queryUserBalance.do", Argument, {}};
 const Operation setPayPassWordWithToken{"setPayPwd.do", Argument, {{"payPwd", 1}}};
 const Operation changePayPassWordWithToken{"updatePayPwd.do", Argument, {{"newPayPwd", 2}, {"oldPaypwd", 1}}};
@@ -179,11 +202,12 @@ void setField(FormFields& fields, std::string name, std::string value) {
     fields.emplace_back(std::move(name), std::move(value));
 }
 
-void writeLog(const Operation& op, const std::vector<Text>& args) {
-    if (op.log.empty()) return;
+// The row's own line; an argument that is none reads "(null)", as a missing text does in the log.
+void writeArgsLine(const Operation& op, const std::vector<Text>& args) {
+    if (op.argsLine.empty()) return;
     fmt::dynamic_format_arg_store<fmt::format_context> values;
-    for (const auto& arg : args) values.push_back(arg.value_or(""));
-    platform::logLine(fmt::vformat(op.log, values));
+    for (const auto& arg : args) values.push_back(arg.value_or("(null)"));
+    platform::logLine(fmt::vformat(op.argsLine, values));
 }
 
 // A member of an object; none when absent or null.
@@ -244,7 +268,6 @@ void run(const std::shared_ptr<CommonRequestService>& service, const Operation& 
     }
 
     const std::string url = APIBaseURL() + std::string(op.path);
-    writeLog(op, call.args);
 
     FormFields fields;
     if (op.token == Token::Session) {
@@ -291,7 +314,10 @@ void run(const std::shared_ptr<CommonRequestService>& service, const Operation& 
             removeFiles(temporaries->paths);
             deliver(hands, handle, reply, status);
         },
-        std::move(files));
+        std::move(files), op.lines);
+    // The row's own line follows the URL line. The reply is handled on a later turn of the main
+    // loop, so this line still comes before any line about it.
+    writeArgsLine(op, call.args);
 }
 
 // Writes each image as a temporary JPEG; none in place of an image that could not be written.

@@ -100,12 +100,25 @@ int temporaryImages() {
     return count;
 }
 
+// What a request logs: its lines before sending ("{}" stands for its URL), and whether a refusal
+// adds "webservice error!" and "st error msg:<errormsg>".
+struct Logged {
+    std::vector<std::string> sent;
+    bool refusal;
+};
+
+const Logged Standard{{"url={}\n"}, true};
+const Logged UrlOnly{{"url={}\n"}, false};
+const Logged RefusalsOnly{{}, true};
+const Logged NoLines{{}, false};
+
 struct Case {
     const char* name;
     std::function<void(NamedRequests&, const Handler&)> call;
     const char* path;
     Fields fields;  // as the server sees them, "token" included where it goes
     Receives receives;
+    Logged logged;
     std::vector<std::string> parts = {};  // names of the file parts, in order
     bool signedIn = true;
 };
@@ -117,78 +130,80 @@ using R = Receives;
 const Case kCases[] = {
     // Account, sign-in and profile: token from the session.
     {"getPhoneCode for sign-up", [](N n, H h) { n.getPhoneCode("13800000000", true, h.dataStatus()); },
-     "user/getphonecode", {{"token", S}, {"phone", "13800000000"}, {"isSingn", "1"}}, R::Data},
+     "user/getphonecode", {{"token", S}, {"phone", "13800000000"}, {"isSingn", "1"}}, R::Data, Standard},
     {"getPhoneCode for a lost password", [](N n, H h) { n.getPhoneCode("13800000000", false, h.dataStatus()); },
-     "user/getphonecode", {{"token", S}, {"phone", "13800000000"}}, R::Data},
+     "user/getphonecode", {{"token", S}, {"phone", "13800000000"}}, R::Data, Standard},
     {"signup", [](N n, H h) { n.signup("13800000000", "pw1", "1234", h.dataStatus()); }, "user/signup",
-     {{"token", S}, {"phone", "13800000000"}, {"pwd", "pw1"}, {"phoneCode", "1234"}}, R::Data},
+     {{"token", S}, {"phone", "13800000000"}, {"pwd", "pw1"}, {"phoneCode", "1234"}}, R::Data, Standard},
     {"login", [](N n, H h) { n.login("13800000000", "pw1", h.dataStatus()); }, "user/login",
-     {{"token", S}, {"phone", "13800000000"}, {"pwd", "pw1"}}, R::Data},
+     {{"token", S}, {"phone", "13800000000"}, {"pwd", "pw1"}}, R::Data, Standard},
     {"login signed out", [](N n, H h) { n.login("13800000000", "pw1", h.dataStatus()); }, "user/login",
-     {{"token", ""}, {"phone", "13800000000"}, {"pwd", "pw1"}}, R::Data, {}, false},
+     {{"token", ""}, {"phone", "13800000000"}, {"pwd", "pw1"}}, R::Data, Standard, {}, false},
     {"changepassword", [](N n, H h) { n.changepassword("old1", "new1", h.dataStatus()); }, "user/updatePassword",
-     {{"token", S}, {"oldPwd", "old1"}, {"pwd", "new1"}}, R::Data},
+     {{"token", S}, {"oldPwd", "old1"}, {"pwd", "new1"}}, R::Data, Standard},
     {"losepassword", [](N n, H h) { n.losepassword("13800000000", "1234", "pw1", h.dataStatus()); }, "user/findPwd",
-     {{"token", S}, {"phone", "13800000000"}, {"phoneCode", "1234"}, {"pwd", "pw1"}}, R::Data},
+     {{"token", S}, {"phone", "13800000000"}, {"phoneCode", "1234"}, {"pwd", "pw1"}}, R::Data, Standard},
     {"queryPersonalfind", [](N n, H h) { n.queryPersonalfind("21", "r1", "2", "1", "10", h.dataStatus()); },
      "queryPersonalfind2.do",
      {{"token", S}, {"area", "21"}, {"rentalrange", "r1"}, {"gender", "2"}, {"pageNum", "1"}, {"pageSize", "10"}},
-     R::Data},
+     R::Data, Standard},
     {"queryPersonalfind without range and gender",
      [](N n, H h) { n.queryPersonalfind("21", std::nullopt, std::nullopt, "1", "10", h.dataStatus()); },
-     "queryPersonalfind2.do", {{"token", S}, {"area", "21"}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Data},
+     "queryPersonalfind2.do", {{"token", S}, {"area", "21"}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Data,
+     Standard},
     {"updateUserInfo (QQ grant)", [](N n, H h) { n.updateUserInfo("{\"qq\":1}", h.reply()); }, "QQGrant.do",
-     {{"token", S}, {"jsonObejct", "{\"qq\":1}"}}, R::Reply},
+     {{"token", S}, {"jsonObejct", "{\"qq\":1}"}}, R::Reply, UrlOnly},
     {"updateUserInfo signed out", [](N n, H h) { n.updateUserInfo("{\"qq\":1}", h.reply()); }, "QQGrant.do",
-     {{"jsonObejct", "{\"qq\":1}"}}, R::Reply, {}, false},
+     {{"jsonObejct", "{\"qq\":1}"}}, R::Reply, UrlOnly, {}, false},
     {"getQQLoginWithToken", [](N n, H h) { n.getQQLoginWithToken("at1", "oid1", h.reply()); }, "QQLogin.do",
-     {{"openid", "oid1"}, {"accessToken", "at1"}}, R::Reply},
+     {{"openid", "oid1"}, {"accessToken", "at1"}}, R::Reply, UrlOnly},
     {"wechatGrantService", [](N n, H h) { n.wechatGrantService("{\"wx\":1}", h.reply()); }, "wechatGrant.do",
-     {{"token", S}, {"jsonObejct", "{\"wx\":1}"}}, R::Reply},
+     {{"token", S}, {"jsonObejct", "{\"wx\":1}"}}, R::Reply, UrlOnly},
     {"wechatLoginServiceWithAccessToken",
      [](N n, H h) { n.wechatLoginServiceWithAccessToken("at1", "oid1", h.reply()); }, "wechatLogin.do",
-     {{"accessToken", "at1"}, {"openid", "oid1"}}, R::Reply},
+     {{"accessToken", "at1"}, {"openid", "oid1"}}, R::Reply, UrlOnly},
     {"sinaGrantService", [](N n, H h) { n.sinaGrantService("{\"wb\":1}", h.reply()); }, "xinLangGrant.do",
-     {{"token", S}, {"jsonObejct", "{\"wb\":1}"}}, R::Decoded},
+     {{"token", S}, {"jsonObejct", "{\"wb\":1}"}}, R::Decoded, UrlOnly},
     {"sinaLoginServiceWithOpenid", [](N n, H h) { n.sinaLoginServiceWithOpenid("oid1", "at1", h.reply()); },
-     "xinLangLogin.do", {{"accessToken", "at1"}, {"openid", "oid1"}}, R::Reply},
+     "xinLangLogin.do", {{"accessToken", "at1"}, {"openid", "oid1"}}, R::Reply, UrlOnly},
     {"getPersonalInfo", [](N n, H h) { n.getPersonalInfo("42", h.dataStatus()); }, "letoneself/getRentoutUserInfo",
-     {{"token", S}, {"rentoutid", "42"}}, R::Data},
+     {{"token", S}, {"rentoutid", "42"}}, R::Data, Standard},
     {"postUpdatePersonalInfo",
      [](N n, H h) {
          n.postUpdatePersonalInfo({{"price", "30"}, {"token", "own"}, {"age", 20}}, h.status());
      },
-     "updateRentInfo.do", {{"price", "30"}, {"token", "own"}, {"age", "20"}}, R::Status},
+     "updateRentInfo.do", {{"price", "30"}, {"token", "own"}, {"age", "20"}}, R::Status, RefusalsOnly},
     {"queryInviteList", [](N n, H h) { n.queryInviteList("1", "10", h.dataStatus()); }, "queryPlace.do",
-     {{"token", S}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Place},
+     {{"token", S}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Place, Standard},
     {"queryRentOutList", [](N n, H h) { n.queryRentOutList("1", "10", h.dataStatus()); }, "queryPlaceY.do",
-     {{"token", S}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Place},
+     {{"token", S}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Place, Standard},
     {"queryInviteOrRentOutList yes", [](N n, H h) { n.queryInviteOrRentOutList(true, "1", "10", h.dataStatus()); },
-     "queryPlace.do", {{"token", S}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Place},
+     "queryPlace.do", {{"token", S}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Place, Standard},
     {"queryInviteOrRentOutList no", [](N n, H h) { n.queryInviteOrRentOutList(false, "1", "10", h.dataStatus()); },
-     "queryPlaceY.do", {{"token", S}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Place},
+     "queryPlaceY.do", {{"token", S}, {"pageNum", "1"}, {"pageSize", "10"}}, R::Place, Standard},
     {"queryInviteInfoById", [](N n, H h) { n.queryInviteInfoById("7", "42", h.dataStatus()); }, "queryPlaceId.do",
-     {{"token", S}, {"_id", "7"}, {"userId", "42"}}, R::Data},
+     {{"token", S}, {"_id", "7"}, {"userId", "42"}}, R::Data, Standard},
     {"queryRentOutInfoById", [](N n, H h) { n.queryRentOutInfoById("7", "42", h.dataStatus()); },
-     "queryPlaceIdY.do", {{"token", S}, {"_id", "7"}, {"userId", "42"}}, R::Data},
+     "queryPlaceIdY.do", {{"token", S}, {"_id", "7"}, {"userId", "42"}}, R::Data, Standard},
     {"getQueryPhotoAlbum", [](N n, H h) { n.getQueryPhotoAlbum("42", h.dataStatus()); }, "queryPhotoAlbum.do",
-     {{"token", S}, {"user", "42"}}, R::Data},
+     {{"token", S}, {"user", "42"}}, R::Data, {{"url={}\n", "userid:42"}, true}},
     {"getQueryPhotoAlbum without user", [](N n, H h) { n.getQueryPhotoAlbum(std::nullopt, h.dataStatus()); },
-     "queryPhotoAlbum.do", {{"token", S}}, R::Data},
+     "queryPhotoAlbum.do", {{"token", S}}, R::Data, {{"url={}\n", "userid:(null)"}, true}},
     {"handleBtnClickById", [](N n, H h) { n.handleBtnClickById("7", "42", "1", h.dataStatus()); },
-     "setPlaceStatus.do", {{"token", S}, {"_id", "7"}, {"userId", "42"}, {"status", "1"}}, R::Data},
+     "setPlaceStatus.do", {{"token", S}, {"_id", "7"}, {"userId", "42"}, {"status", "1"}}, R::Data,
+     {{"url={}\n", "_id = 7 \n userId = 42  status = 1"}, true}},
     {"getQueryRealnameHandle", [](N n, H h) { n.getQueryRealnameHandle(h.dataStatus()); }, "queryRealname.do",
-     {{"token", S}}, R::Data},
+     {{"token", S}}, R::Data, Standard},
     {"UpdateUserHeadPhoto", [](N n, H h) { n.UpdateUserHeadPhoto(callerFile("head.jpg"), h.replyStatus()); },
-     "user/updatePersonHeardPhoto", {{"token", S}}, R::ReplyStatus, {"headPhoto"}},
+     "user/updatePersonHeardPhoto", {{"token", S}}, R::ReplyStatus, RefusalsOnly, {"headPhoto"}},
     {"UpdateUserPersonalImage",
      [](N n, H h) { n.UpdateUserPersonalImage(callerFile("me.jpg"), h.replyStatus()); }, "user/updatePersonalimage",
-     {{"token", S}}, R::ReplyStatus, {"photo"}},
+     {{"token", S}}, R::ReplyStatus, RefusalsOnly, {"photo"}},
     {"RealnameInsert",
      [](N n, H h) {
          n.RealnameInsert(callerFile("a.jpg"), callerFile("b.jpg"), callerFile("c.png"), "张三", "110", h.status());
      },
-     "RealnameInsert.do", {{"token", S}, {"realname", "张三"}, {"idnumber", "110"}}, R::Status,
+     "RealnameInsert.do", {{"token", S}, {"realname", "张三"}, {"idnumber", "110"}}, R::Status, RefusalsOnly,
      {"identitycard", "identitycardnegative", "personalphoto"}},
     {"postAccreditationData",
      [](N n, H h) {
@@ -196,74 +211,76 @@ const Case kCases[] = {
          n.postAccreditationData(i[0], i[1], i[2], "张三", "110", h.status());
      },
      "realname/updateRealPhoto", {{"token", S}, {"realname", "张三"}, {"idnumber", "110"}}, R::Status,
-     {"identitycard", "identitycardnegative", "personalphoto"}},
+     {{"{}"}, true}, {"identitycard", "identitycardnegative", "personalphoto"}},
     {"addPhotoAlbumcab", [](N n, H h) { n.addPhotoAlbumcab("cab", threeImages(), h.replyStatus()); },
-     "photo/updateWasPhoto", {{"token", S}}, R::DecodedStatus, {"photo", "photo", "photo"}},
+     "photo/updateWasPhoto", {{"token", S}}, R::DecodedStatus, {{"url:{}"}, true}, {"photo", "photo", "photo"}},
     {"addPersonalImages", [](N n, H h) { n.addPersonalImages("cab", threeImages(), h.replyStatus()); },
-     "letoneself/updateLetphoto", {{"token", S}}, R::DecodedStatus, {"photo", "photo", "photo"}},
+     "letoneself/updateLetphoto", {{"token", S}}, R::DecodedStatus, {{"url:{}"}, true},
+     {"photo", "photo", "photo"}},
     {"addAccreditationPhotoAlbumcab",
      [](N n, H h) { n.addAccreditationPhotoAlbumcab("cab", threeImages(), h.replyStatus()); },
-     "realname/uploadRealname", {{"token", S}}, R::DecodedStatus, {"photo", "photo", "photo"}},
+     "realname/uploadRealname", {{"token", S}}, R::DecodedStatus, {{"url:{}"}, true}, {"photo", "photo", "photo"}},
 
     // Friends, followers and wallet: token as the first argument.
     {"getChatInfo", [](N n, H h) { n.getChatInfo({{"token", A}, {"pensonChatIds", "a1,b2,"}}, h.dataStatus()); },
-     "friendlist/friendXX", {{"token", A}, {"personChatId", "a1,b2,"}}, R::Data},
+     "friendlist/friendXX", {{"token", A}, {"personChatId", "a1,b2,"}}, R::Data, NoLines},
     {"applyFriend", [](N n, H h) { n.applyFriend(A, "42", "你好", h.dataStatus()); },
-     "addfriendlist/addfriendlistsave", {{"token", A}, {"friendid", "42"}, {"friendname", "你好"}}, R::Data},
+     "addfriendlist/addfriendlistsave", {{"token", A}, {"friendid", "42"}, {"friendname", "你好"}}, R::Data,
+     NoLines},
     {"applyFriend without a text", [](N n, H h) { n.applyFriend(A, "42", std::nullopt, h.dataStatus()); },
-     "addfriendlist/addfriendlistsave", {{"token", A}, {"friendid", "42"}}, R::Data},
+     "addfriendlist/addfriendlistsave", {{"token", A}, {"friendid", "42"}}, R::Data, NoLines},
     {"applicationListWithToken", [](N n, H h) { n.applicationListWithToken(A, h.reply()); },
-     "addfriendlist/findfriendList", {{"token", A}}, R::Silent},
+     "addfriendlist/findfriendList", {{"token", A}}, R::Silent, RefusalsOnly},
     {"agreeApplicationWithToken", [](N n, H h) { n.agreeApplicationWithToken(A, "42", "c9", h.dataStatus()); },
-     "addchatFriend.do", {{"token", A}, {"cuserId", "42"}, {"chatIdf", "c9"}}, R::Data},
+     "addchatFriend.do", {{"token", A}, {"cuserId", "42"}, {"chatIdf", "c9"}}, R::Data, NoLines},
     {"rejectApplicationWithToken", [](N n, H h) { n.rejectApplicationWithToken(A, "42", h.dataStatus()); },
-     "addfriendlist/addfriendlistupdate", {{"token", A}, {"cuserId", "42"}}, R::Data},
+     "addfriendlist/addfriendlistupdate", {{"token", A}, {"cuserId", "42"}}, R::Data, NoLines},
     {"myfansListWithToken", [](N n, H h) { n.myfansListWithToken(A, h.dataStatus()); }, "attentionlist.do",
-     {{"token", A}}, R::Data},
+     {{"token", A}}, R::Data, NoLines},
     {"myAttentionsListWithToken", [](N n, H h) { n.myAttentionsListWithToken(A, h.dataStatus()); }, "attention.do",
-     {{"token", A}}, R::Data},
+     {{"token", A}}, R::Data, NoLines},
     {"myFriendListWithToken", [](N n, H h) { n.myFriendListWithToken(A, h.dataStatus()); },
-     "friendlist/friendList", {{"token", A}}, R::Data},
+     "friendlist/friendList", {{"token", A}}, R::Data, {{"{}"}, false}},
     {"getMyWalletCountWithToken", [](N n, H h) { n.getMyWalletCountWithToken(A, h.dataStatus()); },
-     "queryUserBalance.do", {{"token", A}}, R::Data},
+     "queryUserBalance.do", {{"token", A}}, R::Data, NoLines},
     {"setPayPassWordWithToken", [](N n, H h) { n.setPayPassWordWithToken(A, "123456", h.dataStatus()); },
-     "setPayPwd.do", {{"token", A}, {"payPwd", "123456"}}, R::Data},
+     "setPayPwd.do", {{"token", A}, {"payPwd", "123456"}}, R::Data, NoLines},
     {"changePayPassWordWithToken",
      [](N n, H h) { n.changePayPassWordWithToken(A, "111111", "222222", h.dataStatus()); }, "updatePayPwd.do",
-     {{"token", A}, {"newPayPwd", "222222"}, {"oldPaypwd", "111111"}}, R::Data},
+     {{"token", A}, {"newPayPwd", "222222"}, {"oldPaypwd", "111111"}}, R::Data, NoLines},
     {"WeChatgetMoneyOutWithToken",
      [](N n, H h) { n.WeChatgetMoneyOutWithToken(A, "1000", "王五", "IOS微信提现", "123456", h.dataStatus()); },
      "UserWechartGetMoney.do",
      {{"token", A}, {"amount", "1000"}, {"re_user_name", "王五"}, {"desc", "IOS微信提现"}, {"payPwd", "123456"}},
-     R::Data},
+     R::Data, NoLines},
     {"WeChatOrderNumberWithToken", [](N n, H h) { n.WeChatOrderNumberWithToken(A, "2", h.dataStatus()); },
-     "getTradeNo.do", {{"token", A}, {"iosOrAd", "2"}}, R::Data},
+     "getTradeNo.do", {{"token", A}, {"iosOrAd", "2"}}, R::Data, NoLines},
 
     // Orders, demands, skills and payment.
     {"acceptOrderWithoutPayByToken", [](N n, H h) { n.acceptOrderWithoutPayByToken(A, "o1", h.dataStatus()); },
-     "acceptDateOrder.do", {{"token", A}, {"orderId", "o1"}}, R::Data},
+     "acceptDateOrder.do", {{"token", A}, {"orderId", "o1"}}, R::Data, NoLines},
     {"rejectOrderWithoutPayByToken", [](N n, H h) { n.rejectOrderWithoutPayByToken(A, "o1", h.dataStatus()); },
-     "rejectDateOrder.do", {{"token", A}, {"orderId", "o1"}}, R::Data},
+     "rejectDateOrder.do", {{"token", A}, {"orderId", "o1"}}, R::Data, NoLines},
     {"acceptOrderPaidByToken", [](N n, H h) { n.acceptOrderPaidByToken(A, "o1", h.dataStatus()); },
-     "confirmDateOrder.do", {{"token", A}, {"orderId", "o1"}}, R::Data},
+     "confirmDateOrder.do", {{"token", A}, {"orderId", "o1"}}, R::Data, NoLines},
     {"rejectOrderPaidByToken", [](N n, H h) { n.rejectOrderPaidByToken(A, "o1", h.dataStatus()); },
-     "endRejectDateOrder.do", {{"token", A}, {"orderId", "o1"}}, R::Data},
+     "endRejectDateOrder.do", {{"token", A}, {"orderId", "o1"}}, R::Data, NoLines},
     {"scanToWithdrawByCode", [](N n, H h) { n.scanToWithdrawByCode("c1", h.dataStatus()); }, "endTheOder.do",
-     {{"code", "c1"}}, R::Data},
+     {{"code", "c1"}}, R::Data, NoLines},
     {"getDemandListWithcuserByToken", [](N n, H h) { n.getDemandListWithcuserByToken(A, h.dataStatus()); },
-     "querydemand.do", {{"token", A}}, R::Data},
+     "querydemand.do", {{"token", A}}, R::Data, NoLines},
     {"getDemandDetailByToken", [](N n, H h) { n.getDemandDetailByToken(A, "d1", h.dataStatus()); },
-     "querydemandask.do", {{"token", A}, {"_id", "d1"}}, R::Data},
+     "querydemandask.do", {{"token", A}, {"_id", "d1"}}, R::Data, NoLines},
     {"payEarnestMoneyWithToken",
      [](N n, H h) { n.payEarnestMoneyWithToken(A, "o1", "l1", "123456", "500", h.dataStatus()); },
      "payDateOrder.do", {{"token", A}, {"orderId", "o1"}, {"lentId", "l1"}, {"payPwd", "123456"}, {"amount", "500"}},
-     R::Data},
+     R::Data, NoLines},
     {"getPayCodeWithToken", [](N n, H h) { n.getPayCodeWithToken(A, "o1", h.dataStatus()); }, "getPayCode.do",
-     {{"token", A}, {"orderId", "o1"}}, R::Data},
+     {{"token", A}, {"orderId", "o1"}}, R::Data, NoLines},
     {"getOtherDemandListWithCuserid", [](N n, H h) { n.getOtherDemandListWithCuserid("42", h.dataStatus()); },
-     "demand.do", {{"cuserId", "42"}}, R::Data},
+     "demand.do", {{"cuserId", "42"}}, R::Data, NoLines},
     {"getSkillCardsBycuserId", [](N n, H h) { n.getSkillCardsBycuserId("42", h.dataStatus()); }, "spelling.do",
-     {{"cuserId", "42"}}, R::Data},
+     {{"cuserId", "42"}}, R::Data, NoLines},
     {"publishDemandOrSkillWithToken",
      [](N n, H h) {
          n.publishDemandOrSkillWithToken(A, "pr", "dt", "tq", "ph", "wx", "rr", "va", "ge", "ag", "ob", "as", "st",
@@ -274,7 +291,7 @@ const Case kCases[] = {
       {"rentalrange", "rr"}, {"validity", "va"}, {"gender", "ge"}, {"age", "ag"}, {"obtype", "ob"}, {"ask", "as"},
       {"struts", "st"}, {"jid", "ji"}, {"jlendId", "jl"}, {"specialDate", "sd"}, {"specialTime", "sti"},
       {"address", "ad"}},
-     R::Data},
+     R::Data, NoLines},
     {"publishDemandOrSkillWithToken without WeChat",
      [](N n, H h) {
          n.publishDemandOrSkillWithToken(A, "pr", "dt", "tq", "ph", "", "rr", "va", "ge", "ag", "ob", "as", "st", "ad",
@@ -285,9 +302,9 @@ const Case kCases[] = {
       {"rentalrange", "rr"}, {"validity", "va"}, {"gender", "ge"}, {"age", "ag"}, {"obtype", "ob"}, {"ask", "as"},
       {"struts", "st"}, {"jid", "ji"}, {"jlendId", "jl"}, {"specialDate", "sd"}, {"specialTime", "sti"},
       {"address", "ad"}},
-     R::Data},
+     R::Data, NoLines},
     {"getActionCountByToken", [](N n, H h) { n.getActionCountByToken(A, h.dataStatus()); },
-     "friendlist/findfriendListcount", {{"token", A}}, R::Data},
+     "friendlist/findfriendListcount", {{"token", A}}, R::Data, NoLines},
 };
 
 class NamedRequestsTest : public platform::test::Fixture {
@@ -332,8 +349,9 @@ protected:
     platform::test::LoopbackServer server;
 };
 
-// Every named request against the server's record and in each of the four outcomes.
-TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsAndHandsItsShapeInEachOutcome) {
+// Every named request against the server's record, the log and its handler in each of the four
+// outcomes.
+TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsLogsItsLinesAndHandsItsShapeInEachOutcome) {
     const std::string unreachable = closedBaseUrl();
     platform::LogCapture log;
     for (const Case& c : kCases) {
@@ -342,7 +360,9 @@ TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsAndHandsItsShapeInEachOutcom
         for (Outcome outcome : {Outcome::Accepted, Outcome::Refused, Outcome::Undecodable, Outcome::Unreachable}) {
             SCOPED_TRACE(::testing::Message() << c.name << ", outcome " << static_cast<int>(outcome));
             server.clearRecord();
-            platform::Settings::set("APIBaseURL", outcome == Outcome::Unreachable ? unreachable : server.baseUrl());
+            log.clear();
+            const std::string base = outcome == Outcome::Unreachable ? unreachable : server.baseUrl();
+            platform::Settings::set("APIBaseURL", base);
             server.route(c.path, outcome == Outcome::Accepted  ? Reply::json(kAccepted)
                                  : outcome == Outcome::Refused ? Reply::json(kRefused)
                                                                : Reply::text("<html>busy</html>", "text/html"));
@@ -360,6 +380,14 @@ TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsAndHandsItsShapeInEachOutcom
                 EXPECT_EQ(parts, c.parts);
             }
             EXPECT_EQ(temporaryImages(), 0);
+
+            // What was logged (no expected line holds a token).
+            std::vector<std::string> lines;
+            for (const auto& line : c.logged.sent) lines.push_back(fmt::format(fmt::runtime(line), base + c.path));
+            if (outcome == Outcome::Refused && c.logged.refusal) {
+                lines.insert(lines.end(), {"webservice error!", "st error msg:token错误"});
+            }
+            EXPECT_EQ(log.lines(), lines);
 
             // What the handler was given.
             const bool accepted = outcome == Outcome::Accepted;
@@ -393,10 +421,6 @@ TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsAndHandsItsShapeInEachOutcom
             }
         }
     }
-    // Tokens never reach the log.
-    EXPECT_FALSE(log.contains(S));
-    EXPECT_FALSE(log.contains(A));
-    EXPECT_TRUE(log.contains("_id = 7 \n userId = 42  status = 1"));
 }
 
 TEST_F(NamedRequestsTest, getChatInfoSendsNothingWhenItsSingleIdIsEmpty) {
