@@ -9,13 +9,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/Sandbox.h"
 #include "platform/http/HttpClient.h"
-#include "platform/testing/Fixture.h"
+#include "platform/testing/ui/UIFixture.h"
 #include "platform/testing/LoopbackServer.h"
-#include "platform/views/Application.h"
 #include "platform/views/ProgressHUD.h"
 #include "platform/views/StatusHUD.h"
 #include "platform/views/Toast.h"
-#include "platform/views/Window.h"
 
 namespace muyou {
 namespace {
@@ -38,19 +36,11 @@ platform::ImageRef decode(const std::string& bytes) {
     return Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-class HTTPManagerTest : public platform::test::Fixture {
+class HTTPManagerTest : public platform::test::UIFixture {
 protected:
-    void SetUp() override {
-        Fixture::SetUp();
-        window = platform::View::make<platform::Window>();
-        window->makeKeyAndVisible();
-    }
-
     void TearDown() override {
         platform::http::Client::shared().cancelAll();
-        platform::StatusHUD::dismiss();
-        platform::Application::shared().reset();
-        Fixture::TearDown();
+        UIFixture::TearDown();
     }
 
     // Starts a post; `images` none makes it a form post.
@@ -74,16 +64,15 @@ protected:
         EXPECT_NE(result.reply.has_value(), result.error.has_value());
     }
 
-    platform::ProgressHUD* hud() const { return platform::ProgressHUD::HUDForView(*window); }
+    platform::ProgressHUD* hud() { return platform::ProgressHUD::HUDForView(window()); }
 
-    platform::Toast* toast() const {
-        for (const auto& view : window->subviews()) {
+    platform::Toast* toast() {
+        for (const auto& view : window().subviews()) {
             if (auto* t = dynamic_cast<platform::Toast*>(view.get())) return t;
         }
         return nullptr;
     }
 
-    std::shared_ptr<platform::Window> window;
     platform::test::LoopbackServer server;
     Result result;
 };
@@ -128,7 +117,7 @@ TEST_F(HTTPManagerTest, formPostSendsTheKeysInAscendingOrderAndHidesItsHud) {
     server.route("photo/photosave", Reply::json(R"({"errorCode": 0})"));
     start("photo/photosave", {{"token", "T"}, {"content", "今天"}, {"cuserId", 42}, {"address", "上海"}});
     ASSERT_TRUE(hud());
-    EXPECT_EQ(hud()->frame(), window->bounds());
+    EXPECT_EQ(hud()->frame(), window().bounds());
     EXPECT_TRUE(hud()->labelText().empty());
     finish();
 
@@ -226,7 +215,7 @@ TEST_F(HTTPManagerTest, failedImagePostShowsTheTimeoutToastAboveTheBottomForThre
         EXPECT_FALSE(log.contains("Error: "));
         ASSERT_TRUE(toast());
         EXPECT_EQ(toast()->text(), "连接超时,请检查网络");
-        const auto bounds = window->bounds();
+        const auto bounds = window().bounds();
         EXPECT_DOUBLE_EQ(toast()->frame().maxY(), bounds.maxY() - bounds.width() * 70 / 320);
         advance(2.99);
         EXPECT_TRUE(toast());
