@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/views/Button.h"
-#include "platform/views/Label.h"
-#include "platform/views/NavigationController.h"
-#include "platform/views/Render.h"
-#include "platform/views/TabBarController.h"
-#include "platform/views/Window.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/screens/TabBarController.h"
+#include "platform/views/core/Window.h"
 
 using namespace platform;
 

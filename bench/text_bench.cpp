@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/views/Label.h"
-#include "platform/views/Render.h"
-#include "platform/views/TextLayout.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace {
 

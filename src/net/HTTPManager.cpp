@@ -9,11 +9,11 @@
 #include "net/ImageCache.h"
 #include "platform/core/Log.h"
 #include "platform/http/HttpClient.h"
-#include "platform/views/Application.h"
-#include "platform/views/ProgressHUD.h"
-#include "platform/views/StatusHUD.h"
-#include "platform/views/Toast.h"
-#include "platform/views/Window.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/overlays/ProgressHUD.h"
+#include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/overlays/Toast.h"
+#include "platform/views/core/Window.h"
 
 namespace muyou {
 

@@ -1,8 +1,8 @@
 #include "ui/DismissKeyboard.h"
 
 #include "platform/core/NotificationCenter.h"
-#include "platform/views/GestureRecognizer.h"
-#include "platform/views/Keyboard.h"
+#include "platform/views/core/GestureRecognizer.h"
+#include "platform/views/overlays/Keyboard.h"
 
 namespace muyou {
 

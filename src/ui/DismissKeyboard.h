@@ -1,7 +1,7 @@
 #pragma once
 // Closing the keyboard with a tap anywhere on a screen while the keyboard is shown.
 
-#include "platform/views/ViewController.h"
+#include "platform/views/screens/ViewController.h"
 
 namespace muyou {
 

@@ -7,7 +7,7 @@
 // upright. A null image, or a result with no pixels, gives null.
 
 #include "platform/media/Image.h"
-#include "platform/views/View.h"
+#include "platform/views/core/View.h"
 
 namespace muyou {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Measuring a label's text.
 
-#include "platform/views/Label.h"
+#include "platform/views/controls/Label.h"
 
 namespace muyou {
 

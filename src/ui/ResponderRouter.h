@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/views/View.h"
+#include "platform/views/core/View.h"
 
 namespace muyou {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/core/RunLoop.h"
-#include "platform/views/ViewController.h"
+#include "platform/views/screens/ViewController.h"
 
 namespace muyou {
 

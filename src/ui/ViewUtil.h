@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/core/Cache.h"
-#include "platform/views/Bundle.h"
-#include "platform/views/View.h"
+#include "platform/views/core/Bundle.h"
+#include "platform/views/core/View.h"
 
 namespace muyou {
 

@@ -11,9 +11,9 @@
 #include "platform/http/HttpClient.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/testing/LoopbackServer.h"
-#include "platform/views/ProgressHUD.h"
-#include "platform/views/StatusHUD.h"
-#include "platform/views/Toast.h"
+#include "platform/views/overlays/ProgressHUD.h"
+#include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/overlays/Toast.h"
 
 namespace muyou {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/testing/Fixture.h"
-#include "platform/views/Keyboard.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "ui/DismissKeyboard.h"
 
 using namespace muyou;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/views/Label.h"
+#include "platform/views/controls/Label.h"
 #include "ui/LabelUtil.h"
 
 using namespace muyou;

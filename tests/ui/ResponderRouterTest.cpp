@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/views/ViewController.h"
+#include "platform/views/screens/ViewController.h"
 #include "ui/ResponderRouter.h"
 
 using namespace muyou;

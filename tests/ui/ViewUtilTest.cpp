@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/Fixture.h"
-#include "platform/views/Animation.h"
-#include "platform/views/Label.h"
-#include "platform/views/ViewController.h"
+#include "platform/views/core/Animation.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/screens/ViewController.h"
 #include "ui/ViewUtil.h"
 
 using namespace muyou;

@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/ui/UIFixture.h"
-#include "platform/views/ActionSheet.h"
-#include "platform/views/ActivityIndicatorView.h"
-#include "platform/views/AlertController.h"
-#include "platform/views/AlertView.h"
-#include "platform/views/Button.h"
-#include "platform/views/NavigationController.h"
-#include "platform/views/ProgressHUD.h"
-#include "platform/views/StatusHUD.h"
-#include "platform/views/TabBarController.h"
-#include "platform/views/Toast.h"
+#include "platform/views/overlays/ActionSheet.h"
+#include "platform/views/controls/ActivityIndicatorView.h"
+#include "platform/views/overlays/AlertController.h"
+#include "platform/views/overlays/AlertView.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/overlays/ProgressHUD.h"
+#include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/screens/TabBarController.h"
+#include "platform/views/overlays/Toast.h"
 
 using namespace platform;
 

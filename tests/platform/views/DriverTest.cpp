@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/ui/UIFixture.h"
-#include "platform/views/Application.h"
-#include "platform/views/Button.h"
-#include "platform/views/GestureRecognizer.h"
-#include "platform/views/Label.h"
-#include "platform/views/NavigationController.h"
-#include "platform/views/PlaceholderTextView.h"
-#include "platform/views/TabBarController.h"
-#include "platform/views/TextField.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/core/GestureRecognizer.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/controls/PlaceholderTextView.h"
+#include "platform/views/screens/TabBarController.h"
+#include "platform/views/controls/TextField.h"
 
 using namespace platform;
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/Fixture.h"
-#include "platform/views/Button.h"
-#include "platform/views/Label.h"
-#include "platform/views/Render.h"
-#include "platform/views/TextField.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/controls/TextField.h"
 
 namespace platform {
 namespace {

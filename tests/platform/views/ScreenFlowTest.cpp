@@ -12,18 +12,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/NotificationCenter.h"
-#include "platform/views/Application.h"
-#include "platform/views/Bundle.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/Bundle.h"
 #include "platform/testing/ui/UIFixture.h"
-#include "platform/views/BarButtonItem.h"
-#include "platform/views/Button.h"
-#include "platform/views/ImageView.h"
-#include "platform/views/Label.h"
-#include "platform/views/NavigationController.h"
-#include "platform/views/Render.h"
-#include "platform/views/TabBarController.h"
-#include "platform/views/TextField.h"
-#include "platform/views/Toolbar.h"
+#include "platform/views/screens/BarButtonItem.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/screens/TabBarController.h"
+#include "platform/views/controls/TextField.h"
+#include "platform/views/screens/Toolbar.h"
 
 using namespace platform;
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/views/Label.h"
-#include "platform/views/TextLayout.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace platform {
 namespace {

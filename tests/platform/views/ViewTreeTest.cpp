@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/Fixture.h"
-#include "platform/views/Animation.h"
-#include "platform/views/Button.h"
-#include "platform/views/EventDispatch.h"
-#include "platform/views/GestureRecognizer.h"
-#include "platform/views/View.h"
-#include "platform/views/Window.h"
+#include "platform/views/core/Animation.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/core/EventDispatch.h"
+#include "platform/views/core/GestureRecognizer.h"
+#include "platform/views/core/View.h"
+#include "platform/views/core/Window.h"
 
 namespace platform {
 namespace {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/core/Geometry.h"
-#include "platform/views/View.h"
-#include "platform/views/ViewController.h"
-#include "platform/views/Window.h"
+#include "platform/views/core/View.h"
+#include "platform/views/screens/ViewController.h"
+#include "platform/views/core/Window.h"
 
 namespace platform::test {
 

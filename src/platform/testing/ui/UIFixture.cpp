@@ -1,10 +1,10 @@
 #include "platform/testing/ui/UIFixture.h"
 
 #include "platform/media/Image.h"
-#include "platform/views/Application.h"
-#include "platform/views/EventDispatch.h"
-#include "platform/views/NavigationBar.h"
-#include "platform/views/StatusHUD.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/EventDispatch.h"
+#include "platform/views/screens/NavigationBar.h"
+#include "platform/views/overlays/StatusHUD.h"
 
 namespace platform::test {
 

@@ -8,8 +8,8 @@
 
 #include "platform/testing/Fixture.h"
 #include "platform/testing/ui/Driver.h"
-#include "platform/views/Screen.h"
-#include "platform/views/Window.h"
+#include "platform/views/core/Screen.h"
+#include "platform/views/core/Window.h"
 
 namespace platform::test {
 

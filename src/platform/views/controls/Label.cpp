@@ -1,0 +1,91 @@
+#include "platform/views/controls/Label.h"
+
+#include <cmath>
+
+namespace platform {
+
+Label::Label() {
+    setUserInteractionEnabled(false);
+}
+
+Label::Label(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
+
+std::string Label::text() const {
+    return attributedText_ ? attributedText_->text() : text_;
+}
+
+void Label::setText(std::string text) {
+    text_ = std::move(text);
+    attributedText_.reset();
+    setNeedsDisplay();
+}
+
+void Label::setAttributedText(std::optional<AttributedString> text) {
+    attributedText_ = std::move(text);
+    text_.clear();
+    setNeedsDisplay();
+}
+
+void Label::setFont(Font font) {
+    font_ = font;
+    setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines) {
+    numberOfLines_ = std::max(lines, 0);
+    setNeedsDisplay();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode) {
+    lineBreakMode_ = mode;
+    setNeedsDisplay();
+}
+
+double Label::actualFontSize() const {
+    if (!adjustsFontSize_ || numberOfLines_ != 1 || minimumScaleFactor_ <= 0 || bounds().width() <= 0) {
+        return font_.size;
+    }
+    return fittingFontSize(text(), font_, bounds().width(), font_.size * minimumScaleFactor_);
+}
+
+TextStyle Label::style(double fontSize) const {
+    TextStyle s;
+    s.font = font_.withSize(fontSize);
+    s.color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+    s.alignment = alignment_;
+    s.lineBreakMode = lineBreakMode_;
+    s.numberOfLines = numberOfLines_;
+    return s;
+}
+
+TextLayout Label::layoutFor(Size bounds) const {
+    const TextStyle s = style(actualFontSize());
+    return attributedText_ ? TextLayout(*attributedText_, s, bounds) : TextLayout(text_, s, bounds);
+}
+
+Rect Label::textRectForBounds(const Rect& bounds, int lines) const {
+    TextStyle s = style(actualFontSize());
+    s.numberOfLines = lines;
+    const Size size = attributedText_ ? TextLayout(*attributedText_, s, bounds.size).size()
+                                      : TextLayout(text_, s, bounds.size).size();
+    return Rect(bounds.origin, {std::min(size.width, bounds.width()), size.height});
+}
+
+Size Label::sizeThatFits(Size size) const {
+    if (text().empty()) return {0, 0};
+    const TextStyle s = style(font_.size);
+    const Size within{numberOfLines_ == 1 ? 0 : size.width, 0};
+    const Size fits = attributedText_ ? TextLayout(*attributedText_, s, within).size() : TextLayout(text_, s, within).size();
+    return {std::ceil(fits.width), std::ceil(fits.height)};
+}
+
+void Label::draw(cairo_t* cr, const Rect&) {
+    const Rect b = bounds();
+    if (b.isEmpty() || text().empty()) return;
+    const TextLayout layout = layoutFor(b.size);
+    layout.draw(cr, {b.x(), b.y() + (b.height() - layout.size().height) / 2});
+}
+
+}  // namespace platform

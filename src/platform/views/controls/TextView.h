@@ -1,0 +1,116 @@
+#pragma once
+// A scrolling multi-line text. Editable ones become first responder when tapped and take
+// keystrokes through the delegate as the text field does ("\n" is a new line there); each
+// accepted change tells the delegate (textViewDidChange) and posts
+// "UITextViewTextDidChangeNotification". The content height follows the text, wrapped by word
+// to the width inside the text container inset (and 5 points of padding at each side).
+
+#include <memory>
+#include <string>
+
+#include "platform/views/overlays/Keyboard.h"
+#include "platform/views/controls/ScrollView.h"
+#include "platform/views/text/TextLayout.h"
+
+namespace platform {
+
+class TextView;
+
+inline constexpr const char* TextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
+inline constexpr const char* TextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
+inline constexpr const char* TextViewTextDidEndEditingNotification = "UITextViewTextDidEndEditingNotification";
+
+class TextViewDelegate : public ScrollViewDelegate {
+public:
+    virtual bool textViewShouldBeginEditing(TextView& view) { (void)view; return true; }
+    virtual void textViewDidBeginEditing(TextView& view) { (void)view; }
+    virtual bool textViewShouldEndEditing(TextView& view) { (void)view; return true; }
+    virtual void textViewDidEndEditing(TextView& view) { (void)view; }
+    // `range` (UTF-16) of the present text is to be replaced by `text` (empty: deleted).
+    virtual bool shouldChangeTextInRange(TextView& view, TextRange range, const std::string& text) {
+        (void)view, (void)range, (void)text;
+        return true;
+    }
+    virtual void textViewDidChange(TextView& view) { (void)view; }
+};
+
+class TextView : public ScrollView {
+public:
+    static constexpr double lineFragmentPadding = 5;
+
+    TextView();
+    explicit TextView(const Rect& frame);
+    std::string className() const override { return "TextView"; }
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    const Font& font() const { return font_; }
+    void setFont(Font font);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color color) { textColor_ = color; setNeedsDisplay(); }
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; setNeedsDisplay(); }
+    EdgeInsets textContainerInset() const { return inset_; }
+    void setTextContainerInset(EdgeInsets inset);
+    bool isEditable() const { return editable_; }
+    void setEditable(bool editable);
+
+    KeyboardType keyboardType() const { return keyboardType_; }
+    void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
+    ReturnKeyType returnKeyType() const { return returnKeyType_; }
+    void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+    void setInputView(ViewRef view) { inputView_ = std::move(view); }
+    void setInputAccessoryView(ViewRef view) { inputAccessoryView_ = std::move(view); }
+    View* inputView() const override { return inputView_.get(); }
+    View* inputAccessoryView() const override { return inputAccessoryView_.get(); }
+
+    // Also the scroll view's delegate.
+    std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
+
+    bool isEditing() const { return editing_; }
+    TextRange selectedRange() const { return selection_; }
+    void setSelectedRange(TextRange range);
+
+    void insertText(const std::string& text);
+    void deleteBackward();
+
+    // The height the text needs at the present width, insets included.
+    double contentHeight() const;
+
+    bool canBecomeFirstResponder() const override;
+    bool canResignFirstResponder() const override;
+    bool acceptsKeyboardInput() const override { return editable_; }
+
+    Size sizeThatFits(Size size) const override;
+    void layoutSubviews() override;
+    void draw(cairo_t* cr, const Rect& rect) override;
+    void touchesBegan(const TouchEvent& event) override;
+    void touchesMoved(const TouchEvent& event) override;
+    void touchesEnded(const TouchEvent& event) override;
+    void touchesCancelled(const TouchEvent& event) override;
+
+protected:
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+
+private:
+    bool replace(TextRange range, const std::string& replacement);
+    TextLayout layout(double width) const;
+    void updateContentSize();
+
+    std::string text_;
+    Font font_ = Font::system(12);
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::Left;
+    EdgeInsets inset_{8, 0, 8, 0};
+    bool editable_ = true;
+    KeyboardType keyboardType_ = KeyboardType::Default;
+    ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+    ViewRef inputView_, inputAccessoryView_;
+    std::weak_ptr<TextViewDelegate> delegate_;
+    bool editing_ = false;
+    TextRange selection_;
+};
+
+}  // namespace platform

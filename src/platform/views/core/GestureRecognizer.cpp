@@ -1,0 +1,169 @@
+#include "platform/views/core/GestureRecognizer.h"
+
+#include <cmath>
+
+#include "platform/views/core/EventDispatch.h"
+#include "platform/views/core/View.h"
+
+namespace platform {
+
+namespace {
+double distance(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// A window-coordinate vector in `view`'s coordinates (its transforms' linear part).
+Point vectorIn(const View* view, Point v) {
+    if (!view) return v;
+    const Point a = view->convertPointFrom({0, 0}, nullptr), b = view->convertPointFrom(v, nullptr);
+    return {b.x - a.x, b.y - a.y};
+}
+}  // namespace
+
+void GestureRecognizer::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!enabled && (state_ == GestureState::Began || state_ == GestureState::Changed)) {
+        setState(GestureState::Cancelled);
+    }
+}
+
+Point GestureRecognizer::locationInView(const View* view) const {
+    return lastTouch_.locationIn(view);
+}
+
+void GestureRecognizer::handleTouch(const Touch& touch) {
+    lastTouch_ = touch;
+    switch (touch.phase) {
+        case TouchPhase::Began: touchBegan(touch); break;
+        case TouchPhase::Moved: touchMoved(touch); break;
+        case TouchPhase::Ended: touchEnded(touch); break;
+        case TouchPhase::Cancelled: touchCancelled(touch); break;
+    }
+}
+
+void GestureRecognizer::touchCancelled(const Touch&) {
+    if (state_ == GestureState::Began || state_ == GestureState::Changed) {
+        setState(GestureState::Cancelled);
+    } else if (state_ == GestureState::Possible) {
+        setState(GestureState::Failed);
+    }
+}
+
+void GestureRecognizer::resetAfterSequence() {
+    state_ = GestureState::Possible;
+    reset();
+}
+
+void GestureRecognizer::fail() {
+    if (state_ == GestureState::Possible) setState(GestureState::Failed);
+}
+
+void GestureRecognizer::setState(GestureState state) {
+    const bool starting = state_ == GestureState::Possible && (state == GestureState::Began || state == GestureState::Ended);
+    if (starting) {
+        auto d = delegate();
+        if (!detail::gestureMayBegin(*this) || (d && !d->shouldBegin(*this))) {
+            state_ = GestureState::Failed;
+            return;
+        }
+    }
+    state_ = state;
+    if (starting) detail::gestureDidBegin(*this);
+    if (state == GestureState::Failed || state == GestureState::Possible) return;
+    const auto keep = weak_from_this().lock();  // an action may drop the last other owner
+    const auto actions = actions_;
+    for (auto& action : actions) action(*this);
+}
+
+// --- Tap ---
+
+void TapGestureRecognizer::touchBegan(const Touch& touch) {
+    start_ = touch.locationInWindow;
+}
+
+void TapGestureRecognizer::touchMoved(const Touch& touch) {
+    if (distance(touch.locationInWindow, start_) > 10) setState(GestureState::Failed);
+}
+
+void TapGestureRecognizer::touchEnded(const Touch& touch) {
+    setState(touch.tapCount == numberOfTapsRequired ? GestureState::Ended : GestureState::Failed);
+}
+
+// --- Long press ---
+
+LongPressGestureRecognizer::~LongPressGestureRecognizer() {
+    if (timer_) timer_->invalidate();
+}
+
+void LongPressGestureRecognizer::touchBegan(const Touch& touch) {
+    start_ = touch.locationInWindow;
+    timer_ = RunLoop::main().postAfter(Duration(minimumPressDuration),
+                                       [weak = std::weak_ptr<GestureRecognizer>(weak_from_this()), this] {
+                                           if (weak.lock() && state() == GestureState::Possible) setState(GestureState::Began);
+                                       });
+}
+
+void LongPressGestureRecognizer::touchMoved(const Touch& touch) {
+    if (state() == GestureState::Possible) {
+        if (distance(touch.locationInWindow, start_) > allowableMovement) setState(GestureState::Failed);
+    } else {
+        setState(GestureState::Changed);
+    }
+}
+
+void LongPressGestureRecognizer::touchEnded(const Touch&) {
+    setState(state() == GestureState::Possible ? GestureState::Failed : GestureState::Ended);
+}
+
+void LongPressGestureRecognizer::reset() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+// --- Pan ---
+
+Point PanGestureRecognizer::translationInView(const View* view) const {
+    const Point now = lastTouch().locationInWindow;
+    return vectorIn(view, {now.x - start_.x, now.y - start_.y});
+}
+
+void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
+    const Point origin = view ? view->convertPointTo({0, 0}, nullptr) : Point{};
+    const Point moved = view ? view->convertPointTo(translation, nullptr) : translation;
+    const Point now = lastTouch().locationInWindow;
+    start_ = {now.x - (moved.x - origin.x), now.y - (moved.y - origin.y)};
+}
+
+Point PanGestureRecognizer::velocityInView(const View* view) const {
+    return vectorIn(view, velocity_);
+}
+
+void PanGestureRecognizer::touchBegan(const Touch& touch) {
+    start_ = touch.locationInWindow;
+    velocity_ = {};
+    previousTimestamp_ = touch.timestamp;
+}
+
+void PanGestureRecognizer::touchMoved(const Touch& touch) {
+    const double dt = touch.timestamp - previousTimestamp_;
+    if (dt > 0) {
+        velocity_ = {(touch.locationInWindow.x - touch.previousLocationInWindow.x) / dt,
+                     (touch.locationInWindow.y - touch.previousLocationInWindow.y) / dt};
+    }
+    previousTimestamp_ = touch.timestamp;
+    if (state() == GestureState::Possible) {
+        if (distance(touch.locationInWindow, start_) >= hysteresis) setState(GestureState::Began);
+    } else {
+        setState(GestureState::Changed);
+    }
+}
+
+void PanGestureRecognizer::touchEnded(const Touch&) {
+    setState(state() == GestureState::Possible ? GestureState::Failed : GestureState::Ended);
+}
+
+void PanGestureRecognizer::reset() {
+    velocity_ = {};
+}
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+#pragma once
+// Gesture recognizers: attached to a view, they see the touches that begin on it or inside it
+// before the touched view does, and may claim them (the view then gets touchesCancelled).
+//
+// A recognizer starts each touch sequence Possible. A discrete one (tap) goes to Ended when it
+// recognizes; a continuous one (long press, pan) goes Began, Changed..., Ended or Cancelled.
+// Either may go to Failed instead. Actions run on Began, Changed, Ended and Cancelled; the
+// recognizer is Possible again once the sequence is over. When one recognizer begins, the
+// others of the same sequence fail unless a delegate lets them recognize simultaneously.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Geometry.h"
+#include "platform/core/RunLoop.h"
+#include "platform/views/core/Touch.h"
+
+namespace platform {
+
+class View;
+class GestureRecognizer;
+
+enum class GestureState { Possible, Began, Changed, Ended, Cancelled, Failed };
+
+class GestureRecognizerDelegate {
+public:
+    virtual ~GestureRecognizerDelegate() = default;
+    // Refusing keeps the recognizer out of this touch sequence.
+    virtual bool shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) {
+        (void)recognizer, (void)touch;
+        return true;
+    }
+    // Refusing makes the recognizer fail where it would begin (or recognize).
+    virtual bool shouldBegin(GestureRecognizer& recognizer) {
+        (void)recognizer;
+        return true;
+    }
+    virtual bool shouldRecognizeSimultaneously(GestureRecognizer& recognizer, GestureRecognizer& other) {
+        (void)recognizer, (void)other;
+        return false;
+    }
+};
+
+class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
+public:
+    using Action = std::function<void(GestureRecognizer&)>;
+
+    GestureRecognizer() = default;
+    explicit GestureRecognizer(Action action) { addTarget(std::move(action)); }
+    virtual ~GestureRecognizer() = default;
+    GestureRecognizer(const GestureRecognizer&) = delete;
+    GestureRecognizer& operator=(const GestureRecognizer&) = delete;
+
+    virtual std::string className() const { return "GestureRecognizer"; }
+
+    void addTarget(Action action) { actions_.push_back(std::move(action)); }
+    void removeAllTargets() { actions_.clear(); }
+
+    GestureState state() const { return state_; }
+    View* view() const { return view_; }
+
+    bool isEnabled() const { return enabled_; }
+    // Disabling one that has begun cancels it.
+    void setEnabled(bool enabled);
+    bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
+    void setCancelsTouchesInView(bool on) { cancelsTouchesInView_ = on; }
+
+    std::shared_ptr<GestureRecognizerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<GestureRecognizerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Where the touch is (or last was), in `view`'s coordinates; none: the window's.
+    Point locationInView(const View* view) const;
+
+    // Driven by the touch dispatch (EventDispatch.cpp).
+    void handleTouch(const Touch& touch);
+    // Back to Possible after a sequence, ready for the next.
+    void resetAfterSequence();
+    // Fails it while it is still Possible (another recognizer took the touch).
+    void fail();
+
+protected:
+    virtual void touchBegan(const Touch& touch) { (void)touch; }
+    virtual void touchMoved(const Touch& touch) { (void)touch; }
+    virtual void touchEnded(const Touch& touch) { (void)touch; }
+    virtual void touchCancelled(const Touch& touch);
+    virtual void reset() {}
+
+    // Moves to `state`, asking the touched view and the delegate before it begins or recognizes
+    // (a refusal fails it instead) and running the actions.
+    void setState(GestureState state);
+    const Touch& lastTouch() const { return lastTouch_; }
+
+private:
+    friend class View;
+    View* view_ = nullptr;  // set by View::addGestureRecognizer
+    std::vector<Action> actions_;
+    std::weak_ptr<GestureRecognizerDelegate> delegate_;
+    GestureState state_ = GestureState::Possible;
+    bool enabled_ = true;
+    bool cancelsTouchesInView_ = true;
+    Touch lastTouch_;
+};
+
+// Recognizes when a touch sequence ends as the numberOfTapsRequired-th tap (the touch's tap
+// count) without having moved more than 10 points.
+class TapGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    std::string className() const override { return "TapGestureRecognizer"; }
+    int numberOfTapsRequired = 1;
+
+protected:
+    void touchBegan(const Touch& touch) override;
+    void touchMoved(const Touch& touch) override;
+    void touchEnded(const Touch& touch) override;
+
+private:
+    Point start_;
+};
+
+// Begins when the finger has stayed down, within allowableMovement, for minimumPressDuration
+// seconds of the main loop's clock; changes as it moves; ends when it lifts.
+class LongPressGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    ~LongPressGestureRecognizer() override;
+    std::string className() const override { return "LongPressGestureRecognizer"; }
+    double minimumPressDuration = 0.5;
+    double allowableMovement = 10;
+
+protected:
+    void touchBegan(const Touch& touch) override;
+    void touchMoved(const Touch& touch) override;
+    void touchEnded(const Touch& touch) override;
+    void reset() override;
+
+private:
+    Point start_;
+    TimerRef timer_;
+};
+
+// Begins once the finger has moved 10 points; follows it with translation and velocity.
+class PanGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    std::string className() const override { return "PanGestureRecognizer"; }
+    static constexpr double hysteresis = 10;
+
+    // Movement since the touch began (or since the last setTranslation), in `view`'s
+    // coordinates (none: the window's).
+    Point translationInView(const View* view) const;
+    void setTranslation(Point translation, const View* view);
+    // Points per second, from the last two locations on the clock.
+    Point velocityInView(const View* view) const;
+
+protected:
+    void touchBegan(const Touch& touch) override;
+    void touchMoved(const Touch& touch) override;
+    void touchEnded(const Touch& touch) override;
+    void reset() override;
+
+private:
+    Point start_;            // window coordinates the translation counts from
+    Point velocity_;         // window coordinates per second
+    double previousTimestamp_ = 0;
+};
+
+}  // namespace platform

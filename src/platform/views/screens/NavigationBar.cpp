@@ -1,0 +1,210 @@
+#include "platform/views/screens/NavigationBar.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "platform/views/screens/BarButtonItem.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/controls/Label.h"
+
+namespace platform {
+
+namespace {
+constexpr double edgeMargin = 8, itemSpacing = 8;
+const char* const defaultBackTitle = "返回";
+
+// The back arrow: a chevron drawn in the tint colour, with room before the title.
+ImageRef chevron() {
+    static const ImageRef image = [] {
+        ImageContext context({19, 21}, false, 3);
+        cairo_t* cr = context.context();
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 3);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, 11, 1.5);
+        cairo_line_to(cr, 2, 10.5);
+        cairo_line_to(cr, 11, 19.5);
+        cairo_stroke(cr);
+        return context.image()->withRenderingMode(ImageRenderingMode::AlwaysTemplate);
+    }();
+    return image;
+}
+
+// The title shown on the back button to `previous`: its back item's title, else its title.
+std::string backTitle(const NavigationItem& previous) {
+    if (previous.backBarButtonItem() && !previous.backBarButtonItem()->title().empty()) {
+        return previous.backBarButtonItem()->title();
+    }
+    return previous.title().empty() ? defaultBackTitle : previous.title();
+}
+}  // namespace
+
+NavigationBar::Appearance& NavigationBar::appearance() {
+    static Appearance defaults;
+    return defaults;
+}
+
+NavigationBar::NavigationBar()
+    : barTintColor_(appearance().barTintColor), backgroundImage_(appearance().backgroundImage),
+      titleAttributes_(appearance().titleTextAttributes), background_(View::make<ImageView>()),
+      hairline_(View::make<ImageView>()) {
+    View::setTintColor(appearance().tintColor);
+    background_->setContentMode(ContentMode::ScaleToFill);
+    hairline_->setBackgroundColor(Color::black().withAlpha(0.3));
+    background_->addSubview(hairline_);
+    addSubview(background_);
+    updateBackground();
+}
+
+NavigationBar::~NavigationBar() {
+    for (auto* item : {top_, previous_}) {
+        if (item) item->onChange_ = nullptr;
+    }
+}
+
+void NavigationBar::setBarTintColor(std::optional<Color> color) {
+    barTintColor_ = color;
+    updateBackground();
+}
+
+void NavigationBar::setTranslucent(bool translucent) {
+    translucent_ = translucent;
+    updateBackground();
+}
+
+void NavigationBar::setBackgroundImage(ImageRef image) {
+    backgroundImage_ = std::move(image);
+    updateBackground();
+}
+
+void NavigationBar::setShadowImage(ImageRef image) {
+    hairline_->setImage(image);
+    hairline_->setBackgroundColor(image ? std::nullopt : std::optional(Color::black().withAlpha(0.3)));
+}
+
+ImageView* NavigationBar::hairline() const {
+    return hairline_->superview() ? hairline_.get() : nullptr;
+}
+
+void NavigationBar::setTitleTextAttributes(TextAttributes attributes) {
+    titleAttributes_ = attributes;
+    rebuild();
+}
+
+void NavigationBar::setTintColor(std::optional<Color> color) {
+    View::setTintColor(color);
+    rebuild();
+}
+
+void NavigationBar::updateBackground() {
+    const Color fallback = translucent_ ? Color::white(0.97, 0.92) : Color::white(0.97);
+    background_->setBackgroundColor(barTintColor_.value_or(fallback));
+    background_->setImage(backgroundImage_);
+}
+
+// --- Items ---
+
+void NavigationBar::setItems(NavigationItem* top, NavigationItem* previous) {
+    for (auto* item : {top_, previous_}) {
+        if (item) item->onChange_ = nullptr;
+    }
+    top_ = top;
+    previous_ = previous;
+    for (auto* item : {top_, previous_}) {
+        if (item) item->onChange_ = [this] { rebuild(); };
+    }
+    rebuild();
+}
+
+void NavigationBar::rebuild() {
+    for (auto& view : left_) view->removeFromSuperview();
+    for (auto& view : right_) view->removeFromSuperview();
+    if (title_) title_->removeFromSuperview();
+    if (backButton_) backButton_->removeFromSuperview();
+    left_.clear();
+    right_.clear();
+    title_ = nullptr;
+    backButton_ = nullptr;
+    if (!top_) return;
+
+    if (top_->titleView()) {
+        title_ = top_->titleView();
+    } else {
+        auto label = View::make<Label>();
+        label->setText(top_->title());
+        label->setFont(titleAttributes_.font.value_or(Font::boldSystem(17)));
+        label->setTextColor(titleAttributes_.color.value_or(Color::black()));
+        label->setTextAlignment(TextAlignment::Center);
+        title_ = label;
+    }
+    addSubview(title_);
+
+    if (previous_ && top_->leftBarButtonItems().empty() && !top_->hidesBackButton()) {
+        backButton_ = View::make<Button>(ButtonType::System);
+        backButton_->setTitle(backTitle(*previous_));
+        backButton_->setImage(chevron());
+        backButton_->titleLabel().setFont(Font::system(17));
+        backButton_->setAccessibilityLabel("back");
+        backButton_->addTarget(ControlEventTouchUpInside, [this](Control&) {
+            if (onBack) onBack();
+        });
+        addSubview(backButton_);
+    }
+    for (auto& item : top_->leftBarButtonItems()) {
+        if (auto view = item->view()) addSubview(left_.emplace_back(view));
+    }
+    for (auto& item : top_->rightBarButtonItems()) {
+        if (auto view = item->view()) addSubview(right_.emplace_back(view));
+    }
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+// --- Layout ---
+
+namespace {
+// The size an item's view takes in the bar: a custom view keeps its own, a button fits its
+// content and takes the bar's height.
+Size itemSize(const View& view, double barHeight) {
+    if (dynamic_cast<const Button*>(&view)) {
+        const Size fits = view.sizeThatFits({0, 0});
+        return {std::max(fits.width, 30.0), barHeight};
+    }
+    return view.bounds().size;
+}
+}  // namespace
+
+void NavigationBar::layoutSubviews() {
+    const Rect b = bounds();
+    const double top = frame().y();  // the background reaches up under the status bar
+    background_->setFrame(Rect(0, -top, b.width(), b.height() + top));
+    hairline_->setFrame(Rect(0, b.height() + top, b.width(), 0.5));
+
+    auto place = [&](View& view, double x) {
+        const Size size = itemSize(view, b.height());
+        view.setFrame(Rect(x, (b.height() - size.height) / 2, size.width, size.height));
+        return size.width;
+    };
+    double left = edgeMargin;
+    if (backButton_) left += place(*backButton_, left) + itemSpacing;
+    for (auto& view : left_) left += place(*view, left) + itemSpacing;
+    double right = b.width() - edgeMargin;
+    for (auto& view : right_) {
+        right -= itemSize(*view, b.height()).width;
+        place(*view, right);
+        right -= itemSpacing;
+    }
+    if (!title_) return;
+
+    // The title is centred on the bar, moved aside (and cut short) to stay clear of the items.
+    Size size = top_->titleView() ? title_->bounds().size : title_->sizeThatFits({0, 0});
+    size.width = std::min(size.width, std::max(right - left, 0.0));
+    size.height = std::min(size.height, b.height());
+    const double x = std::clamp((b.width() - size.width) / 2, left, std::max(left, right - size.width));
+    title_->setFrame(Rect(x, (b.height() - size.height) / 2, size.width, size.height));
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+// The bar at the top of a navigation stack: the top screen's title (or title view) in the middle,
+// its left items or a back button on the left, its right items on the right.
+//
+// Its first subview is the background (an image view reaching up under the status bar) whose
+// own subview is the hairline under the bar; the item views come after it and are rebuilt
+// whenever the shown items change.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/media/Image.h"
+#include "platform/views/core/View.h"
+#include "platform/views/screens/ViewController.h"
+
+namespace platform {
+
+class Button;
+class ImageView;
+
+class NavigationBar : public View {
+public:
+    static constexpr double height = 44;
+
+    // Defaults every new bar starts from (set at launch for the whole app).
+    struct Appearance {
+        ImageRef backgroundImage;
+        std::optional<Color> barTintColor;
+        std::optional<Color> tintColor;  // also the bar button items' colour
+        TextAttributes titleTextAttributes;
+    };
+    static Appearance& appearance();
+
+    NavigationBar();
+    ~NavigationBar() override;
+    std::string className() const override { return "NavigationBar"; }
+
+    // The bar's colour behind everything; none: the platform's light grey, see-through when
+    // translucent.
+    std::optional<Color> barTintColor() const { return barTintColor_; }
+    void setBarTintColor(std::optional<Color> color);
+    bool isTranslucent() const { return translucent_; }
+    void setTranslucent(bool translucent);
+    // Drawn over the bar colour, stretched to the bar (and the status bar above it).
+    const ImageRef& backgroundImage() const { return backgroundImage_; }
+    void setBackgroundImage(ImageRef image);
+    // The hairline under the bar; none: a thin grey line.
+    void setShadowImage(ImageRef image);
+    // The view of the hairline, while it is in the bar.
+    ImageView* hairline() const;
+    const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
+    void setTitleTextAttributes(TextAttributes attributes);
+    // The colour of the back button and the items (none: the platform's blue).
+    void setTintColor(std::optional<Color> color);
+
+    // Shows `top` with a back button to `previous` (none at the root). Called by the
+    // navigation controller; the items tell the bar of their changes while shown.
+    void setItems(NavigationItem* top, NavigationItem* previous);
+    // Called when the back button is tapped.
+    std::function<void()> onBack;
+
+    // The back button while shown, the title view or label.
+    Button* backButton() const { return backButton_.get(); }
+    View* titleView() const { return title_.get(); }
+
+    void layoutSubviews() override;
+
+private:
+    void rebuild();
+    void updateBackground();
+
+    std::optional<Color> barTintColor_;
+    bool translucent_ = true;
+    ImageRef backgroundImage_;
+    TextAttributes titleAttributes_;
+    std::shared_ptr<ImageView> background_;
+    std::shared_ptr<ImageView> hairline_;
+    NavigationItem* top_ = nullptr;
+    NavigationItem* previous_ = nullptr;
+    std::shared_ptr<Button> backButton_;
+    ViewRef title_;
+    std::vector<ViewRef> left_, right_;
+};
+
+}  // namespace platform

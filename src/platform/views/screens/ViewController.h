@@ -1,0 +1,263 @@
+#pragma once
+// A screen: a lazily loaded root view, the appearance calls of the containers that show it
+// (will/did appear and disappear, in the order the platform makes them), the items it shows in
+// a navigation bar and a tab bar, child controllers, and modal presentation.
+//
+// Controllers are owned by std::shared_ptr: a parent owns its children, a presenting controller
+// owns the one it presents; the way back (parent, presenting) is a plain pointer that the owner
+// clears when it lets go.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/media/Image.h"
+#include "platform/views/text/Font.h"
+#include "platform/views/core/View.h"
+
+namespace platform {
+
+class BarButtonItem;
+class NavigationBar;
+class NavigationController;
+class TabBar;
+class TabBarController;
+
+using ViewControllerRef = std::shared_ptr<ViewController>;
+using BarButtonItemRef = std::shared_ptr<BarButtonItem>;
+
+// Which edges of a screen's view reach under translucent bars.
+enum RectEdge : unsigned {
+    RectEdgeNone = 0,
+    RectEdgeTop = 1 << 0,
+    RectEdgeLeft = 1 << 1,
+    RectEdgeBottom = 1 << 2,
+    RectEdgeRight = 1 << 3,
+    RectEdgeAll = 0xF,
+};
+
+// How a presented screen covers the one below: FullScreen slides up over it (the one below
+// disappears); OverFullScreen fades in above it (the one below stays shown, as under an alert).
+enum class ModalPresentationStyle { FullScreen, OverFullScreen };
+
+// Base of the bar items: tells the bar that shows it when it changes.
+class BarItemBase {
+protected:
+    void changed() const { if (onChange_) onChange_(); }
+
+private:
+    friend class NavigationBar;
+    friend class TabBar;
+    std::function<void()> onChange_;
+};
+
+// What a screen shows in the navigation bar while it is on top of its stack.
+class NavigationItem : public BarItemBase {
+public:
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); changed(); }
+    // Shown in place of the title when set.
+    const ViewRef& titleView() const { return titleView_; }
+    void setTitleView(ViewRef view) { titleView_ = std::move(view); changed(); }
+
+    BarButtonItemRef leftBarButtonItem() const { return left_.empty() ? nullptr : left_.front(); }
+    void setLeftBarButtonItem(BarButtonItemRef item) { setLeftBarButtonItems(listOf(std::move(item))); }
+    const std::vector<BarButtonItemRef>& leftBarButtonItems() const { return left_; }
+    void setLeftBarButtonItems(std::vector<BarButtonItemRef> items) { left_ = std::move(items); changed(); }
+    BarButtonItemRef rightBarButtonItem() const { return right_.empty() ? nullptr : right_.front(); }
+    void setRightBarButtonItem(BarButtonItemRef item) { setRightBarButtonItems(listOf(std::move(item))); }
+    // The first item sits at the right edge, the next ones to its left.
+    const std::vector<BarButtonItemRef>& rightBarButtonItems() const { return right_; }
+    void setRightBarButtonItems(std::vector<BarButtonItemRef> items) { right_ = std::move(items); changed(); }
+
+    // The item that the screens pushed above this one show to go back here (its title is used).
+    const BarButtonItemRef& backBarButtonItem() const { return back_; }
+    void setBackBarButtonItem(BarButtonItemRef item) { back_ = std::move(item); changed(); }
+    bool hidesBackButton() const { return hidesBackButton_; }
+    void setHidesBackButton(bool hides) { hidesBackButton_ = hides; changed(); }
+
+private:
+    static std::vector<BarButtonItemRef> listOf(BarButtonItemRef item) {
+        return item ? std::vector<BarButtonItemRef>{std::move(item)} : std::vector<BarButtonItemRef>{};
+    }
+    std::string title_;
+    ViewRef titleView_;
+    std::vector<BarButtonItemRef> left_, right_;
+    BarButtonItemRef back_;
+    bool hidesBackButton_ = false;
+};
+
+// Colour and font of a bar's texts; what is not set keeps the bar's default.
+struct TextAttributes {
+    std::optional<Color> color;
+    std::optional<Font> font;
+};
+
+// What a screen shows in the tab bar. Template images are drawn in the bar's colours, images
+// with AlwaysOriginal rendering in their own.
+class TabBarItem : public BarItemBase {
+public:
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); changed(); }
+    const ImageRef& image() const { return image_; }
+    void setImage(ImageRef image) { image_ = std::move(image); changed(); }
+    // Shown while the tab is selected; none: the image.
+    const ImageRef& selectedImage() const { return selectedImage_; }
+    void setSelectedImage(ImageRef image) { selectedImage_ = std::move(image); changed(); }
+    // A short text in a red bubble; none removes the bubble.
+    const std::optional<std::string>& badgeValue() const { return badge_; }
+    void setBadgeValue(std::optional<std::string> badge) { badge_ = std::move(badge); changed(); }
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+
+    const TextAttributes& titleTextAttributes(bool selected) const { return attributes_[selected]; }
+    void setTitleTextAttributes(TextAttributes attributes, bool selected) {
+        attributes_[selected] = attributes;
+        changed();
+    }
+
+private:
+    std::string title_;
+    ImageRef image_, selectedImage_;
+    std::optional<std::string> badge_;
+    int tag_ = 0;
+    TextAttributes attributes_[2];
+};
+
+class ViewController : public Responder {
+public:
+    ViewController();
+    ~ViewController() override;
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    template <typename T = ViewController, typename... Args>
+    static std::shared_ptr<T> make(Args&&... args) {
+        return std::make_shared<T>(std::forward<Args>(args)...);
+    }
+
+    // A short class name for the driver and tree dumps; subclasses override.
+    virtual std::string className() const { return "ViewController"; }
+    ViewControllerRef sharedFromThis() { return std::static_pointer_cast<ViewController>(shared_from_this()); }
+
+    // --- The view ---
+    // Loads the view on first use: loadView, then viewDidLoad.
+    const ViewRef& view();
+    bool isViewLoaded() const { return view_ != nullptr; }
+    void setView(ViewRef view);
+
+    // --- Items and options ---
+    const std::string& title() const { return title_; }
+    // Also the navigation item's and the tab bar item's title.
+    void setTitle(std::string title);
+    NavigationItem& navigationItem() { return navigationItem_; }
+    TabBarItem& tabBarItem() { return tabBarItem_; }
+    bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
+    void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
+    unsigned edgesForExtendedLayout() const { return edgesForExtendedLayout_; }
+    void setEdgesForExtendedLayout(unsigned edges) { edgesForExtendedLayout_ = edges; }
+
+    // --- Containment ---
+    ViewController* parentViewController() const { return parent_; }
+    const std::vector<ViewControllerRef>& childViewControllers() const { return children_; }
+    void addChildViewController(const ViewControllerRef& child);
+    void removeFromParentViewController();
+    // The nearest navigation or tab bar controller among the ancestors (self excluded).
+    NavigationController* navigationController() const;
+    TabBarController* tabBarController() const;
+
+    // --- Modal presentation ---
+    ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
+    // Covers the window with `controller`'s view from the outermost ancestor, by the presented
+    // screen's style; completion runs once it has appeared. Ignored (logged) when that ancestor
+    // presents another screen already.
+    void presentViewController(const ViewControllerRef& controller, bool animated,
+                               std::function<void()> completion = {});
+    // Dismisses what this screen (or its outermost ancestor) presents, or else the presentation
+    // this screen belongs to; completion runs once the screen below has appeared again. With no
+    // presentation at all nothing happens (the completion does not run).
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    ViewController* presentedViewController() const;
+    ViewController* presentingViewController() const;
+
+    // --- Appearance ---
+    // Whether the screen is on screen: did appear, and not yet will disappear.
+    bool isAppeared() const { return appearance_ == Appearance::Appeared; }
+    // Sends viewWillAppear/viewWillDisappear once per change and passes it to the children that
+    // are shown; the end sends the did- call. Containers and the window call these.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+
+    Responder* nextResponder() const override;
+
+    // The duration of the platform's animated push, pop, presentation and dismissal.
+    static constexpr double transitionDuration = 0.35;
+
+protected:
+    // Makes the root view: by default a white view the size of the screen.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { (void)animated; }
+    virtual void viewDidAppear(bool animated) { (void)animated; }
+    virtual void viewWillDisappear(bool animated) { (void)animated; }
+    virtual void viewDidDisappear(bool animated) { (void)animated; }
+    // Around the layout of the root view (when it is the default one made by loadView).
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    // Containers place their bars and children here, between the two calls above.
+    virtual void layoutContent() {}
+
+    // The children that share this controller's appearance; containers show only one.
+    virtual std::vector<ViewController*> shownChildren() const;
+
+    // Whether the screen is appearing or appeared: appearance calls reach it.
+    bool isShown() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
+
+    // For containers: add or remove a child without the checks of the public calls.
+    void adoptChild(const ViewControllerRef& child, std::size_t index);
+    ViewControllerRef releaseChild(const ViewController* child);
+    // Told when a child removed itself (removeFromParentViewController); it is alive until the
+    // call returns. Containers show what remains.
+    virtual void childRemoved(ViewController* child) { (void)child; }
+
+private:
+    friend class ControllerRootView;
+    friend class Window;
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+
+    ViewController* outermost();
+    // Takes the presented screens' views off the window at once, without appearance calls.
+    void dropPresentations();
+    void finishDismissal(const ViewControllerRef& top, bool uncovers, std::function<void()> completion);
+
+    ViewRef view_;
+    std::string title_;
+    NavigationItem navigationItem_;
+    TabBarItem tabBarItem_;
+    bool hidesBottomBarWhenPushed_ = false;
+    unsigned edgesForExtendedLayout_ = RectEdgeAll;
+    ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
+    ViewController* parent_ = nullptr;
+    std::vector<ViewControllerRef> children_;
+    ViewControllerRef presented_;
+    ViewController* presenting_ = nullptr;
+    Appearance appearance_ = Appearance::Disappeared;
+    bool animated_ = false;  // of the appearance change under way
+};
+
+// Runs `changes` as an animation of `duration` seconds when `animated` (on the run loop's
+// clock), else at once; `done` (if any) runs when it ends, also when interrupted. Shared by the
+// controllers' transitions and the ready-made views.
+void runTransition(bool animated, double duration, const std::function<void()>& changes,
+                   std::function<void()> done);
+
+// Appearance hand-over between two screens, in the platform's order: `from` will disappear,
+// `to` will appear, then (after the transition) `from` did disappear, `to` did appear.
+// Either may be none.
+void beginHandOver(ViewController* from, ViewController* to, bool animated);
+void endHandOver(ViewController* from, ViewController* to);
+
+}  // namespace platform
