@@ -16,19 +16,6 @@ constexpr int kFailed = 2;
 
 platform::Duration requestTimeout{10.0};
 
-// Whether a decoded reply is an envelope that accepts the request: "errorCode" read as an
-// integer (missing counts as 0) is 0. None when the reply is no envelope: not an object, or a
-// code that is null, an object or a list. The code is not narrowed to 32 bits, so a large code
-// never reads as 0.
-std::optional<bool> accepted(const Json& reply) {
-    if (!reply.is_object()) return std::nullopt;
-    const auto code = reply.find("errorCode");
-    if (code == reply.end()) return true;
-    const auto value = kv::integerValue(*code);
-    if (!value) return std::nullopt;
-    return *value == 0;
-}
-
 // A member of the reply by the text rules of the models (a number gives its decimal text).
 std::optional<std::string> textMember(const Json& reply, const char* key) {
     std::optional<std::string> text;
@@ -49,6 +36,38 @@ StatusManager StatusManager::statusWithDBStatus(int dbStatus) {
     StatusManager status;
     status.dbStatus = dbStatus;
     return status;
+}
+
+RequestOutcome RequestOutcome::fromBody(std::span<const std::uint8_t> body) {
+    RequestOutcome outcome;
+    outcome.kind = Kind::Undecodable;
+    auto reply = platform::JSONObject(body);
+    if (!reply || !reply->is_object()) return outcome;
+    std::optional<std::int64_t> code = 0;  // a missing code counts as 0
+    if (const auto it = reply->find("errorCode"); it != reply->end()) code = kv::integerValue(*it);
+    if (!code) return outcome;
+    outcome.kind = *code == 0 ? Kind::Accepted : Kind::Refused;
+    outcome.message = textMember(*reply, "errormsg");
+    outcome.reply = std::move(reply);
+    return outcome;
+}
+
+StatusManager RequestOutcome::status() const {
+    switch (kind) {
+        case Kind::Accepted: return StatusManager::statusHead(message, 0);
+        case Kind::Refused: return StatusManager::statusHead(message, kFailed);
+        case Kind::Undecodable:
+        case Kind::NotSent: return StatusManager::statusHead(std::nullopt, kFailed);
+        case Kind::Unreachable: break;
+    }
+    return StatusManager::statusHead(kNetworkErrorText, kFailed);
+}
+
+std::optional<Json> RequestOutcome::takeData() {
+    if (!accepted()) return std::nullopt;
+    const auto it = reply->find("data");
+    if (it == reply->end() || it->is_null()) return std::nullopt;
+    return std::move(*it);
 }
 
 std::string APIBaseURL() {
@@ -84,19 +103,14 @@ void CommonRequestService::getData(const Json& params, const std::string& url, C
     if (params.is_object()) {
         for (const auto& [key, value] : params.items()) fields.emplace_back(key, fieldText(value));
     }
-    postForm(url, std::move(fields),
-             [handle = std::move(handle)](const std::optional<Json>& reply, const StatusManager& status) {
-                 std::optional<Json> data;
-                 if (status.networkStatus == 0) {
-                     if (const auto it = reply->find("data"); it != reply->end() && !it->is_null()) data = *it;
-                 }
-                 handle(data, status);
-             });
+    postForm(url, std::move(fields), [handle = std::move(handle)](RequestOutcome outcome) {
+        const StatusManager status = outcome.status();
+        handle(outcome.takeData(), status);
+    });
 }
 
-void CommonRequestService::postForm(const std::string& url, FormFields fields,
-                                    CommonRequestReplyStatusHandle handle, std::vector<FileField> files,
-                                    RequestLogLines log) {
+void CommonRequestService::postForm(const std::string& url, FormFields fields, RequestOutcomeHandle handle,
+                                    std::vector<FileField> files, RequestLogLines log) {
     switch (log.url) {
         case RequestLogLines::Url::None: break;
         case RequestLogLines::Url::Equals: platform::logLine("url=" + url + "\n"); break;
@@ -118,39 +132,34 @@ void CommonRequestService::postForm(const std::string& url, FormFields fields,
     myRequest->start();
 }
 
-void CommonRequestService::completed(const platform::http::Response& response, CommonRequestReplyStatusHandle handle,
+void CommonRequestService::completed(const platform::http::Response& response, const RequestOutcomeHandle& handle,
                                      bool logRefusal) {
     const auto keepAlive = shared_from_this();  // clearing the handlers below may drop their hold
-    const auto reply = platform::JSONObject(response.body);
-    const auto ok = reply ? accepted(*reply) : std::nullopt;
-    if (!ok) {
-        handle(std::nullopt, StatusManager::statusHead(std::nullopt, kFailed));
-        return;
-    }
-    const auto message = textMember(*reply, "errormsg");
-    if (*ok) {
-        handle(reply, StatusManager::statusHead(message, 0));
-        return;
-    }
-    handle(reply, StatusManager::statusHead(message, kFailed));
-    // The request held now may be one the handler has just started: it is stopped unreported.
-    if (myRequest) {
-        myRequest->clearHandlers();
-        myRequest->cancel();
-    }
+    auto outcome = RequestOutcome::fromBody(response.body);
+    const bool refused = outcome.kind == RequestOutcome::Kind::Refused;
+    const auto message = refused ? outcome.message : std::nullopt;
+    handle(std::move(outcome));
+    if (!refused) return;
+    stopRequestStartedByRefusalHandler();
     if (logRefusal) {
         platform::logLine("webservice error!");
         platform::logf("st error msg:{}", message.value_or("(null)"));
     }
 }
 
-void CommonRequestService::failed(CommonRequestReplyStatusHandle handle) {
+void CommonRequestService::stopRequestStartedByRefusalHandler() {
+    if (!myRequest) return;
+    myRequest->clearHandlers();
+    myRequest->cancel();
+}
+
+void CommonRequestService::failed(const RequestOutcomeHandle& handle) {
     const auto keepAlive = shared_from_this();
     if (const auto request = std::exchange(myRequest, nullptr)) {
         request->clearHandlers();
         request->cancel();
     }
-    handle(std::nullopt, StatusManager::statusHead(kNetworkErrorText, kFailed));
+    handle(RequestOutcome::unreachable());
 }
 
 }  // namespace muyou

@@ -3,9 +3,11 @@
 // relative path, carrying the session token and the parameters; the JSON reply envelope decoded
 // into the reply's "data" and a status. A screen makes a fresh service for each request.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,37 @@ using CommonRequestStatusHandle = std::function<void(const StatusManager& status
 using CommonRequestReplyStatusHandle =
     std::function<void(const std::optional<Json>& reply, const StatusManager& status)>;
 
+// What became of one request, classified once from what came back. Handlers see it only through
+// the shapes above: status() and takeData() make them.
+struct RequestOutcome {
+    enum class Kind {
+        Accepted,     // a JSON envelope whose "errorCode" is 0 or missing
+        Refused,      // a JSON envelope with any other "errorCode"
+        Undecodable,  // a body that is no envelope: not a JSON object, or a code that is null,
+                      // an object or a list
+        Unreachable,  // no answer: no connection, a time-out, a cancellation
+        NotSent,      // the request could not be made (a file part that could not be read)
+    };
+    Kind kind = Kind::Unreachable;
+    std::optional<Json> reply = {};           // the envelope, when Accepted or Refused
+    std::optional<std::string> message = {};  // its "errormsg", by the text rules of the models
+
+    // Classifies a reply body. The code is read as an integer without narrowing it to 32 bits,
+    // so a large code never reads as 0.
+    static RequestOutcome fromBody(std::span<const std::uint8_t> body);
+    static RequestOutcome unreachable() { return {}; }
+    static RequestOutcome notSent() { return {.kind = Kind::NotSent}; }
+
+    bool accepted() const { return kind == Kind::Accepted; }
+    // Accepted: 0 with the message; Refused: 2 with the message; Undecodable and NotSent: 2
+    // without text; Unreachable: 2 with the network-error text.
+    StatusManager status() const;
+    // The reply's "data" when accepted (none when missing or null), moved out of the reply.
+    std::optional<Json> takeData();
+};
+
+using RequestOutcomeHandle = std::function<void(RequestOutcome outcome)>;
+
 // Form fields in the order they go out. Values are texts; numbers go out as their decimal text.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
@@ -60,18 +93,12 @@ public:
     void getData(const Json& params, const std::string& url, CommonRequestHandle handle);
 
     // The shared road under every operation: posts `fields` (in order; a later field replaces an
-    // earlier one of the same name) to `url` and hands the handler the whole decoded reply and
-    // the status:
-    // - "errorCode" 0 or missing: the reply, status 0 with errDesc = "errormsg";
-    // - any other "errorCode": the reply, status 2 with errDesc = "errormsg"; after the handler
-    //   returns, the request the service then holds is cancelled without reporting;
-    // - a body that is not a JSON object, or whose "errorCode" is null, an object or a list:
-    //   none, status 2 without errDesc;
-    // - no answer (no connection, time-out): none, status 2 with the network-error text.
-    // Files, when given, make the request multipart (text fields first, then the files).
-    // `log` chooses the lines it writes to the log.
+    // earlier one of the same name) to `url` and hands the handler the outcome, once. After a
+    // refusal's handler returns, the request the service then holds is stopped unreported (see
+    // stopRequestStartedByRefusalHandler). Files, when given, make the request multipart (text
+    // fields first, then the files). `log` chooses the lines it writes to the log.
     using FileField = platform::http::FilePart;  // fieldName, fileName, contentType, data
-    void postForm(const std::string& url, FormFields fields, CommonRequestReplyStatusHandle handle,
+    void postForm(const std::string& url, FormFields fields, RequestOutcomeHandle handle,
                   std::vector<FileField> files = {}, RequestLogLines log = {});
 
     // The session token for the "token" field: empty when signed out.
@@ -85,9 +112,13 @@ public:
 
 private:
     CommonRequestService() = default;
-    void completed(const platform::http::Response& response, CommonRequestReplyStatusHandle handle,
+    void completed(const platform::http::Response& response, const RequestOutcomeHandle& handle,
                    bool logRefusal);
-    void failed(CommonRequestReplyStatusHandle handle);
+    void failed(const RequestOutcomeHandle& handle);
+    // A refusal's handler may start the next request on this service (a grant's handler sends
+    // the sign-in); a refusal ends the service's work, so that request is cancelled before its
+    // handler can run, and nothing is reported for it.
+    void stopRequestStartedByRefusalHandler();
 
     std::shared_ptr<platform::http::Request> myRequest;
 };

@@ -9,11 +9,6 @@
 #include "net/ImageCache.h"
 #include "platform/core/Log.h"
 #include "platform/http/HttpClient.h"
-#include "platform/views/core/Application.h"
-#include "platform/views/overlays/ProgressHUD.h"
-#include "platform/views/overlays/StatusHUD.h"
-#include "platform/views/overlays/Toast.h"
-#include "platform/views/core/Window.h"
 
 namespace muyou {
 
@@ -78,21 +73,29 @@ void run(const std::shared_ptr<Request>& request, std::function<void(Outcome)> d
 
 }  // namespace
 
+namespace {
+std::shared_ptr<PostFeedback>& installedFeedback() {
+    static std::shared_ptr<PostFeedback> feedback;
+    return feedback;
+}
+}  // namespace
+
+void PostFeedback::install(std::shared_ptr<PostFeedback> feedback) { installedFeedback() = std::move(feedback); }
+PostFeedback* PostFeedback::installed() { return installedFeedback().get(); }
+
 std::shared_ptr<HTTPManager> HTTPManager::create() {
     return std::shared_ptr<HTTPManager>(new HTTPManager());
 }
 
 void HTTPManager::showHUD() {
-    platform::Window* window = platform::Application::shared().keyWindow();
-    HUD = window ? platform::ProgressHUD::showHUDAddedTo(*window, true) : nullptr;
+    auto* feedback = PostFeedback::installed();
+    HUD = feedback ? feedback->showProgress() : nullptr;
 }
 
 void HTTPManager::postDataFromNetworkWithUrl(const std::string& url, const Json& parameters,
                                              HTTPManagerBlock compliation) {
     block = std::move(compliation);
     showHUD();
-    // The HUD leaves the window once it has faded out, whether this poster is still there or not.
-    if (HUD) HUD->setRemoveFromSuperViewOnHide(true);
 
     auto request = Request::formPost(url);
     setSortedFields(*request, parameters);
@@ -100,8 +103,10 @@ void HTTPManager::postDataFromNetworkWithUrl(const std::string& url, const Json&
         auto& [reply, error] = outcome;
         if (error) platform::logf("Error: {}", error->message);
         if (self->block) self->block(reply, error);
-        if (self->HUD) self->HUD->hide(true);
-        if (error) platform::StatusHUD::showError("请求失败", 1.0);
+        // The HUD leaves the window once it has faded out, whether this poster is still there or not.
+        if (self->HUD) self->HUD->hide(/*removeNow=*/false);
+        if (!error) return;
+        if (auto* feedback = PostFeedback::installed()) feedback->showErrorStatus("请求失败", platform::Duration(1.0));
     });
 }
 
@@ -122,18 +127,13 @@ void HTTPManager::postImagesDataFromNetworkWithUrl(const std::string& url, const
     run(request, [self = shared_from_this()](Outcome outcome) {
         auto& [reply, error] = outcome;
         if (self->block) self->block(reply, error);
-        if (auto hud = std::exchange(self->HUD, nullptr)) {
-            hud->hide(true);
-            hud->removeFromSuperview();
-        }
+        if (auto hud = std::exchange(self->HUD, nullptr)) hud->hide(/*removeNow=*/true);
         if (!error) return;
-        platform::Window* window = platform::Application::shared().keyWindow();
-        if (!window) return;
         // The toast's bottom edge stands 70 points above the window's bottom on a 320-point-wide
         // screen, in proportion on others.
-        const platform::Rect bounds = window->bounds();
-        auto toast = platform::Toast::show(*window, "连接超时,请检查网络", 3.0, platform::ToastPosition::Bottom);
-        toast->setCenter({bounds.midX(), bounds.maxY() - bounds.width() * 70 / 320 - toast->bounds().height() / 2});
+        if (auto* feedback = PostFeedback::installed()) {
+            feedback->showToastAboveBottom("连接超时,请检查网络", platform::Duration(3.0), 70.0 / 320);
+        }
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The form and image poster: the second road to the service's API. It posts a form, or a
 // multipart body of images, to a full URL while a progress HUD covers the key window, and hands
-// the caller the decoded JSON reply or the error. It does not read the reply's envelope: a reply
+// the caller the decoded JSON reply or the error. What it shows goes through PostFeedback. It does not read the reply's envelope: a reply
 // whose "errorCode" is not 0 is a reply like any other, and the caller reads it.
 //
 // Its own rules, apart from the request service's: a reply counts only with an HTTP status from
@@ -18,12 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "net/PostFeedback.h"
 #include "platform/core/Json.h"
 #include "platform/media/Image.h"
-
-namespace platform {
-class ProgressHUD;
-}
 
 namespace muyou {
 
@@ -65,7 +62,7 @@ public:
     // no image or one without width.
     static platform::ImageRef imageCompressForWidth(const platform::ImageRef& sourceImage, double targetWidth);
 
-    std::shared_ptr<platform::ProgressHUD> HUD;  // of the current post
+    std::shared_ptr<PostFeedback::Progress> HUD;  // of the current post
     HTTPManagerBlock block;                      // the current post's completion
 
 private:

@@ -25,16 +25,18 @@ using Handle = std::variant<CommonRequestHandle, CommonRequestReplyHandle, Commo
 enum class Token {
     Session,     // the session's token, empty when signed out
     IfSignedIn,  // the session's token, only when there is one
-    Argument,    // the first argument; the row's fields count their arguments from 1
+    Given,       // the token the caller passes with the call
     None,        // no "token" field
 };
 
 // When a field goes out.
 enum class Send { Always, IfGiven, IfNotEmpty };
 
+// One field of a request, its name beside its value. A value that is none goes out empty unless
+// `send` leaves it out.
 struct Field {
     std::string_view name;
-    int arg;  // index into the call's text arguments
+    Text value;
     Send send = Send::Always;
 };
 
@@ -57,28 +59,27 @@ constexpr Log Silent{Url::None, false};       // nothing
 
 // How the request goes out.
 enum class Road {
-    Post,     // a form (multipart when the row names file parts) built from the row
-    Forward,  // the row's fields as the parameters of the generic request, after the session token
+    Post,     // a form (multipart when the row names file parts) of the call's fields
+    Forward,  // the call's fields as the parameters of the generic request, after the session token
 };
 
-// One named request.
+// The policy of one named request; the fields come with each call.
 struct Operation {
     std::string_view path;
     Token token;
-    std::vector<Field> fields;
     // What it logs: by default nothing, as the friend, wallet and order requests. Forwarded
     // requests log as the generic request does.
     Log lines = Silent;
     Hands hands = Hands::Data;
     std::vector<std::string_view> files = {};  // part names; the last one repeats for further files
-    // A line after the URL line, with {0}, {1}, ... the arguments; never the token.
-    std::string_view argsLine = {};
+    // A line after the URL line, with {0}, {1}, ... the call's field values in order; never the token.
+    std::string_view fieldsLine = {};
     Road road = Road::Post;
 };
 
 constexpr auto Session = Token::Session;
 constexpr auto IfSignedIn = Token::IfSignedIn;
-constexpr auto Argument = Token::Argument;
+constexpr auto Given = Token::Given;
 constexpr auto NoToken = Token::None;
 constexpr auto Forward = Road::Forward;
 
@@ -86,149 +87,133 @@ constexpr auto Forward = Road::Forward;
 namespace row {
 
 // --- Account, sign-in and profile ---
-const Operation getPhoneCode{.path = "user/getphonecode", .token = Session,
-                             .fields = {{"phone", 0}, {"isSingn", 1, Send::IfGiven}}, .road = Forward};
-const Operation signup{.path = "user/signup", .token = Session,
-                       .fields = {{"phone", 0}, {"pwd", 1}, {"phoneCode", 2}}, .road = Forward};
-const Operation login{.path = "user/login", .token = Session, .fields = {{"phone", 0}, {"pwd", 1}}, .road = Forward};
-const Operation changepassword{.path = "user/updatePassword", .token = Session,
-                               .fields = {{"oldPwd", 0}, {"pwd", 1}}, .road = Forward};
-const Operation losepassword{.path = "user/findPwd", .token = Session,
-                             .fields = {{"phone", 0}, {"phoneCode", 1}, {"pwd", 2}}, .road = Forward};
-const Operation queryPersonalfind{.path = "queryPersonalfind2.do", .token = Session,
-                                  .fields = {{"area", 0}, {"rentalrange", 1, Send::IfGiven},
-                                             {"gender", 2, Send::IfGiven}, {"pageNum", 3}, {"pageSize", 4}},
-                                  .road = Forward};
-const Operation updateUserInfo{"QQGrant.do", IfSignedIn, {{"jsonObejct", 0}}, UrlOnly, Hands::Reply};
-const Operation getQQLoginWithToken{"QQLogin.do", NoToken, {{"openid", 1}, {"accessToken", 0}}, UrlOnly,
-                                    Hands::Reply};
-const Operation wechatGrantService{"wechatGrant.do", IfSignedIn, {{"jsonObejct", 0}}, UrlOnly, Hands::Reply};
-const Operation wechatLoginServiceWithAccessToken{"wechatLogin.do", NoToken, {{"accessToken", 0}, {"openid", 1}},
-                                                  UrlOnly, Hands::Reply};
-const Operation sinaGrantService{"xinLangGrant.do", IfSignedIn, {{"jsonObejct", 0}}, UrlOnly, Hands::Decoded};
-const Operation sinaLoginServiceWithOpenid{"xinLangLogin.do", NoToken, {{"accessToken", 1}, {"openid", 0}}, UrlOnly,
-                                           Hands::Reply};
-const Operation getPersonalInfo{"letoneself/getRentoutUserInfo", Session, {{"rentoutid", 0}}, Standard};
-const Operation postUpdatePersonalInfo{"updateRentInfo.do", Session, {}, RefusalsOnly};
-const Operation queryInviteList{"queryPlace.do", Session, {{"pageNum", 0}, {"pageSize", 1}}, Standard, Hands::Place};
-const Operation queryRentOutList{"queryPlaceY.do", Session, {{"pageNum", 0}, {"pageSize", 1}}, Standard,
-                                 Hands::Place};
-const Operation queryInviteInfoById{"queryPlaceId.do", Session, {{"_id", 0}, {"userId", 1}}, Standard};
-const Operation queryRentOutInfoById{"queryPlaceIdY.do", Session, {{"_id", 0}, {"userId", 1}}, Standard};
-const Operation getQueryPhotoAlbum{.path = "queryPhotoAlbum.do", .token = Session,
-                                   .fields = {{"user", 0, Send::IfGiven}}, .lines = Standard,
-                                   .argsLine = "userid:{0}"};
-const Operation handleBtnClickById{.path = "setPlaceStatus.do", .token = Session,
-                                   .fields = {{"_id", 0}, {"userId", 1}, {"status", 2}}, .lines = Standard,
-                                   .argsLine = "_id = {0} \n userId = {1}  status = {2}"};
-const Operation getQueryRealnameHandle{"queryRealname.do", Session, {}, Standard};
-const Operation UpdateUserHeadPhoto{"user/updatePersonHeardPhoto", Session, {}, RefusalsOnly, Hands::Reply,
-                                    {"headPhoto"}};
-const Operation UpdateUserPersonalImage{"user/updatePersonalimage", Session, {}, RefusalsOnly, Hands::Reply,
-                                        {"photo"}};
-const Operation RealnameInsert{"RealnameInsert.do", Session, {{"realname", 0}, {"idnumber", 1}}, RefusalsOnly,
-                               Hands::Data, {"identitycard", "identitycardnegative", "personalphoto"}};
-const Operation postAccreditationData{"realname/updateRealPhoto", Session, {{"realname", 0}, {"idnumber", 1}},
-                                      {Url::Bare, true}, Hands::Data,
-                                      {"identitycard", "identitycardnegative", "personalphoto"}};
-const Operation addPhotoAlbumcab{"photo/updateWasPhoto", Session, {}, {Url::Colon, true}, Hands::Decoded, {"photo"}};
-const Operation addPersonalImages{"letoneself/updateLetphoto", Session, {}, {Url::Colon, true}, Hands::Decoded,
-                                  {"photo"}};
-const Operation addAccreditationPhotoAlbumcab{"realname/uploadRealname", Session, {}, {Url::Colon, true},
-                                              Hands::Decoded, {"photo"}};
+const Operation getPhoneCode{.path = "user/getphonecode", .token = Session, .road = Forward};
+const Operation signup{.path = "user/signup", .token = Session, .road = Forward};
+const Operation login{.path = "user/login", .token = Session, .road = Forward};
+const Operation changepassword{.path = "user/updatePassword", .token = Session, .road = Forward};
+const Operation losepassword{.path = "user/findPwd", .token = Session, .road = Forward};
+const Operation queryPersonalfind{.path = "queryPersonalfind2.do", .token = Session, .road = Forward};
+const Operation updateUserInfo{.path = "QQGrant.do", .token = IfSignedIn, .lines = UrlOnly, .hands = Hands::Reply};
+const Operation getQQLoginWithToken{.path = "QQLogin.do", .token = NoToken, .lines = UrlOnly, .hands = Hands::Reply};
+const Operation wechatGrantService{.path = "wechatGrant.do", .token = IfSignedIn, .lines = UrlOnly,
+                                   .hands = Hands::Reply};
+const Operation wechatLoginServiceWithAccessToken{.path = "wechatLogin.do", .token = NoToken, .lines = UrlOnly,
+                                                  .hands = Hands::Reply};
+const Operation sinaGrantService{.path = "xinLangGrant.do", .token = IfSignedIn, .lines = UrlOnly,
+                                 .hands = Hands::Decoded};
+const Operation sinaLoginServiceWithOpenid{.path = "xinLangLogin.do", .token = NoToken, .lines = UrlOnly,
+                                           .hands = Hands::Reply};
+const Operation getPersonalInfo{.path = "letoneself/getRentoutUserInfo", .token = Session, .lines = Standard};
+const Operation postUpdatePersonalInfo{.path = "updateRentInfo.do", .token = Session, .lines = RefusalsOnly};
+const Operation queryInviteList{.path = "queryPlace.do", .token = Session, .lines = Standard, .hands = Hands::Place};
+const Operation queryRentOutList{.path = "queryPlaceY.do", .token = Session, .lines = Standard,
+                                 .hands = Hands::Place};
+const Operation queryInviteInfoById{.path = "queryPlaceId.do", .token = Session, .lines = Standard};
+const Operation queryRentOutInfoById{.path = "queryPlaceIdY.do", .token = Session, .lines = Standard};
+const Operation getQueryPhotoAlbum{.path = "queryPhotoAlbum.do", .token = Session, .lines = Standard,
+                                   .fieldsLine = "userid:{0}"};
+const Operation handleBtnClickById{.path = "setPlaceStatus.do", .token = Session, .lines = Standard,
+                                   .fieldsLine = "_id = {0} \n userId = {1}  status = {2}"};
+const Operation getQueryRealnameHandle{.path = "queryRealname.do", .token = Session, .lines = Standard};
+const Operation UpdateUserHeadPhoto{.path = "user/updatePersonHeardPhoto", .token = Session, .lines = RefusalsOnly,
+                                    .hands = Hands::Reply, .files = {"headPhoto"}};
+const Operation UpdateUserPersonalImage{.path = "user/updatePersonalimage", .token = Session,
+                                        .lines = RefusalsOnly, .hands = Hands::Reply, .files = {"photo"}};
+const Operation RealnameInsert{.path = "RealnameInsert.do", .token = Session, .lines = RefusalsOnly,
+                               .files = {"identitycard", "identitycardnegative", "personalphoto"}};
+const Operation postAccreditationData{.path = "realname/updateRealPhoto", .token = Session,
+                                      .lines = {Url::Bare, true},
+                                      .files = {"identitycard", "identitycardnegative", "personalphoto"}};
+const Operation addPhotoAlbumcab{.path = "photo/updateWasPhoto", .token = Session, .lines = {Url::Colon, true},
+                                 .hands = Hands::Decoded, .files = {"photo"}};
+const Operation addPersonalImages{.path = "letoneself/updateLetphoto", .token = Session,
+                                  .lines = {Url::Colon, true}, .hands = Hands::Decoded, .files = {"photo"}};
+const Operation addAccreditationPhotoAlbumcab{.path = "realname/uploadRealname", .token = Session,
+                                              .lines = {Url::Colon, true}, .hands = Hands::Decoded,
+                                              .files = {"photo"}};
 
 // --- Friends, followers and wallet ---
-const Operation getChatInfo{"friendlist/friendXX", Argument, {{"personChatId", 1}}};
-const Operation applyFriend{"addfriendlist/addfriendlistsave", Argument,
-                            {{"friendid", 1}, {"friendname", 2, Send::IfGiven}}};
-const Operation applicationListWithToken{"addfriendlist/findfriendList", Argument, {}, RefusalsOnly,
-                                         Hands::OnlyAccepted};
-const Operation agreeApplicationWithToken{"addchatFriend.do", Argument, {{"cuserId", 1}, {"chatIdf", 2}}};
-const Operation rejectApplicationWithToken{"addfriendlist/addfriendlistupdate", Argument, {{"cuserId", 1}}};
-const Operation myfansListWithToken{"attentionlist.do", Argument, {}};
-const Operation myAttentionsListWithToken{"attention.do", Argument, {}};
-const Operation myFriendListWithToken{"friendlist/friendList", Argument, {}, {Url::Bare, false}};
-const Operation getMyWalletCountWithToken{"queryUserBalance.do", Argument, {}};
-const Operation setPayPassWordWithToken{"setPayPwd.do", Argument, {{"payPwd", 1}}};
-const Operation changePayPassWordWithToken{"updatePayPwd.do", Argument, {{"newPayPwd", 2}, {"oldPaypwd", 1}}};
-const Operation WeChatgetMoneyOutWithToken{"UserWechartGetMoney.do", Argument,
-                                           {{"amount", 1}, {"re_user_name", 2}, {"desc", 3}, {"payPwd", 4}}};
-const Operation WeChatOrderNumberWithToken{"getTradeNo.do", Argument, {{"iosOrAd", 1}}};
+const Operation getChatInfo{.path = "friendlist/friendXX", .token = Given};
+const Operation applyFriend{.path = "addfriendlist/addfriendlistsave", .token = Given};
+const Operation applicationListWithToken{.path = "addfriendlist/findfriendList", .token = Given,
+                                         .lines = RefusalsOnly, .hands = Hands::OnlyAccepted};
+const Operation agreeApplicationWithToken{.path = "addchatFriend.do", .token = Given};
+const Operation rejectApplicationWithToken{.path = "addfriendlist/addfriendlistupdate", .token = Given};
+const Operation myfansListWithToken{.path = "attentionlist.do", .token = Given};
+const Operation myAttentionsListWithToken{.path = "attention.do", .token = Given};
+const Operation myFriendListWithToken{.path = "friendlist/friendList", .token = Given, .lines = {Url::Bare, false}};
+const Operation getMyWalletCountWithToken{.path = "queryUserBalance.do", .token = Given};
+const Operation setPayPassWordWithToken{.path = "setPayPwd.do", .token = Given};
+const Operation changePayPassWordWithToken{.path = "updatePayPwd.do", .token = Given};
+const Operation WeChatgetMoneyOutWithToken{.path = "UserWechartGetMoney.do", .token = Given};
+const Operation WeChatOrderNumberWithToken{.path = "getTradeNo.do", .token = Given};
 
 // --- Orders, demands, skills and payment ---
-const Operation acceptOrderWithoutPayByToken{"acceptDateOrder.do", Argument, {{"orderId", 1}}};
-const Operation rejectOrderWithoutPayByToken{"rejectDateOrder.do", Argument, {{"orderId", 1}}};
-const Operation acceptOrderPaidByToken{"confirmDateOrder.do", Argument, {{"orderId", 1}}};
-const Operation rejectOrderPaidByToken{"endRejectDateOrder.do", Argument, {{"orderId", 1}}};
-const Operation scanToWithdrawByCode{"endTheOder.do", NoToken, {{"code", 0}}};
-const Operation getDemandListWithcuserByToken{"querydemand.do", Argument, {}};
-const Operation getDemandDetailByToken{"querydemandask.do", Argument, {{"_id", 1}}};
-const Operation payEarnestMoneyWithToken{"payDateOrder.do", Argument,
-                                         {{"orderId", 1}, {"lentId", 2}, {"payPwd", 3}, {"amount", 4}}};
-const Operation getPayCodeWithToken{"getPayCode.do", Argument, {{"orderId", 1}}};
-const Operation getOtherDemandListWithCuserid{"demand.do", NoToken, {{"cuserId", 0}}};
-const Operation getSkillCardsBycuserId{"spelling.do", NoToken, {{"cuserId", 0}}};
-// "address" goes last although it comes before "jid" among the arguments.
-const Operation publishDemandOrSkillWithToken{
-    "applyRequire.do", Argument,
-    {{"price", 1}, {"datetime", 2}, {"timequantum", 3}, {"phone", 4}, {"wechat", 5, Send::IfNotEmpty},
-     {"rentalrange", 6}, {"validity", 7}, {"gender", 8}, {"age", 9}, {"obtype", 10}, {"ask", 11},
-     {"struts", 12}, {"jid", 14}, {"jlendId", 15}, {"specialDate", 16}, {"specialTime", 17}, {"address", 13}}};
-const Operation getActionCountByToken{"friendlist/findfriendListcount", Argument, {}};
+const Operation acceptOrderWithoutPayByToken{.path = "acceptDateOrder.do", .token = Given};
+const Operation rejectOrderWithoutPayByToken{.path = "rejectDateOrder.do", .token = Given};
+const Operation acceptOrderPaidByToken{.path = "confirmDateOrder.do", .token = Given};
+const Operation rejectOrderPaidByToken{.path = "endRejectDateOrder.do", .token = Given};
+const Operation scanToWithdrawByCode{.path = "endTheOder.do", .token = NoToken};
+const Operation getDemandListWithcuserByToken{.path = "querydemand.do", .token = Given};
+const Operation getDemandDetailByToken{.path = "querydemandask.do", .token = Given};
+const Operation payEarnestMoneyWithToken{.path = "payDateOrder.do", .token = Given};
+const Operation getPayCodeWithToken{.path = "getPayCode.do", .token = Given};
+const Operation getOtherDemandListWithCuserid{.path = "demand.do", .token = NoToken};
+const Operation getSkillCardsBycuserId{.path = "spelling.do", .token = NoToken};
+const Operation publishDemandOrSkillWithToken{.path = "applyRequire.do", .token = Given};
+const Operation getActionCountByToken{.path = "friendlist/findfriendListcount", .token = Given};
 
 }  // namespace row
 
-// What a member hands to run() besides the row.
+// One call of a named request: the row's fields with their values, and what goes with them.
 struct Call {
-    std::vector<Text> args;  // the text arguments, in the selector's order
-    Handle handle;
+    Text token = {};  // for rows whose token is Given
+    std::vector<Field> fields = {};
+    Handle handle = {};
     const Json* entries = nullptr;  // further fields, set as the generic request sets parameters
     std::vector<Text> files = {};   // paths of the file parts; none is a file that could not be made
     bool temporaryFiles = false;    // files written for this upload, removed once it has ended
 };
 
-bool sent(const Field& field, const Text& value) {
+bool sent(const Field& field) {
     switch (field.send) {
         case Send::Always: return true;
-        case Send::IfGiven: return value.has_value();
-        case Send::IfNotEmpty: return value && !value->empty();
+        case Send::IfGiven: return field.value.has_value();
+        case Send::IfNotEmpty: return field.value && !field.value->empty();
     }
     return true;
 }
 
-// Sets a field as the generic request does: any field of the same name goes, the new one is last.
-void setField(FormFields& fields, std::string name, std::string value) {
-    std::erase_if(fields, [&](const auto& field) { return field.first == name; });
-    fields.emplace_back(std::move(name), std::move(value));
-}
-
-// The row's own line; an argument that is none reads "(null)", as a missing text does in the log.
-void writeArgsLine(const Operation& op, const std::vector<Text>& args) {
-    if (op.argsLine.empty()) return;
+// The row's own line; a value that is none reads "(null)", as a missing text does in the log.
+void writeFieldsLine(const Operation& op, const std::vector<Field>& fields) {
+    if (op.fieldsLine.empty()) return;
     fmt::dynamic_format_arg_store<fmt::format_context> values;
-    for (const auto& arg : args) values.push_back(arg.value_or("(null)"));
-    platform::logLine(fmt::vformat(op.argsLine, values));
+    for (const auto& field : fields) values.push_back(field.value.value_or("(null)"));
+    platform::logLine(fmt::vformat(op.fieldsLine, values));
 }
 
-// A member of an object; none when absent or null.
-std::optional<Json> member(const std::optional<Json>& object, const char* key) {
+// A member of an object, moved out; none when absent or null.
+std::optional<Json> takeMember(std::optional<Json> object, const char* key) {
     if (!object || !object->is_object()) return std::nullopt;
     const auto it = object->find(key);
     if (it == object->end() || it->is_null()) return std::nullopt;
-    return *it;
+    return std::move(*it);
 }
 
 // Hands the outcome to the handler in its shape, as the row says.
-void deliver(Hands hands, const Handle& handle, const std::optional<Json>& reply, const StatusManager& status) {
-    const bool accepted = status.networkStatus == 0;
+void deliver(Hands hands, const Handle& handle, RequestOutcome outcome) {
+    const bool accepted = outcome.accepted();
     if (hands == Hands::OnlyAccepted && !accepted) return;
+    const StatusManager status = outcome.status();
     std::optional<Json> given;
     switch (hands) {
-        case Hands::Data: given = accepted ? member(reply, "data") : std::nullopt; break;
-        case Hands::Place: given = accepted ? member(member(reply, "data"), "place") : std::nullopt; break;
+        case Hands::Data: given = outcome.takeData(); break;
+        case Hands::Place: given = takeMember(outcome.takeData(), "place"); break;
         case Hands::Reply:
-        case Hands::OnlyAccepted: given = accepted ? reply : std::nullopt; break;
-        case Hands::Decoded: given = reply; break;
+        case Hands::OnlyAccepted:
+            if (accepted) given = std::move(outcome.reply);
+            break;
+        case Hands::Decoded: given = std::move(outcome.reply); break;
     }
     std::visit(
         [&](const auto& handler) {
@@ -255,13 +240,12 @@ struct TemporaryFiles {
     ~TemporaryFiles() { removeFiles(paths); }
 };
 
-// The named requests' one road: fields from the row, then the generic steps through postForm().
+// The named requests' one road: the call's fields, then the generic steps through postForm().
 void run(const std::shared_ptr<CommonRequestService>& service, const Operation& op, Call call) {
     if (op.road == Road::Forward) {
         Json params = Json::object();
-        for (const auto& field : op.fields) {
-            const Text& value = call.args[field.arg];
-            if (sent(field, value)) params[std::string(field.name)] = value.value_or("");
+        for (auto& field : call.fields) {
+            if (sent(field)) params[std::string(field.name)] = std::move(field.value).value_or("");
         }
         service->getCommonNetworkData(params, std::string(op.path), std::get<CommonRequestHandle>(call.handle));
         return;
@@ -270,20 +254,23 @@ void run(const std::shared_ptr<CommonRequestService>& service, const Operation& 
     const std::string url = APIBaseURL() + std::string(op.path);
 
     FormFields fields;
-    if (op.token == Token::Session) {
-        fields.emplace_back("token", CommonRequestService::sessionToken());
-    } else if (op.token == Token::IfSignedIn) {
-        if (auto token = UserPersonalInfo::instance()->token) fields.emplace_back("token", *token);
-    } else if (op.token == Token::Argument) {
-        fields.emplace_back("token", call.args[0].value_or(""));
+    fields.reserve(call.fields.size() + 1);
+    switch (op.token) {
+        case Token::Session: fields.emplace_back("token", CommonRequestService::sessionToken()); break;
+        case Token::IfSignedIn:
+            if (auto token = UserPersonalInfo::instance()->token) fields.emplace_back("token", *token);
+            break;
+        case Token::Given: fields.emplace_back("token", call.token.value_or("")); break;
+        case Token::None: break;
     }
-    for (const auto& field : op.fields) {
-        const Text& value = call.args[field.arg];
-        if (sent(field, value)) fields.emplace_back(field.name, value.value_or(""));
+    for (const auto& field : call.fields) {
+        if (sent(field)) fields.emplace_back(field.name, field.value.value_or(""));
     }
+    // Further entries replace a field of the same name (the request sets fields that way) and
+    // go last.
     if (call.entries && call.entries->is_object()) {
         for (const auto& [key, value] : call.entries->items()) {
-            setField(fields, key, CommonRequestService::fieldText(value));
+            fields.emplace_back(key, CommonRequestService::fieldText(value));
         }
     }
 
@@ -296,7 +283,7 @@ void run(const std::shared_ptr<CommonRequestService>& service, const Operation& 
             platform::logf("upload file missing for {}", op.path);
             if (call.temporaryFiles) removeFiles(call.files);
             platform::RunLoop::main().post([hands = op.hands, handle = std::move(call.handle)] {
-                deliver(hands, handle, std::nullopt, StatusManager::statusHead(std::nullopt, 2));
+                deliver(hands, handle, RequestOutcome::notSent());
             });
             return;
         }
@@ -309,15 +296,14 @@ void run(const std::shared_ptr<CommonRequestService>& service, const Operation& 
     if (call.temporaryFiles) temporaries->paths = std::move(call.files);
     service->postForm(
         url, std::move(fields),
-        [hands = op.hands, handle = std::move(call.handle), temporaries](const std::optional<Json>& reply,
-                                                                         const StatusManager& status) {
+        [hands = op.hands, handle = std::move(call.handle), temporaries](RequestOutcome outcome) {
             removeFiles(temporaries->paths);
-            deliver(hands, handle, reply, status);
+            deliver(hands, handle, std::move(outcome));
         },
         std::move(files), op.lines);
     // The row's own line follows the URL line. The reply is handled on a later turn of the main
     // loop, so this line still comes before any line about it.
-    writeArgsLine(op, call.args);
+    writeFieldsLine(op, call.fields);
 }
 
 // Writes each image as a temporary JPEG; none in place of an image that could not be written.
@@ -339,194 +325,262 @@ NamedRequests::NamedRequests(std::shared_ptr<CommonRequestService> service) : se
 // --- Account, sign-in and profile ---
 
 void NamedRequests::getPhoneCode(Text phone, bool isSign, CommonRequestHandle handle) {
-    run(service_, row::getPhoneCode, {{phone, isSign ? Text("1") : std::nullopt}, std::move(handle)});
+    run(service_, row::getPhoneCode,
+        {.fields = {{"phone", phone}, {"isSingn", isSign ? Text("1") : std::nullopt, Send::IfGiven}},
+         .handle = std::move(handle)});
 }
 void NamedRequests::signup(Text phone, Text pwd, Text phoneCode, CommonRequestHandle handle) {
-    run(service_, row::signup, {{phone, pwd, phoneCode}, std::move(handle)});
+    run(service_, row::signup,
+        {.fields = {{"phone", phone}, {"pwd", pwd}, {"phoneCode", phoneCode}}, .handle = std::move(handle)});
 }
 void NamedRequests::login(Text phone, Text pwd, CommonRequestHandle handle) {
-    run(service_, row::login, {{phone, pwd}, std::move(handle)});
+    run(service_, row::login, {.fields = {{"phone", phone}, {"pwd", pwd}}, .handle = std::move(handle)});
 }
 void NamedRequests::changepassword(Text oldPwd, Text newpwd, CommonRequestHandle handle) {
-    run(service_, row::changepassword, {{oldPwd, newpwd}, std::move(handle)});
+    run(service_, row::changepassword,
+        {.fields = {{"oldPwd", oldPwd}, {"pwd", newpwd}}, .handle = std::move(handle)});
 }
 void NamedRequests::losepassword(Text phone, Text phoneCode, Text pwd, CommonRequestHandle handle) {
-    run(service_, row::losepassword, {{phone, phoneCode, pwd}, std::move(handle)});
+    run(service_, row::losepassword,
+        {.fields = {{"phone", phone}, {"phoneCode", phoneCode}, {"pwd", pwd}}, .handle = std::move(handle)});
 }
 void NamedRequests::updateUserInfo(Text jsonObejct, CommonRequestReplyHandle handle) {
-    run(service_, row::updateUserInfo, {{jsonObejct}, std::move(handle)});
+    run(service_, row::updateUserInfo, {.fields = {{"jsonObejct", jsonObejct}}, .handle = std::move(handle)});
 }
 void NamedRequests::wechatGrantService(Text jsonObejct, CommonRequestReplyHandle handle) {
-    run(service_, row::wechatGrantService, {{jsonObejct}, std::move(handle)});
+    run(service_, row::wechatGrantService, {.fields = {{"jsonObejct", jsonObejct}}, .handle = std::move(handle)});
 }
 void NamedRequests::sinaGrantService(Text jsonObejct, CommonRequestReplyHandle handle) {
-    run(service_, row::sinaGrantService, {{jsonObejct}, std::move(handle)});
+    run(service_, row::sinaGrantService, {.fields = {{"jsonObejct", jsonObejct}}, .handle = std::move(handle)});
 }
 void NamedRequests::getQQLoginWithToken(Text accessToken, Text andOpenId, CommonRequestReplyHandle handle) {
-    run(service_, row::getQQLoginWithToken, {{accessToken, andOpenId}, std::move(handle)});
+    run(service_, row::getQQLoginWithToken,
+        {.fields = {{"openid", andOpenId}, {"accessToken", accessToken}}, .handle = std::move(handle)});
 }
 void NamedRequests::wechatLoginServiceWithAccessToken(Text accessToken, Text andOpenid, CommonRequestReplyHandle handle) {
-    run(service_, row::wechatLoginServiceWithAccessToken, {{accessToken, andOpenid}, std::move(handle)});
+    run(service_, row::wechatLoginServiceWithAccessToken,
+        {.fields = {{"accessToken", accessToken}, {"openid", andOpenid}}, .handle = std::move(handle)});
 }
 void NamedRequests::sinaLoginServiceWithOpenid(Text openid, Text andToken, CommonRequestReplyHandle handle) {
-    run(service_, row::sinaLoginServiceWithOpenid, {{openid, andToken}, std::move(handle)});
+    run(service_, row::sinaLoginServiceWithOpenid,
+        {.fields = {{"accessToken", andToken}, {"openid", openid}}, .handle = std::move(handle)});
 }
 void NamedRequests::queryPersonalfind(Text area, Text rentrange, Text gender, Text pageNum, Text pageSize,
                                       CommonRequestHandle handle) {
-    run(service_, row::queryPersonalfind, {{area, rentrange, gender, pageNum, pageSize}, std::move(handle)});
+    run(service_, row::queryPersonalfind,
+        {.fields = {{"area", area},
+                    {"rentalrange", rentrange, Send::IfGiven},
+                    {"gender", gender, Send::IfGiven},
+                    {"pageNum", pageNum},
+                    {"pageSize", pageSize}},
+         .handle = std::move(handle)});
 }
 void NamedRequests::getPersonalInfo(Text userId, CommonRequestHandle handle) {
-    run(service_, row::getPersonalInfo, {{userId}, std::move(handle)});
+    run(service_, row::getPersonalInfo, {.fields = {{"rentoutid", userId}}, .handle = std::move(handle)});
 }
 void NamedRequests::postUpdatePersonalInfo(const Json& info, CommonRequestStatusHandle handle) {
-    run(service_, row::postUpdatePersonalInfo, {{}, std::move(handle), &info});
+    run(service_, row::postUpdatePersonalInfo, {.handle = std::move(handle), .entries = &info});
 }
 void NamedRequests::queryInviteList(Text pageNum, Text pageSize, CommonRequestHandle handle) {
-    run(service_, row::queryInviteList, {{pageNum, pageSize}, std::move(handle)});
+    queryInviteOrRentOutList(true, std::move(pageNum), std::move(pageSize), std::move(handle));
 }
 void NamedRequests::queryRentOutList(Text pageNum, Text pageSize, CommonRequestHandle handle) {
-    run(service_, row::queryRentOutList, {{pageNum, pageSize}, std::move(handle)});
+    queryInviteOrRentOutList(false, std::move(pageNum), std::move(pageSize), std::move(handle));
 }
 void NamedRequests::queryInviteOrRentOutList(bool invite, Text pageNum, Text pageSize, CommonRequestHandle handle) {
-    run(service_, invite ? row::queryInviteList : row::queryRentOutList, {{pageNum, pageSize}, std::move(handle)});
+    run(service_, invite ? row::queryInviteList : row::queryRentOutList,
+        {.fields = {{"pageNum", pageNum}, {"pageSize", pageSize}}, .handle = std::move(handle)});
 }
 void NamedRequests::queryInviteInfoById(Text _id, Text andyid, CommonRequestHandle handle) {
-    run(service_, row::queryInviteInfoById, {{_id, andyid}, std::move(handle)});
+    run(service_, row::queryInviteInfoById,
+        {.fields = {{"_id", _id}, {"userId", andyid}}, .handle = std::move(handle)});
 }
 void NamedRequests::queryRentOutInfoById(Text _id, Text andjid, CommonRequestHandle handle) {
-    run(service_, row::queryRentOutInfoById, {{_id, andjid}, std::move(handle)});
+    run(service_, row::queryRentOutInfoById,
+        {.fields = {{"_id", _id}, {"userId", andjid}}, .handle = std::move(handle)});
 }
 void NamedRequests::getQueryPhotoAlbum(Text user, CommonRequestHandle handle) {
-    run(service_, row::getQueryPhotoAlbum, {{user}, std::move(handle)});
+    run(service_, row::getQueryPhotoAlbum,
+        {.fields = {{"user", user, Send::IfGiven}}, .handle = std::move(handle)});
 }
 void NamedRequests::handleBtnClickById(Text _id, Text andyid, Text andattitude, CommonRequestHandle handle) {
-    run(service_, row::handleBtnClickById, {{_id, andyid, andattitude}, std::move(handle)});
+    run(service_, row::handleBtnClickById,
+        {.fields = {{"_id", _id}, {"userId", andyid}, {"status", andattitude}}, .handle = std::move(handle)});
 }
 void NamedRequests::getQueryRealnameHandle(CommonRequestHandle handle) {
-    run(service_, row::getQueryRealnameHandle, {{}, std::move(handle)});
+    run(service_, row::getQueryRealnameHandle, {.handle = std::move(handle)});
 }
 void NamedRequests::UpdateUserHeadPhoto(Text path, CommonRequestReplyStatusHandle handle) {
-    run(service_, row::UpdateUserHeadPhoto, {{}, std::move(handle), nullptr, {path}});
+    run(service_, row::UpdateUserHeadPhoto, {.handle = std::move(handle), .files = {path}});
 }
 void NamedRequests::UpdateUserPersonalImage(Text path, CommonRequestReplyStatusHandle handle) {
-    run(service_, row::UpdateUserPersonalImage, {{}, std::move(handle), nullptr, {path}});
+    run(service_, row::UpdateUserPersonalImage, {.handle = std::move(handle), .files = {path}});
 }
 void NamedRequests::RealnameInsert(Text identitycard, Text identitycardnegative, Text personalphoto, Text realname,
                                    Text idnumber, CommonRequestStatusHandle handle) {
     run(service_, row::RealnameInsert,
-        {{realname, idnumber}, std::move(handle), nullptr, {identitycard, identitycardnegative, personalphoto}});
+        {.fields = {{"realname", realname}, {"idnumber", idnumber}},
+         .handle = std::move(handle),
+         .files = {identitycard, identitycardnegative, personalphoto}});
 }
 void NamedRequests::postAccreditationData(const platform::ImageRef& identitycard,
                                           const platform::ImageRef& identitycardBack,
                                           const platform::ImageRef& personalphoto, Text realname, Text idnumber,
                                           CommonRequestStatusHandle handle) {
     run(service_, row::postAccreditationData,
-        {{realname, idnumber}, std::move(handle), nullptr,
-         imageFiles({identitycard, identitycardBack, personalphoto}), true});
+        {.fields = {{"realname", realname}, {"idnumber", idnumber}},
+         .handle = std::move(handle),
+         .files = imageFiles({identitycard, identitycardBack, personalphoto}),
+         .temporaryFiles = true});
 }
 void NamedRequests::addPhotoAlbumcab(Text, const Images& images, CommonRequestReplyStatusHandle handle) {
-    run(service_, row::addPhotoAlbumcab, {{}, std::move(handle), nullptr, imageFiles(images), true});
+    run(service_, row::addPhotoAlbumcab,
+        {.handle = std::move(handle), .files = imageFiles(images), .temporaryFiles = true});
 }
 void NamedRequests::addPersonalImages(Text, const Images& images, CommonRequestReplyStatusHandle handle) {
-    run(service_, row::addPersonalImages, {{}, std::move(handle), nullptr, imageFiles(images), true});
+    run(service_, row::addPersonalImages,
+        {.handle = std::move(handle), .files = imageFiles(images), .temporaryFiles = true});
 }
 void NamedRequests::addAccreditationPhotoAlbumcab(Text, const Images& images, CommonRequestReplyStatusHandle handle) {
-    run(service_, row::addAccreditationPhotoAlbumcab, {{}, std::move(handle), nullptr, imageFiles(images), true});
+    run(service_, row::addAccreditationPhotoAlbumcab,
+        {.handle = std::move(handle), .files = imageFiles(images), .temporaryFiles = true});
 }
 
 // --- Friends, followers and wallet ---
 
 void NamedRequests::getChatInfo(const Json& info, CommonRequestHandle handle) {
     if (entry(info, "pensonChatId") == "") return;
-    run(service_, row::getChatInfo, {{entry(info, "token"), entry(info, "pensonChatIds")}, std::move(handle)});
+    run(service_, row::getChatInfo,
+        {.token = entry(info, "token"),
+         .fields = {{"personChatId", entry(info, "pensonChatIds")}},
+         .handle = std::move(handle)});
 }
 void NamedRequests::applyFriend(Text token, Text andcuserId, Text reqContent, CommonRequestHandle handle) {
-    run(service_, row::applyFriend, {{token, andcuserId, reqContent}, std::move(handle)});
+    run(service_, row::applyFriend,
+        {.token = token,
+         .fields = {{"friendid", andcuserId}, {"friendname", reqContent, Send::IfGiven}},
+         .handle = std::move(handle)});
 }
 void NamedRequests::applicationListWithToken(Text token, CommonRequestReplyHandle handle) {
-    run(service_, row::applicationListWithToken, {{token}, std::move(handle)});
+    run(service_, row::applicationListWithToken, {.token = token, .handle = std::move(handle)});
 }
 void NamedRequests::agreeApplicationWithToken(Text token, Text andcuserId, Text andchatIdf, CommonRequestHandle handle) {
-    run(service_, row::agreeApplicationWithToken, {{token, andcuserId, andchatIdf}, std::move(handle)});
+    run(service_, row::agreeApplicationWithToken,
+        {.token = token, .fields = {{"cuserId", andcuserId}, {"chatIdf", andchatIdf}}, .handle = std::move(handle)});
 }
 void NamedRequests::rejectApplicationWithToken(Text token, Text andcuserId, CommonRequestHandle handle) {
-    run(service_, row::rejectApplicationWithToken, {{token, andcuserId}, std::move(handle)});
+    run(service_, row::rejectApplicationWithToken,
+        {.token = token, .fields = {{"cuserId", andcuserId}}, .handle = std::move(handle)});
 }
 void NamedRequests::myfansListWithToken(Text token, CommonRequestHandle handle) {
-    run(service_, row::myfansListWithToken, {{token}, std::move(handle)});
+    run(service_, row::myfansListWithToken, {.token = token, .handle = std::move(handle)});
 }
 void NamedRequests::myAttentionsListWithToken(Text token, CommonRequestHandle handle) {
-    run(service_, row::myAttentionsListWithToken, {{token}, std::move(handle)});
+    run(service_, row::myAttentionsListWithToken, {.token = token, .handle = std::move(handle)});
 }
 void NamedRequests::myFriendListWithToken(Text token, CommonRequestHandle handle) {
-    run(service_, row::myFriendListWithToken, {{token}, std::move(handle)});
+    run(service_, row::myFriendListWithToken, {.token = token, .handle = std::move(handle)});
 }
 void NamedRequests::getMyWalletCountWithToken(Text token, CommonRequestHandle handle) {
-    run(service_, row::getMyWalletCountWithToken, {{token}, std::move(handle)});
+    run(service_, row::getMyWalletCountWithToken, {.token = token, .handle = std::move(handle)});
 }
 void NamedRequests::setPayPassWordWithToken(Text token, Text andPassWord, CommonRequestHandle handle) {
-    run(service_, row::setPayPassWordWithToken, {{token, andPassWord}, std::move(handle)});
+    run(service_, row::setPayPassWordWithToken,
+        {.token = token, .fields = {{"payPwd", andPassWord}}, .handle = std::move(handle)});
 }
 void NamedRequests::changePayPassWordWithToken(Text token, Text OldPassWord, Text andnewpassword,
                                                CommonRequestHandle handle) {
-    run(service_, row::changePayPassWordWithToken, {{token, OldPassWord, andnewpassword}, std::move(handle)});
+    run(service_, row::changePayPassWordWithToken,
+        {.token = token,
+         .fields = {{"newPayPwd", andnewpassword}, {"oldPaypwd", OldPassWord}},
+         .handle = std::move(handle)});
 }
 void NamedRequests::WeChatgetMoneyOutWithToken(Text token, Text Amount, Text Name, Text Desc, Text PayPwd,
                                                CommonRequestHandle handle) {
-    run(service_, row::WeChatgetMoneyOutWithToken, {{token, Amount, Name, Desc, PayPwd}, std::move(handle)});
+    run(service_, row::WeChatgetMoneyOutWithToken,
+        {.token = token,
+         .fields = {{"amount", Amount}, {"re_user_name", Name}, {"desc", Desc}, {"payPwd", PayPwd}},
+         .handle = std::move(handle)});
 }
 void NamedRequests::WeChatOrderNumberWithToken(Text token, Text Type, CommonRequestHandle handle) {
-    run(service_, row::WeChatOrderNumberWithToken, {{token, Type}, std::move(handle)});
+    run(service_, row::WeChatOrderNumberWithToken,
+        {.token = token, .fields = {{"iosOrAd", Type}}, .handle = std::move(handle)});
 }
 
 // --- Orders, demands, skills and payment ---
 
 void NamedRequests::acceptOrderWithoutPayByToken(Text token, Text andOrderId, CommonRequestHandle handle) {
-    run(service_, row::acceptOrderWithoutPayByToken, {{token, andOrderId}, std::move(handle)});
+    run(service_, row::acceptOrderWithoutPayByToken,
+        {.token = token, .fields = {{"orderId", andOrderId}}, .handle = std::move(handle)});
 }
 void NamedRequests::rejectOrderWithoutPayByToken(Text token, Text andOrderId, CommonRequestHandle handle) {
-    run(service_, row::rejectOrderWithoutPayByToken, {{token, andOrderId}, std::move(handle)});
+    run(service_, row::rejectOrderWithoutPayByToken,
+        {.token = token, .fields = {{"orderId", andOrderId}}, .handle = std::move(handle)});
 }
 void NamedRequests::acceptOrderPaidByToken(Text token, Text andOrderId, CommonRequestHandle handle) {
-    run(service_, row::acceptOrderPaidByToken, {{token, andOrderId}, std::move(handle)});
+    run(service_, row::acceptOrderPaidByToken,
+        {.token = token, .fields = {{"orderId", andOrderId}}, .handle = std::move(handle)});
 }
 void NamedRequests::rejectOrderPaidByToken(Text token, Text andOrderId, CommonRequestHandle handle) {
-    run(service_, row::rejectOrderPaidByToken, {{token, andOrderId}, std::move(handle)});
+    run(service_, row::rejectOrderPaidByToken,
+        {.token = token, .fields = {{"orderId", andOrderId}}, .handle = std::move(handle)});
 }
 void NamedRequests::scanToWithdrawByCode(Text code, CommonRequestHandle handle) {
-    run(service_, row::scanToWithdrawByCode, {{code}, std::move(handle)});
+    run(service_, row::scanToWithdrawByCode, {.fields = {{"code", code}}, .handle = std::move(handle)});
 }
 void NamedRequests::getDemandListWithcuserByToken(Text token, CommonRequestHandle handle) {
-    run(service_, row::getDemandListWithcuserByToken, {{token}, std::move(handle)});
+    run(service_, row::getDemandListWithcuserByToken, {.token = token, .handle = std::move(handle)});
 }
 void NamedRequests::getDemandDetailByToken(Text token, Text andID, CommonRequestHandle handle) {
-    run(service_, row::getDemandDetailByToken, {{token, andID}, std::move(handle)});
+    run(service_, row::getDemandDetailByToken,
+        {.token = token, .fields = {{"_id", andID}}, .handle = std::move(handle)});
 }
 void NamedRequests::payEarnestMoneyWithToken(Text token, Text orderId, Text lentId, Text payPwd, Text andAmount,
                                              CommonRequestHandle handle) {
-    run(service_, row::payEarnestMoneyWithToken, {{token, orderId, lentId, payPwd, andAmount}, std::move(handle)});
+    run(service_, row::payEarnestMoneyWithToken,
+        {.token = token,
+         .fields = {{"orderId", orderId}, {"lentId", lentId}, {"payPwd", payPwd}, {"amount", andAmount}},
+         .handle = std::move(handle)});
 }
 void NamedRequests::getPayCodeWithToken(Text token, Text andorderId, CommonRequestHandle handle) {
-    run(service_, row::getPayCodeWithToken, {{token, andorderId}, std::move(handle)});
+    run(service_, row::getPayCodeWithToken,
+        {.token = token, .fields = {{"orderId", andorderId}}, .handle = std::move(handle)});
 }
 void NamedRequests::getOtherDemandListWithCuserid(Text cuserId, CommonRequestHandle handle) {
-    run(service_, row::getOtherDemandListWithCuserid, {{cuserId}, std::move(handle)});
+    run(service_, row::getOtherDemandListWithCuserid, {.fields = {{"cuserId", cuserId}}, .handle = std::move(handle)});
 }
 void NamedRequests::getSkillCardsBycuserId(Text cuserId, CommonRequestHandle handle) {
-    run(service_, row::getSkillCardsBycuserId, {{cuserId}, std::move(handle)});
+    run(service_, row::getSkillCardsBycuserId, {.fields = {{"cuserId", cuserId}}, .handle = std::move(handle)});
 }
 void NamedRequests::publishDemandOrSkillWithToken(Text token, Text price, Text datetime, Text timequantum, Text phone,
                                                   Text wechat, Text rentalrange, Text validity, Text gender, Text age,
                                                   Text obtype, Text ask, Text struts, Text address, Text jid,
                                                   Text jlendId, Text specialDate, Text specialTime,
                                                   CommonRequestHandle handle) {
+    // "address" goes last although it comes before "jid" among the arguments.
     run(service_, row::publishDemandOrSkillWithToken,
-        {{token, price, datetime, timequantum, phone, wechat, rentalrange, validity, gender, age, obtype, ask, struts,
-          address, jid, jlendId, specialDate, specialTime},
-         std::move(handle)});
+        {.token = token,
+         .fields = {{"price", price},
+                    {"datetime", datetime},
+                    {"timequantum", timequantum},
+                    {"phone", phone},
+                    {"wechat", wechat, Send::IfNotEmpty},
+                    {"rentalrange", rentalrange},
+                    {"validity", validity},
+                    {"gender", gender},
+                    {"age", age},
+                    {"obtype", obtype},
+                    {"ask", ask},
+                    {"struts", struts},
+                    {"jid", jid},
+                    {"jlendId", jlendId},
+                    {"specialDate", specialDate},
+                    {"specialTime", specialTime},
+                    {"address", address}},
+         .handle = std::move(handle)});
 }
 void NamedRequests::getActionCountByToken(Text token, CommonRequestHandle handle) {
-    run(service_, row::getActionCountByToken, {{token}, std::move(handle)});
+    run(service_, row::getActionCountByToken, {.token = token, .handle = std::move(handle)});
 }
 
 }  // namespace muyou

@@ -140,7 +140,7 @@ TEST_F(CommonRequestServiceTest, postFormSendsFilesAsMultipartAfterTheTextFields
     std::optional<Json> reply;
     CommonRequestService::create()->postForm(
         server.baseUrl() + "upload", {{"token", "T"}, {"kind", "head"}},
-        [&](const std::optional<Json>& r, const StatusManager&) { reply = r; },
+        [&](RequestOutcome outcome) { reply = std::move(outcome.reply); },
         {{"file", "head.jpg", "", {0xff, 0xd8, 0xff}}});
     ASSERT_TRUE(runUntil([&] { return reply.has_value(); }));
 
@@ -204,6 +204,11 @@ TEST_F(CommonRequestServiceTest, replyEnvelopeDecidesTheOutcome) {
          std::nullopt, std::nullopt},
         {"deeply nested", Reply::json(std::string(100000, '[') + std::string(100000, ']')), 2, std::nullopt,
          std::nullopt},
+        // Accepted envelopes whose "data" nests deeper than any reply needs: once decoded, handing
+        // such a value on used to overflow the stack.
+        {"deeply nested data", Reply::json(R"({"errorCode": 0, "data": )" + std::string(200000, '[') +
+                                               std::string(200000, ']') + "}"),
+         2, std::nullopt, std::nullopt},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
@@ -217,21 +222,26 @@ TEST_F(CommonRequestServiceTest, replyEnvelopeDecidesTheOutcome) {
     }
 }
 
-TEST_F(CommonRequestServiceTest, postFormHandsTheWholeReplyOnAcceptanceAndRefusal) {
+TEST_F(CommonRequestServiceTest, postFormClassifiesEachReplyOnce) {
     server.route("ok", Reply::json(R"({"errorCode": 0, "user": {"token": "t"}})"));
     server.route("no", Reply::json(R"({"errorCode": 9, "errormsg": "m"})"));
     server.route("bad", Reply::json(R"([1])"));
-    std::map<std::string, std::optional<Json>> replies;
+    std::map<std::string, RequestOutcome> outcomes;
     for (const char* path : {"ok", "no", "bad"}) {
         CommonRequestService::create()->postForm(server.baseUrl() + path, {{"token", ""}},
-                                                 [&replies, path](const std::optional<Json>& reply, const StatusManager&) {
-                                                     replies[path] = reply;
+                                                 [&outcomes, path](RequestOutcome outcome) {
+                                                     outcomes[path] = std::move(outcome);
                                                  });
     }
-    ASSERT_TRUE(runUntil([&] { return replies.size() == 3; }));
-    EXPECT_EQ(replies["ok"], Json::parse(R"({"errorCode": 0, "user": {"token": "t"}})"));
-    EXPECT_EQ(replies["no"], Json::parse(R"({"errorCode": 9, "errormsg": "m"})"));
-    EXPECT_EQ(replies["bad"], std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return outcomes.size() == 3; }));
+    using Kind = RequestOutcome::Kind;
+    EXPECT_EQ(outcomes["ok"].kind, Kind::Accepted);
+    EXPECT_EQ(outcomes["ok"].reply, Json::parse(R"({"errorCode": 0, "user": {"token": "t"}})"));
+    EXPECT_EQ(outcomes["no"].kind, Kind::Refused);
+    EXPECT_EQ(outcomes["no"].reply, Json::parse(R"({"errorCode": 9, "errormsg": "m"})"));
+    EXPECT_EQ(outcomes["no"].message, "m");
+    EXPECT_EQ(outcomes["bad"].kind, Kind::Undecodable);
+    EXPECT_EQ(outcomes["bad"].reply, std::nullopt);
 }
 
 TEST_F(CommonRequestServiceTest, transportFailureShowsTheNetworkText) {

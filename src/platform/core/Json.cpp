@@ -4,7 +4,19 @@ namespace platform {
 
 std::optional<Json> JSONObject(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    // The parser itself keeps its own stack; the depth is checked as containers open, and a
+    // container past the limit is dropped unbuilt, so nothing deep is ever made.
+    bool tooDeep = false;
+    const Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= kMaxJsonDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    Json value = Json::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/false);
+    if (tooDeep) return std::nullopt;
     if (!value.is_object() && !value.is_array()) return std::nullopt;  // discarded or scalar
     return value;
 }

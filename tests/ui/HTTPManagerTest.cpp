@@ -14,6 +14,7 @@
 #include "platform/views/overlays/ProgressHUD.h"
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/overlays/Toast.h"
+#include "ui/PostFeedbackViews.h"
 
 namespace muyou {
 namespace {
@@ -36,10 +37,16 @@ platform::ImageRef decode(const std::string& bytes) {
     return Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+// The poster with the window feedback the app installs.
 class HTTPManagerTest : public platform::test::UIFixture {
 protected:
+    void SetUp() override {
+        UIFixture::SetUp();
+        installWindowPostFeedback();
+    }
     void TearDown() override {
         platform::http::Client::shared().cancelAll();
+        PostFeedback::install(nullptr);
         UIFixture::TearDown();
     }
 
