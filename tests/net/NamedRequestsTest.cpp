@@ -76,7 +76,7 @@ bool takesStatus(Receives r) {
     return r != Receives::Reply && r != Receives::Decoded && r != Receives::Silent;
 }
 
-enum class Outcome { Accepted, Refused, Undecodable, Unreachable };
+using Outcome = RequestOutcome::Kind;
 
 const char* kAccepted = R"({"errorCode": 0, "errormsg": "好", "data": {"place": ["p1"], "count": 5}})";
 const char* kRefused = R"({"errorCode": 3, "errormsg": "token错误", "data": {"place": ["p1"]}})";
