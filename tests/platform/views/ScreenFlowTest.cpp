@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/core/NotificationCenter.h"
@@ -263,7 +264,7 @@ TEST_F(ScreenFlowTest, aTypedPhoneNumberReachesTheFieldThroughItsDelegate) {
     EXPECT_EQ(field->text(), "13800138000");
 }
 
-TEST_F(ScreenFlowTest, hiddenDisabledAndCoveredButtonsIgnoreTaps) {
+TEST_F(ScreenFlowTest, hiddenDisabledAndCoveredButtonsCannotBeTapped) {
     int taps = 0;
     auto hidden = home->addButton("隐藏", 200, [&] { ++taps; });
     auto disabled = home->addButton("禁用", 250, [&] { ++taps; });
@@ -274,9 +275,11 @@ TEST_F(ScreenFlowTest, hiddenDisabledAndCoveredButtonsIgnoreTaps) {
     cover->setBackgroundColor(Color::whiteColor());
     home->view()->addSubview(cover);
 
-    EXPECT_FALSE(ui.tap(*hidden));
-    EXPECT_TRUE(ui.tap(*disabled));  // the finger lands on it; it does nothing
-    EXPECT_FALSE(ui.tap(*covered));
+    EXPECT_NONFATAL_FAILURE(ui.tap(*hidden), "\"隐藏\" is hidden");
+    EXPECT_NONFATAL_FAILURE(ui.tap(*disabled), "\"禁用\" is disabled");
+    EXPECT_NONFATAL_FAILURE(ui.tap(*covered), "\"遮住\" is covered by View (0,290 375x60)");
+    EXPECT_NONFATAL_FAILURE(ui.tap("遮住"), "no view on screen shows \"遮住\" (in the window: Button (20,300 335x44) \"遮住\" "
+                                            "is covered by View (0,290 375x60))");
     EXPECT_EQ(taps, 0);
     EXPECT_FALSE(ui.isOnScreen(*covered));
     EXPECT_TRUE(ui.findByText("隐藏").empty());
