@@ -154,8 +154,8 @@ TEST_F(ScreenFlowTest, aTapPushesTheNextScreenAndBackPopsItInPlatformOrder) {
 
 TEST_F(ScreenFlowTest, theBackButtonTakesThePreviousScreensBackItemTitle) {
     home->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("返回"));
-    ui.tap("下一步");
-    ui.advance(1);
+    ASSERT_TRUE(ui.tap("下一步"));
+    ui.settle();
     EXPECT_TRUE(ui.shows("返回"));
     detail.lock()->navigationItem().setHidesBackButton(true);
     EXPECT_FALSE(ui.shows("返回"));
@@ -186,11 +186,11 @@ TEST_F(ScreenFlowTest, aTabTapAsksTheDelegateFirst) {
 }
 
 TEST_F(ScreenFlowTest, aTapOnTheTabShownPopsItsStackToTheRoot) {
-    ui.tap("下一步");
-    ui.advance(1);
+    ASSERT_TRUE(ui.tap("下一步"));
+    ui.settle();
     tabs->tabBar().setHidden(false);  // a person could not reach it; the call still pops
     tabs->tapTab(0);
-    ui.advance(1);
+    ui.settle();
     EXPECT_EQ(ui.top<LoggingScreen>(), home.get());
 }
 
@@ -252,7 +252,7 @@ TEST_F(ScreenFlowTest, aTypedPhoneNumberReachesTheFieldThroughItsDelegate) {
     field->setDelegate(delegate);
     home->view()->addSubview(field);
 
-    ASSERT_TRUE(ui.typeInto(*ui.findByText("请输入手机号").front(), "138a0013-8000"));
+    ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号"), "138a0013-8000"));
     EXPECT_EQ(field->text(), "13800138000");
     EXPECT_EQ(delegate->asked, 13);  // one keystroke a character
     ui.typeText("9");                 // the twelfth digit is refused
@@ -393,8 +393,8 @@ TEST_F(ScreenFlowTest, tabItemsShowTitlesImagesInTheirColoursAndBadges) {
     tabs->tabBar().setTintColor(Color::rgb(108, 195, 240));
     tabs->viewControllers()[1]->tabBarItem().setTitleTextAttributes({Color::red(), std::nullopt}, false);
     EXPECT_TRUE(ui.shows("7"));
-    EXPECT_EQ(static_cast<Label&>(*ui.findByText("发现").front()).textColor(), Color::rgb(108, 195, 240));
-    EXPECT_EQ(static_cast<Label&>(*ui.findByText("我的").front()).textColor(), Color::red());
+    EXPECT_EQ(ui.find<Label>("发现").textColor(), Color::rgb(108, 195, 240));
+    EXPECT_EQ(ui.find<Label>("我的").textColor(), Color::red());
 
     auto image = renderToImage(window(), 1);
     const auto& buttons = tabs->tabBar().buttons();
