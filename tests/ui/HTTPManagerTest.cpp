@@ -220,10 +220,9 @@ TEST_F(HTTPManagerTest, failedImagePostShowsTheTimeoutToastAboveTheBottomForThre
         EXPECT_FALSE(hud());
         EXPECT_FALSE(platform::StatusHUD::visible());
         EXPECT_FALSE(log.contains("Error: "));
-        ASSERT_TRUE(toast());
-        EXPECT_EQ(toast()->text(), "连接超时,请检查网络");
+        ui.expectToast("连接超时,请检查网络");
         const auto bounds = window().bounds();
-        EXPECT_DOUBLE_EQ(toast()->frame().maxY(), bounds.maxY() - bounds.width() * 70 / 320);
+        EXPECT_DOUBLE_EQ(ui.find<platform::Toast>().frame().maxY(), bounds.maxY() - bounds.width() * 70 / 320);
         advance(2.99);
         EXPECT_TRUE(toast());
         advance(0.02 + platform::Toast::fadeDuration);

@@ -125,7 +125,7 @@ TEST_F(AlertHudTest, anAlertCoversTheScreenUntilAnswered) {
     alert->setTag(7);
     alert->show();
     EXPECT_EQ(alert->cancelButtonIndex(), 0);
-    EXPECT_FALSE(ui.tap(*button));  // the cover takes the tap
+    EXPECT_NONFATAL_FAILURE(ui.tap(*button), "is covered by View (52.5,279 270x109) in AlertView (0,0 375x667)");
     EXPECT_EQ(taps, 0);
     alert.reset();  // the window holds it
     ui.tapAlertButton("取消");
@@ -185,7 +185,7 @@ TEST_F(AlertHudTest, aHudHiddenAfterADelayIsRemovedOnTime) {
     int completions = 0;
     hud->completionBlock = [&] { ++completions; };
     EXPECT_EQ(ui.huds(), (std::vector<std::string>{"加载中"}));
-    EXPECT_FALSE(ui.tap(*button));  // it blocks touches
+    EXPECT_NONFATAL_FAILURE(ui.tap(*button), "in ProgressHUD (0,0 375x667)");  // it blocks touches
     hud->hide(true, 2.0);
     ui.advance(1.99);
     EXPECT_EQ(ui.huds().size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(AlertHudTest, aTextHintOnTheWindowLetsTouchesThrough) {
 TEST_F(AlertHudTest, theStatusHudMaskBlocksTapsWhileWaiting) {
     StatusHUD::showWait("提交中");
     EXPECT_EQ(ui.huds(), (std::vector<std::string>{"提交中"}));
-    EXPECT_FALSE(ui.tap(*button));
+    EXPECT_NONFATAL_FAILURE(ui.tap(*button), "in StatusHUD (0,0 375x667)");
     EXPECT_EQ(taps, 0);
     StatusHUD::setStatus("上传中");
     EXPECT_EQ(ui.huds(), (std::vector<std::string>{"上传中"}));

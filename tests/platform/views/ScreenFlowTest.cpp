@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/core/NotificationCenter.h"
@@ -153,8 +154,8 @@ TEST_F(ScreenFlowTest, aTapPushesTheNextScreenAndBackPopsItInPlatformOrder) {
 
 TEST_F(ScreenFlowTest, theBackButtonTakesThePreviousScreensBackItemTitle) {
     home->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("返回"));
-    ui.tap("下一步");
-    ui.advance(1);
+    ASSERT_TRUE(ui.tap("下一步"));
+    ui.settle();
     EXPECT_TRUE(ui.shows("返回"));
     detail.lock()->navigationItem().setHidesBackButton(true);
     EXPECT_FALSE(ui.shows("返回"));
@@ -185,11 +186,11 @@ TEST_F(ScreenFlowTest, aTabTapAsksTheDelegateFirst) {
 }
 
 TEST_F(ScreenFlowTest, aTapOnTheTabShownPopsItsStackToTheRoot) {
-    ui.tap("下一步");
-    ui.advance(1);
+    ASSERT_TRUE(ui.tap("下一步"));
+    ui.settle();
     tabs->tabBar().setHidden(false);  // a person could not reach it; the call still pops
     tabs->tapTab(0);
-    ui.advance(1);
+    ui.settle();
     EXPECT_EQ(ui.top<LoggingScreen>(), home.get());
 }
 
@@ -251,7 +252,7 @@ TEST_F(ScreenFlowTest, aTypedPhoneNumberReachesTheFieldThroughItsDelegate) {
     field->setDelegate(delegate);
     home->view()->addSubview(field);
 
-    ASSERT_TRUE(ui.typeInto(*ui.findByText("请输入手机号").front(), "138a0013-8000"));
+    ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号"), "138a0013-8000"));
     EXPECT_EQ(field->text(), "13800138000");
     EXPECT_EQ(delegate->asked, 13);  // one keystroke a character
     ui.typeText("9");                 // the twelfth digit is refused
@@ -263,7 +264,7 @@ TEST_F(ScreenFlowTest, aTypedPhoneNumberReachesTheFieldThroughItsDelegate) {
     EXPECT_EQ(field->text(), "13800138000");
 }
 
-TEST_F(ScreenFlowTest, hiddenDisabledAndCoveredButtonsIgnoreTaps) {
+TEST_F(ScreenFlowTest, hiddenDisabledAndCoveredButtonsCannotBeTapped) {
     int taps = 0;
     auto hidden = home->addButton("隐藏", 200, [&] { ++taps; });
     auto disabled = home->addButton("禁用", 250, [&] { ++taps; });
@@ -274,9 +275,11 @@ TEST_F(ScreenFlowTest, hiddenDisabledAndCoveredButtonsIgnoreTaps) {
     cover->setBackgroundColor(Color::whiteColor());
     home->view()->addSubview(cover);
 
-    EXPECT_FALSE(ui.tap(*hidden));
-    EXPECT_TRUE(ui.tap(*disabled));  // the finger lands on it; it does nothing
-    EXPECT_FALSE(ui.tap(*covered));
+    EXPECT_NONFATAL_FAILURE(ui.tap(*hidden), "\"隐藏\" is hidden");
+    EXPECT_NONFATAL_FAILURE(ui.tap(*disabled), "\"禁用\" is disabled");
+    EXPECT_NONFATAL_FAILURE(ui.tap(*covered), "\"遮住\" is covered by View (0,290 375x60)");
+    EXPECT_NONFATAL_FAILURE(ui.tap("遮住"), "no view on screen shows \"遮住\" (in the window: Button (20,300 335x44) \"遮住\" "
+                                            "is covered by View (0,290 375x60))");
     EXPECT_EQ(taps, 0);
     EXPECT_FALSE(ui.isOnScreen(*covered));
     EXPECT_TRUE(ui.findByText("隐藏").empty());
@@ -390,8 +393,8 @@ TEST_F(ScreenFlowTest, tabItemsShowTitlesImagesInTheirColoursAndBadges) {
     tabs->tabBar().setTintColor(Color::rgb(108, 195, 240));
     tabs->viewControllers()[1]->tabBarItem().setTitleTextAttributes({Color::red(), std::nullopt}, false);
     EXPECT_TRUE(ui.shows("7"));
-    EXPECT_EQ(static_cast<Label&>(*ui.findByText("发现").front()).textColor(), Color::rgb(108, 195, 240));
-    EXPECT_EQ(static_cast<Label&>(*ui.findByText("我的").front()).textColor(), Color::red());
+    EXPECT_EQ(ui.find<Label>("发现").textColor(), Color::rgb(108, 195, 240));
+    EXPECT_EQ(ui.find<Label>("我的").textColor(), Color::red());
 
     auto image = renderToImage(window(), 1);
     const auto& buttons = tabs->tabBar().buttons();

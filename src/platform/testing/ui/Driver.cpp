@@ -2,25 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
-#include <stdexcept>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "platform/core/RunLoop.h"
+#include "platform/views/core/Animation.h"
 #include "platform/views/overlays/AlertPanel.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Control.h"
 #include "platform/views/core/EventDispatch.h"
+#include "platform/views/core/GestureRecognizer.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/overlays/ProgressHUD.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/controls/ScrollView.h"
 #include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/screens/TabBar.h"
 #include "platform/views/screens/TabBarController.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/controls/TextView.h"
@@ -49,6 +58,12 @@ void collectFrontFirst(View& view, std::vector<View*>& out) {
     out.push_back(&view);
 }
 
+// The order views are drawn in: a view before its subviews, earlier subviews first.
+void collectDrawOrder(const View& view, std::unordered_map<const View*, std::size_t>& order) {
+    order.emplace(&view, order.size());
+    for (const auto& sub : view.subviews()) collectDrawOrder(*sub, order);
+}
+
 // The UTF-8 characters of `text`, one keystroke each.
 std::vector<std::string> keystrokes(const std::string& text) {
     std::vector<std::string> keys;
@@ -61,15 +76,85 @@ std::vector<std::string> keystrokes(const std::string& text) {
     return keys;
 }
 
+// One line naming a view for failure messages: class, frame in the window, text.
+std::string describe(const View& view) {
+    const Rect f = inWindow(view);
+    std::string out = view.className() + fmt::format(" ({:g},{:g} {:g}x{:g})", f.x(), f.y(), f.width(), f.height());
+    if (const auto text = Driver::textOf(view); text && !text->empty()) out += " \"" + *text + "\"";
+    return out;
+}
+
+// Names the view drawn above `target` that took its touch, and the overlay it belongs to (the
+// outermost view holding it that does not hold the target), when that is another.
+std::string describeCover(const View& hit, const View& target) {
+    const View* layer = &hit;
+    while (layer->superview() && !target.isDescendantOf(layer->superview())) layer = layer->superview();
+    return layer == &hit ? describe(hit) : describe(hit) + " in " + describe(*layer);
+}
+
+std::string describeAll(const std::vector<View*>& views) {
+    std::vector<std::string> lines;
+    for (const View* v : views) lines.push_back(describe(*v));
+    return fmt::format("{}", fmt::join(lines, "; "));
+}
+
+// Whether a tap on `hit` does something: it or a view it lies in is a control, has a tap
+// recogniser, takes text input or handles taps itself (a tab).
+bool takesTaps(const View& hit) {
+    for (const View* v = &hit; v; v = v->superview()) {
+        if (dynamic_cast<const Control*>(v) || dynamic_cast<const TabBarButton*>(v)) return true;
+        if (v->canBecomeFirstResponder()) return true;
+        for (const auto& r : v->gestureRecognizers()) {
+            if (r->isEnabled() && dynamic_cast<const TapGestureRecognizer*>(r.get())) return true;
+        }
+    }
+    return false;
+}
+
+// Points of `area` to try a tap at: the centre first, then others nearer the centre first.
+std::vector<Point> tapPoints(const Rect& area) {
+    static constexpr double fractions[] = {0.5, 0.3, 0.7, 0.1, 0.9};
+    std::vector<Point> points;
+    for (double fy : fractions) {
+        for (double fx : fractions) points.push_back({area.x() + area.width() * fx, area.y() + area.height() * fy});
+    }
+    const Point c{area.midX(), area.midY()};
+    std::stable_sort(points.begin(), points.end(), [&](Point a, Point b) {
+        return std::hypot(a.x - c.x, a.y - c.y) < std::hypot(b.x - c.x, b.y - c.y);
+    });
+    return points;
+}
+
 }  // namespace
 
 Window& Driver::window() const {
     Window* key = Application::shared().keyWindow();
     if (!key) {
         ADD_FAILURE() << "there is no key window";
-        throw std::logic_error("no key window");
+        throw DriverFailure("no key window");
     }
     return *key;
+}
+
+void Driver::fail(Where where, const std::string& message) const {
+    std::string tree;
+    if (Application::shared().keyWindow()) tree = "\nThe view tree:\n" + dumpTree();
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message << tree;
+}
+
+// --- Scope ---
+
+Driver Driver::within(const View& scope) const {
+    Driver scoped = *this;
+    scoped.scoped_ = true;
+    scoped.scope_ = std::static_pointer_cast<const View>(scope.weak_from_this().lock());
+    return scoped;
+}
+
+bool Driver::inScope(const View& view) const {
+    if (!scoped_) return true;
+    const auto scope = scope_.lock();
+    return scope && view.isDescendantOf(scope.get());
 }
 
 // --- Finding ---
@@ -85,28 +170,38 @@ Rect Driver::visibleRect(const View& view) const {
     return visible.intersection(win.bounds());
 }
 
-bool Driver::isOnScreen(const View& view) const {
-    const Rect visible = visibleRect(view);
-    if (visible.isEmpty()) return false;
-    // Covered when a view drawn above it (a later sibling of it or of an ancestor) hides it all.
+namespace {
+// The opaque view drawn above `view` (a later sibling of it or of an ancestor) that hides all
+// of `visible`, if any.
+const View* opaqueCover(const View& view, const Rect& visible) {
     for (const View* v = &view; v->superview(); v = v->superview()) {
         const auto& siblings = v->superview()->subviews();
         auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& s) { return s.get() == v; });
         for (++it; it != siblings.end(); ++it) {
-            if (coversOpaquely(**it, visible)) return false;
+            if (coversOpaquely(**it, visible)) return it->get();
         }
     }
-    return true;
+    return nullptr;
+}
+}  // namespace
+
+bool Driver::isOnScreen(const View& view) const {
+    const Rect visible = visibleRect(view);
+    return !visible.isEmpty() && !opaqueCover(view, visible);
 }
 
 std::vector<View*> Driver::findAll(const std::function<bool(const View&)>& match, bool all) const {
     Window& win = window();
+    if (scoped_ && scope_.expired()) {
+        ADD_FAILURE() << "the view a within() driver looks in has gone";
+        return {};
+    }
     win.layoutIfNeeded();
     std::vector<View*> views;
     collectFrontFirst(win, views);
     std::vector<View*> found;
     for (View* v : views) {
-        if (match(*v) && (all || isOnScreen(*v))) found.push_back(v);
+        if (inScope(*v) && match(*v) && (all || isOnScreen(*v))) found.push_back(v);
     }
     return found;
 }
@@ -142,17 +237,104 @@ View* Driver::findByAccessibilityLabel(const std::string& label, bool all) const
     return found.empty() ? nullptr : found.front();
 }
 
-// --- Gestures ---
+View& Driver::find(const std::string& text, Where where) const {
+    return one(findByText(text), "find(\"" + text + "\")", {"shows", "show"}, "\"" + text + "\"", where);
+}
+
+View& Driver::one(const std::vector<View*>& found, const std::string& call, std::pair<const char*, const char*> verb,
+                  const std::string& what, Where where) const {
+    if (found.size() == 1) return *found.front();
+    if (found.empty()) fail(where, fmt::format("{}: no view on screen {} {}", call, verb.first, what));
+    else fail(where, fmt::format("{}: {} views on screen {} {}: {}", call, found.size(), verb.second, what, describeAll(found)));
+    throw DriverFailure(call + " found " + std::to_string(found.size()) + " views");
+}
+
+std::string Driver::typeName(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    if (out.starts_with("platform::")) out.erase(0, 10);
+    return out;
+}
+
+// --- Taps and gestures ---
 
 void Driver::touch(TouchPhase phase, Point point, int tapCount) const {
     window().sendTouch(phase, point, tapCount);
 }
 
-std::optional<Point> Driver::tapPoint(const View& view) const {
-    window().layoutIfNeeded();
+Driver::Reach Driver::reach(const View& view) const {
+    Window& win = window();
+    win.layoutIfNeeded();
+    if (view.window() != &win) return {std::nullopt, nullptr, "is not in the key window"};
+    for (const View* v = &view; v; v = v->superview()) {
+        if (!v->isHidden() && v->alpha() >= 0.01) continue;
+        const std::string whose = v == &view ? "" : " (it lies in " + describe(*v) + ")";
+        if (v->isHidden()) return {std::nullopt, nullptr, "is hidden" + whose};
+        return {std::nullopt, nullptr, fmt::format("is transparent (alpha {:g}){}", v->alpha(), whose)};
+    }
     const Rect visible = visibleRect(view);
-    if (visible.isEmpty()) return std::nullopt;
-    return Point{visible.midX(), visible.midY()};
+    if (visible.isEmpty()) return {std::nullopt, nullptr, "is off screen"};
+    for (const View* v = &view; v; v = v->superview()) {
+        if (auto* control = dynamic_cast<const Control*>(v); control && !control->isEnabled()) {
+            return {std::nullopt, nullptr, v == &view ? "is disabled" : "lies in the disabled " + describe(*v)};
+        }
+    }
+    if (const View* cover = opaqueCover(view, visible)) return {std::nullopt, nullptr, "is covered by " + describe(*cover)};
+    if (win.isHidden() || Application::shared().isIgnoringInteractionEvents()) {
+        return {std::nullopt, nullptr, "cannot be touched: the window takes no touches now"};
+    }
+
+    // The touch must land on the view or inside it; on a view that takes no touches itself it
+    // passes through to what lies under it (drawn before it), never to a view drawn above it.
+    std::unordered_map<const View*, std::size_t> order;
+    collectDrawOrder(win, order);
+    const std::size_t rank = order.at(&view);
+    auto lands = [&](const View* hit) {
+        if (!hit) return false;
+        if (hit->isDescendantOf(&view)) return true;
+        return !view.isUserInteractionEnabled() && order.at(hit) < rank;
+    };
+    auto hitAt = [&](Point p) { return win.hitTest(win.convertPointFrom(p, nullptr)); };
+    for (Point p : tapPoints(visible)) {
+        if (View* hit = hitAt(p); lands(hit)) return {p, hit->sharedFromThis(), {}};
+    }
+
+    const View* hit = hitAt({visible.midX(), visible.midY()});
+    if (!hit) return {std::nullopt, nullptr, "takes no touch: nothing is hit there"};
+    if (order.at(hit) > rank) return {std::nullopt, nullptr, "is covered by " + describeCover(*hit, view)};
+    std::string why;
+    for (const View* v = &view; v; v = v->superview()) {
+        if (!v->isUserInteractionEnabled()) {
+            why = v == &view ? " (it takes no touches)" : " (it lies in " + describe(*v) + ", which takes no touches)";
+            break;
+        }
+        if (why.empty() && v->superview() && !v->superview()->bounds().contains(v->frame())) {
+            why = " (it sticks out of " + describe(*v->superview()) + ", which takes touches only inside its bounds)";
+        }
+    }
+    return {std::nullopt, nullptr, "gets no touch: it lands on " + describe(*hit) + why};
+}
+
+bool Driver::touchChecked(const View& view, int tapCount, double hold, const std::string& call, Where where) {
+    const auto keep = view.weak_from_this().lock();  // the tap may drop it
+    const Reach r = reach(view);
+    if (!r.point) {
+        fail(where, call + ": the " + describe(view) + " " + r.problem);
+        return false;
+    }
+    touch(TouchPhase::Began, *r.point, tapCount);
+    const ViewRef hit = touchedView() ? touchedView()->sharedFromThis() : nullptr;
+    if (hold > 0) advance(hold);
+    touch(TouchPhase::Ended, *r.point, tapCount);
+    RunLoop::main().runUntilIdle();
+    if (hit != r.hit) {
+        fail(where, call + ": the touch meant for the " + describe(view) + " landed on " +
+                        (hit ? describe(*hit) : std::string("nothing")));
+        return false;
+    }
+    return true;
 }
 
 const View* Driver::tapAt(Point windowPoint, int tapCount) {
@@ -163,31 +345,42 @@ const View* Driver::tapAt(Point windowPoint, int tapCount) {
     return hit.get();
 }
 
-bool Driver::tap(const View& view, int tapCount) {
-    const auto point = tapPoint(view);
-    if (!point) return false;
-    const View* hit = tapAt(*point, tapCount);
-    return hit && (hit == &view || hit->isDescendantOf(&view));
+bool Driver::tap(const View& view, int tapCount, Where where) {
+    return touchChecked(view, tapCount, 0, "tap(" + describe(view) + ")", where);
 }
 
-bool Driver::tap(const std::string& text) {
+bool Driver::tap(const std::string& text, Where where) {
+    const std::string call = "tap(\"" + text + "\")";
     const auto found = findByText(text);
     if (found.empty()) {
-        ADD_FAILURE() << "no view on screen shows \"" << text << "\"\n" << dumpTree();
+        // Say why the ones in the window cannot be seen.
+        std::vector<std::string> unseen;
+        for (View* v : findByText(text, true)) unseen.push_back(describe(*v) + " " + reach(*v).problem);
+        fail(where, call + ": no view on screen shows \"" + text + "\"" +
+                        (unseen.empty() ? "" : fmt::format(" (in the window: {})", fmt::join(unseen, "; "))));
         return false;
     }
-    return tap(*found.front());
+    const View* target = found.front();
+    if (found.size() > 1) {
+        // Several show it: the one a tap on which does something is meant.
+        std::vector<View*> tappable;
+        for (View* v : found) {
+            const Reach r = reach(*v);
+            if (r.point && takesTaps(*r.hit)) tappable.push_back(v);
+        }
+        if (tappable.size() != 1) {
+            fail(where, fmt::format("{}: {} views on screen show \"{}\" and {} of them take a tap: {}; narrow the search "
+                                    "with within(view)",
+                                    call, found.size(), text, tappable.size(), describeAll(found)));
+            return false;
+        }
+        target = tappable.front();
+    }
+    return touchChecked(*target, 1, 0, call, where);
 }
 
-bool Driver::longPress(const View& view, double seconds) {
-    const auto point = tapPoint(view);
-    if (!point) return false;
-    touch(TouchPhase::Began, *point);
-    const ViewRef hit = touchedView() ? touchedView()->sharedFromThis() : nullptr;
-    advance(seconds);
-    touch(TouchPhase::Ended, *point);
-    RunLoop::main().runUntilIdle();
-    return hit && (hit.get() == &view || hit->isDescendantOf(&view));
+bool Driver::longPress(const View& view, double seconds, Where where) {
+    return touchChecked(view, 1, seconds, "longPress(" + describe(view) + ")", where);
 }
 
 void Driver::drag(Point from, Point to, double seconds, int steps) {
@@ -202,21 +395,24 @@ void Driver::drag(Point from, Point to, double seconds, int steps) {
     RunLoop::main().runUntilIdle();
 }
 
-bool Driver::swipe(const View& view, double dx, double dy) {
-    const auto point = tapPoint(view);
-    if (!point) return false;
-    drag(*point, {point->x + dx, point->y + dy});
+bool Driver::swipe(const View& view, double dx, double dy, Where where) {
+    const Reach r = reach(view);
+    if (!r.point) {
+        fail(where, "swipe(" + describe(view) + "): the " + describe(view) + " " + r.problem);
+        return false;
+    }
+    drag(*r.point, {r.point->x + dx, r.point->y + dy});
     return true;
 }
 
 // --- Typing ---
 
-void Driver::typeText(const std::string& text) {
+void Driver::typeText(const std::string& text, Where where) {
     Responder* responder = Responder::firstResponder();
     auto* field = dynamic_cast<TextField*>(responder);
     auto* textView = dynamic_cast<TextView*>(responder);
     if (!field && !textView) {
-        ADD_FAILURE() << "no text field or text view is first responder to type \"" << text << "\" into";
+        fail(where, "no text field or text view is first responder to type \"" + text + "\" into");
         return;
     }
     const ViewRef keep = static_cast<View*>(responder)->sharedFromThis();
@@ -227,67 +423,67 @@ void Driver::typeText(const std::string& text) {
     }
 }
 
-bool Driver::typeInto(const View& field, const std::string& text) {
-    tap(field);
+bool Driver::typeInto(const View& field, const std::string& text, Where where) {
+    if (!tap(field, 1, where)) return false;
     if (!field.isFirstResponder()) {
-        ADD_FAILURE() << "tapping the " << field.className() << " did not make it first responder";
+        fail(where, "tapping the " + describe(field) + " did not make it first responder");
         return false;
     }
-    typeText(text);
+    typeText(text, where);
     return true;
 }
 
-void Driver::deleteBackward(int count) {
+void Driver::deleteBackward(int count, Where where) {
     Responder* responder = Responder::firstResponder();
     for (int i = 0; i < count; ++i) {
         if (auto* field = dynamic_cast<TextField*>(responder)) field->deleteBackward();
         else if (auto* textView = dynamic_cast<TextView*>(responder)) textView->deleteBackward();
-        else ADD_FAILURE() << "no text field or text view is first responder";
+        else fail(where, "no text field or text view is first responder");
     }
     RunLoop::main().runUntilIdle();
 }
 
 // --- Bars, alerts and sheets ---
 
-bool Driver::tapTab(std::size_t index) {
+bool Driver::tapTab(std::size_t index, Where where) {
     const auto bars = findAll<TabBar>();
     if (bars.empty() || index >= bars.front()->buttons().size()) {
-        ADD_FAILURE() << "no tab " << index << " on screen";
+        fail(where, "no tab " + std::to_string(index) + " on screen");
         return false;
     }
-    return tap(*bars.front()->buttons()[index]);
+    return tap(*bars.front()->buttons()[index], 1, where);
 }
 
-bool Driver::tapTab(const std::string& title) {
+bool Driver::tapTab(const std::string& title, Where where) {
     for (TabBar* bar : findAll<TabBar>()) {
         for (auto& button : bar->buttons()) {
-            if (button->title() == title) return tap(*button);
+            if (button->title() == title) return tap(*button, 1, where);
         }
     }
-    ADD_FAILURE() << "no tab \"" << title << "\" on screen";
+    fail(where, "no tab \"" + title + "\" on screen");
     return false;
 }
 
-bool Driver::tapBack() {
+bool Driver::tapBack(Where where) {
     for (NavigationBar* bar : findAll<NavigationBar>()) {
-        if (bar->backButton() && isOnScreen(*bar->backButton())) return tap(*bar->backButton());
+        if (bar->backButton() && isOnScreen(*bar->backButton())) return tap(*bar->backButton(), 1, where);
     }
-    ADD_FAILURE() << "no back button on screen";
+    fail(where, "no back button on screen");
     return false;
 }
 
-bool Driver::tapAlertButton(const std::string& title) {
+bool Driver::tapAlertButton(const std::string& title, Where where) {
     const auto panels = findAll<AlertPanel>();
     if (panels.empty()) {
-        ADD_FAILURE() << "no alert or sheet on screen";
+        fail(where, "no alert or sheet on screen");
         return false;
     }
     Button* button = panels.front()->buttonWithTitle(title);
     if (!button) {
-        ADD_FAILURE() << "the alert \"" << panels.front()->title() << "\" has no button \"" << title << "\"";
+        fail(where, "the alert \"" + panels.front()->title() + "\" has no button \"" + title + "\"");
         return false;
     }
-    return tap(*button);
+    return tap(*button, 1, where);
 }
 
 // --- Reading the screen ---
@@ -298,10 +494,10 @@ std::vector<std::string> Driver::toasts() const {
     return texts;
 }
 
-void Driver::expectToast(const std::string& text) const {
+void Driver::expectToast(const std::string& text, Where where) const {
     const auto shown = toasts();
     if (std::find(shown.begin(), shown.end(), text) != shown.end()) return;
-    ADD_FAILURE() << "no toast \"" << text << "\" on screen; toasts: " << fmt::format("{}", fmt::join(shown, " | "));
+    fail(where, "no toast \"" + text + "\" on screen; toasts: " + fmt::format("{}", fmt::join(shown, " | ")));
 }
 
 std::vector<std::string> Driver::huds() const {
@@ -348,6 +544,43 @@ ViewController* Driver::topController() const {
 
 void Driver::advance(double seconds) {
     RunLoop::main().advance(Duration(seconds));
+}
+
+namespace {
+// What still moves on the screen, as a list for a failure message (empty when nothing does).
+std::vector<std::string> motions(Window& window) {
+    std::vector<std::string> moving;
+    if (anyAnimationRunning()) {
+        std::vector<std::string> views;
+        for (const RunningAnimation& a : runningAnimations()) {
+            if (auto v = a.view.lock()) views.push_back(describe(*v));
+        }
+        moving.push_back(views.empty() ? "an animation" : "animations of " + fmt::format("{}", fmt::join(views, ", ")));
+    }
+    if (Keyboard::isSliding()) moving.push_back("the keyboard sliding");
+    std::vector<View*> views;
+    collectFrontFirst(window, views);
+    for (View* v : views) {
+        auto* scroll = dynamic_cast<ScrollView*>(v);
+        if (scroll && (scroll->isDecelerating() || scroll->isScrollAnimating())) moving.push_back(describe(*v) + " scrolling");
+    }
+    return moving;
+}
+}  // namespace
+
+bool Driver::settle(double limit, Where where) {
+    static constexpr double frame = 1.0 / 60;
+    RunLoop& loop = RunLoop::main();
+    for (double waited = 0;; waited += frame) {
+        loop.runUntilIdle();
+        const auto moving = motions(window());
+        if (moving.empty()) return true;
+        if (waited >= limit) {
+            fail(where, fmt::format("settle(): still moving after {:g} s: {}", limit, fmt::join(moving, "; ")));
+            return false;
+        }
+        loop.advance(Duration(frame));
+    }
 }
 
 namespace {

@@ -1,33 +1,66 @@
 #pragma once
 // The UI test driver: finds views on the key window's screen and works them the way a person
-// would. Taps are real touches through the window: hit testing decides who gets them, so
-// hidden, disabled and covered views get nothing. Typing goes keystroke by keystroke through
-// the first responder's delegate. Failures to find what a call needs are test failures
-// (ADD_FAILURE) with the call returning false or none.
+// would, and fails the test loudly, with the view tree printed, whenever it cannot do what the
+// call says: a test cannot pass on a tap that did not happen.
+//
+// Taps are real touches through the window: hit testing decides who gets them. Before it
+// touches, the driver checks that a person could tap the view: in the key window, neither it nor
+// an ancestor hidden, not disabled, not off screen, and not covered where it is tapped by a view
+// drawn above it that takes touches (a bar, an alert's cover, a HUD, the keyboard). The touch
+// must land on the view found or inside it; on a view that takes no touches itself (a label, an
+// image) it may land on what lies under it. Typing goes keystroke by keystroke through the first
+// responder's delegate.
+//
+// Failures are nonfatal test failures reported at the test's line, with the call returning false
+// or none. The checked finders (find), which return a reference, also throw DriverFailure, which
+// ends the test.
 //
 // "On screen" means: in the key window; neither it nor an ancestor hidden or transparent
 // (alpha below 0.01); some part inside the window and its clipping ancestors; and not wholly
-// under an opaque view drawn above it. Finders look at views on screen unless asked for `all`.
+// under an opaque view drawn above it. Finders look at views on screen unless asked for `all`,
+// and only inside the driver's scope when it has one (within()).
+//
+// The verbs come in families, one section each below: the core (finders, taps and gestures,
+// bars and alerts, reading the screen, time) and text entry are defined in Driver.cpp; the
+// families of lists, pickers and media add their sections and their own source files.
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <source_location>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Geometry.h"
 #include "platform/views/core/View.h"
-#include "platform/views/screens/ViewController.h"
 #include "platform/views/core/Window.h"
+#include "platform/views/screens/ViewController.h"
 
 namespace platform::test {
 
+// Thrown after a failure that leaves the call nothing to return (a checked finder, no key
+// window); it ends the test.
+struct DriverFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class Driver {
 public:
+    // Where a failure is reported: the test's line that called the driver.
+    using Where = std::source_location;
+
     // The key window; a test failure (and a throw) when there is none.
     Window& window() const;
 
-    // --- Finding, front-most first (the view drawn last comes first) ---
+    // ===== Scope =====
+    // A driver whose finders, and taps by text, look only at `scope` and the views inside it.
+    Driver within(const View& scope) const;
+
+    // ===== Finding, front-most first (the view drawn last comes first) =====
     std::vector<View*> findAll(const std::function<bool(const View&)>& match, bool all = false) const;
     // Views showing `text` exactly: a label's text, a button's title, a text field's or text
     // view's text (its placeholder while empty). A match inside another match (a button's title
@@ -44,6 +77,28 @@ public:
         }
         return found;
     }
+
+    // Checked finders: the one view on screen that matches; none or several fail the test (with
+    // the candidates and the tree) and throw.
+    View& find(const std::string& text, Where where = Where::current()) const;
+    // The one T on screen showing `text` (views of other classes showing it do not count).
+    template <typename T>
+    T& find(const std::string& text, Where where = Where::current()) const {
+        std::vector<View*> found;
+        for (View* v : findByText(text)) {
+            if (dynamic_cast<T*>(v)) found.push_back(v);
+        }
+        return static_cast<T&>(one(found, "find<" + typeName(typeid(T)) + ">(\"" + text + "\")", {"shows", "show"},
+                                   "\"" + text + "\"", where));
+    }
+    // The one T on screen.
+    template <typename T>
+    T& find(Where where = Where::current()) const {
+        const auto typed = findAll<T>();
+        return static_cast<T&>(one(std::vector<View*>(typed.begin(), typed.end()), "find<" + typeName(typeid(T)) + ">()",
+                                   {"is", "are"}, "of the class " + typeName(typeid(T)), where));
+    }
+
     // Whether some view on screen shows `text`.
     bool shows(const std::string& text) const { return !findByText(text).empty(); }
     bool isOnScreen(const View& view) const;
@@ -52,40 +107,45 @@ public:
     // What a view shows as text (see findByText); none for other views.
     static std::optional<std::string> textOf(const View& view);
 
-    // --- Gestures ---
-    // Taps the centre of the view's visible part. True when the touch landed on the view or
-    // inside it; false (no touch at all) when it is not on screen.
-    bool tap(const View& view, int tapCount = 1);
-    // Taps the front-most view on screen showing `text`.
-    bool tap(const std::string& text);
-    // A tap at a window point; returns the view hit (compare only: the tap may have destroyed it).
+    // ===== Taps and gestures =====
+    // Taps the view where a person can reach it: the point nearest the centre of its visible
+    // part where the touch lands on it (or, for a view that takes no touches, passes through it).
+    // Fails when the view is not in the key window, hidden, disabled, off screen or covered, and
+    // when the touch lands elsewhere. True when the tap landed as it should.
+    bool tap(const View& view, int tapCount = 1, Where where = Where::current());
+    // Taps the view on screen showing `text`. Fails when none shows it, and when several do and
+    // not exactly one of them takes a tap (is or lies on a control, a tap recogniser, a text
+    // input or a tab); then narrow it with within(). The tap itself is checked as above.
+    bool tap(const std::string& text, Where where = Where::current());
+    // A tap at a window point, unchecked; returns the view hit (compare only: the tap may have
+    // destroyed it).
     const View* tapAt(Point windowPoint, int tapCount = 1);
-    // Holds the finger on the view's centre for `seconds` of the clock, then lifts it.
-    bool longPress(const View& view, double seconds = 1.0);
+    // Holds the finger on the view (reached as a tap is) for `seconds` of the clock, then lifts it.
+    bool longPress(const View& view, double seconds = 1.0, Where where = Where::current());
     // Moves the finger from one window point to another in `steps` moves over `seconds`.
     void drag(Point from, Point to, double seconds = 0.3, int steps = 6);
-    // Drags across the view's centre by (dx, dy).
-    bool swipe(const View& view, double dx, double dy);
+    // Drags by (dx, dy) from where the view would be tapped.
+    bool swipe(const View& view, double dx, double dy, Where where = Where::current());
 
-    // --- Typing into the first responder, one keystroke per character ---
-    void typeText(const std::string& text);
+    // ===== Text entry: into the first responder, one keystroke per character =====
+    void typeText(const std::string& text, Where where = Where::current());
     // Taps the field (it becomes first responder), then types.
-    bool typeInto(const View& field, const std::string& text);
-    void deleteBackward(int count = 1);
-    void pressReturn() { typeText("\n"); }
+    bool typeInto(const View& field, const std::string& text, Where where = Where::current());
+    void deleteBackward(int count = 1, Where where = Where::current());
+    void pressReturn(Where where = Where::current()) { typeText("\n", where); }
 
-    // --- Bars, alerts and sheets ---
-    bool tapTab(std::size_t index);
-    bool tapTab(const std::string& title);
+    // ===== Bars, alerts and sheets =====
+    bool tapTab(std::size_t index, Where where = Where::current());
+    bool tapTab(const std::string& title, Where where = Where::current());
     // The back button of the front-most navigation bar on screen.
-    bool tapBack();
+    bool tapBack(Where where = Where::current());
     // A button of the front-most alert or sheet on screen.
-    bool tapAlertButton(const std::string& title);
+    bool tapAlertButton(const std::string& title, Where where = Where::current());
 
-    // --- Reading the screen ---
+    // ===== Reading the screen =====
     std::vector<std::string> toasts() const;
     // A test failure unless a toast on screen shows `text`.
-    void expectToast(const std::string& text) const;
+    void expectToast(const std::string& text, Where where = Where::current()) const;
     // Progress HUDs (label, then details when there are any) and the status HUD (its text).
     std::vector<std::string> huds() const;
     struct ShownAlert {
@@ -103,8 +163,15 @@ public:
         return dynamic_cast<T*>(topController());
     }
 
-    // --- Time and output ---
+    // ===== Time =====
     void advance(double seconds);
+    // Advances the clock a frame (1/60 s) at a time until nothing moves: no animation or
+    // transition (screens, bars, alerts, HUDs, toast fades), no keyboard slide, no scroll view
+    // decelerating or scrolling animated. Timers that are not motion (a toast's stay, a delayed
+    // hide) do not hold it. Fails, naming what still moves, after `limit` seconds of the clock.
+    bool settle(double limit = 10, Where where = Where::current());
+
+    // ===== Output =====
     // The tree under `root` (none: the window) as indented text, one view a line: class, frame,
     // text, tag and states.
     std::string dumpTree(const View* root = nullptr) const;
@@ -112,9 +179,29 @@ public:
     bool snapshot(const std::filesystem::path& file) const;
 
 private:
-    // Hit-testable centre of the view's visible part, or none.
-    std::optional<Point> tapPoint(const View& view) const;
+    // How a tap reaches a view: the window point to touch and the view hit there, or why a
+    // person could not tap it.
+    struct Reach {
+        std::optional<Point> point;
+        ViewRef hit;
+        std::string problem;
+    };
+    Reach reach(const View& view) const;
+    // Touches the view where reach() says, holding the finger down for `hold` seconds of the
+    // clock, and checks the touch landed on the view hit-tested.
+    bool touchChecked(const View& view, int tapCount, double hold, const std::string& call, Where where);
+    bool inScope(const View& view) const;
+    // The single view of `found`; else fails, saying that none or several views on screen
+    // `verb` (singular, plural) `what`, and throws.
+    View& one(const std::vector<View*>& found, const std::string& call, std::pair<const char*, const char*> verb,
+              const std::string& what, Where where) const;
+    static std::string typeName(const std::type_info& type);
+    // A test failure at `where` with the tree printed.
+    void fail(Where where, const std::string& message) const;
     void touch(TouchPhase phase, Point point, int tapCount = 1) const;
+
+    bool scoped_ = false;
+    std::weak_ptr<const View> scope_;
 };
 
 }  // namespace platform::test

@@ -73,6 +73,8 @@ public:
 
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return settleTimer_ != nullptr; }
+    // Whether an animated scroll from code has yet to end.
+    bool isScrollAnimating() const { return animationTimer_ && animationTimer_->isValid(); }
     PanGestureRecognizer& panGestureRecognizer() const { return *pan_; }
 
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }

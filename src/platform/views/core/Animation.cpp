@@ -94,6 +94,11 @@ bool isAnimating(const View& view) {
     return std::any_of(active().begin(), active().end(), [&](const RecordRef& r) { return touches(*r, &view); });
 }
 
+bool anyAnimationRunning() {
+    prune();
+    return !active().empty();
+}
+
 void View::animate(double duration, AnimationBlock changes, AnimationCompletion completion) {
     animate(duration, 0, AnimationCurve::EaseInOut, std::move(changes), std::move(completion));
 }

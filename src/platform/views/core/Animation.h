@@ -31,6 +31,9 @@ struct RunningAnimation {
 // The animations under way, one entry per view and animation, oldest first.
 std::vector<RunningAnimation> runningAnimations();
 bool isAnimating(const View& view);
+// Whether any animation is under way, also one whose views have gone or that changed none (its
+// completion is still to come).
+bool anyAnimationRunning();
 
 // Called by the view's setters: while an animation's changes run, the view joins it.
 void noteAnimatableChange(View& view, unsigned properties);

@@ -65,6 +65,11 @@ bool Keyboard::isVisible() {
     return shown && shown.get() == Responder::firstResponder();
 }
 
+bool Keyboard::isSliding() {
+    const auto& pending = state().pendingDid;
+    return pending && pending->isValid();
+}
+
 Rect Keyboard::frame() {
     return isVisible() ? state().frame : below(Rect(0, 0, Screen::main().bounds().width(), height));
 }

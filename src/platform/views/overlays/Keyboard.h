@@ -47,6 +47,8 @@ public:
     static bool isVisible();
     // Its frame in screen coordinates while visible; the frame below the screen otherwise.
     static Rect frame();
+    // Whether it is sliding in or out (its did-show or did-hide is still to come).
+    static bool isSliding();
 
     // Called by Responder whenever the first responder changes; posts the notifications. The
     // input view and the accessory view get their frames at the bottom of the screen.
