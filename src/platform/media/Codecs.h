@@ -40,8 +40,8 @@ int jpegQuality(double quality);
 
 // quality 1..100. `surface` is RGB24 or ARGB32; alpha is ignored (premultiplied: onto black).
 std::vector<std::uint8_t> encodeJpeg(cairo_surface_t* surface, int quality);
-// Fast compression (zlib level 1, the "sub" filter): the files are a little larger than at the
-// default level and take a fraction of the time. ARGB32 is written with alpha (unpremultiplied),
+// Fast compression (the "sub" filter, zlib level 1 with run-length matching): the files are a
+// little larger than at the default level and take a fraction of the time. ARGB32 is written with alpha (unpremultiplied),
 // RGB24 without.
 std::vector<std::uint8_t> encodePng(cairo_surface_t* surface);
 

@@ -12,6 +12,7 @@
 
 #include <cairo.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/media/Codecs.h"
 
@@ -69,7 +70,10 @@ bool startPng(PngWriting& e) {
     png_set_IHDR(e.png, e.info, png_uint_32(e.width), png_uint_32(e.height), 8,
                  e.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Fast: the "sub" filter turns smooth colour into runs, which zlib's run-length strategy at
+    // level 1 packs several times faster than the default level, a little larger.
     png_set_compression_level(e.png, 1);
+    png_set_compression_strategy(e.png, Z_RLE);
     png_set_filter(e.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(e.png, e.info);
     if (!e.alpha) {
