@@ -388,7 +388,10 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
 bool replaceFileAtomically(const fs::path& file, std::string_view bytes, bool flush) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string temp = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+    temp += "/.";
+    temp += file.filename().string();
+    temp += ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // created with mode 0600
     if (fd >= 0) {
         bool written = writeAll(fd, bytes) && (!flush || ::fsync(fd) == 0);

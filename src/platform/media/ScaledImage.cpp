@@ -28,11 +28,20 @@ int pixelsFor(double length, std::uint32_t limit) {
 
 bool isWhole(double length) { return std::abs(length - std::round(length)) < 1e-6; }
 
+// ".NAME.XXXXXX" beside `file`, for mkstemp.
+std::string tempName(const fs::path& file) {
+    std::string name = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+    name += "/.";
+    name += file.filename().string();
+    name += ".XXXXXX";
+    return name;
+}
+
 // A PNG written into a temp file beside `file`, renamed over it by commit(); removed otherwise.
 class PngFile {
 public:
     PngFile(const fs::path& file, int width, int height, bool alpha)
-        : file_(file), temp_((file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string()) {
+        : file_(file), temp_(tempName(file)) {
         const int fd = ::mkstemp(temp_.data());
         if (fd < 0) return;
         out_ = ::fdopen(fd, "wb");
