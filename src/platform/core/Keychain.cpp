@@ -30,7 +30,15 @@ constexpr std::string_view kFormat = "keychain 1";  // authenticated with every 
 
 using Key = std::array<unsigned char, kKeySize>;
 
+// The decrypted store of one home's secrets file, guarded by keychainMutex.
+struct Cache {
+    fs::path file;
+    std::optional<Key> key;  // none until the key file exists
+    Json secrets;
+};
+
 std::mutex keychainMutex;
+std::optional<Cache> cache;
 
 fs::path folder() { return Sandbox::home() / "Library/Keychain"; }
 fs::path secretsFile() { return folder() / "secrets"; }
@@ -76,10 +84,9 @@ bool gcm(bool seal, const Key& key, const unsigned char* nonce, std::span<const 
 }
 
 // The stored secrets; empty when there are none or the file fails authentication.
-Json readSecrets() {
+Json readSecrets(const std::optional<Key>& key) {
     auto sealed = readWholeFile(secretsFile());
     if (!sealed) return Json::object();
-    const auto key = loadKey(false);
     if (key && sealed->size() >= kNonceSize + kTagSize) {
         unsigned char* nonce = bytesOf(*sealed);
         const std::span body(nonce + kNonceSize, sealed->size() - kNonceSize - kTagSize);
@@ -93,25 +100,42 @@ Json readSecrets() {
     return Json::object();
 }
 
-bool writeSecrets(const Json& secrets) {
-    const auto key = loadKey(true);
-    if (!key) return false;
+bool writeSecrets(const Key& key, const Json& secrets) {
     const std::vector<std::uint8_t> plain = Json::to_cbor(secrets);
     std::string sealed(kNonceSize + plain.size() + kTagSize, '\0');
     unsigned char* nonce = bytesOf(sealed);
     unsigned char* body = nonce + kNonceSize;
-    if (RAND_bytes(nonce, kNonceSize) != 1 || !gcm(true, *key, nonce, plain, body, body + plain.size())) {
+    if (RAND_bytes(nonce, kNonceSize) != 1 || !gcm(true, key, nonce, plain, body, body + plain.size())) {
         logLine("Keychain: cannot encrypt the secrets");
         return false;
     }
     return replaceFileAtomically(secretsFile(), sealed, /*flush=*/true);
 }
 
+// The store of the current home, read and decrypted at the first call. keychainMutex held.
+Cache& loaded() {
+    fs::path file = secretsFile();
+    if (!cache || cache->file != file) {
+        auto key = loadKey(false);
+        Json secrets = readSecrets(key);
+        cache = Cache{std::move(file), std::move(key), std::move(secrets)};
+    }
+    return *cache;
+}
+
+// Writes `secrets` and keeps them when the file holds them. keychainMutex held.
+bool store(Cache& current, Json secrets) {
+    if (!current.key) current.key = loadKey(true);
+    if (!current.key || !writeSecrets(*current.key, secrets)) return false;
+    current.secrets = std::move(secrets);
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> Keychain::get(const std::string& key) {
     std::lock_guard lock(keychainMutex);
-    const Json secrets = readSecrets();
+    const Json& secrets = loaded().secrets;
     const auto it = secrets.find(key);
     if (it == secrets.end() || !it->is_binary()) return std::nullopt;
     return std::string(it->get_binary().begin(), it->get_binary().end());
@@ -119,15 +143,24 @@ std::optional<std::string> Keychain::get(const std::string& key) {
 
 bool Keychain::set(const std::string& key, const std::string& value) {
     std::lock_guard lock(keychainMutex);
-    Json secrets = readSecrets();
+    Cache& current = loaded();
+    Json secrets = current.secrets;
     secrets[key] = Json::binary(std::vector<std::uint8_t>(value.begin(), value.end()));
-    return writeSecrets(secrets);
+    return store(current, std::move(secrets));
 }
 
 bool Keychain::remove(const std::string& key) {
     std::lock_guard lock(keychainMutex);
-    Json secrets = readSecrets();
-    return secrets.erase(key) == 0 || writeSecrets(secrets);
+    Cache& current = loaded();
+    if (!current.secrets.contains(key)) return true;
+    Json secrets = current.secrets;
+    secrets.erase(key);
+    return store(current, std::move(secrets));
+}
+
+void Keychain::forgetCache() {
+    std::lock_guard lock(keychainMutex);
+    cache.reset();
 }
 
 }  // namespace platform

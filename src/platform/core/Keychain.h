@@ -4,6 +4,10 @@
 // folder (Library/Keychain/key, mode 0600, created on first use; the folder is 0700). A file
 // that fails authentication reads as empty. No secret ever reaches the log. Thread-safe; follows
 // a change of home at the next call.
+//
+// The store is decrypted once, at the first call, and then kept in memory: reads cost no file
+// access and no decryption; a change is written through to the file at once and kept in memory
+// only when the write succeeded. The process is taken to be the file's only writer.
 
 #include <optional>
 #include <string>
@@ -18,6 +22,10 @@ public:
     static bool set(const std::string& key, const std::string& value);
     // Removes `key`; false when the store could not be written.
     static bool remove(const std::string& key);
+
+    // Forgets the store kept in memory, so that the next call reads the file again, as a new
+    // process would. Tests use it.
+    static void forgetCache();
 };
 
 }  // namespace platform

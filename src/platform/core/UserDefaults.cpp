@@ -1,5 +1,7 @@
 #include "platform/core/UserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,13 +11,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <plist/plist.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
 
 namespace platform {
@@ -45,6 +46,9 @@ plist_t toPlist(const PlistValue& value) {
     return std::visit(
         Overloaded{
             [](const std::string& text) { return plist_new_string(text.c_str()); },
+            // This libplist keeps every integer as 64 unsigned bits; the binary writer stores a value
+            // at or above 2^63 (a negative one here) as an 8-byte integer, which the format reads
+            // as signed, so negative integers are written as signed integers.
             [](std::int64_t integer) { return plist_new_uint(static_cast<std::uint64_t>(integer)); },
             [](double real) { return plist_new_real(real); },
             [](bool flag) { return plist_new_bool(flag); },
@@ -226,11 +230,30 @@ bool PlistDictionary::erase(std::string_view key) {
 
 PlistValue::PlistValue(WallTime date) : value_(keptDate(date)) {}
 
+struct UserDefaults::PendingWrite {
+    UserDefaults* store;
+};
+
+namespace {
+std::optional<UserDefaults>& standardStore() {
+    static std::optional<UserDefaults> store;  // destroyed at exit, which writes what is pending
+    return store;
+}
+}  // namespace
+
 UserDefaults& UserDefaults::standard() {
-    static std::optional<UserDefaults> store;
+    auto& store = standardStore();
     fs::path file = standardFile();
-    if (!store || store->file() != file) store.emplace(std::move(file));
+    if (!store || store->file() != file) {
+        store.reset();  // the old home's store writes what it still holds
+        store.emplace(std::move(file));
+    }
     return *store;
+}
+
+bool UserDefaults::synchronizeStandard() {
+    auto& store = standardStore();
+    return !store || store->synchronize();
 }
 
 fs::path UserDefaults::standardFile() {
@@ -251,6 +274,11 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
     } else {
         logf("UserDefaults: {} is not a property-list dictionary; starting empty", file_.string());
     }
+}
+
+UserDefaults::~UserDefaults() {
+    if (const auto pending = pending_.lock()) pending->store = nullptr;
+    if (onDisk_ == OnDisk::behind) save(/*flush=*/false);
 }
 
 std::optional<PlistValue> UserDefaults::objectForKey(std::string_view key) const {
@@ -295,7 +323,17 @@ void UserDefaults::setObject(std::optional<PlistValue> value, std::string_view k
     } else if (!values_.erase(key)) {
         return;  // nothing to remove, nothing to write
     }
-    save(/*flush=*/false);
+    onDisk_ = OnDisk::behind;
+    scheduleWrite();
+}
+
+void UserDefaults::scheduleWrite() {
+    if (!pending_.expired()) return;  // this turn's write is queued already
+    auto pending = std::make_shared<PendingWrite>(PendingWrite{this});
+    pending_ = pending;
+    RunLoop::main().post([pending] {
+        if (pending->store && pending->store->onDisk_ == OnDisk::behind) pending->store->save(/*flush=*/false);
+    });
 }
 
 void UserDefaults::setString(std::optional<std::string> value, std::string_view key) {
@@ -313,26 +351,47 @@ bool UserDefaults::synchronize() {
 
 void UserDefaults::save(bool flush) {
     const PlistPtr root(toPlist(values_));
-    char* xml = nullptr;
+    char* bytes = nullptr;
     std::uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    const std::unique_ptr<char, void (*)(char*)> owner(xml, plist_to_xml_free);
-    const bool saved = xml && replaceFileAtomically(file_, std::string_view(xml, length), flush);
+    plist_to_bin(root.get(), &bytes, &length);
+    const std::unique_ptr<char, void (*)(char*)> owner(bytes, plist_to_bin_free);
+    ++writes_;
+    const bool saved = bytes && replaceFileAtomically(file_, std::string_view(bytes, length), flush);
     onDisk_ = !saved ? OnDisk::behind : flush ? OnDisk::flushed : OnDisk::written;
 }
 
 std::optional<std::string> readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &info) == 0;
+    // One read of the size the file has; a file that grows meanwhile is read on to its end.
+    if (ok) bytes.resize(info.st_size > 0 ? std::size_t(info.st_size) + 1 : 4096);
+    std::size_t used = 0;
+    while (ok) {
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        used += std::size_t(n);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    bytes.resize(used);
     return bytes;
 }
 
 bool replaceFileAtomically(const fs::path& file, std::string_view bytes, bool flush) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string temp = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+    temp += "/.";
+    temp += file.filename().string();
+    temp += ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // created with mode 0600
     if (fd >= 0) {
         bool written = writeAll(fd, bytes) && (!flush || ::fsync(fd) == 0);

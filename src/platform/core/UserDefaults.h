@@ -1,14 +1,22 @@
 #pragma once
 // The user defaults store: small values the app keeps between launches (flags, the chosen city,
-// filters, stored notices), kept as an XML property list in Library/Preferences/defaults.plist
-// of the home folder. Every change is written through at once, atomically (a temp file renamed
-// over the old one), so a crash never leaves a half-written store; synchronize() also flushes it
-// to the disk. Main thread only.
+// filters, stored notices), kept as a binary property list in Library/Preferences/defaults.plist
+// of the home folder, so that every text (carriage returns, control characters) reads back
+// exactly and other property-list readers can read the file; an XML property list is read too.
+//
+// Changes are written in batches: the first change of a run-loop turn posts one write to the
+// main loop, which writes everything changed in that turn at once. Every write is atomic (a temp
+// file renamed over the old one), so a crash never leaves a half-written store. synchronize()
+// writes at once and flushes the file to the disk; the application calls synchronizeStandard()
+// when it goes to the background or terminates, and a store writes what is still pending when
+// it is destroyed (the standard store at exit), so nothing set is lost when the app stops
+// normally. Main thread only.
 
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +104,14 @@ public:
     // Opens the store kept in `file`. A missing or damaged file (a damaged one is reported to the
     // log) gives an empty store, and is left as it is until the first change.
     explicit UserDefaults(std::filesystem::path file);
+    // Writes what is still pending.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // synchronize() of the standard store, when one is open. The application calls it when it
+    // goes to the background or terminates.
+    static bool synchronizeStandard();
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -115,7 +131,8 @@ public:
     std::optional<PlistDictionary> dictionaryForKey(std::string_view key) const;
     std::optional<PlistData> dataForKey(std::string_view key) const;
 
-    // Stores `value` under `key`; none removes the key. Written to the file at once.
+    // Stores `value` under `key`; none removes the key. Written to the file at the end of the
+    // run-loop turn, together with the other changes of the turn.
     void setObject(std::optional<PlistValue> value, std::string_view key);
     void setString(std::optional<std::string> value, std::string_view key);
     void setInteger(std::int64_t value, std::string_view key) { setObject(value, key); }
@@ -125,17 +142,27 @@ public:
     void setData(PlistData value, std::string_view key) { setObject(std::move(value), key); }
     void removeObjectForKey(std::string_view key) { setObject(std::nullopt, key); }
 
-    // Writes what an earlier write could not (a full disk, a missing folder) and flushes the
-    // file to the disk. True when the disk holds every change.
+    // Writes the changes not yet written (also those an earlier write could not write: a full
+    // disk, a missing folder) and flushes the file to the disk. True when the disk holds every
+    // change.
     bool synchronize();
+
+    // How many times this store has written its file (tests and benchmarks count writes).
+    std::size_t writeCount() const { return writes_; }
 
 private:
     enum class OnDisk { flushed, written, behind };
+    struct PendingWrite;
     void save(bool flush);
+    void scheduleWrite();
 
     std::filesystem::path file_;
     PlistDictionary values_;
     OnDisk onDisk_ = OnDisk::flushed;
+    std::size_t writes_ = 0;
+    // The write posted to the main loop, while it is queued. A queue that is dropped without
+    // running it (a test's reset) drops it too, so the next change posts a new one.
+    std::weak_ptr<PendingWrite> pending_;
 };
 
 // File helpers the stores share. The whole content of `file`, or none when it cannot be read.

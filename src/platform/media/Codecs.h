@@ -1,9 +1,16 @@
 #pragma once
-// The image codecs behind Image: JPEG through libjpeg-turbo, PNG through libpng (via cairo).
-// Decoders give a new cairo image surface (RGB24 or ARGB32) or none; they never read past
-// the data and refuse corrupt, truncated or oversized input.
+// The image codecs behind Image: JPEG through libjpeg-turbo, PNG through libpng (reading via
+// cairo). Decoders give a new cairo image surface (RGB24 or ARGB32) or none; they never read
+// past the data and refuse corrupt, truncated or oversized input.
+//
+// The row encoders take a bitmap in cairo's layout (one native-endian 0xAARRGGBB word a pixel,
+// alpha premultiplied) a few rows at a time, top to bottom, so a bitmap never needs to exist
+// whole: ScaledImage feeds them band by band.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,15 +21,68 @@ namespace platform::codecs {
 // Bitmaps larger than this many pixels, or wider or taller than cairo allows, are refused.
 inline constexpr std::uint64_t kMaxPixels = 100'000'000;
 inline constexpr std::uint32_t kMaxSide = 32767;
+// The JPEG format's limit on either side.
+inline constexpr std::uint32_t kMaxJpegSide = 65500;
 
 bool isJpeg(std::span<const std::uint8_t> data);
 bool isPng(std::span<const std::uint8_t> data);
 
-cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation);
+// With `minUprightWidth` above 0, the JPEG is decoded at the smallest of libjpeg's scales (n/8
+// of its size, n = 1..8) that leaves the upright image (after `orientation`, read from EXIF) at
+// least that many pixels wide, or at full size when no smaller one does. The limits apply to
+// the decoded size.
+cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation,
+                            int minUprightWidth = 0);
 cairo_surface_t* decodePng(std::span<const std::uint8_t> data);
+
+// A quality of 0..1 (clamped) as libjpeg's 1..100.
+int jpegQuality(double quality);
 
 // quality 1..100. `surface` is RGB24 or ARGB32; alpha is ignored (premultiplied: onto black).
 std::vector<std::uint8_t> encodeJpeg(cairo_surface_t* surface, int quality);
+// Fast compression (the "sub" filter, zlib level 1 with run-length matching): the files are a
+// little larger than at the default level and take a fraction of the time. ARGB32 is written with alpha (unpremultiplied),
+// RGB24 without.
 std::vector<std::uint8_t> encodePng(cairo_surface_t* surface);
+
+// A JPEG of `width` x `height` at quality 1..100, made from rows handed over in order; the same
+// bytes as encodeJpeg of the whole bitmap.
+class JpegRowEncoder {
+public:
+    JpegRowEncoder(int width, int height, int quality);
+    ~JpegRowEncoder();
+    JpegRowEncoder(const JpegRowEncoder&) = delete;
+    JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;
+
+    // Adds the next `count` rows, `stride` bytes apart. False once encoding has failed.
+    bool addRows(const std::uint8_t* rows, int count, int stride);
+    // The JPEG once every row has been added; none when anything failed or rows are missing.
+    std::optional<std::vector<std::uint8_t>> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// A PNG of `width` x `height`, with or without alpha, made from rows handed over in order and
+// given to `sink` piece by piece as it is made (the sink answers false to stop on a failure).
+class PngRowEncoder {
+public:
+    using Sink = std::function<bool(std::span<const std::uint8_t> bytes)>;
+
+    PngRowEncoder(int width, int height, bool alpha, Sink sink);
+    ~PngRowEncoder();
+    PngRowEncoder(const PngRowEncoder&) = delete;
+    PngRowEncoder& operator=(const PngRowEncoder&) = delete;
+
+    // Adds the next `count` rows, `stride` bytes apart. False once encoding or the sink failed.
+    bool addRows(const std::uint8_t* rows, int count, int stride);
+    // Writes the end of the file; true when the whole PNG went to the sink.
+    bool finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace platform::codecs

@@ -1,9 +1,12 @@
 #include "platform/media/Image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -80,6 +83,31 @@ std::string stripExtension(const std::string& name) {
     return name;
 }
 
+// The whole file, read at the size it has (a file that grows meanwhile is read to its end).
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::vector<std::uint8_t>> data;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        data.emplace(std::size_t(info.st_size) + 1);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == data->size()) data->resize(data->size() * 2);
+            const ssize_t n = ::read(fd, data->data() + used, data->size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) data.reset();
+                break;
+            }
+            used += std::size_t(n);
+        }
+        if (data) data->resize(used);
+    }
+    ::close(fd);
+    return data;
+}
+
 struct NamedImages {
     std::mutex mutex;
     std::map<std::string, ImageRef> cache;
@@ -98,21 +126,20 @@ Image::Image(Private, std::shared_ptr<cairo_surface_t> surface, double scale, Im
 
 // --- Makers ---
 
-ImageRef Image::decode(std::span<const std::uint8_t> data, double scale) {
+ImageRef Image::decode(std::span<const std::uint8_t> data, double scale, int minPixelWidth) {
     ImageOrientation orientation = ImageOrientation::Up;
-    cairo_surface_t* surface = codecs::isJpeg(data) ? codecs::decodeJpeg(data, orientation)
+    cairo_surface_t* surface = codecs::isJpeg(data) ? codecs::decodeJpeg(data, orientation, minPixelWidth)
                                : codecs::isPng(data) ? codecs::decodePng(data)
                                                      : nullptr;
     return fromSurface(surface, scale, orientation);
 }
 
-ImageRef Image::fromFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return nullptr;
-    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+ImageRef Image::fromFile(const std::filesystem::path& path, int minPixelWidth) {
+    const auto data = readFile(path);
+    if (!data) return nullptr;
     const std::string stem = path.stem().string();
     const double scale = stem.ends_with("@3x") ? 3 : stem.ends_with("@2x") ? 2 : 1;
-    return decode(data, scale);
+    return decode(*data, scale, minPixelWidth);
 }
 
 ImageRef Image::named(const std::string& name) {
@@ -253,8 +280,7 @@ AffineTransform Image::orientationTransform(ImageOrientation orientation, Size s
 // --- Encoders ---
 
 std::vector<std::uint8_t> Image::jpegData(double quality) const {
-    const double q = quality >= 1 ? 1 : quality > 0 ? quality : 0;
-    return codecs::encodeJpeg(uprightSurface().get(), std::max(1, int(std::lround(q * 100))));
+    return codecs::encodeJpeg(uprightSurface().get(), codecs::jpegQuality(quality));
 }
 
 std::vector<std::uint8_t> Image::pngData() const { return codecs::encodePng(uprightSurface().get()); }
@@ -263,14 +289,17 @@ std::shared_ptr<cairo_surface_t> Image::uprightSurface() const {
     if (orientation_ == ImageOrientation::Up) return surface_;
     const bool transposed = isTransposed(orientation_);
     const Size pixels{double(transposed ? pixelHeight() : pixelWidth()), double(transposed ? pixelWidth() : pixelHeight())};
-    ImageContext context(pixels, !hasAlpha(), 1);
-    cairo_t* cr = context.context();
+    SurfaceRef upright = adopt(cairo_image_surface_create(hasAlpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                          int(pixels.width), int(pixels.height)));
+    cairo_t* cr = cairo_create(upright.get());
     const cairo_matrix_t m = toCairo(orientationTransform(orientation_, pixels));
     cairo_transform(cr, &m);
     cairo_set_source_surface(cr, surface_.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
-    return context.image()->surface_;
+    cairo_destroy(cr);
+    cairo_surface_flush(upright.get());
+    return upright;
 }
 
 // --- Drawing ---

@@ -53,9 +53,15 @@ public:
     // --- Makers: each gives none (nullptr) when it cannot make an image ---
 
     // JPEG (with its EXIF orientation) or PNG. Corrupt or truncated data gives none.
-    static ImageRef decode(std::span<const std::uint8_t> data, double scale = 1);
-    // A file; "@2x" or "@3x" at the end of its stem sets the scale.
-    static ImageRef fromFile(const std::filesystem::path& path);
+    // With `minPixelWidth` above 0, a JPEG is decoded small when it is larger than needed: at the
+    // smallest of the decoder's scales (1/8 to 8/8) whose upright bitmap is at least that many
+    // pixels wide, which is much faster than decoding it whole (a photo about to be scaled down,
+    // say). The image is then smaller, in pixels and points, than the file's; PNGs are decoded
+    // whole.
+    static ImageRef decode(std::span<const std::uint8_t> data, double scale = 1, int minPixelWidth = 0);
+    // A file, read in one go; "@2x" or "@3x" at the end of its stem sets the scale.
+    // `minPixelWidth` as for decode().
+    static ImageRef fromFile(const std::filesystem::path& path, int minPixelWidth = 0);
     // An image of the app's resources (MUYOU_RESOURCE_DIR/images): NAME@<screen scale>x.png,
     // NAME.png, NAME@2x.png, NAME@3x.png, NAME.jpg, in that order; a ".png" or ".jpg" ending on
     // the name is dropped first. A name with no file gives a light grey 20 x 20 point placeholder

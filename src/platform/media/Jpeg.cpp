@@ -4,11 +4,14 @@
 // with longjmp. The functions that call setjmp hold only trivially destructible locals, and
 // the state the error path cleans up lives in structs whose address libjpeg knows.
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <cairo.h>
 #include <jpeglib.h>
@@ -83,7 +86,19 @@ struct Decoder {
     cairo_surface_t* surface = nullptr;
 };
 
-bool decodeInto(Decoder& d, std::span<const std::uint8_t> data, ImageOrientation& orientation) {
+// The smallest scale n/8 at which the upright width is at least `minUprightWidth`; 8/8 when
+// none is. Sets cinfo's output size.
+void chooseScale(jpeg_decompress_struct& cinfo, bool transposed, int minUprightWidth) {
+    cinfo.scale_denom = 8;
+    for (cinfo.scale_num = minUprightWidth > 0 ? 1 : 8; cinfo.scale_num < 8; ++cinfo.scale_num) {
+        jpeg_calc_output_dimensions(&cinfo);
+        const JDIMENSION uprightWidth = transposed ? cinfo.output_height : cinfo.output_width;
+        if (uprightWidth >= JDIMENSION(minUprightWidth)) return;
+    }
+    jpeg_calc_output_dimensions(&cinfo);
+}
+
+bool decodeInto(Decoder& d, std::span<const std::uint8_t> data, ImageOrientation& orientation, int minUprightWidth) {
     jpeg_decompress_struct& cinfo = d.cinfo;
     installErrors(d.errors, cinfo.err);
     if (setjmp(d.errors.jump)) return false;
@@ -91,11 +106,12 @@ bool decodeInto(Decoder& d, std::span<const std::uint8_t> data, ImageOrientation
     jpeg_mem_src(&cinfo, data.data(), data.size());
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.image_width > kMaxSide || cinfo.image_height > kMaxSide ||
-        std::uint64_t(cinfo.image_width) * cinfo.image_height > kMaxPixels)
-        return false;
     orientation = exifOrientation(cinfo.marker_list);
     cinfo.out_color_space = kCairoColorSpace;
+    chooseScale(cinfo, Image::isTransposed(orientation), minUprightWidth);
+    if (cinfo.output_width > kMaxSide || cinfo.output_height > kMaxSide ||
+        std::uint64_t(cinfo.output_width) * cinfo.output_height > kMaxPixels)
+        return false;
     jpeg_start_decompress(&cinfo);
     d.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cinfo.output_width, cinfo.output_height);
     if (cairo_surface_status(d.surface) != CAIRO_STATUS_SUCCESS) return false;
@@ -110,33 +126,82 @@ bool decodeInto(Decoder& d, std::span<const std::uint8_t> data, ImageOrientation
     return true;
 }
 
-struct Encoder {
-    jpeg_compress_struct cinfo;
-    ErrorManager errors;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
+// A destination that grows a vector, so the JPEG is made where it is handed over.
+struct VectorDestination {
+    jpeg_destination_mgr mgr;
+    std::vector<std::uint8_t> bytes;
 };
 
-bool encodeInto(Encoder& e, cairo_surface_t* surface, int quality) {
+constexpr std::size_t kFirstOutputSize = 64 * 1024;
+
+void initDestination(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    d->bytes.resize(kFirstOutputSize);
+    d->mgr.next_output_byte = d->bytes.data();
+    d->mgr.free_in_buffer = d->bytes.size();
+}
+
+boolean growDestination(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    const std::size_t used = d->bytes.size();  // called when the whole buffer is full
+    bool grown = true;
+    try {
+        d->bytes.resize(used * 2);
+    } catch (const std::bad_alloc&) {
+        grown = false;  // no exception may cross libjpeg's frames
+    }
+    if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    d->mgr.next_output_byte = d->bytes.data() + used;
+    d->mgr.free_in_buffer = d->bytes.size() - used;
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    d->bytes.resize(d->bytes.size() - d->mgr.free_in_buffer);
+}
+
+struct Compression {
+    jpeg_compress_struct cinfo;
+    ErrorManager errors;
+    VectorDestination destination;
+    bool created = false;
+};
+
+bool startCompress(Compression& e, int width, int height, int quality) {
     jpeg_compress_struct& cinfo = e.cinfo;
     installErrors(e.errors, cinfo.err);
     if (setjmp(e.errors.jump)) return false;
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &e.out, &e.size);
-    cinfo.image_width = cairo_image_surface_get_width(surface);
-    cinfo.image_height = cairo_image_surface_get_height(surface);
+    e.created = true;
+    e.destination.mgr.init_destination = initDestination;
+    e.destination.mgr.empty_output_buffer = growDestination;
+    e.destination.mgr.term_destination = termDestination;
+    cinfo.dest = &e.destination.mgr;
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
     cinfo.input_components = 4;
     cinfo.in_color_space = kCairoColorSpace;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = pixels + std::size_t(cinfo.next_scanline) * stride;
+    return true;
+}
+
+bool writeRows(Compression& e, const std::uint8_t* rows, int count, int stride) {
+    jpeg_compress_struct& cinfo = e.cinfo;
+    if (setjmp(e.errors.jump)) return false;
+    for (int i = 0; i < count && cinfo.next_scanline < cinfo.image_height; ++i) {
+        JSAMPROW row = const_cast<JSAMPROW>(rows + std::size_t(i) * stride);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
+    return true;
+}
+
+bool finishCompress(Compression& e) {
+    jpeg_compress_struct& cinfo = e.cinfo;
+    if (setjmp(e.errors.jump)) return false;
+    if (cinfo.next_scanline < cinfo.image_height) return false;
     jpeg_finish_compress(&cinfo);
     return true;
 }
@@ -147,23 +212,55 @@ bool isJpeg(std::span<const std::uint8_t> data) {
     return data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation) {
+struct JpegRowEncoder::State {
+    Compression compression;
+    bool failed = false;
+};
+
+cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation, int minUprightWidth) {
     Decoder d{};
-    const bool ok = decodeInto(d, data, orientation);
+    const bool ok = decodeInto(d, data, orientation, minUprightWidth);
     jpeg_destroy_decompress(&d.cinfo);
     if (ok) return d.surface;
     if (d.surface) cairo_surface_destroy(d.surface);
     return nullptr;
 }
 
+JpegRowEncoder::JpegRowEncoder(int width, int height, int quality) : state_(std::make_unique<State>()) {
+    state_->failed = width <= 0 || height <= 0 || std::uint32_t(width) > kMaxJpegSide ||
+                     std::uint32_t(height) > kMaxJpegSide || !startCompress(state_->compression, width, height, quality);
+}
+
+JpegRowEncoder::~JpegRowEncoder() {
+    if (state_->compression.created) jpeg_destroy_compress(&state_->compression.cinfo);
+}
+
+bool JpegRowEncoder::addRows(const std::uint8_t* rows, int count, int stride) {
+    if (!state_->failed && !writeRows(state_->compression, rows, count, stride)) state_->failed = true;
+    return !state_->failed;
+}
+
+std::optional<std::vector<std::uint8_t>> JpegRowEncoder::finish() {
+    if (state_->failed || !finishCompress(state_->compression)) {
+        state_->failed = true;
+        return std::nullopt;
+    }
+    state_->failed = true;  // finished: nothing more to add
+    return std::move(state_->compression.destination.bytes);
+}
+
+int jpegQuality(double quality) {
+    const double q = quality >= 1 ? 1 : quality > 0 ? quality : 0;
+    return std::max(1, int(std::lround(q * 100)));
+}
+
 std::vector<std::uint8_t> encodeJpeg(cairo_surface_t* surface, int quality) {
-    std::vector<std::uint8_t> data;
-    if (cairo_image_surface_get_width(surface) <= 0 || cairo_image_surface_get_height(surface) <= 0) return data;
-    Encoder e{};
-    if (encodeInto(e, surface, quality)) data.assign(e.out, e.out + e.size);
-    jpeg_destroy_compress(&e.cinfo);
-    std::free(e.out);
-    return data;
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    if (width <= 0 || height <= 0) return {};
+    cairo_surface_flush(surface);
+    JpegRowEncoder encoder(width, height, quality);
+    encoder.addRows(cairo_image_surface_get_data(surface), height, cairo_image_surface_get_stride(surface));
+    return encoder.finish().value_or(std::vector<std::uint8_t>{});
 }
 
 }  // namespace platform::codecs

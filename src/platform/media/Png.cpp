@@ -1,9 +1,18 @@
-// PNG through cairo's reader and writer (libpng underneath): they premultiply and
-// unpremultiply alpha, pick RGB24 for opaque colour types and ARGB32 for the others.
+// PNG: read through cairo's reader (libpng underneath), which premultiplies alpha and picks RGB24
+// for opaque colour types and ARGB32 for the others; written through libpng directly, which lets
+// us choose fast compression (cairo's writer cannot).
+//
+// libpng reports fatal errors by longjmp to png_jmpbuf; the functions that call setjmp hold only
+// trivially destructible locals.
 
+#include <bit>
+#include <csetjmp>
 #include <cstring>
+#include <new>
 
 #include <cairo.h>
+#include <png.h>
+#include <zlib.h>
 
 #include "platform/media/Codecs.h"
 
@@ -29,13 +38,97 @@ cairo_status_t read(void* closure, unsigned char* out, unsigned int length) {
     return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-    auto& out = *static_cast<std::vector<std::uint8_t>*>(closure);
-    out.insert(out.end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
+struct PngWriting {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngRowEncoder::Sink sink;
+    int width = 0, height = 0, written = 0;
+    bool alpha = false;
+    bool failed = false;
+    std::vector<png_byte> row;  // one row unpremultiplied, for bitmaps with alpha
+};
+
+void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void onPngWarning(png_structp, png_const_charp) {}
+
+void writeToSink(png_structp png, png_bytep data, png_size_t length) {
+    auto& state = *static_cast<PngWriting*>(png_get_io_ptr(png));
+    bool written = false;
+    try {
+        written = state.sink(std::span<const std::uint8_t>(data, length));
+    } catch (const std::bad_alloc&) {
+        written = false;  // no exception may cross libpng's frames
+    }
+    if (!written) png_error(png, "the sink refused the bytes");
+}
+
+void flushSink(png_structp) {}
+
+bool startPng(PngWriting& e) {
+    if (setjmp(png_jmpbuf(e.png))) return false;
+    png_set_write_fn(e.png, &e, writeToSink, flushSink);
+    png_set_IHDR(e.png, e.info, png_uint_32(e.width), png_uint_32(e.height), 8,
+                 e.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Fast: the "sub" filter turns smooth colour into runs, which zlib's run-length strategy at
+    // level 1 packs several times faster than the default level, a little larger.
+    png_set_compression_level(e.png, 1);
+    png_set_compression_strategy(e.png, Z_RLE);
+    png_set_filter(e.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(e.png, e.info);
+    if (!e.alpha) {
+        // Opaque rows go in as they are: libpng drops the unused byte and orders the colours.
+        if constexpr (std::endian::native == std::endian::little) {
+            png_set_bgr(e.png);
+            png_set_filler(e.png, 0, PNG_FILLER_AFTER);
+        } else {
+            png_set_filler(e.png, 0, PNG_FILLER_BEFORE);
+        }
+    }
+    return true;
+}
+
+// cairo's premultiplied 0xAARRGGBB words as R, G, B, A bytes, the way cairo's own writer does it.
+void unpremultiply(const std::uint8_t* in, int width, png_byte* out) {
+    for (int x = 0; x < width; ++x, out += 4) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, in + 4 * x, 4);
+        const std::uint32_t alpha = pixel >> 24;
+        if (alpha == 0) {
+            out[0] = out[1] = out[2] = out[3] = 0;
+            continue;
+        }
+        out[0] = png_byte((((pixel >> 16) & 0xFF) * 255 + alpha / 2) / alpha);
+        out[1] = png_byte((((pixel >> 8) & 0xFF) * 255 + alpha / 2) / alpha);
+        out[2] = png_byte(((pixel & 0xFF) * 255 + alpha / 2) / alpha);
+        out[3] = png_byte(alpha);
+    }
+}
+
+bool writePngRows(PngWriting& e, const std::uint8_t* rows, int count, int stride) {
+    if (setjmp(png_jmpbuf(e.png))) return false;
+    for (int i = 0; i < count && e.written < e.height; ++i, ++e.written) {
+        const std::uint8_t* in = rows + std::size_t(i) * stride;
+        if (e.alpha) {
+            unpremultiply(in, e.width, e.row.data());
+            png_write_row(e.png, e.row.data());
+        } else {
+            png_write_row(e.png, const_cast<png_bytep>(in));
+        }
+    }
+    return true;
+}
+
+bool finishPng(PngWriting& e) {
+    if (setjmp(png_jmpbuf(e.png))) return false;
+    if (e.written < e.height) return false;
+    png_write_end(e.png, e.info);
+    return true;
 }
 
 }  // namespace
+
+struct PngRowEncoder::State : PngWriting {};
 
 bool isPng(std::span<const std::uint8_t> data) {
     return data.size() >= sizeof kSignature && std::memcmp(data.data(), kSignature, sizeof kSignature) == 0;
@@ -56,9 +149,50 @@ cairo_surface_t* decodePng(std::span<const std::uint8_t> data) {
     return nullptr;
 }
 
+PngRowEncoder::PngRowEncoder(int width, int height, bool alpha, Sink sink) : state_(std::make_unique<State>()) {
+    State& e = *state_;
+    e.sink = std::move(sink);
+    e.width = width;
+    e.height = height;
+    e.alpha = alpha;
+    e.failed = width <= 0 || height <= 0 || std::uint32_t(width) > PNG_UINT_31_MAX / 4;
+    if (e.failed) return;
+    e.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+    if (e.png) e.info = png_create_info_struct(e.png);
+    if (alpha) e.row.resize(std::size_t(width) * 4);
+    e.failed = !e.info || !startPng(e);
+}
+
+PngRowEncoder::~PngRowEncoder() {
+    if (state_->png) png_destroy_write_struct(&state_->png, state_->info ? &state_->info : nullptr);
+}
+
+bool PngRowEncoder::addRows(const std::uint8_t* rows, int count, int stride) {
+    if (!state_->failed && !writePngRows(*state_, rows, count, stride)) state_->failed = true;
+    return !state_->failed;
+}
+
+bool PngRowEncoder::finish() {
+    const bool finished = !state_->failed && finishPng(*state_);
+    state_->failed = true;  // finished: nothing more to add
+    return finished;
+}
+
 std::vector<std::uint8_t> encodePng(cairo_surface_t* surface) {
     std::vector<std::uint8_t> data;
-    if (cairo_surface_write_to_png_stream(surface, write, &data) != CAIRO_STATUS_SUCCESS) data.clear();
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    if (width <= 0 || height <= 0) return data;
+    // Room for the rows as they are: the output rarely needs more, so it is seldom reallocated.
+    data.reserve(std::size_t(width) * height * 3 / 2 + 1024);
+    cairo_surface_flush(surface);
+    PngRowEncoder encoder(width, height, cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32,
+                          [&](std::span<const std::uint8_t> bytes) {
+                              data.insert(data.end(), bytes.begin(), bytes.end());
+                              return true;
+                          });
+    if (!encoder.addRows(cairo_image_surface_get_data(surface), height, cairo_image_surface_get_stride(surface)) ||
+        !encoder.finish())
+        data.clear();
     return data;
 }
 

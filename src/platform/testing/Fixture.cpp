@@ -7,6 +7,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Sandbox.h"
+#include "platform/core/UserDefaults.h"
 
 namespace platform::test {
 
@@ -37,6 +38,8 @@ void Fixture::SetUp() {
 }
 
 void Fixture::TearDown() {
+    // Written into this test's home before it is removed, not into a removed home later.
+    UserDefaults::synchronizeStandard();
     runResetHooks();
     RunLoop::main().reset();
     NotificationCenter::defaultCenter().removeAll();

@@ -72,6 +72,7 @@ TEST_F(KeychainTest, aTamperedFileReadsAsEmptyAndIsReportedWithoutItsContent) {
 
     for (const auto& bytes : tampered) {
         replaceFileAtomically(secrets(), bytes, false);
+        Keychain::forgetCache();  // read by a new process
         LogCapture log;
         EXPECT_FALSE(Keychain::get("kSavingKeyP"));
         EXPECT_TRUE(log.contains("cannot be authenticated"));
@@ -80,6 +81,50 @@ TEST_F(KeychainTest, aTamperedFileReadsAsEmptyAndIsReportedWithoutItsContent) {
 
     ASSERT_TRUE(Keychain::set("token", "fresh"));
     EXPECT_EQ(Keychain::get("token"), "fresh");
+}
+
+// After the first read the secrets come from memory: the file is read again only by a new
+// process, which finds what the first one wrote.
+TEST_F(KeychainTest, theStoreIsReadOnceAndWrittenThrough) {
+    ASSERT_TRUE(Keychain::set("kSavingKeyP", "hunter2"));
+    ASSERT_TRUE(Keychain::set("token", "t1"));
+    ASSERT_TRUE(Keychain::remove("token"));
+
+    Keychain::forgetCache();
+    EXPECT_EQ(Keychain::get("kSavingKeyP"), "hunter2");
+    EXPECT_FALSE(Keychain::get("token"));
+
+    const std::string sealed = *readWholeFile(secrets());
+    std::string damaged = sealed;
+    damaged[20] ^= 0x01;
+    replaceFileAtomically(secrets(), damaged, false);
+    EXPECT_EQ(Keychain::get("kSavingKeyP"), "hunter2") << "read from memory, not from the file";
+
+    Keychain::forgetCache();
+    LogCapture log;
+    EXPECT_FALSE(Keychain::get("kSavingKeyP"));
+    EXPECT_TRUE(log.contains("cannot be authenticated"));
+}
+
+// A change the file could not take is not kept in memory either.
+TEST_F(KeychainTest, aFailedWriteLeavesTheStoreAsTheFileHasIt) {
+    ASSERT_TRUE(Keychain::set("token", "t1"));
+    const std::string sealed = *readWholeFile(secrets());
+    // A folder where the file should be: the new file cannot be renamed into place.
+    std::filesystem::remove(secrets());
+    std::filesystem::create_directories(secrets() / "in the way");
+    {
+        LogCapture log;
+        EXPECT_FALSE(Keychain::set("token", "t2"));
+        EXPECT_FALSE(Keychain::remove("token"));
+        EXPECT_TRUE(log.contains("cannot write"));
+    }
+    EXPECT_EQ(Keychain::get("token"), "t1");
+
+    std::filesystem::remove_all(secrets());
+    replaceFileAtomically(secrets(), sealed, false);
+    Keychain::forgetCache();
+    EXPECT_EQ(Keychain::get("token"), "t1");
 }
 
 TEST_F(KeychainTest, followsANewHome) {

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include "platform/core/Log.h"
 #include "platform/core/Sandbox.h"
@@ -10,6 +11,7 @@
 
 using namespace platform;
 using namespace std::chrono_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -17,6 +19,24 @@ class UserDefaultsTest : public test::Fixture {
 protected:
     static void writeFile(const std::filesystem::path& file, std::string_view bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    // The text under `key` in `file` as libplist reads it on its own; none when the file does not
+    // parse or holds no such text.
+    static std::optional<std::string> textReadByLibplist(const std::filesystem::path& file, const char* key) {
+        const auto bytes = readWholeFile(file);
+        if (!bytes) return std::nullopt;
+        plist_t root = nullptr;
+        plist_from_memory(bytes->data(), std::uint32_t(bytes->size()), &root);
+        if (!root) return std::nullopt;
+        std::optional<std::string> text;
+        if (plist_t node = plist_dict_get_item(root, key); node && plist_get_node_type(node) == PLIST_STRING) {
+            std::uint64_t length = 0;
+            const char* chars = plist_get_string_ptr(node, &length);
+            text.emplace(chars, length);
+        }
+        plist_free(root);
+        return text;
     }
 };
 
@@ -52,11 +72,145 @@ TEST_F(UserDefaultsTest, everyValueTypeSurvivesReopening) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Sandbox::preferences()), {}), 1);
 }
 
+// Texts an XML writer would mangle: line ends it normalises, control characters XML 1.0 cannot
+// hold at all (a file with them is refused by other readers), and texts outside the BMP.
+TEST_F(UserDefaultsTest, everyTextReadsBackExactlyFromTheFileHereAndInOtherReaders) {
+    const std::pair<const char*, std::string> texts[] = {
+        {"carriage return", "line one\rline two"},
+        {"CR LF", "a\r\nb\r\n"},
+        {"lone CR at the end", "end\r"},
+        {"control characters", std::string("\x01\x02\x08\x0b\x0c\x1b\x1f\x7f", 8)},
+        {"markup", "<key>&amp;</key> ]]>"},
+        {"blanks only", " \t\n "},
+        {"Chinese and an emoji", "全国 \xF0\x9F\x98\x80 ok"},
+    };
+    const auto file = UserDefaults::standardFile();
+    {
+        UserDefaults defaults(file);
+        for (const auto& [name, text] : texts) defaults.setString(text, name);
+    }
+    const auto bytes = readWholeFile(file);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->starts_with("bplist00"));
+    UserDefaults reopened(file);
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(reopened.stringForKey(name), text);
+        EXPECT_EQ(textReadByLibplist(file, name), text);
+    }
+}
+
+// The binary format reads 1-, 2- and 4-byte integers as unsigned and 8-byte ones as signed: a
+// negative value must be written in 8 bytes, two's complement.
+TEST_F(UserDefaultsTest, negativeIntegersAreStoredAsSignedIntegers) {
+    const std::pair<const char*, std::int64_t> integers[] = {
+        {"minus one", -1}, {"FilterSex", -2}, {"int32 min", INT32_MIN}, {"int64 min", INT64_MIN},
+        {"zero", 0},       {"uint32 max", UINT32_MAX}, {"int64 max", INT64_MAX},
+    };
+    const auto file = UserDefaults::standardFile();
+    {
+        UserDefaults defaults(file);
+        for (const auto& [name, integer] : integers) defaults.setInteger(integer, name);
+    }
+    UserDefaults reopened(file);
+    for (const auto& [name, integer] : integers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(reopened.objectForKey(name), PlistValue(integer));
+    }
+    const auto bytes = *readWholeFile(file);
+    EXPECT_NE(bytes.find("\x13\xff\xff\xff\xff\xff\xff\xff\xff"sv), std::string::npos) << "-1 as 8 signed bytes";
+    EXPECT_NE(bytes.find("\x13\x80\0\0\0\0\0\0\0"sv), std::string::npos) << "INT64_MIN as 8 signed bytes";
+}
+
+TEST_F(UserDefaultsTest, anXmlStoreIsStillRead) {
+    const auto file = UserDefaults::standardFile();
+    writeFile(file, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>MVArea</key><string>全国</string>
+<key>FilterSex</key><integer>-1</integer>
+<key>firstLaunch</key><true/>
+<key>list</key><array><string>a</string><real>0.5</real></array>
+</dict></plist>)");
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("MVArea"), "全国");
+    EXPECT_EQ(defaults.integerForKey("FilterSex"), -1);
+    EXPECT_TRUE(defaults.boolForKey("firstLaunch"));
+    EXPECT_EQ(defaults.arrayForKey("list"), (PlistArray{"a", 0.5}));
+
+    defaults.setString("北京", "MVArea");
+    loop().runUntilIdle();
+    EXPECT_TRUE(readWholeFile(file)->starts_with("bplist00")) << "the next write turns the file binary";
+    EXPECT_EQ(UserDefaults(file).integerForKey("FilterSex"), -1);
+}
+
+TEST_F(UserDefaultsTest, theChangesOfOneTurnAreWrittenOnceAtItsEnd) {
+    const auto file = UserDefaults::standardFile();
+    UserDefaults defaults(file);
+    for (int i = 0; i < 40; ++i) defaults.setInteger(i, "key" + std::to_string(i));
+    defaults.removeObjectForKey("key39");
+    EXPECT_EQ(defaults.writeCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is written within the turn";
+
+    loop().runUntilIdle();
+    EXPECT_EQ(defaults.writeCount(), 1u);
+    UserDefaults reader(file);
+    for (int i = 0; i < 39; ++i) EXPECT_EQ(reader.integerForKey("key" + std::to_string(i)), i) << i;
+    EXPECT_FALSE(reader.objectForKey("key39"));
+
+    // A turn without changes writes nothing; the next change is the next turn's one write.
+    loop().runUntilIdle();
+    defaults.removeObjectForKey("neverSet");
+    loop().runUntilIdle();
+    EXPECT_EQ(defaults.writeCount(), 1u);
+    defaults.setBool(true, "late");
+    loop().runUntilIdle();
+    EXPECT_EQ(defaults.writeCount(), 2u);
+    EXPECT_TRUE(UserDefaults(file).boolForKey("late"));
+}
+
+TEST_F(UserDefaultsTest, synchronizeWritesAtOnceAndLeavesTheTurnNothingToWrite) {
+    const auto file = UserDefaults::standardFile();
+    UserDefaults defaults(file);
+    defaults.setString("now", "a");
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(defaults.writeCount(), 1u);
+    EXPECT_EQ(UserDefaults(file).stringForKey("a"), "now");
+    EXPECT_TRUE(defaults.synchronize());
+    loop().runUntilIdle();
+    EXPECT_EQ(defaults.writeCount(), 1u);
+}
+
+// A store that goes away, or a queue that is dropped, before the turn ends loses nothing.
+TEST_F(UserDefaultsTest, whatIsPendingIsWrittenWhenTheStoreGoesAwayOrTheQueueIsDropped) {
+    const auto file = UserDefaults::standardFile();
+    {
+        UserDefaults defaults(file);
+        defaults.setString("kept", "a");
+    }
+    EXPECT_EQ(UserDefaults(file).stringForKey("a"), "kept");
+    loop().runUntilIdle();  // the queued write finds its store gone (run under ASan)
+
+    UserDefaults defaults(file);
+    defaults.setString("first", "b");
+    loop().reset();
+    defaults.setString("second", "c");
+    loop().runUntilIdle();
+    UserDefaults reader(file);
+    EXPECT_EQ(reader.stringForKey("b"), "first");
+    EXPECT_EQ(reader.stringForKey("c"), "second");
+
+    UserDefaults::standard().setString("standard", "d");
+    EXPECT_TRUE(UserDefaults::synchronizeStandard());
+    EXPECT_EQ(UserDefaults(file).stringForKey("d"), "standard");
+}
+
 TEST_F(UserDefaultsTest, datesAreKeptToTheSecond) {
     const WallTime date{1700000000s};
     UserDefaults defaults(UserDefaults::standardFile());
     defaults.setDate(date + 999ms, "d");
     EXPECT_EQ(*defaults.objectForKey("d")->get<WallTime>(), date);
+    loop().runUntilIdle();
     EXPECT_EQ(*UserDefaults(defaults.file()).objectForKey("d")->get<WallTime>(), date);
 }
 
@@ -149,6 +303,7 @@ TEST_F(UserDefaultsTest, anUnreadableFileGivesAnEmptyStoreAndIsKeptUntilTheNextC
         EXPECT_EQ(readWholeFile(file), bytes);
 
         defaults.setInteger(5, "a");
+        loop().runUntilIdle();
         EXPECT_EQ(UserDefaults(file).integerForKey("a"), 5);
     }
 }
@@ -159,6 +314,7 @@ TEST_F(UserDefaultsTest, synchronizeWritesWhatAnEarlierWriteCouldNot) {
     LogCapture log;
     UserDefaults defaults(blocker / "defaults.plist");
     defaults.setString("kept", "a");
+    loop().runUntilIdle();
     EXPECT_TRUE(log.contains("cannot write"));
     EXPECT_FALSE(defaults.synchronize());
 

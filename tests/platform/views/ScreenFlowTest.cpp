@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Bundle.h"
 #include "platform/testing/ui/UIFixture.h"
@@ -453,6 +454,28 @@ TEST_F(ScreenFlowTest, theApplicationTellsItsDelegateOfEachChangeOfState) {
     app.registerForRemoteNotifications(NotificationTypeBadge | NotificationTypeSound | NotificationTypeAlert);
     EXPECT_EQ(app.registeredNotificationTypes(), 7u);
     EXPECT_EQ(app.keyWindow(), &window());
+}
+
+// What the delegate sets as the app leaves the foreground or ends is on the disk at once, before
+// the run loop turns again: the system may end a background app without a word.
+TEST_F(ScreenFlowTest, theDefaultsSetOnTheWayOutReachTheDiskAtOnce) {
+    class Saver : public ApplicationDelegate {
+    public:
+        void didEnterBackground(Application&) override { UserDefaults::standard().setString("draft", "saved"); }
+        void willTerminate(Application&) override { UserDefaults::standard().setBool(true, "cleanExit"); }
+    };
+    auto& app = Application::shared();
+    app.setDelegate(std::make_shared<Saver>());
+    app.launch();
+    UserDefaults::standard().setInteger(3, "launches");
+
+    app.enterBackground();
+    UserDefaults onDisk(UserDefaults::standardFile());
+    EXPECT_EQ(onDisk.stringForKey("saved"), "draft");
+    EXPECT_EQ(onDisk.integerForKey("launches"), 3);
+
+    app.terminate();
+    EXPECT_TRUE(UserDefaults(UserDefaults::standardFile()).boolForKey("cleanExit"));
 }
 
 TEST_F(ScreenFlowTest, theBundleReadsItsInformationAndStringsWithTheKeyAsFallback) {

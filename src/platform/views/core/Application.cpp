@@ -1,6 +1,7 @@
 #include "platform/views/core/Application.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/views/core/Screen.h"
 
 namespace platform {
@@ -32,6 +33,9 @@ void Application::enterBackground() {
     if (state_ == ApplicationState::Background) return;
     if (delegate_) delegate_->didEnterBackground(*this);
     setState(ApplicationState::Background, didEnterBackgroundNotification);
+    // The system may end a background app without a word: keep what the delegate and the
+    // observers have just set.
+    UserDefaults::synchronizeStandard();
 }
 
 void Application::enterForeground() {
@@ -49,6 +53,7 @@ void Application::becomeActive() {
 
 void Application::terminate() {
     if (delegate_) delegate_->willTerminate(*this);
+    UserDefaults::synchronizeStandard();
 }
 
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {

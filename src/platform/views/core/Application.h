@@ -76,10 +76,12 @@ public:
     // didFinishLaunching, then the application becomes active. Returns the delegate's answer.
     bool launch(const Json& options = nullptr);
     void resignActive();     // active -> inactive: willResignActive
-    void enterBackground();  // -> background (resigning first when active): didEnterBackground
+    // -> background (resigning first when active): didEnterBackground; then the standard user
+    // defaults are written to the disk.
+    void enterBackground();
     void enterForeground();  // background -> inactive: willEnterForeground
     void becomeActive();     // -> active (from the background through enterForeground)
-    void terminate();        // willTerminate
+    void terminate();        // willTerminate; then the standard user defaults are written to the disk
     ApplicationState state() const { return state_; }
 
     // --- Other apps and the push service, as the system would deliver them ---

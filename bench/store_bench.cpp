@@ -1,0 +1,321 @@
+// The stores and the photo preparation of an upload, each beside its anchor in one run:
+//   - 40 user-defaults changes in one run-loop turn (and, for scale, 40 changes each in a turn
+//     of its own, which is what writing through on every change cost) against one property-list
+//     write of the same store;
+//   - a keychain read (and a first read, as a new process makes it) against one AES-256-GCM
+//     decryption of a store of that size;
+//   - a 12-megapixel JPEG (4000 x 3000, photo-like, quality 90) prepared for an upload: decoded
+//     no larger than needed, scaled to width 800 and encoded at quality 0.1, without and with
+//     writing "headimage.png"; beside the road of decoding it whole and drawing it whole, and
+//     `vipsthumbnail` (libvips-tools) making the same 800-wide quality-10 JPEG from the file
+//     (a process of its own each time: its start-up is measured on its own too).
+// Run with bench/run-store-bench (Release build, libvips-tools installed, medians of 5).
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <plist/plist.h>
+
+#include "platform/core/Keychain.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Sandbox.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/media/Image.h"
+#include "platform/media/ScaledImage.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+constexpr int kChanges = 40;
+constexpr double kUploadWidth = 800, kUploadQuality = 0.1;
+
+fs::path benchHome() { return fs::temp_directory_path() / ("muyou-store-bench-" + std::to_string(::getpid())); }
+
+std::string keyName(int i) { return "key" + std::to_string(i); }
+
+// --- User defaults ---
+
+void defaultsFortyChangesInOneTurn(benchmark::State& state) {
+    UserDefaults defaults(Sandbox::preferences() / "turn.plist");
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < kChanges; ++i) defaults.setInteger(round * 100 + i, keyName(i));
+        RunLoop::main().runUntilIdle();  // the end of the turn: one write
+    }
+    state.counters["writes/iter"] = double(defaults.writeCount()) / double(state.iterations());
+}
+BENCHMARK(defaultsFortyChangesInOneTurn)->Unit(benchmark::kMicrosecond);
+
+void defaultsFortyChangesEachInItsOwnTurn(benchmark::State& state) {
+    UserDefaults defaults(Sandbox::preferences() / "turns.plist");
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < kChanges; ++i) {
+            defaults.setInteger(round * 100 + i, keyName(i));
+            RunLoop::main().runUntilIdle();
+        }
+    }
+    state.counters["writes/iter"] = double(defaults.writeCount()) / double(state.iterations());
+}
+BENCHMARK(defaultsFortyChangesEachInItsOwnTurn)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same 40-key store made into a binary property list and written atomically.
+void plistOneWrite(benchmark::State& state) {
+    const fs::path file = Sandbox::preferences() / "anchor.plist";
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        plist_t root = plist_new_dict();
+        for (int i = 0; i < kChanges; ++i)
+            plist_dict_set_item(root, keyName(i).c_str(), plist_new_uint(std::uint64_t(round * 100 + i)));
+        char* bytes = nullptr;
+        std::uint32_t length = 0;
+        plist_to_bin(root, &bytes, &length);
+        replaceFileAtomically(file, std::string_view(bytes, length), /*flush=*/false);
+        plist_to_bin_free(bytes);
+        plist_free(root);
+    }
+}
+BENCHMARK(plistOneWrite)->Unit(benchmark::kMicrosecond);
+
+// --- Keychain ---
+
+void storeSecrets() {
+    Keychain::set("kSavingKeyP", "s3cr3t-Password-Value");
+    Keychain::set("kSavingKeyA", "13800138000");
+    Keychain::set("token", "0123456789abcdef0123456789abcdef");
+}
+
+void keychainRead(benchmark::State& state) {
+    storeSecrets();
+    for (auto _ : state) benchmark::DoNotOptimize(Keychain::get("token"));
+}
+BENCHMARK(keychainRead)->Unit(benchmark::kNanosecond);
+
+void keychainFirstRead(benchmark::State& state) {
+    storeSecrets();
+    for (auto _ : state) {
+        Keychain::forgetCache();
+        benchmark::DoNotOptimize(Keychain::get("token"));
+    }
+}
+BENCHMARK(keychainFirstRead)->Unit(benchmark::kNanosecond);
+
+// The anchor: one AES-256-GCM decryption (with its tag check) of as many bytes as the store holds.
+void aesGcmOneDecryption(benchmark::State& state) {
+    storeSecrets();
+    const auto sealedSize = fs::file_size(Sandbox::home() / "Library/Keychain/secrets");
+    const std::size_t size = sealedSize - 12 - 16;
+    unsigned char key[32], nonce[12], tag[16];
+    RAND_bytes(key, sizeof key);
+    RAND_bytes(nonce, sizeof nonce);
+    std::vector<unsigned char> plain(size, 'x'), sealed(size), opened(size);
+    const std::string_view aad = "keychain 1";
+    int n = 0;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, nonce);
+    EVP_EncryptUpdate(ctx, nullptr, &n, reinterpret_cast<const unsigned char*>(aad.data()), int(aad.size()));
+    EVP_EncryptUpdate(ctx, sealed.data(), &n, plain.data(), int(size));
+    EVP_EncryptFinal_ex(ctx, sealed.data() + n, &n);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
+    EVP_CIPHER_CTX_free(ctx);
+    for (auto _ : state) {
+        EVP_CIPHER_CTX* d = EVP_CIPHER_CTX_new();
+        int m = 0;
+        EVP_DecryptInit_ex(d, EVP_aes_256_gcm(), nullptr, key, nonce);
+        EVP_DecryptUpdate(d, nullptr, &m, reinterpret_cast<const unsigned char*>(aad.data()), int(aad.size()));
+        EVP_DecryptUpdate(d, opened.data(), &m, sealed.data(), int(size));
+        EVP_CIPHER_CTX_ctrl(d, EVP_CTRL_GCM_SET_TAG, 16, tag);
+        const int ok = EVP_DecryptFinal_ex(d, opened.data() + m, &m);
+        EVP_CIPHER_CTX_free(d);
+        if (ok != 1) state.SkipWithError("the anchor's decryption failed");
+        benchmark::DoNotOptimize(opened.data());
+    }
+    state.counters["bytes"] = double(size);
+}
+BENCHMARK(aesGcmOneDecryption)->Unit(benchmark::kNanosecond);
+
+// --- Photo preparation ---
+
+// A 4000 x 3000 photo-like JPEG at quality 90 (gradients, soft shapes, fine grain), made once.
+const fs::path& photoFile() {
+    static const fs::path file = [] {
+        constexpr int kWidth = 4000, kHeight = 3000;
+        ImageContext context({double(kWidth), double(kHeight)}, true, 1);
+        cairo_t* cr = context.context();
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, kHeight);
+        cairo_pattern_add_color_stop_rgb(sky, 0, 0.35, 0.55, 0.85);
+        cairo_pattern_add_color_stop_rgb(sky, 0.6, 0.85, 0.8, 0.7);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 0.3, 0.4, 0.2);
+        cairo_set_source(cr, sky);
+        cairo_paint(cr);
+        cairo_pattern_destroy(sky);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (int i = 0; i < 400; ++i) {  // soft shapes
+            const double x = unit(random) * kWidth, y = unit(random) * kHeight, r = 20 + unit(random) * 300;
+            cairo_pattern_t* blob = cairo_pattern_create_radial(x, y, 0, x, y, r);
+            cairo_pattern_add_color_stop_rgba(blob, 0, unit(random), unit(random), unit(random), 0.6);
+            cairo_pattern_add_color_stop_rgba(blob, 1, unit(random), unit(random), unit(random), 0);
+            cairo_set_source(cr, blob);
+            cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_pattern_destroy(blob);
+        }
+        cairo_surface_t* bitmap = cairo_get_target(cr);  // sensor-like grain, pixel by pixel
+        cairo_surface_flush(bitmap);
+        unsigned char* pixels = cairo_image_surface_get_data(bitmap);
+        const int stride = cairo_image_surface_get_stride(bitmap);
+        std::normal_distribution<double> grain(0, 6);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(y) * stride);
+            for (int x = 0; x < kWidth; ++x) {
+                const int g = int(std::lround(grain(random)));
+                std::uint32_t p = row[x], out = 0xFF000000;
+                for (int shift = 0; shift < 24; shift += 8)
+                    out |= std::uint32_t(std::clamp(int(p >> shift & 0xFF) + g, 0, 255)) << shift;
+                row[x] = out;
+            }
+        }
+        cairo_surface_mark_dirty(bitmap);
+        const auto jpeg = context.image()->jpegData(0.9);
+        const fs::path path = Sandbox::tmp() / "photo.jpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        return path;
+    }();
+    return file;
+}
+
+fs::path headImageFile() { return Sandbox::documents() / "Caches" / "headimage.png"; }
+
+// What an upload does with the file now: decode no larger than needed, scale in bands into the
+// JPEG encoder (and the PNG writer).
+void photoPreparation(benchmark::State& state) {
+    const bool png = state.range(0) != 0;
+    fs::create_directories(headImageFile().parent_path());
+    photoFile();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const ImageRef photo = Image::fromFile(photoFile(), int(kUploadWidth));
+        const auto scaled = ScaledImage::make(photo, kUploadWidth);
+        if (!scaled) {
+            state.SkipWithError("the photo cannot be scaled");
+            break;
+        }
+        const auto encoded = scaled->encode(kUploadQuality, png ? headImageFile() : fs::path());
+        if (!encoded.jpeg || encoded.pngWritten != png) {
+            state.SkipWithError("the photo cannot be encoded");
+            break;
+        }
+        bytes = encoded.jpeg->size();
+    }
+    state.counters["jpeg kB"] = double(bytes) / 1024;
+    state.SetLabel(png ? "with headimage.png" : "JPEG only");
+}
+BENCHMARK(photoPreparation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// For scale, the road before: decode whole, draw whole into a context, encode; the PNG through
+// cairo's own writer (zlib's default level).
+void photoPreparationDecodingWhole(benchmark::State& state) {
+    const bool png = state.range(0) != 0;
+    fs::create_directories(headImageFile().parent_path());
+    photoFile();
+    for (auto _ : state) {
+        const ImageRef photo = Image::fromFile(photoFile());
+        const double height = photo->size().height * (kUploadWidth / photo->size().width);
+        ImageContext context({kUploadWidth, height}, false, 1);
+        photo->draw(context.context(), Rect(0, 0, kUploadWidth, height));
+        const ImageRef scaled = context.image();
+        if (png) cairo_surface_write_to_png(scaled->surface(), headImageFile().c_str());
+        benchmark::DoNotOptimize(scaled->jpegData(kUploadQuality));
+    }
+    state.SetLabel(png ? "with headimage.png (cairo's writer)" : "JPEG only");
+}
+BENCHMARK(photoPreparationDecodingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Runs a command to its end; false when it could not be started or failed.
+bool run(const std::vector<std::string>& command, const char* concurrency) {
+    std::vector<char*> argv;
+    for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("VIPS_CONCURRENCY=")) environment.emplace_back(*e);
+    if (concurrency) environment.push_back(std::string("VIPS_CONCURRENCY=") + concurrency);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The anchor: vipsthumbnail makes the 800-wide, quality-10 JPEG from the file. Arg 1: with
+// VIPS_CONCURRENCY=1 (one worker thread, as the upload has); 0: libvips' default thread pool.
+void vipsthumbnail(benchmark::State& state) {
+    const char* concurrency = state.range(0) == 1 ? "1" : nullptr;
+    const fs::path out = Sandbox::tmp() / "vips.jpg";
+    const std::vector<std::string> command = {"vipsthumbnail", photoFile().string(), "--size",
+                                              std::to_string(int(kUploadWidth)) + "x", "-o",
+                                              out.string() + "[Q=10,strip]"};
+    if (!run(command, concurrency)) {
+        state.SkipWithError("vipsthumbnail is missing (install libvips-tools: bench/run-store-bench does)");
+        return;
+    }
+    for (auto _ : state)
+        if (!run(command, concurrency)) state.SkipWithError("vipsthumbnail failed");
+    state.SetLabel(concurrency ? "one worker thread" : "default thread pool");
+}
+BENCHMARK(vipsthumbnail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What vipsthumbnail's figures hold that is no image work: starting the process and libvips.
+void vipsProcessStart(benchmark::State& state) {
+    const std::vector<std::string> command = {"vipsthumbnail", "--vips-version"};
+    if (!run(command, nullptr)) {
+        state.SkipWithError("vipsthumbnail is missing");
+        return;
+    }
+    for (auto _ : state) run(command, nullptr);
+}
+BENCHMARK(vipsProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Sandbox::setHome(benchHome());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(benchHome(), ec);
+    return 0;
+}
