@@ -5,6 +5,7 @@
 #include "platform/views/core/EventDispatch.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/web/ImageDownloader.h"
 
 namespace platform::test {
 
@@ -15,6 +16,7 @@ void resetViews() {
     StatusHUD::dismiss();
     Application::shared().reset();
     NavigationBar::appearance() = {};
+    ImageDownloader::shared().reset();
 }
 }  // namespace
 
