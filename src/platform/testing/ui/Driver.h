@@ -20,6 +20,10 @@
 #include "platform/views/screens/ViewController.h"
 #include "platform/views/core/Window.h"
 
+namespace platform {
+class ImagePickerController;
+}  // namespace platform
+
 namespace platform::test {
 
 class Driver {
@@ -81,6 +85,20 @@ public:
     bool tapBack();
     // A button of the front-most alert or sheet on screen.
     bool tapAlertButton(const std::string& title);
+
+    // --- Photos: the image picker (DriverMedia.cpp) ---
+    // The image picker presented on top, or none.
+    ImagePickerController* imagePicker() const;
+    // In the picker on top, as a person would: opens the album the asset is in when the album
+    // list shows, drags the grid until the asset's thumbnail shows and taps it, and taps "选取"
+    // when the crop comes. `asset` is its path in the library ("相机胶卷/IMG_0001.JPG"). True
+    // when the picker reported the pick; a test failure otherwise.
+    bool pickPhoto(const std::string& asset);
+    // With the camera: "拍照" (then "选取" when the crop comes), or "录像".
+    bool takePhoto();
+    bool recordMovie();
+    // "取消", backing out of the crop first. True when the picker reported the cancel.
+    bool cancelPhotoPick();
 
     // --- Reading the screen ---
     std::vector<std::string> toasts() const;

@@ -1,6 +1,7 @@
 #include "platform/testing/ui/UIFixture.h"
 
 #include "platform/media/Image.h"
+#include "platform/media/MediaScript.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/EventDispatch.h"
 #include "platform/views/screens/NavigationBar.h"
@@ -17,6 +18,7 @@ void resetViews() {
     Application::shared().reset();
     NavigationBar::appearance() = {};
     ImageDownloader::shared().reset();
+    resetMediaScript();
 }
 }  // namespace
 
