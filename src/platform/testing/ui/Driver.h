@@ -22,6 +22,7 @@
 
 namespace platform {
 class ImagePickerController;
+class PhotoBrowser;
 }  // namespace platform
 
 namespace platform::test {
@@ -86,7 +87,7 @@ public:
     // A button of the front-most alert or sheet on screen.
     bool tapAlertButton(const std::string& title);
 
-    // --- Photos: the image picker (DriverMedia.cpp) ---
+    // --- Photos: the image picker and the photo browser (DriverMedia.cpp) ---
     // The image picker presented on top, or none.
     ImagePickerController* imagePicker() const;
     // In the picker on top, as a person would: opens the album the asset is in when the album
@@ -99,6 +100,14 @@ public:
     bool recordMovie();
     // "取消", backing out of the crop first. True when the picker reported the cancel.
     bool cancelPhotoPick();
+    // The photo browser on top, or none.
+    PhotoBrowser* photoBrowser() const;
+    // Swipes the browser one page at a time, `pages` forward (negative: back). True when it
+    // shows the page it should.
+    bool pagePhotoBrowser(int pages);
+    // Taps the middle of the browser's current page, once or twice; a single tap then waits
+    // out the double-tap interval, so its close has begun when this returns.
+    bool tapPhotoBrowser(int tapCount = 1);
 
     // --- Reading the screen ---
     std::vector<std::string> toasts() const;

@@ -1,4 +1,4 @@
-// The driver's verbs for photos: the image picker's screens.
+// The driver's verbs for photos: the image picker's screens and the photo browser.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,9 @@
 #include "platform/media/picker/ImagePickerController.h"
 #include "platform/testing/ui/Driver.h"
 #include "platform/views/controls/ScrollView.h"
+#include "platform/views/controls/ZoomingScrollView.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/screens/PhotoBrowser.h"
 
 namespace platform::test {
 
@@ -134,6 +137,56 @@ bool Driver::cancelPhotoPick() {
         ADD_FAILURE() << "the picker did not report the cancel\n" << dumpTree();
         return false;
     }
+    return true;
+}
+
+PhotoBrowser* Driver::photoBrowser() const {
+    ViewController* front = frontPresented(window().rootViewController().get());
+    if (auto* browser = dynamic_cast<PhotoBrowser*>(front)) return browser;
+    if (auto* nav = dynamic_cast<NavigationController*>(front)) return dynamic_cast<PhotoBrowser*>(nav->topViewController());
+    return dynamic_cast<PhotoBrowser*>(topController());
+}
+
+bool Driver::pagePhotoBrowser(int pages) {
+    PhotoBrowser* browser = photoBrowser();
+    if (!browser) {
+        ADD_FAILURE() << "no photo browser is shown to page\n" << dumpTree();
+        return false;
+    }
+    const int step = pages > 0 ? 1 : -1;
+    for (int done = 0; done != pages; done += step) {
+        const std::size_t from = browser->currentIndex();
+        ZoomingScrollView* page = browser->pageAt(from);
+        const Rect area = page ? visibleRect(*page) : Rect();
+        if (area.isEmpty()) {
+            ADD_FAILURE() << "the photo browser's page " << from << " is not on screen\n" << dumpTree();
+            return false;
+        }
+        const double reach = area.width() * 0.35 * step;
+        drag({area.midX() + reach, area.midY()}, {area.midX() - reach, area.midY()});
+        advance(transitionTime);
+        const long expected = long(from) + step;
+        if (long(browser->currentIndex()) != expected) {
+            ADD_FAILURE() << "swiping the photo browser from page " << from << " shows page "
+                          << browser->currentIndex() << ", not " << expected;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Driver::tapPhotoBrowser(int tapCount) {
+    PhotoBrowser* browser = photoBrowser();
+    ZoomingScrollView* page = browser ? browser->pageAt(browser->currentIndex()) : nullptr;
+    if (!page) {
+        ADD_FAILURE() << "no photo browser page is shown to tap\n" << dumpTree();
+        return false;
+    }
+    if (!tap(*page, tapCount)) {
+        ADD_FAILURE() << "the tap on the photo browser's page landed elsewhere\n" << dumpTree();
+        return false;
+    }
+    if (tapCount == 1) advance(PhotoBrowser::doubleTapInterval);
     return true;
 }
 
