@@ -154,6 +154,12 @@ TEST_F(ImageDownloaderTest, cleaningTheDiskRemovesOnlyFilesPastTheMaximumAge) {
     downloader().setMaxCacheAge(Duration(3600));
     downloader().cleanDisk();
     EXPECT_EQ(downloader().diskFileCount(), 0u);
+
+    // Between tests the settings go back to their first values.
+    downloader().setDownloadTimeout(Duration(1));
+    downloader().reset();
+    EXPECT_EQ(downloader().maxCacheAge(), Duration(7 * 24 * 3600));
+    EXPECT_EQ(downloader().downloadTimeout(), Duration(15));
 }
 
 TEST_F(ImageDownloaderTest, failedLoadsSayWhyAndCacheNothing) {

@@ -87,7 +87,7 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
     };
 
     fs::path folder;  // empty: the present home's
-    Duration timeout{15.0};
+    Duration timeout;
     Cache<std::string, ImageRef> memory;
     std::map<std::string, Pending> pending;
     std::uint64_t nextId = 1;
@@ -227,6 +227,7 @@ ImageDownloader& ImageDownloader::shared() {
 
 ImageDownloader::ImageDownloader(fs::path folder) : state_(std::make_shared<State>()) {
     state_->folder = std::move(folder);
+    state_->timeout = defaultTimeout;
 }
 
 ImageDownloader::~ImageDownloader() {
@@ -336,6 +337,8 @@ std::size_t ImageDownloader::pendingCount() const {
 void ImageDownloader::reset() {
     state_->cancelAll();
     state_->memory.removeAllObjects();
+    state_->timeout = defaultTimeout;
+    maxCacheAge_ = defaultMaxCacheAge;
 }
 
 }  // namespace platform

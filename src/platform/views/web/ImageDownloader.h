@@ -95,15 +95,18 @@ public:
 
     // URLs being read or downloaded now.
     std::size_t pendingCount() const;
-    // Cancels every load without completing any and empties the memory cache; the disk stays.
-    // The test harness calls this between tests.
+    // Cancels every load without completing any, empties the memory cache and sets the maximum
+    // age and the time-out back to their first values; the disk stays. The test harness calls
+    // this between tests.
     void reset();
 
     struct State;
 
 private:
     std::shared_ptr<State> state_;
-    Duration maxCacheAge_{7 * 24 * 3600.0};
+    static constexpr Duration defaultMaxCacheAge{7 * 24 * 3600.0};
+    static constexpr Duration defaultTimeout{15.0};
+    Duration maxCacheAge_ = defaultMaxCacheAge;
 };
 
 }  // namespace platform
