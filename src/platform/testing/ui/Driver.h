@@ -40,6 +40,11 @@
 #include "platform/views/core/Window.h"
 #include "platform/views/screens/ViewController.h"
 
+namespace platform {
+class ImagePickerController;
+class PhotoBrowser;
+}  // namespace platform
+
 namespace platform::test {
 
 // Thrown after a failure that leaves the call nothing to return (a checked finder, no key
@@ -141,6 +146,28 @@ public:
     bool tapBack(Where where = Where::current());
     // A button of the front-most alert or sheet on screen.
     bool tapAlertButton(const std::string& title, Where where = Where::current());
+
+    // ===== Photos: the image picker and the photo browser (DriverMedia.cpp) =====
+    // The image picker presented on top, or none.
+    ImagePickerController* imagePicker() const;
+    // In the picker on top, as a person would: opens the album the asset is in when the album
+    // list shows, drags the grid until the asset's thumbnail shows and taps it, and taps "选取"
+    // when the crop comes. `asset` is its path in the library ("相机胶卷/IMG_0001.JPG"). True
+    // when the picker reported the pick; a test failure otherwise.
+    bool pickPhoto(const std::string& asset);
+    // With the camera: "拍照" (then "选取" when the crop comes), or "录像".
+    bool takePhoto();
+    bool recordMovie();
+    // "取消", backing out of the crop first. True when the picker reported the cancel.
+    bool cancelPhotoPick();
+    // The photo browser on top, or none.
+    PhotoBrowser* photoBrowser() const;
+    // Swipes the browser one page at a time, `pages` forward (negative: back). True when it
+    // shows the page it should.
+    bool pagePhotoBrowser(int pages);
+    // Taps the middle of the browser's current page, once or twice; a single tap then waits
+    // out the double-tap interval, so its close has begun when this returns.
+    bool tapPhotoBrowser(int tapCount = 1);
 
     // ===== Reading the screen =====
     std::vector<std::string> toasts() const;

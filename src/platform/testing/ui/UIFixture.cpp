@@ -1,10 +1,12 @@
 #include "platform/testing/ui/UIFixture.h"
 
 #include "platform/media/Image.h"
+#include "platform/media/MediaScript.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/EventDispatch.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/web/ImageDownloader.h"
 
 namespace platform::test {
 
@@ -15,6 +17,8 @@ void resetViews() {
     StatusHUD::dismiss();
     Application::shared().reset();
     NavigationBar::appearance() = {};
+    ImageDownloader::shared().reset();
+    resetMediaScript();
 }
 }  // namespace
 

@@ -139,10 +139,11 @@ void ViewController::presentViewController(const ViewControllerRef& controller, 
     host->presented_ = controller;
     controller->presenting_ = host;
     const bool covers = controller->modalStyle_ == ModalPresentationStyle::FullScreen;
+    const bool slides = covers && controller->transitionStyle_ == ModalTransitionStyle::CoverVertical;
     const ViewRef& view = controller->view();
     const Rect bounds = window->bounds();
-    view->setFrame(animated && covers ? bounds.offsetBy(0, bounds.height()) : bounds);
-    if (animated && !covers) view->setAlpha(0);
+    view->setFrame(animated && slides ? bounds.offsetBy(0, bounds.height()) : bounds);
+    if (animated && !slides) view->setAlpha(0);
     window->addSubview(view);
     ViewController* below = covers ? host : nullptr;
     if (host->isShown()) beginHandOver(below, controller.get(), animated);
@@ -171,7 +172,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         top = top->presented_;
         uncovers = uncovers || top->modalStyle_ == ModalPresentationStyle::FullScreen;
     }
-    const bool slides = top->modalStyle_ == ModalPresentationStyle::FullScreen;
+    const bool slides = top->modalStyle_ == ModalPresentationStyle::FullScreen &&
+                        top->transitionStyle_ == ModalTransitionStyle::CoverVertical;
     if (top->isShown()) beginHandOver(top.get(), uncovers ? host : nullptr, animated);
     const ViewRef& view = top->view();
     const Rect end = view->frame().offsetBy(0, view->superview() ? view->superview()->bounds().height() : 0);

@@ -38,9 +38,14 @@ enum RectEdge : unsigned {
     RectEdgeAll = 0xF,
 };
 
-// How a presented screen covers the one below: FullScreen slides up over it (the one below
-// disappears); OverFullScreen fades in above it (the one below stays shown, as under an alert).
+// How a presented screen covers the one below: FullScreen covers it by its transition style
+// (the one below disappears); OverFullScreen fades in above it (the one below stays shown, as
+// under an alert).
 enum class ModalPresentationStyle { FullScreen, OverFullScreen };
+
+// How a full-screen presentation comes and goes: sliding up from the bottom (and down again),
+// or fading in over the screen below (and out again).
+enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
 
 // Base of the bar items: tells the bar that shows it when it changes.
 class BarItemBase {
@@ -171,6 +176,8 @@ public:
     // --- Modal presentation ---
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
     void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
+    ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+    void setModalTransitionStyle(ModalTransitionStyle style) { transitionStyle_ = style; }
     // Covers the window with `controller`'s view from the outermost ancestor, by the presented
     // screen's style; completion runs once it has appeared. Ignored (logged) when that ancestor
     // presents another screen already.
@@ -240,6 +247,7 @@ private:
     bool hidesBottomBarWhenPushed_ = false;
     unsigned edgesForExtendedLayout_ = RectEdgeAll;
     ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
+    ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
     ViewController* parent_ = nullptr;
     std::vector<ViewControllerRef> children_;
     ViewControllerRef presented_;

@@ -1,0 +1,357 @@
+#include "platform/media/AssetLibrary.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view urlPrefix = "assets-library://asset/";
+
+std::string lowerExtension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+bool isHidden(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return name.empty() || name.front() == '.';
+}
+
+std::string percentEncodePath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += fmt::format("%{:02X}", c);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            return std::nullopt;
+        }
+        out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The upright image drawn into a new bitmap of `size` pixels: `dest` is where the whole image
+// goes (so parts outside are cut off).
+ImageRef redraw(const Image& image, Size size, const Rect& dest) {
+    ImageContext context(size, !image.hasAlpha(), 1);
+    image.draw(context.context(), dest, {BlendMode::Normal, 1, Interpolation::High, std::nullopt});
+    return context.image();
+}
+
+ImageRef playMark(int side) {
+    ImageContext context({double(side), double(side)}, true, 1);
+    cairo_t* cr = context.context();
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    cairo_paint(cr);
+    const double s = side;
+    cairo_move_to(cr, s * 0.38, s * 0.3);
+    cairo_line_to(cr, s * 0.7, s * 0.5);
+    cairo_line_to(cr, s * 0.38, s * 0.7);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+    cairo_fill(cr);
+    return context.image();
+}
+
+std::vector<fs::path> sortedEntries(const fs::path& folder, bool folders) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError, linkError;
+        // Links are no part of the library: they could lead out of it.
+        if (it->is_symlink(linkError)) continue;
+        const bool match = folders ? it->is_directory(typeError) : it->is_regular_file(typeError);
+        if (match && !isHidden(it->path())) found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+// --- Representation ---
+
+std::uint64_t AssetRepresentation::size() const {
+    std::error_code ec;
+    const auto bytes = fs::file_size(path_, ec);
+    return ec ? 0 : bytes;
+}
+
+std::size_t AssetRepresentation::getBytes(std::uint8_t* buffer, std::uint64_t offset, std::size_t length,
+                                          MediaError* error) const {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        if (error) *error = {MediaError::Kind::ReadFailed, fmt::format("无法读取 {}", filename())};
+        return 0;
+    }
+    const std::uint64_t total = size();
+    if (offset >= total || length == 0) return 0;
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(std::min<std::uint64_t>(length, total - offset)));
+    const auto got = in.gcount();
+    if (got <= 0 && error) *error = {MediaError::Kind::ReadFailed, fmt::format("无法读取 {}", filename())};
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+ImageRef AssetRepresentation::fullResolutionImage() const {
+    if (AssetLibrary::typeOfFile(path_) != AssetType::Photo) return nullptr;
+    const auto bytes = readAll(path_);
+    return bytes ? Image::decode(*bytes) : nullptr;
+}
+
+ImageRef AssetRepresentation::fullScreenImage() const {
+    ImageRef image = fullResolutionImage();
+    if (!image) return nullptr;
+    const Size size = image->size();
+    const double longest = std::max(size.width, size.height);
+    if (longest <= fullScreenSide) return image;
+    const double k = fullScreenSide / longest;
+    const Size scaled{std::max(1.0, std::round(size.width * k)), std::max(1.0, std::round(size.height * k))};
+    return redraw(*image, scaled, Rect({0, 0}, scaled));
+}
+
+// --- Asset ---
+
+Asset::Asset(fs::path root, fs::path relative, AssetType type)
+    : root_(std::move(root)), relative_(std::move(relative)), type_(type) {}
+
+std::string Asset::referenceURL() const {
+    return std::string(urlPrefix) + percentEncodePath(relative_.generic_string());
+}
+
+ImageRef Asset::thumbnail() const {
+    ImageRef image = type_ == AssetType::Photo ? defaultRepresentation().fullResolutionImage() : nullptr;
+    if (!image) return playMark(thumbnailSide);
+    const Size size = image->size();
+    const double side = std::min(size.width, size.height);
+    if (side <= 0) return playMark(thumbnailSide);
+    const double k = thumbnailSide / side;
+    const Size drawn{size.width * k, size.height * k};
+    return redraw(*image, {double(thumbnailSide), double(thumbnailSide)},
+                  Rect((thumbnailSide - drawn.width) / 2, (thumbnailSide - drawn.height) / 2, drawn.width, drawn.height));
+}
+
+ImageRef Asset::aspectRatioThumbnail() const {
+    ImageRef image = type_ == AssetType::Photo ? defaultRepresentation().fullResolutionImage() : nullptr;
+    if (!image) return playMark(thumbnailSide);
+    const Size size = image->size();
+    const double k = std::min(1.0, thumbnailSide / std::max(size.width, size.height));
+    const Size scaled{std::max(1.0, std::round(size.width * k)), std::max(1.0, std::round(size.height * k))};
+    return redraw(*image, scaled, Rect({0, 0}, scaled));
+}
+
+// --- Group ---
+
+AssetGroup::AssetGroup(fs::path root, fs::path relative, AssetGroupType type)
+    : root_(std::move(root)), relative_(std::move(relative)), type_(type) {}
+
+std::string AssetGroup::name() const {
+    return relative_.filename().string();
+}
+
+std::vector<AssetRef> AssetGroup::assets() const {
+    std::vector<AssetRef> found;
+    for (const fs::path& file : sortedEntries(path(), false)) {
+        bool isAsset = false;
+        const AssetType type = AssetLibrary::typeOfFile(file, &isAsset);
+        if (!isAsset) continue;
+        if (filter_ == AssetsFilter::AllPhotos && type != AssetType::Photo) continue;
+        if (filter_ == AssetsFilter::AllVideos && type != AssetType::Video) continue;
+        found.push_back(std::make_shared<Asset>(root_, relative_ / file.filename(), type));
+    }
+    return found;
+}
+
+ImageRef AssetGroup::posterImage() const {
+    AssetGroup all = *this;
+    all.setAssetsFilter(AssetsFilter::AllAssets);
+    const auto assets = all.assets();
+    return assets.empty() ? nullptr : assets.back()->thumbnail();
+}
+
+// --- Library ---
+
+AssetLibrary::AssetLibrary(fs::path root) : root_(std::move(root)) {}
+
+fs::path AssetLibrary::root() const {
+    return root_.empty() ? photoLibraryFolder() : root_;
+}
+
+AssetType AssetLibrary::typeOfFile(const fs::path& path, bool* isAsset) {
+    const std::string ext = lowerExtension(path);
+    const bool photo = ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+    const bool movie = ext == ".mov" || ext == ".mp4" || ext == ".m4v";
+    if (isAsset) *isAsset = photo || movie;
+    return movie ? AssetType::Video : AssetType::Photo;
+}
+
+std::vector<AssetGroupRef> AssetLibrary::groups(unsigned types) const {
+    const fs::path base = root();
+    std::vector<AssetGroupRef> saved, stream, albums, events, faces;
+    for (const fs::path& folder : sortedEntries(base, true)) {
+        const std::string name = folder.filename().string();
+        if (name == savedPhotosFolder) {
+            saved.push_back(std::make_shared<AssetGroup>(base, name, AssetGroupSavedPhotos));
+        } else if (name == photoStreamFolder) {
+            stream.push_back(std::make_shared<AssetGroup>(base, name, AssetGroupPhotoStream));
+        } else if (name == eventsFolder || name == facesFolder) {
+            const bool isEvent = name == eventsFolder;
+            for (const fs::path& inner : sortedEntries(folder, true)) {
+                (isEvent ? events : faces)
+                    .push_back(std::make_shared<AssetGroup>(base, fs::path(name) / inner.filename(),
+                                                            isEvent ? AssetGroupEvent : AssetGroupFaces));
+            }
+        } else {
+            albums.push_back(std::make_shared<AssetGroup>(base, name, AssetGroupAlbum));
+        }
+    }
+    std::vector<AssetGroupRef> all;
+    const std::pair<AssetGroupType, std::vector<AssetGroupRef>*> kinds[] = {
+        {AssetGroupSavedPhotos, &saved}, {AssetGroupPhotoStream, &stream}, {AssetGroupAlbum, &albums},
+        {AssetGroupEvent, &events},      {AssetGroupFaces, &faces},
+    };
+    for (const auto& [type, list] : kinds) {
+        if (types & type) all.insert(all.end(), list->begin(), list->end());
+    }
+    return all;
+}
+
+AssetGroupRef AssetLibrary::savedPhotosGroup() const {
+    return std::make_shared<AssetGroup>(root(), savedPhotosFolder, AssetGroupSavedPhotos);
+}
+
+void AssetLibrary::enumerateGroups(unsigned types, std::function<void(const AssetGroupRef&)> eachGroup,
+                                   std::function<void(const std::optional<MediaError>&)> finished) const {
+    RunLoop::main().post([library = AssetLibrary(root()), types, eachGroup = std::move(eachGroup),
+                          finished = std::move(finished)] {
+        if (!allowsAccess(photoLibraryAuthorizationStatus())) {
+            if (finished) finished(MediaError{MediaError::Kind::AccessDenied, "没有访问照片的权限"});
+            return;
+        }
+        for (const auto& group : library.groups(types)) {
+            if (eachGroup) eachGroup(group);
+        }
+        if (finished) finished(std::nullopt);
+    });
+}
+
+AssetRef AssetLibrary::assetForURL(const std::string& url) const {
+    if (!url.starts_with(urlPrefix)) return nullptr;
+    const auto decoded = percentDecode(std::string_view(url).substr(urlPrefix.size()));
+    if (!decoded || decoded->empty() || decoded->find('\0') != std::string::npos) return nullptr;
+    return assetAtPath(*decoded);
+}
+
+AssetRef AssetLibrary::assetAtPath(const fs::path& relative) const {
+    // Only a file inside a group's folder: no absolute paths, no steps up or in place.
+    if (relative.is_absolute() || !relative.has_parent_path()) return nullptr;
+    for (const auto& part : relative) {
+        if (part == ".." || part == "." || part.empty()) return nullptr;
+    }
+    const fs::path base = root();
+    std::error_code fileError, baseError, typeError, linkError;
+    if (fs::is_symlink(base / relative, linkError)) return nullptr;
+    const fs::path real = fs::canonical(base / relative, fileError);
+    const fs::path realBase = fs::canonical(base, baseError);
+    if (fileError || baseError || !fs::is_regular_file(real, typeError)) return nullptr;
+    const auto [mismatch, _] = std::mismatch(realBase.begin(), realBase.end(), real.begin(), real.end());
+    if (mismatch != realBase.end()) return nullptr;
+    bool isAsset = false;
+    const AssetType type = typeOfFile(relative, &isAsset);
+    if (!isAsset || isHidden(relative)) return nullptr;
+    return std::make_shared<Asset>(base, relative, type);
+}
+
+AuthorizationStatus photoLibraryAuthorizationStatus() {
+    return mediaScript().photoLibraryAuthorization;
+}
+
+AuthorizationStatus cameraAuthorizationStatus() {
+    return mediaScript().cameraAuthorization;
+}
+
+namespace {
+
+// The next free IMG_NNNN.JPG of the album's folder.
+fs::path nextPhotoPath(const fs::path& folder) {
+    int highest = 0;
+    for (const fs::path& file : sortedEntries(folder, false)) {
+        const std::string stem = file.stem().string();
+        if (stem.size() == 8 && stem.starts_with("IMG_") &&
+            std::all_of(stem.begin() + 4, stem.end(), [](unsigned char c) { return std::isdigit(c); })) {
+            highest = std::max(highest, std::stoi(stem.substr(4)));
+        }
+    }
+    return folder / fmt::format("IMG_{:04d}.JPG", highest + 1);
+}
+
+}  // namespace
+
+void saveImageToSavedPhotosAlbum(ImageRef image,
+                                 std::function<void(const std::optional<MediaError>& error, const std::string& url)> completion) {
+    RunLoop::main().post([image = std::move(image), completion = std::move(completion)] {
+        const auto report = [&](std::optional<MediaError> error, const std::string& url = {}) {
+            if (error) logf("saving to the album failed: {}", error->description);
+            if (completion) completion(error, url);
+        };
+        if (!image) return report(MediaError{MediaError::Kind::NotFound, "没有可保存的图片"});
+        if (!allowsAccess(photoLibraryAuthorizationStatus())) {
+            return report(MediaError{MediaError::Kind::AccessDenied, "没有访问相册的权限"});
+        }
+        if (const auto& failure = mediaScript().albumSaveFailure) {
+            return report(MediaError{MediaError::Kind::Scripted, *failure});
+        }
+        const AssetLibrary library;
+        const fs::path folder = library.root() / AssetLibrary::savedPhotosFolder;
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        const fs::path path = nextPhotoPath(folder);
+        const auto bytes = image->jpegData(0.9);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (ec || bytes.empty() || !out) {
+            fs::remove(path, ec);
+            return report(MediaError{MediaError::Kind::WriteFailed, "无法写入相册"});
+        }
+        report(std::nullopt, Asset(library.root(), fs::path(AssetLibrary::savedPhotosFolder) / path.filename(),
+                                   AssetType::Photo).referenceURL());
+    });
+}
+
+}  // namespace platform

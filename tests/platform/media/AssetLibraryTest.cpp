@@ -1,0 +1,388 @@
+// The photo library over a folder tree: groups of the five kinds, filters and counts, posters
+// and thumbnails, full-screen and full-size images, reference URLs (and the ones refused),
+// bytes read by chunk, the platform's asynchronous enumeration, saving to the album, and the
+// media script read from JSON.
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "platform/media/AssetLibrary.h"
+#include "platform/media/MediaScript.h"
+#include "platform/testing/Fixture.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The colour of an image's pixel (upright, in pixels at scale 1).
+Color colourAt(const Image& image, int x, int y) {
+    ImageContext context({1, 1}, true, 1);
+    image.draw(context.context(), Rect(-x, -y, image.size().width, image.size().height));
+    cairo_surface_t* surface = cairo_get_target(context.context());
+    cairo_surface_flush(surface);
+    const auto* pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+    return Color::rgb((*pixel >> 16) & 0xFF, (*pixel >> 8) & 0xFF, *pixel & 0xFF);
+}
+
+// Three vertical bands, red, green and blue, of `size` pixels.
+ImageRef bands(Size size) {
+    ImageContext context(size, true, 1);
+    cairo_t* cr = context.context();
+    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
+        cairo_rectangle(cr, size.width / 3 * i, 0, size.width / 3, size.height);
+        cairo_fill(cr);
+    }
+    return context.image();
+}
+
+class AssetLibraryTest : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        resetMediaScript();
+        root = photoLibraryFolder();
+    }
+    void TearDown() override {
+        resetMediaScript();
+        Fixture::TearDown();
+    }
+
+    void writePhoto(const fs::path& relative, const ImageRef& image) {
+        fs::create_directories((root / relative).parent_path());
+        const auto bytes = relative.extension() == ".png" ? image->pngData() : image->jpegData(0.95);
+        std::ofstream(root / relative, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    void writeFile(const fs::path& relative, const std::string& content) {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative, std::ios::binary) << content;
+    }
+    ImageRef grey(Size size = {40, 30}) { return Image::solid(Color::rgb(128, 128, 128), size); }
+
+    // Albums of each kind, with photos, a movie and things that are no assets.
+    void fillLibrary() {
+        writePhoto("相机胶卷/IMG_0001.JPG", grey());
+        writePhoto("相机胶卷/IMG_0002.png", bands({300, 100}));
+        writeFile("相机胶卷/VID_0003.MOV", "movie bytes");
+        writeFile("相机胶卷/.hidden.jpg", "not shown");
+        writeFile("相机胶卷/notes.txt", "not an asset");
+        writePhoto("我的照片流/a.jpg", grey());
+        writePhoto("旅行/b.jpg", grey());
+        writeFile("旅行/c.mp4", "movie");
+        writePhoto("家人/d.jpg", grey());
+        writePhoto("事件/2015 春节/e.jpg", grey());
+        writePhoto("人物/小明/f.jpg", grey());
+        fs::create_directories(root / "空相册");
+        fs::create_directories(root / ".trash");
+    }
+
+    fs::path root;
+};
+
+TEST_F(AssetLibraryTest, groupsComeByKindWithTheirCountsUnderEachFilter) {
+    EXPECT_TRUE(AssetLibrary().groups().empty()) << "no folder, no groups";
+    fillLibrary();
+    const auto groups = AssetLibrary().groups();
+    std::vector<std::pair<std::string, AssetGroupType>> seen;
+    for (const auto& g : groups) seen.emplace_back(g->name(), g->type());
+    const std::vector<std::pair<std::string, AssetGroupType>> expected = {
+        {"相机胶卷", AssetGroupSavedPhotos}, {"我的照片流", AssetGroupPhotoStream}, {"家人", AssetGroupAlbum},
+        {"旅行", AssetGroupAlbum},           {"空相册", AssetGroupAlbum},          {"2015 春节", AssetGroupEvent},
+        {"小明", AssetGroupFaces},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(AssetLibrary().groups(AssetGroupAlbum | AssetGroupFaces).size(), 4u);
+
+    auto saved = groups.front();
+    const struct {
+        AssetsFilter filter;
+        std::vector<std::string> files;
+    } cases[] = {
+        {AssetsFilter::AllAssets, {"IMG_0001.JPG", "IMG_0002.png", "VID_0003.MOV"}},
+        {AssetsFilter::AllPhotos, {"IMG_0001.JPG", "IMG_0002.png"}},
+        {AssetsFilter::AllVideos, {"VID_0003.MOV"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.size());
+        saved->setAssetsFilter(c.filter);
+        std::vector<std::string> files;
+        for (const auto& asset : saved->assets()) files.push_back(asset->relativePath().filename().string());
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(saved->numberOfAssets(), c.files.size());
+    }
+    EXPECT_EQ(saved->assets().front()->type(), AssetType::Video);
+    EXPECT_EQ(AssetLibrary().savedPhotosGroup()->numberOfAssets(), 3u);
+}
+
+TEST_F(AssetLibraryTest, postersAndThumbnailsAreSquaresOfTheMiddleAndMoviesGetAPlayMark) {
+    fillLibrary();
+    auto saved = AssetLibrary().savedPhotosGroup();
+    const auto assets = saved->assets();
+    ASSERT_EQ(assets.size(), 3u);
+
+    // The 300 x 100 photo's middle square is its green band.
+    const ImageRef thumbnail = assets[1]->thumbnail();
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), (Size{150, 150}));
+    EXPECT_EQ(colourAt(*thumbnail, 2, 2).rgba8(), Color::rgb(0, 255, 0).rgba8());
+    EXPECT_EQ(colourAt(*thumbnail, 147, 147).rgba8(), Color::rgb(0, 255, 0).rgba8());
+    const ImageRef fitted = assets[1]->aspectRatioThumbnail();
+    EXPECT_EQ(fitted->size(), (Size{150, 50}));
+
+    const ImageRef movie = assets[2]->thumbnail();
+    EXPECT_EQ(movie->size(), (Size{150, 150}));
+    EXPECT_EQ(colourAt(*movie, 2, 2).rgba8(), Color::rgb(51, 51, 51).rgba8());
+    EXPECT_EQ(assets[2]->defaultRepresentation().fullScreenImage(), nullptr);
+
+    // The poster is the last asset's thumbnail, whatever the filter.
+    saved->setAssetsFilter(AssetsFilter::AllPhotos);
+    EXPECT_EQ(colourAt(*saved->posterImage(), 2, 2).rgba8(), Color::rgb(51, 51, 51).rgba8());
+    fs::create_directories(root / "空相册");
+    EXPECT_EQ(AssetGroup(root, "空相册", AssetGroupAlbum).posterImage(), nullptr);
+}
+
+TEST_F(AssetLibraryTest, fullScreenImagesFitTheScreenAndFullSizeOnesKeepTheirPixels) {
+    writePhoto("相机胶卷/wide.jpg", grey({3000, 2000}));
+    writePhoto("相机胶卷/tall.png", grey({900, 1600}));
+    writePhoto("相机胶卷/small.jpg", grey({640, 480}));
+    const struct {
+        const char* file;
+        Size full, screen;
+    } cases[] = {
+        {"相机胶卷/wide.jpg", {3000, 2000}, {1334, 889}},
+        {"相机胶卷/tall.png", {900, 1600}, {750, 1334}},
+        {"相机胶卷/small.jpg", {640, 480}, {640, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto asset = AssetLibrary().assetAtPath(c.file);
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->defaultRepresentation().fullResolutionImage()->size(), c.full);
+        EXPECT_EQ(asset->defaultRepresentation().fullScreenImage()->size(), c.screen);
+    }
+}
+
+TEST_F(AssetLibraryTest, referenceURLsLeadBackToTheirAssetsAndNothingOutsideTheLibrary) {
+    fillLibrary();
+    writePhoto("旅行/with space & 100%.jpg", grey());
+    writeFile("outside.jpg", "outside any group");
+    std::ofstream(root.parent_path() / "secret.jpg") << "not the library's";
+    fs::create_symlink(root.parent_path() / "secret.jpg", root / "旅行" / "link.jpg");
+
+    for (const auto& group : AssetLibrary().groups()) {
+        for (const auto& asset : group->assets()) {
+            SCOPED_TRACE(asset->relativePath().string());
+            EXPECT_TRUE(asset->referenceURL().starts_with("assets-library://asset/"));
+            auto back = AssetLibrary().assetForURL(asset->referenceURL());
+            ASSERT_TRUE(back);
+            EXPECT_EQ(*back, *asset);
+            EXPECT_EQ(back->type(), asset->type());
+        }
+    }
+    EXPECT_EQ(AssetLibrary().assetAtPath("旅行/with space & 100%.jpg")->referenceURL(),
+              "assets-library://asset/%E6%97%85%E8%A1%8C/with%20space%20%26%20100%25.jpg");
+
+    const std::string refused[] = {
+        "assets-library://asset/../secret.jpg",
+        "assets-library://asset/%2E%2E/secret.jpg",
+        "assets-library://asset/旅行/../../secret.jpg",
+        "assets-library://asset//etc/passwd",
+        "assets-library://asset/%2Fetc%2Fpasswd",
+        "assets-library://asset/旅行/link.jpg",
+        "assets-library://asset/outside.jpg",
+        "assets-library://asset/相机胶卷/missing.jpg",
+        "assets-library://asset/相机胶卷/notes.txt",
+        "assets-library://asset/相机胶卷/.hidden.jpg",
+        "assets-library://asset/相机胶卷/%ZZ.jpg",
+        "assets-library://asset/相机胶卷/a%00.jpg",
+        "assets-library://asset/",
+        "file:///etc/passwd",
+        "",
+    };
+    for (const auto& url : refused) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(AssetLibrary().assetForURL(url), nullptr);
+    }
+}
+
+TEST_F(AssetLibraryTest, bytesAreReadByChunkToTheEnd) {
+    std::string content(2 * 1024 * 1024 + 512 * 1024, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+    writeFile("相机胶卷/VID_0001.MOV", content);
+    const auto representation = AssetLibrary().assetAtPath("相机胶卷/VID_0001.MOV")->defaultRepresentation();
+    EXPECT_EQ(representation.size(), content.size());
+    EXPECT_EQ(representation.filename(), "VID_0001.MOV");
+
+    std::vector<std::uint8_t> buffer(1024 * 1024);
+    std::vector<std::size_t> pieces;
+    std::string copied;
+    MediaError error;
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t got = representation.getBytes(buffer.data(), offset, buffer.size(), &error);
+        if (got == 0) break;
+        pieces.push_back(got);
+        copied.append(reinterpret_cast<const char*>(buffer.data()), got);
+        offset += got;
+    }
+    EXPECT_EQ(pieces, (std::vector<std::size_t>{1024 * 1024, 1024 * 1024, 512 * 1024}));
+    EXPECT_TRUE(copied == content);
+
+    fs::remove(root / "相机胶卷/VID_0001.MOV");
+    EXPECT_EQ(representation.getBytes(buffer.data(), 0, buffer.size(), &error), 0u);
+    EXPECT_EQ(error.kind, MediaError::Kind::ReadFailed);
+    EXPECT_EQ(representation.size(), 0u);
+}
+
+TEST_F(AssetLibraryTest, enumerationRunsOnTheLoopAndIsRefusedWithoutAccess) {
+    fillLibrary();
+    std::vector<std::string> names;
+    std::vector<std::optional<MediaError>> ends;
+    const auto enumerate = [&] {
+        AssetLibrary().enumerateGroups(
+            AssetGroupSavedPhotos | AssetGroupAlbum,
+            [&](const AssetGroupRef& group) { names.push_back(group->name()); },
+            [&](const std::optional<MediaError>& error) { ends.push_back(error); });
+    };
+    enumerate();
+    EXPECT_TRUE(names.empty() && ends.empty()) << "nothing before the loop runs";
+    loop().runUntilIdle();
+    EXPECT_EQ(names, (std::vector<std::string>{"相机胶卷", "家人", "旅行", "空相册"}));
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_FALSE(ends[0]);
+
+    for (auto status : {AuthorizationStatus::Denied, AuthorizationStatus::Restricted}) {
+        names.clear();
+        ends.clear();
+        mediaScript().photoLibraryAuthorization = status;
+        enumerate();
+        loop().runUntilIdle();
+        EXPECT_TRUE(names.empty());
+        ASSERT_EQ(ends.size(), 1u);
+        ASSERT_TRUE(ends[0]);
+        EXPECT_EQ(ends[0]->kind, MediaError::Kind::AccessDenied);
+    }
+}
+
+TEST_F(AssetLibraryTest, savingToTheAlbumWritesTheNextPhotoOrFailsWhenTold) {
+    writePhoto("相机胶卷/IMG_0007.JPG", grey());
+    struct Saved {
+        std::optional<MediaError> error;
+        std::string url;
+        int calls = 0;
+    };
+    const auto save = [&](ImageRef image) {
+        Saved saved;
+        saveImageToSavedPhotosAlbum(std::move(image), [&saved](const std::optional<MediaError>& error, const std::string& url) {
+            saved.error = error;
+            saved.url = url;
+            ++saved.calls;
+        });
+        EXPECT_EQ(saved.calls, 0) << "the album answers on a later turn";
+        loop().runUntilIdle();
+        EXPECT_EQ(saved.calls, 1);
+        return saved;
+    };
+
+    const Saved first = save(bands({90, 60}));
+    EXPECT_FALSE(first.error);
+    EXPECT_TRUE(fs::exists(root / "相机胶卷" / "IMG_0008.JPG"));
+    auto asset = AssetLibrary().assetForURL(first.url);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->relativePath(), fs::path("相机胶卷/IMG_0008.JPG"));
+    EXPECT_EQ(asset->defaultRepresentation().fullResolutionImage()->size(), (Size{90, 60}));
+
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        ImageRef image;
+        MediaError::Kind kind;
+        std::string description;
+    } failures[] = {
+        {"told to fail", [] { mediaScript().albumSaveFailure = "存储空间不足"; }, grey(), MediaError::Kind::Scripted, "存储空间不足"},
+        {"access denied", [] { mediaScript().photoLibraryAuthorization = AuthorizationStatus::Denied; }, grey(),
+         MediaError::Kind::AccessDenied, "没有访问相册的权限"},
+        {"no image", [] {}, nullptr, MediaError::Kind::NotFound, "没有可保存的图片"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        resetMediaScript();
+        f.arrange();
+        const Saved failed = save(f.image);
+        ASSERT_TRUE(failed.error);
+        EXPECT_EQ(failed.error->kind, f.kind);
+        EXPECT_EQ(failed.error->description, f.description);
+        EXPECT_EQ(failed.url, "");
+    }
+    resetMediaScript();
+    EXPECT_EQ(AssetLibrary().savedPhotosGroup()->numberOfAssets(), 2u) << "failed saves write nothing";
+
+    // Saving into a library whose album folder cannot be made fails as a write failure.
+    mediaScript().libraryFolder = home() / "a-file";
+    std::ofstream(home() / "a-file") << "in the way";
+    const Saved blocked = save(grey());
+    ASSERT_TRUE(blocked.error);
+    EXPECT_EQ(blocked.error->kind, MediaError::Kind::WriteFailed);
+}
+
+TEST(MediaScriptReading, aFullScriptIsReadAndABadOneLeavesTheScriptAsItWas) {
+    MediaScript script;
+    const auto full = Json::parse(R"({
+        "cameraAvailable": false, "photoLibraryAvailable": true, "savedPhotosAlbumAvailable": false,
+        "cameraAuthorization": "denied", "photoLibraryAuthorization": "notDetermined",
+        "libraryFolder": "/tmp/photos", "cameraMovie": "/tmp/clip.mov", "albumSaveFailure": "满了",
+        "answers": [{"pick": "相机胶卷/IMG_0001.JPG", "crop": [10, 20, 300, 300]}, {"takePhoto": true},
+                    {"recordMovie": true}, {"cancel": true}]
+    })");
+    EXPECT_EQ(readMediaScript(full, script), std::nullopt);
+    EXPECT_FALSE(script.cameraAvailable);
+    EXPECT_FALSE(script.savedPhotosAlbumAvailable);
+    EXPECT_EQ(script.cameraAuthorization, AuthorizationStatus::Denied);
+    EXPECT_EQ(script.photoLibraryAuthorization, AuthorizationStatus::NotDetermined);
+    EXPECT_EQ(script.libraryFolder, fs::path("/tmp/photos"));
+    EXPECT_EQ(script.cameraMovie, fs::path("/tmp/clip.mov"));
+    EXPECT_EQ(script.albumSaveFailure, "满了");
+    ASSERT_EQ(script.answers.size(), 4u);
+    EXPECT_EQ(script.answers[0].kind, PickerAnswer::Kind::PickAsset);
+    EXPECT_EQ(script.answers[0].asset, "相机胶卷/IMG_0001.JPG");
+    EXPECT_EQ(script.answers[0].crop, Rect(10, 20, 300, 300));
+    EXPECT_EQ(script.answers[1].kind, PickerAnswer::Kind::TakePhoto);
+    EXPECT_EQ(script.answers[2].kind, PickerAnswer::Kind::RecordMovie);
+    EXPECT_EQ(script.answers[3].kind, PickerAnswer::Kind::Cancel);
+
+    const struct {
+        const char* json;
+        const char* error;
+    } bad[] = {
+        {R"([])", "the media script must be an object"},
+        {R"({"cameraAvailable": "yes"})", "\"cameraAvailable\" must be true or false"},
+        {R"({"cameraAuthorization": "maybe"})",
+         "\"cameraAuthorization\" must be one of \"notDetermined\", \"restricted\", \"denied\", \"authorized\""},
+        {R"({"cameraPhoto": "/no/such/image.jpg"})", "\"cameraPhoto\": /no/such/image.jpg is not a readable image"},
+        {R"({"answers": {}})", "\"answers\" must be a list"},
+        {R"({"answers": [{"cancel": true}, {"wave": true}]})",
+         "answer 2: an answer needs \"pick\", \"takePhoto\", \"recordMovie\" or \"cancel\""},
+        {R"({"answers": [{"pick": ""}]})", "answer 1: \"pick\" must name an asset's path in the library"},
+        {R"({"answers": [{"takePhoto": true, "crop": [1, 2, 3]}]})",
+         "answer 1: \"crop\" must be a list of four numbers [x, y, width, height]"},
+        {R"({"answers": [{"takePhoto": true, "crop": [0, 0, 0, 10]}]})",
+         "answer 1: \"crop\" must have a positive width and height"},
+        {R"({"camera": true})", "unknown key \"camera\""},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.json);
+        MediaScript unchanged = script;
+        EXPECT_EQ(readMediaScript(Json::parse(b.json), unchanged), b.error);
+        EXPECT_EQ(unchanged.answers.size(), 4u);
+        EXPECT_FALSE(unchanged.cameraAvailable);
+    }
+}
+
+}  // namespace

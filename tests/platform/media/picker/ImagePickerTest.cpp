@@ -1,0 +1,292 @@
+// The image picker presented over a screen: scripted answers and the driver's picks and cancels
+// reaching the delegate, the camera, the square crop, and sources the device lacks or refuses.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <cairo.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/Sandbox.h"
+#include "platform/media/AssetLibrary.h"
+#include "platform/media/picker/ImagePickerController.h"
+#include "platform/testing/ui/UIFixture.h"
+#include "platform/views/render/Render.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Hears the picker, then lets it go the default way (dismissed).
+class LoggingDelegate : public ImagePickerControllerDelegate {
+public:
+    std::vector<PickedMedia> picked;
+    int cancels = 0;
+    void didFinishPickingMedia(ImagePickerController& picker, const PickedMedia& media) override {
+        picked.push_back(media);
+        ImagePickerControllerDelegate::didFinishPickingMedia(picker, media);
+    }
+    void didCancel(ImagePickerController& picker) override {
+        ++cancels;
+        ImagePickerControllerDelegate::didCancel(picker);
+    }
+};
+
+// Three vertical bands, red, green and blue.
+ImageRef bands(Size size) {
+    ImageContext context(size, true, 1);
+    cairo_t* cr = context.context();
+    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
+        cairo_rectangle(cr, size.width / 3 * i, 0, size.width / 3, size.height);
+        cairo_fill(cr);
+    }
+    return context.image();
+}
+
+class ImagePickerTest : public platform::test::UIFixture {
+protected:
+    void SetUp() override {
+        UIFixture::SetUp();
+        host = show(ViewController::make());
+        writePhoto("相机胶卷/IMG_0001.png", Image::solid(Color::rgb(200, 0, 0), {60, 40}));
+        writePhoto("相机胶卷/IMG_0002.png", bands({300, 120}));
+        writeFile("相机胶卷/VID_0003.MOV", "movie bytes");
+        // Enough photos in one album that its first ones start off screen.
+        for (int i = 1; i <= 40; ++i) writePhoto(fmt::format("旅行/{:02d}.png", i), Image::solid(Color::rgb(0, 0, 6 * i), {20, 20}));
+    }
+
+    void writePhoto(const fs::path& relative, const ImageRef& image) {
+        const fs::path path = photoLibraryFolder() / relative;
+        fs::create_directories(path.parent_path());
+        const auto bytes = image->pngData();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    void writeFile(const fs::path& relative, const std::string& content) {
+        const fs::path path = photoLibraryFolder() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    std::shared_ptr<ImagePickerController> present(ImagePickerSourceType source, std::vector<std::string> types = {mediaTypeImage},
+                                                   bool editing = false) {
+        auto picker = std::make_shared<ImagePickerController>();
+        picker->setSourceType(source);
+        picker->setMediaTypes(std::move(types));
+        picker->setAllowsEditing(editing);
+        picker->setDelegate(delegate);
+        host->presentViewController(picker, true);
+        ui.advance(ViewController::transitionDuration);
+        return picker;
+    }
+    // The picker has gone away again.
+    bool dismissed() {
+        ui.advance(ViewController::transitionDuration);
+        return host->presentedViewController() == nullptr;
+    }
+
+    std::shared_ptr<ViewController> host;
+    std::shared_ptr<LoggingDelegate> delegate = std::make_shared<LoggingDelegate>();
+};
+
+TEST_F(ImagePickerTest, aScriptedPickAndAScriptedCancelReachTheDelegate) {
+    mediaScript().answers = {PickerAnswer::pick("相机胶卷/IMG_0002.png"), PickerAnswer::cancel()};
+
+    auto picker = present(ImagePickerSourceType::PhotoLibrary);
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    const PickedMedia& media = delegate->picked.front();
+    EXPECT_EQ(media.mediaType, mediaTypeImage);
+    ASSERT_TRUE(media.originalImage);
+    EXPECT_EQ(media.originalImage->size(), (Size{300, 120}));
+    EXPECT_EQ(media.editedImage, nullptr);
+    EXPECT_EQ(media.referenceURL, AssetLibrary().assetAtPath("相机胶卷/IMG_0002.png")->referenceURL());
+    EXPECT_EQ(picker->outcome(), ImagePickerController::Outcome::Picked);
+    EXPECT_TRUE(dismissed());
+
+    auto second = present(ImagePickerSourceType::SavedPhotosAlbum);
+    EXPECT_EQ(delegate->cancels, 1);
+    EXPECT_EQ(second->outcome(), ImagePickerController::Outcome::Cancelled);
+    EXPECT_TRUE(dismissed());
+    EXPECT_TRUE(mediaScript().answers.empty());
+
+    // With no answer left the picker waits for the user.
+    auto third = present(ImagePickerSourceType::SavedPhotosAlbum);
+    ui.advance(1);
+    EXPECT_EQ(third->outcome(), ImagePickerController::Outcome::None);
+    EXPECT_EQ(ui.imagePicker(), third.get());
+}
+
+TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
+    auto picker = present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, true);
+    EXPECT_TRUE(ui.shows("照片"));
+    EXPECT_TRUE(ui.shows("相机胶卷  (2)")) << "the movie is not counted where only photos are allowed";
+    EXPECT_TRUE(ui.shows("旅行  (40)"));
+    ASSERT_TRUE(ui.pickPhoto("相机胶卷/IMG_0002.png"));
+
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    const PickedMedia& media = delegate->picked.front();
+    EXPECT_EQ(media.cropRect, Rect(90, 0, 120, 120)) << "the middle square";
+    ASSERT_TRUE(media.editedImage);
+    EXPECT_EQ(media.editedImage->size(), (Size{120, 120}));
+    // Of the red, green and blue bands (100 pixels each) the square keeps green, with 10
+    // pixels of red and of blue at its sides.
+    EXPECT_EQ(pixelAt(*media.editedImage, {5, 60}).rgba8(), Color::rgb(255, 0, 0).rgba8());
+    EXPECT_EQ(pixelAt(*media.editedImage, {60, 60}).rgba8(), Color::rgb(0, 255, 0).rgba8());
+    EXPECT_EQ(pixelAt(*media.editedImage, {115, 60}).rgba8(), Color::rgb(0, 0, 255).rgba8());
+    EXPECT_EQ(media.originalImage->size(), (Size{300, 120}));
+    EXPECT_TRUE(dismissed());
+
+    // An album's first photos lie above the grid, which opens at its end.
+    present(ImagePickerSourceType::PhotoLibrary);
+    ASSERT_TRUE(ui.pickPhoto("旅行/01.png"));
+    EXPECT_EQ(delegate->picked.back().referenceURL, AssetLibrary().assetAtPath("旅行/01.png")->referenceURL());
+    EXPECT_EQ(delegate->picked.back().cropRect, std::nullopt);
+}
+
+TEST_F(ImagePickerTest, theUserCancelsFromTheCropAndFromTheGrid) {
+    auto picker = present(ImagePickerSourceType::SavedPhotosAlbum, {mediaTypeImage}, true);
+    ASSERT_TRUE(ui.tap(*ui.findByAccessibilityLabel("相机胶卷/IMG_0001.png")));
+    ui.advance(ViewController::transitionDuration);
+    EXPECT_TRUE(ui.shows("选取"));
+    ASSERT_TRUE(ui.cancelPhotoPick());
+    EXPECT_EQ(delegate->cancels, 1);
+    EXPECT_TRUE(delegate->picked.empty());
+    EXPECT_TRUE(dismissed());
+    EXPECT_FALSE(picker->pickAsset(AssetLibrary().assetAtPath("相机胶卷/IMG_0001.png"), std::nullopt, false))
+        << "a finished picker takes nothing more";
+    EXPECT_TRUE(delegate->picked.empty());
+}
+
+TEST_F(ImagePickerTest, anUnavailableCameraIsReportedAsSuch) {
+    mediaScript().cameraAvailable = false;
+    EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
+    EXPECT_TRUE(ImagePickerController::availableMediaTypes(ImagePickerSourceType::Camera).empty());
+    EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::PhotoLibrary));
+    EXPECT_EQ(ImagePickerController::availableMediaTypes(ImagePickerSourceType::PhotoLibrary),
+              (std::vector<std::string>{mediaTypeImage, mediaTypeMovie}));
+
+    mediaScript().answers = {PickerAnswer::takePhoto()};
+    auto picker = present(ImagePickerSourceType::Camera);
+    EXPECT_TRUE(ui.shows("此设备没有可用的相机"));
+    EXPECT_FALSE(ui.shows("拍照"));
+    EXPECT_EQ(picker->outcome(), ImagePickerController::Outcome::None) << "the scripted photo cannot be taken";
+    EXPECT_TRUE(delegate->picked.empty());
+    ASSERT_TRUE(ui.cancelPhotoPick());
+    EXPECT_EQ(delegate->cancels, 1);
+}
+
+TEST_F(ImagePickerTest, refusedAccessShowsANoticeInsteadOfTheSource) {
+    const struct {
+        ImagePickerSourceType source;
+        std::function<void()> refuse;
+        const char* notice;
+    } cases[] = {
+        {ImagePickerSourceType::Camera, [] { mediaScript().cameraAuthorization = AuthorizationStatus::Denied; },
+         "请在设置中允许访问相机"},
+        {ImagePickerSourceType::PhotoLibrary, [] { mediaScript().photoLibraryAuthorization = AuthorizationStatus::Restricted; },
+         "请在设置中允许访问照片"},
+        {ImagePickerSourceType::SavedPhotosAlbum, [] { mediaScript().savedPhotosAlbumAvailable = false; },
+         "此设备没有可用的照片图库"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        resetMediaScript();
+        c.refuse();
+        auto picker = present(c.source);
+        EXPECT_TRUE(ui.shows(c.notice));
+        EXPECT_FALSE(picker->isSourceUsable());
+        EXPECT_FALSE(picker->takePhoto(std::nullopt, false));
+        EXPECT_FALSE(picker->pickAsset(AssetLibrary().assetAtPath("相机胶卷/IMG_0001.png"), std::nullopt, false));
+        ASSERT_TRUE(ui.cancelPhotoPick());
+        EXPECT_TRUE(dismissed());
+    }
+    EXPECT_EQ(delegate->cancels, 3);
+    EXPECT_TRUE(delegate->picked.empty());
+}
+
+TEST_F(ImagePickerTest, theCameraTakesTheScriptedPhotoAndRecordsMoviesIntoTheTemporaryFolder) {
+    mediaScript().cameraPhoto = bands({300, 150});
+    present(ImagePickerSourceType::Camera, {mediaTypeImage, mediaTypeMovie}, true);
+    EXPECT_TRUE(ui.shows("拍照"));
+    EXPECT_TRUE(ui.shows("录像"));
+    ASSERT_TRUE(ui.takePhoto());
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    EXPECT_EQ(delegate->picked[0].originalImage, mediaScript().cameraPhoto);
+    EXPECT_EQ(delegate->picked[0].cropRect, Rect(75, 0, 150, 150));
+    EXPECT_EQ(delegate->picked[0].referenceURL, "");
+    EXPECT_TRUE(dismissed());
+
+    const fs::path clip = home() / "clip.mp4";
+    std::ofstream(clip, std::ios::binary) << "a recorded clip";
+    mediaScript().cameraMovie = clip;
+    present(ImagePickerSourceType::Camera, {mediaTypeMovie});
+    EXPECT_FALSE(ui.shows("拍照")) << "a movie-only camera takes no photos";
+    ASSERT_TRUE(ui.recordMovie());
+    const PickedMedia& movie = delegate->picked.back();
+    EXPECT_EQ(movie.mediaType, mediaTypeMovie);
+    EXPECT_EQ(movie.mediaURL.parent_path(), Sandbox::tmp());
+    EXPECT_EQ(movie.mediaURL.extension(), ".mp4");
+    std::ifstream recorded(movie.mediaURL);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(recorded), {}), "a recorded clip");
+    EXPECT_TRUE(fs::exists(clip)) << "the camera's own file stays";
+}
+
+TEST_F(ImagePickerTest, movieAssetsAreCopiedOutAndOnlyWhereMoviesAreAllowed) {
+    mediaScript().answers = {PickerAnswer::pick("相机胶卷/VID_0003.MOV")};
+    auto photosOnly = present(ImagePickerSourceType::SavedPhotosAlbum);
+    EXPECT_EQ(photosOnly->outcome(), ImagePickerController::Outcome::None) << "a movie where only photos are allowed";
+    EXPECT_EQ(ui.findByAccessibilityLabel("相机胶卷/VID_0003.MOV"), nullptr) << "and the grid does not show it";
+    ASSERT_TRUE(ui.cancelPhotoPick());
+    EXPECT_TRUE(dismissed());
+
+    present(ImagePickerSourceType::SavedPhotosAlbum, {mediaTypeImage, mediaTypeMovie});
+    ASSERT_TRUE(ui.pickPhoto("相机胶卷/VID_0003.MOV"));
+    const PickedMedia& movie = delegate->picked.back();
+    EXPECT_EQ(movie.mediaType, mediaTypeMovie);
+    EXPECT_EQ(movie.originalImage, nullptr);
+    EXPECT_EQ(movie.referenceURL, AssetLibrary().assetAtPath("相机胶卷/VID_0003.MOV")->referenceURL());
+    EXPECT_EQ(movie.mediaURL.parent_path(), Sandbox::tmp());
+    std::ifstream copied(movie.mediaURL);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "movie bytes");
+    EXPECT_TRUE(dismissed());
+
+    // The saved-photos picker takes nothing from other albums, even scripted.
+    mediaScript().answers = {PickerAnswer::pick("旅行/01.png")};
+    auto saved = present(ImagePickerSourceType::SavedPhotosAlbum);
+    EXPECT_EQ(ui.imagePicker(), saved.get());
+    EXPECT_EQ(saved->outcome(), ImagePickerController::Outcome::None);
+    EXPECT_TRUE(mediaScript().answers.empty()) << "the answer was taken, and refused";
+}
+
+TEST(SquareCrop, keepsTheMiddleSquareOrTheGivenPartInsideThePhoto) {
+    const auto wide = Image::solid(Color::black(), {300, 120});
+    const auto tall = Image::solid(Color::black(), {101, 250});
+    const auto retina = Image::solid(Color::black(), {100, 50}, 2);
+    const struct {
+        const char* name;
+        ImageRef image;
+        std::optional<Rect> crop;
+        Rect kept;
+    } cases[] = {
+        {"wide", wide, std::nullopt, Rect(90, 0, 120, 120)},
+        {"tall, odd", tall, std::nullopt, Rect(0, 74, 101, 101)},
+        {"in pixels at scale 2", retina, std::nullopt, Rect(50, 0, 100, 100)},
+        {"given", wide, Rect(10, 10, 100, 100), Rect(10, 10, 100, 100)},
+        {"given, clipped", wide, Rect(250, 50, 100, 100), Rect(250, 50, 50, 70)},
+        {"given, outside", wide, Rect(400, 0, 50, 50), Rect(90, 0, 120, 120)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect kept = ImagePickerController::squareCrop(*c.image, c.crop);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(ImagePickerController::cropped(*c.image, kept)->size(), kept.size);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The web view stand-in against pages the loopback server serves: what it records, its load
+// states, the delegate's calls, and the title read from the HTML.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/LoopbackServer.h"
+#include "platform/testing/ui/UIFixture.h"
+#include "platform/views/web/WebView.h"
+
+using namespace platform;
+using platform::test::LoopbackServer;
+using platform::test::Reply;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class LoggingDelegate : public WebViewDelegate {
+public:
+    Log calls;
+    std::vector<std::string> refused;
+    bool shouldStartLoad(WebView&, const std::string& url) override {
+        const bool refuse = std::find(refused.begin(), refused.end(), url) != refused.end();
+        calls.push_back((refuse ? "refuse " : "should ") + url);
+        return !refuse;
+    }
+    void didStartLoad(WebView&) override { calls.push_back("start"); }
+    void didFinishLoad(WebView& web) override { calls.push_back("finish " + web.title()); }
+    void didFailLoad(WebView&, const std::string& error) override { calls.push_back("fail " + error); }
+};
+
+class WebViewTest : public platform::test::UIFixture {
+protected:
+    void SetUp() override {
+        UIFixture::SetUp();
+        web = View::make<WebView>(window().bounds());
+        web->setScalesPageToFit(true);
+        web->setDelegate(delegate);
+        window().addSubview(web);
+    }
+    std::string url(const std::string& path) const { return server.baseUrl() + path; }
+    bool settled() {
+        return runUntil([&] { return !web->isLoading(); });
+    }
+
+    LoopbackServer server;
+    std::shared_ptr<LoggingDelegate> delegate = std::make_shared<LoggingDelegate>();
+    std::shared_ptr<WebView> web;
+};
+
+TEST_F(WebViewTest, recordsTheLoadAndReadsTheTitleOfTheServedPage) {
+    server.route("porweb.html", Reply::text("<!DOCTYPE html><html><head><meta charset=\"utf-8\">\n"
+                                            "<TITLE lang=\"zh\">\n  用户使用协议 &amp;\n 隐私 &#x653F;&#31574;</TITLE>"
+                                            "</head><body><h1>协议</h1></body></html>",
+                                            "text/html; charset=utf-8"));
+    EXPECT_EQ(web->loadState(), WebView::LoadState::Idle);
+    web->loadURL(url("porweb.html"));
+    EXPECT_EQ(web->loadState(), WebView::LoadState::Loading);
+    EXPECT_EQ(web->url(), url("porweb.html"));
+    ASSERT_TRUE(settled());
+
+    EXPECT_EQ(web->loadState(), WebView::LoadState::Loaded);
+    EXPECT_EQ(web->title(), "用户使用协议 & 隐私 政策");
+    EXPECT_EQ(web->statusCode(), 200);
+    EXPECT_EQ(web->requestedURLs(), (std::vector<std::string>{url("porweb.html")}));
+    EXPECT_EQ(delegate->calls, (Log{"should " + url("porweb.html"), "start", "finish 用户使用协议 & 隐私 政策"}));
+    ASSERT_EQ(server.requestsTo("porweb.html").size(), 1u);
+    EXPECT_EQ(server.last("porweb.html").method, "GET");
+    EXPECT_TRUE(web->scalesPageToFit());
+
+    // Loading it again asks the server again and keeps the record.
+    web->reload();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(server.requestsTo("porweb.html").size(), 2u);
+    EXPECT_EQ(web->requestedURLs().size(), 1u) << "a reload is no new address";
+}
+
+TEST_F(WebViewTest, anErrorPageIsALoadedPageAndOnlyHTMLHasATitle) {
+    server.route("text", Reply::text("<title>not a page</title>", "text/plain"));
+    const struct {
+        std::string path;
+        long status;
+        std::string title;
+    } cases[] = {
+        {"missing", 404, "404 Not Found"},
+        {"text", 200, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        web->loadURL(url(c.path));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(web->loadState(), WebView::LoadState::Loaded);
+        EXPECT_EQ(web->statusCode(), c.status);
+        EXPECT_EQ(web->title(), c.title);
+    }
+}
+
+TEST_F(WebViewTest, addressesThatCannotLoadFailAndAreStillRecorded) {
+    const std::string cases[] = {"", "porweb.html", "tel:13800138000", "http://127.0.0.1:1/nobody"};
+    for (const auto& address : cases) {
+        SCOPED_TRACE(address);
+        delegate->calls.clear();
+        web->loadURL(address);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(web->loadState(), WebView::LoadState::Failed);
+        EXPECT_FALSE(web->error().empty());
+        EXPECT_EQ(web->title(), "");
+        ASSERT_EQ(delegate->calls.size(), 3u);
+        EXPECT_EQ(delegate->calls[1], "start");
+        EXPECT_TRUE(delegate->calls[2].starts_with("fail ")) << delegate->calls[2];
+    }
+    EXPECT_EQ(web->requestedURLs().size(), std::size(cases));
+    EXPECT_EQ(web->backgroundColor(), Color::whiteColor()) << "a failed page stays white";
+}
+
+TEST_F(WebViewTest, aRefusedLoadIsRecordedButNotSent) {
+    delegate->refused = {url("blocked")};
+    web->loadURL(url("blocked"));
+    EXPECT_EQ(web->loadState(), WebView::LoadState::Idle);
+    loop().runUntilIdle();
+    EXPECT_EQ(delegate->calls, (Log{"refuse " + url("blocked")}));
+    EXPECT_EQ(web->requestedURLs(), (std::vector<std::string>{url("blocked")}));
+    EXPECT_EQ(web->url(), "");
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(WebViewTest, aNewLoadReplacesTheOneUnderWay) {
+    Reply slow = Reply::text("<title>旧页</title>", "text/html");
+    slow.delay = Duration(0.3);
+    server.route("old", slow);
+    server.route("new", Reply::text("<title>新页</title>", "text/html"));
+    web->loadURL(url("old"));
+    ASSERT_TRUE(runUntil([&] { return server.inFlight() == 1; }));
+    web->loadURL(url("new"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(web->title(), "新页");
+    EXPECT_EQ(delegate->calls, (Log{"should " + url("old"), "start", "should " + url("new"), "start", "finish 新页"}));
+
+    web->loadURL(url("old"));
+    web->stopLoading();
+    EXPECT_EQ(web->loadState(), WebView::LoadState::Idle);
+    loop().runUntilIdle();
+    EXPECT_EQ(delegate->calls.back(), "should " + url("old")) << "a stopped load tells nothing more";
+}
+
+TEST(HtmlTitle, readsTheFirstTitleElement) {
+    const struct {
+        const char* html;
+        const char* title;
+    } cases[] = {
+        {"<html><head><title>关于我们</title></head></html>", "关于我们"},
+        {"<TITLE>Upper</TITLE>", "Upper"},
+        {"<title id=\"t\">\n\t with   blanks \r\n</title>", "with blanks"},
+        {"<title>a <b>bold</b> word</title>", "a bold word"},
+        {"<title>&lt;&gt;&quot;&apos;&amp;&#20320;&#x597D;</title>", "<>\"'&你好"},
+        {"<title>a & b &unknown; &#xZZ;</title>", "a & b &unknown; &#xZZ;"},
+        {"<title>first</title><title>second</title>", "first"},
+        {"<titles>no</titles><title>yes</title>", "yes"},
+        {"<title>unterminated", "unterminated"},
+        {"<html><body>no title</body></html>", ""},
+        {"<title></title>", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(htmlTitle(c.html), c.title);
+    }
+}
+
+}  // namespace
