@@ -8,6 +8,8 @@
 #include "net/CommonRequestService.h"
 #include "net/ImageCache.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/media/ScaledImage.h"
 #include "platform/http/HttpClient.h"
 
 namespace muyou {
@@ -118,23 +120,38 @@ void HTTPManager::postImagesDataFromNetworkWithUrl(const std::string& url, const
 
     auto request = Request::multipartPost(url);
     setSortedFields(*request, parameters);
+    const std::string headImageFile = ImageCache::cacheFolderPath() + "/headimage.png";
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const auto scaled = imageCompressForWidth(images[i], kImageWidth);
-        if (!scaled) continue;
-        ImageCache::headImagePath(scaled);
-        request->addFile({"photos", fmt::format("{}.png", i), kImageContentType, scaled->jpegData(kImageQuality)});
-    }
-    run(request, [self = shared_from_this()](Outcome outcome) {
-        auto& [reply, error] = outcome;
-        if (self->block) self->block(reply, error);
-        if (auto hud = std::exchange(self->HUD, nullptr)) hud->hide(/*removeNow=*/true);
-        if (!error) return;
-        // The toast's bottom edge stands 70 points above the window's bottom on a 320-point-wide
-        // screen, in proportion on others.
-        if (auto* feedback = PostFeedback::installed()) {
-            feedback->showToastAboveBottom("连接超时,请检查网络", platform::Duration(3.0), 70.0 / 320);
+        if (!images[i]) continue;
+        // Scaled a band at a time straight into the encoders, so an image of any height (a
+        // 100 x 5000 strip is 800 x 40000 at this width) is sent; the PNG keeps the last one.
+        const auto scaled = platform::ScaledImage::make(images[i], kImageWidth);
+        auto encoded = scaled ? scaled->encode(kImageQuality, headImageFile) : platform::ScaledImage::Encoded{};
+        if (!encoded.jpeg) {
+            // Nothing goes out without every image the caller gave: the post fails as an
+            // unanswered one does, on a later turn.
+            platform::RunLoop::main().post([self = shared_from_this(), i] {
+                self->finishImagePost(
+                    {std::nullopt, HTTPManagerError{HTTPManagerError::Kind::ImageUnprepared, 0,
+                                                    fmt::format("image {} could not be prepared", i)}});
+            });
+            return;
         }
-    });
+        request->addFile({"photos", fmt::format("{}.png", i), kImageContentType, std::move(*encoded.jpeg)});
+    }
+    run(request, [self = shared_from_this()](Outcome outcome) { self->finishImagePost(std::move(outcome)); });
+}
+
+void HTTPManager::finishImagePost(std::pair<std::optional<Json>, std::optional<HTTPManagerError>> outcome) {
+    auto& [reply, error] = outcome;
+    if (block) block(reply, error);
+    if (auto hud = std::exchange(HUD, nullptr)) hud->hide(/*removeNow=*/true);
+    if (!error) return;
+    // The toast's bottom edge stands 70 points above the window's bottom on a 320-point-wide
+    // screen, in proportion on others.
+    if (auto* feedback = PostFeedback::installed()) {
+        feedback->showToastAboveBottom("连接超时,请检查网络", platform::Duration(3.0), 70.0 / 320);
+    }
 }
 
 platform::ImageRef HTTPManager::imageCompressForWidth(const platform::ImageRef& sourceImage, double targetWidth) {

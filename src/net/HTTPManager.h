@@ -34,6 +34,7 @@ struct HTTPManagerError {
         Status,       // an HTTP status outside 200 to 299
         ContentType,  // a content type that is not one of the four
         Undecodable,  // a body that does not decode as JSON
+        ImageUnprepared,  // an image that could not be scaled and encoded: nothing was sent
     };
     Kind kind = Kind::Transport;
     long status = 0;      // the HTTP status, when there was an answer
@@ -52,8 +53,9 @@ public:
     void postDataFromNetworkWithUrl(const std::string& url, const Json& parameters, HTTPManagerBlock compliation);
     // Posts a multipart form: the parameters as text parts, then each image, scaled to a width
     // of 800 points and sent as JPEG of quality 0.1 in a part named "photos" with the file name
-    // "0.png", "1.png", ... Each scaled image is also written to ImageCache::headImagePath(), so
-    // "headimage.png" holds the last one afterwards.
+    // "0.png", "1.png", ... Each scaled image is also written to "headimage.png" in
+    // ImageCache::cacheFolderPath(), so that file holds the last one afterwards. An image that
+    // cannot be prepared fails the post (ImageUnprepared) before anything is sent.
     void postImagesDataFromNetworkWithUrl(const std::string& url, const Json& parameters,
                                           const std::vector<platform::ImageRef>& images,
                                           HTTPManagerBlock compliation);
@@ -68,6 +70,8 @@ public:
 private:
     HTTPManager() = default;
     void showHUD();
+    // Hands the image post's outcome to the caller, then takes the HUD away and shows a failure.
+    void finishImagePost(std::pair<std::optional<Json>, std::optional<HTTPManagerError>> outcome);
 };
 
 }  // namespace muyou

@@ -188,6 +188,35 @@ TEST_F(HTTPManagerTest, imagePostSendsEachImageScaledAsPhotosPartsAfterTheSorted
     EXPECT_EQ(Image::decode(*head)->size(), (Size{800, 400}));
 }
 
+TEST_F(HTTPManagerTest, anImageTallerThanOneBitmapIsStillSentWhole) {
+    // 100 x 5000 at width 800 is 800 x 40000: more rows than one drawing may have.
+    server.route("photo/updateWasPhoto", Reply::json(R"({"errorCode": 0})"));
+    start("photo/updateWasPhoto", {{"token", "T"}}, std::vector{Image::solid(Color::red(), {100, 5000})});
+    finish();
+    ASSERT_TRUE(result.reply);
+    const auto sent = server.last("photo/updateWasPhoto");
+    ASSERT_EQ(sent.files.size(), 1u);
+    const auto& jpeg = sent.files[0].content;
+    const auto image = Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()),
+                                     1, /*minPixelWidth=*/100);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width * 40000 / 800, image->size().height);  // decoded small, same shape
+}
+
+TEST_F(HTTPManagerTest, anImageThatCannotBePreparedFailsThePostAndSendsNothing) {
+    // 1 x 100 at width 800 would be 800 x 80000, beyond what a JPEG can hold.
+    server.route("photo/updateWasPhoto", Reply::json(R"({"errorCode": 0})"));
+    start("photo/updateWasPhoto", {{"token", "T"}},
+          std::vector{Image::solid(Color::red(), {40, 30}), Image::solid(Color::red(), {1, 100})});
+    finish();
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, Kind::ImageUnprepared);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(hud());
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->text(), "连接超时,请检查网络");
+}
+
 TEST_F(HTTPManagerTest, imagePostWithoutImagesSendsTheParametersOnly) {
     server.route("user/updatePersonalimage", Reply::json(R"({"errorCode": 0})"));
     start("user/updatePersonalimage", {{"token", "T"}}, std::vector<platform::ImageRef>{});
