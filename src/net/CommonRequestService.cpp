@@ -105,6 +105,7 @@ void CommonRequestService::postForm(const std::string& url, FormFields fields,
     }
     myRequest = Request::formPost(url);
     myRequest->setTimeout(requestTimeout);
+    myRequest->setFirstBufferGrace(true);  // a small form waits one and a half times the limit
     for (const auto& [name, value] : fields) myRequest->setField(name, value);
     for (auto& file : files) myRequest->addFile(std::move(file));  // makes it multipart
     // The handlers hold the service, so it lives until one of them has run.

@@ -67,7 +67,8 @@ public:
     //   returns, the request the service then holds is cancelled without reporting;
     // - a body that is not a JSON object, or whose "errorCode" is null, an object or a list:
     //   none, status 2 without errDesc;
-    // - no answer (no connection, time-out): none, status 2 with the network-error text.
+    // - no answer (no connection, time-out, a reply too long to read): none, status 2 with the
+    //   network-error text.
     // Files, when given, make the request multipart (text fields first, then the files).
     // `log` chooses the lines it writes to the log.
     using FileField = platform::http::FilePart;  // fieldName, fileName, contentType, data
@@ -80,7 +81,9 @@ public:
     // true "1" / false "0", null empty, objects and lists as JSON text.
     static std::string fieldText(const Json& value);
 
-    // The silence limit of every request (10 s). Tests shorten it.
+    // The silence limit of every request (10 s), one and a half times as long while a request's
+    // body is within its first send buffer (the HTTP client's first-buffer grace). Tests shorten
+    // it.
     static void setRequestTimeout(platform::Duration timeout);
 
 private:
