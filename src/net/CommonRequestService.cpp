@@ -52,8 +52,14 @@ StatusManager StatusManager::statusWithDBStatus(int dbStatus) {
 }
 
 std::string APIBaseURL() {
-    auto url = platform::Settings::string("APIBaseURL", "http://127.0.0.1:8080/muyou/");
-    if (!url.ends_with('/')) url += '/';
+    // Read once, and again only after the settings change: every request asks for it.
+    static std::optional<std::uint64_t> readAt;
+    static std::string url;
+    if (const auto version = platform::Settings::version(); version != readAt) {
+        url = platform::Settings::string("APIBaseURL", "http://127.0.0.1:8080/muyou/");
+        if (!url.ends_with('/')) url += '/';
+        readAt = version;
+    }
     return url;
 }
 

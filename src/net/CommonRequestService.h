@@ -37,7 +37,8 @@ using CommonRequestReplyStatusHandle =
 // Form fields in the order they go out. Values are texts; numbers go out as their decimal text.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
-// The configured base URL of the API; ends in "/".
+// The configured base URL of the API ("APIBaseURL"); ends in "/". Read from the settings once,
+// and again after they change. Main thread.
 std::string APIBaseURL();
 
 // The lines a request writes to the log; by default those of the generic request.
