@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/media/Image.h"
 
@@ -31,7 +32,7 @@ using platform::Json;
 
 struct HTTPManagerError {
     enum class Kind {
-        Transport,    // no connection, or the exchange broke off
+        Transport,    // no connection, the exchange broke off, or a reply too long to read
         TimedOut,     // 60 seconds without data moving
         Cancelled,
         Status,       // an HTTP status outside 200 to 299
@@ -64,6 +65,9 @@ public:
     // A new image of the target width (points, at scale 1) and the proportional height; none for
     // no image or one without width.
     static platform::ImageRef imageCompressForWidth(const platform::ImageRef& sourceImage, double targetWidth);
+
+    // The silence limit of every post (60 s). Tests shorten it.
+    static void setRequestTimeout(platform::Duration timeout);
 
     std::shared_ptr<platform::ProgressHUD> HUD;  // of the current post
     HTTPManagerBlock block;                      // the current post's completion
