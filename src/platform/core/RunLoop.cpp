@@ -218,7 +218,9 @@ bool RunLoop::serviceIo(Steady::time_point until) {
             sleeping_ = true;
         }
     }
-    const int count = ::poll(pollFds_.data(), pollFds_.size(), timeoutMs);
+    // Nothing to wait for and nothing watched: the wake-up descriptor alone only tells of posts,
+    // which the queue shows anyway, so the system call is saved.
+    const int count = timeoutMs == 0 && watches_.empty() ? 0 : ::poll(pollFds_.data(), pollFds_.size(), timeoutMs);
     if (timeoutMs != 0) {
         std::lock_guard lock(mutex_);
         sleeping_ = false;
