@@ -348,8 +348,13 @@ struct Client::Impl {
 
     // Lets libcurl act on a ready socket (or on its timer), then ends what is done.
     void drive(curl_socket_t fd, int events);
-    // Starts waiting transfers while places are free.
-    void admit();
+    // One call of curl_multi_socket_action; the transfers it ended are taken out into `ended`.
+    void act(curl_socket_t fd, int events, std::vector<Ended>& ended);
+    // After exchanges ended: admits waiting ones into the freed places, sets the silence timer,
+    // then runs the handlers of `ended`.
+    void settle(std::vector<Ended>& ended);
+    // Starts waiting transfers while places are free; returns how many.
+    int admit();
     void begin(Transfer& transfer);
     // Takes the transfer out of the client (and out of libcurl, if it runs): its easy handle
     // goes back to the pool. Returns its request, no longer tied to it.
@@ -432,10 +437,16 @@ int Client::Impl::onTimer(CURLM*, long milliseconds, void* user) {
 }
 
 void Client::Impl::drive(curl_socket_t fd, int events) {
+    std::vector<Ended> ended;
+    act(fd, events, ended);
+    if (ended.empty()) return;
+    settle(ended);
+}
+
+void Client::Impl::act(curl_socket_t fd, int events, std::vector<Ended>& ended) {
     int stillRunning = 0;
     curl_multi_socket_action(multi, fd, events, &stillRunning);
 
-    std::vector<Ended> ended;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
@@ -460,19 +471,26 @@ void Client::Impl::drive(curl_socket_t fd, int events) {
         }
         end.request = remove(transfer);
     }
-    if (ended.empty()) return;
-    admit();
+}
+
+void Client::Impl::settle(std::vector<Ended>& ended) {
+    // Transfers admitted here start at once rather than on libcurl's next timer; a start may end
+    // some at once (a refused connection), which frees places again.
+    while (admit() > 0) act(CURL_SOCKET_TIMEOUT, 0, ended);
     armSilenceTimer();
     deliver(ended);
 }
 
-void Client::Impl::admit() {
+int Client::Impl::admit() {
+    int admitted = 0;
     while (static_cast<int>(running.size()) < maxConcurrent && !queued.empty()) {
         running.splice(running.end(), queued, queued.begin());
         auto& transfer = running.back();
         transfer.running = true;
         begin(transfer);
+        ++admitted;
     }
+    return admitted;
 }
 
 void Client::Impl::begin(Transfer& transfer) {
@@ -604,9 +622,7 @@ void Client::Impl::onSilence() {
                          {FailureKind::TimedOut, fmt::format("no data moved for {:.2f} s", silent.count())}});
         ended.back().request = remove(transfer);
     }
-    admit();
-    armSilenceTimer();
-    deliver(ended);
+    settle(ended);
 }
 
 void Client::Impl::deliver(std::vector<Ended>& ended) {
