@@ -71,8 +71,14 @@ std::optional<Json> RequestOutcome::takeData() {
 }
 
 std::string APIBaseURL() {
-    auto url = platform::Settings::string("APIBaseURL", "http://127.0.0.1:8080/muyou/");
-    if (!url.ends_with('/')) url += '/';
+    // Read once, and again only after the settings change: every request asks for it.
+    static std::optional<std::uint64_t> readAt;
+    static std::string url;
+    if (const auto version = platform::Settings::version(); version != readAt) {
+        url = platform::Settings::string("APIBaseURL", "http://127.0.0.1:8080/muyou/");
+        if (!url.ends_with('/')) url += '/';
+        readAt = version;
+    }
     return url;
 }
 
@@ -119,6 +125,7 @@ void CommonRequestService::postForm(const std::string& url, FormFields fields, R
     }
     myRequest = Request::formPost(url);
     myRequest->setTimeout(requestTimeout);
+    myRequest->setFirstBufferGrace(true);  // a small form waits one and a half times the limit
     for (const auto& [name, value] : fields) myRequest->setField(name, value);
     for (auto& file : files) myRequest->addFile(std::move(file));  // makes it multipart
     // The handlers hold the service, so it lives until one of them has run.

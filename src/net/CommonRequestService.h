@@ -70,7 +70,8 @@ using RequestOutcomeHandle = std::function<void(RequestOutcome outcome)>;
 // Form fields in the order they go out. Values are texts; numbers go out as their decimal text.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
-// The configured base URL of the API; ends in "/".
+// The configured base URL of the API ("APIBaseURL"); ends in "/". Read from the settings once,
+// and again after they change. Main thread.
 std::string APIBaseURL();
 
 // The lines a request writes to the log; by default those of the generic request.
@@ -96,7 +97,8 @@ public:
     // earlier one of the same name) to `url` and hands the handler the outcome, once. After a
     // refusal's handler returns, the request the service then holds is stopped unreported (see
     // stopRequestStartedByRefusalHandler). Files, when given, make the request multipart (text
-    // fields first, then the files). `log` chooses the lines it writes to the log.
+    // fields first, then the files). A reply too long to read counts as no answer. `log` chooses
+    // the lines it writes to the log.
     using FileField = platform::http::FilePart;  // fieldName, fileName, contentType, data
     void postForm(const std::string& url, FormFields fields, RequestOutcomeHandle handle,
                   std::vector<FileField> files = {}, RequestLogLines log = {});
@@ -107,7 +109,9 @@ public:
     // true "1" / false "0", null empty, objects and lists as JSON text.
     static std::string fieldText(const Json& value);
 
-    // The silence limit of every request (10 s). Tests shorten it.
+    // The silence limit of every request (10 s), one and a half times as long while a request's
+    // body is within its first send buffer (the HTTP client's first-buffer grace). Tests shorten
+    // it.
     static void setRequestTimeout(platform::Duration timeout);
 
 private:

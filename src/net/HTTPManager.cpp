@@ -21,7 +21,7 @@ using platform::http::FailureKind;
 using platform::http::Request;
 using platform::http::Response;
 
-constexpr platform::Duration kTimeout{60.0};
+platform::Duration requestTimeout{60.0};  // plain: no first-buffer grace
 constexpr double kImageWidth = 800;
 constexpr double kImageQuality = 0.1;
 constexpr const char* kImageContentType = "image/jpg/png/jpeg";
@@ -67,7 +67,7 @@ void setSortedFields(Request& request, const Json& parameters) {
 
 // Runs the request and hands its outcome, on the main loop, to `done`.
 void run(const std::shared_ptr<Request>& request, std::function<void(Outcome)> done) {
-    request->setTimeout(kTimeout);
+    request->setTimeout(requestTimeout);
     request->setCompletion([done](const Response& response) { done(accept(response)); });
     request->setFailure([done](const Failure& failure) { done({std::nullopt, transportError(failure)}); });
     request->start();
@@ -84,6 +84,10 @@ std::shared_ptr<PostFeedback>& installedFeedback() {
 
 void PostFeedback::install(std::shared_ptr<PostFeedback> feedback) { installedFeedback() = std::move(feedback); }
 PostFeedback* PostFeedback::installed() { return installedFeedback().get(); }
+
+void HTTPManager::setRequestTimeout(platform::Duration timeout) {
+    requestTimeout = timeout;
+}
 
 std::shared_ptr<HTTPManager> HTTPManager::create() {
     return std::shared_ptr<HTTPManager>(new HTTPManager());

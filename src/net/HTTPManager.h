@@ -1,8 +1,9 @@
 #pragma once
 // The form and image poster: the second road to the service's API. It posts a form, or a
 // multipart body of images, to a full URL while a progress HUD covers the key window, and hands
-// the caller the decoded JSON reply or the error. What it shows goes through PostFeedback. It does not read the reply's envelope: a reply
-// whose "errorCode" is not 0 is a reply like any other, and the caller reads it.
+// the caller the decoded JSON reply or the error. What it shows goes through PostFeedback. It
+// does not read the reply's envelope: a reply whose "errorCode" is not 0 is a reply like any
+// other, and the caller reads it.
 //
 // Its own rules, apart from the request service's: a reply counts only with an HTTP status from
 // 200 to 299, a content type of "application/json", "text/json", "text/javascript" or
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "net/PostFeedback.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/media/Image.h"
 
@@ -28,7 +30,7 @@ using platform::Json;
 
 struct HTTPManagerError {
     enum class Kind {
-        Transport,    // no connection, or the exchange broke off
+        Transport,    // no connection, the exchange broke off, or a reply too long to read
         TimedOut,     // 60 seconds without data moving
         Cancelled,
         Status,       // an HTTP status outside 200 to 299
@@ -63,6 +65,9 @@ public:
     // A new image of the target width (points, at scale 1) and the proportional height; none for
     // no image or one without width.
     static platform::ImageRef imageCompressForWidth(const platform::ImageRef& sourceImage, double targetWidth);
+
+    // The silence limit of every post (60 s). Tests shorten it.
+    static void setRequestTimeout(platform::Duration timeout);
 
     std::shared_ptr<PostFeedback::Progress> HUD;  // of the current post
     HTTPManagerBlock block;                      // the current post's completion

@@ -294,6 +294,18 @@ TEST_F(CommonRequestServiceTest, silentServerTimesOutAfterOneAndAHalfTimesTheLim
     EXPECT_LT(elapsed.count(), 2.0);
 }
 
+TEST_F(CommonRequestServiceTest, replyTooLongToReadShowsTheNetworkText) {
+    platform::Settings::set("MaxReplyBytes", "64");
+    server.route("long", Reply::json(R"({"errorCode": 0, "data": ")" + std::string(100, 'x') + R"("})"));
+    server.route("short", Reply::json(R"({"errorCode": 0, "data": "x"})"));
+
+    const auto tooLong = request("long");
+    EXPECT_EQ(tooLong.status.networkStatus, 2);
+    EXPECT_EQ(tooLong.status.errDesc, kNetworkErrorText);
+    EXPECT_EQ(tooLong.data, std::nullopt);
+    EXPECT_EQ(request("short").data, Json("x"));
+}
+
 TEST_F(CommonRequestServiceTest, tricklingAnswerWithShortGapsNeverTimesOut) {
     CommonRequestService::setRequestTimeout(Duration(0.2));
     auto trickle = Reply::json(R"({"errorCode": 0, "data": ")" + std::string(20, 'x') + R"("})");

@@ -1,5 +1,6 @@
 #include "net/HTTPManager.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -8,6 +9,7 @@
 #include "net/FileUtil.h"
 #include "platform/core/Log.h"
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
 #include "platform/http/HttpClient.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/testing/LoopbackServer.h"
@@ -47,6 +49,7 @@ protected:
     void TearDown() override {
         platform::http::Client::shared().cancelAll();
         PostFeedback::install(nullptr);
+        HTTPManager::setRequestTimeout(platform::Duration(60));
         UIFixture::TearDown();
     }
 
@@ -257,6 +260,45 @@ TEST_F(HTTPManagerTest, failedImagePostShowsTheTimeoutToastAboveTheBottomForThre
         advance(0.02 + platform::Toast::fadeDuration);
         EXPECT_FALSE(toast());
     }
+}
+
+// The poster's limit is its own, with no grace for a small body: a silent server fails a form
+// or an image post after exactly the limit, not one and a half times it.
+TEST_F(HTTPManagerTest, silentServerFailsAPostAfterExactlyItsLimit) {
+    const double limit = 0.4;
+    HTTPManager::setRequestTimeout(platform::Duration(limit));
+    Reply silent;
+    silent.silent = true;
+    server.route("photo/photosave", silent);
+    for (const bool withImage : {false, true}) {
+        SCOPED_TRACE(withImage ? "image post" : "form post");
+        result = {};
+        const auto begun = std::chrono::steady_clock::now();
+        if (withImage) {
+            start("photo/photosave", {{"token", "T"}}, std::vector{Image::solid(Color::red(), {40, 30})});
+        } else {
+            start("photo/photosave", {{"token", "T"}});
+        }
+        finish();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind, Kind::TimedOut);
+        EXPECT_GE(elapsed, limit);
+        EXPECT_LT(elapsed, limit * 1.4);  // short of the one and a half times of the request service
+        platform::StatusHUD::dismiss();
+    }
+}
+
+TEST_F(HTTPManagerTest, aReplyTooLongToReadFailsThePost) {
+    platform::Settings::set("MaxReplyBytes", "64");
+    server.route("photo/findPhotoList", Reply::json(R"({"errorCode": 0, "data": ")" + std::string(100, 'x') + R"("})"));
+    start("photo/findPhotoList", {{"token", "T"}});
+    finish();
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, Kind::Transport);
+    auto* status = platform::StatusHUD::visible();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), "请求失败");
 }
 
 TEST(HTTPManagerScaling, scalesToTheTargetWidthKeepingTheAspect) {

@@ -19,6 +19,7 @@ struct State {
     std::filesystem::path home;  // the home whose config.json `config` holds
     Json config = Json::object();
     std::map<std::string, std::string> overrides;
+    std::uint64_t version = 0;
 };
 
 State& state() {
@@ -27,6 +28,7 @@ State& state() {
 }
 
 void load(State& s) {
+    ++s.version;
     s.home = Sandbox::home();
     s.config = Json::object();
     const auto file = s.home / "config.json";
@@ -72,12 +74,19 @@ void Settings::set(const std::string& key, std::optional<std::string> value) {
     } else {
         s.overrides.erase(key);
     }
+    ++s.version;
 }
 
 void Settings::reload() {
     auto& s = state();
     const auto lock = current(s);
     load(s);
+}
+
+std::uint64_t Settings::version() {
+    auto& s = state();
+    const auto lock = current(s);
+    return s.version;
 }
 
 }  // namespace platform

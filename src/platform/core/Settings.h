@@ -4,6 +4,7 @@
 // config.json in the home folder (an object of names to texts or numbers), or the fallback the
 // caller gives: each setting's default lives with the code that uses it. Thread-safe.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@ public:
     static void set(const std::string& key, std::optional<std::string> value);
     // Reads config.json again.
     static void reload();
+    // A number that changes whenever a setting may have: an override set or removed, a reload, a
+    // new home folder. Code that reads a setting on a busy road keeps what it read together with
+    // this number and reads again when the number differs. The environment counts as fixed.
+    static std::uint64_t version();
 };
 
 }  // namespace platform

@@ -4,17 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cmath>
-#include <deque>
+#include <charconv>
+#include <list>
 #include <mutex>
 #include <new>
-#include <thread>
-#include <unordered_map>
+#include <optional>
 
 #include <fmt/format.h>
 
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Settings.h"
 
 namespace platform::http {
 
@@ -24,6 +24,8 @@ using Steady = std::chrono::steady_clock;
 
 // Silence limits are capped here, so deadlines stay far inside the clock's range.
 constexpr Duration kLongestSilence{24 * 3600.0};
+
+constexpr const char* kMaxReplyBytesSetting = "MaxReplyBytes";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -37,88 +39,109 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string joinEncoded(const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::string out;
-    for (const auto& [name, value] : fields) {
-        if (!out.empty()) out += '&';
-        out += percentEncode(name);
-        out += '=';
-        out += percentEncode(value);
+void appendPercentEncoded(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const unsigned char c : text) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
     }
-    return out;
 }
 
-// One exchange as the worker runs it: the configured easy handle, the buffers it points into,
-// and the answer as it arrives. Built on the main thread, then owned by the worker; it refers to
-// its request only weakly, so the request is never released on the worker.
-struct Job {
-    std::uint64_t id = 0;
-    std::weak_ptr<Request> request;
-    CURL* easy = curl_easy_init();
-    curl_slist* headers = nullptr;
+// The setting as a positive byte count; the default when it is not set or makes no sense.
+std::size_t parseMaxReplyBytes(const std::string& text) {
+    if (text.empty()) return kDefaultMaxReplyBytes;
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+        logf("Settings: {} \"{}\" is not a positive number of bytes; using {}", kMaxReplyBytesSetting, text,
+             kDefaultMaxReplyBytes);
+        return kDefaultMaxReplyBytes;
+    }
+    return value;
+}
+
+}  // namespace
+
+// One request's exchange inside its client: queued, then running on an easy handle, with the
+// buffers libcurl points into and the answer as it arrives.
+struct Transfer {
+    explicit Transfer(std::shared_ptr<Request> request) : request(std::move(request)) {}
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    Steady::time_point deadline() const {
+        const double factor = grace && sent <= kFirstSendBuffer ? 1.5 : 1.0;
+        return lastActivity + std::chrono::duration_cast<Steady::duration>(silence * factor);
+    }
+
+    std::shared_ptr<Request> request;     // held until the exchange ends
+    std::list<Transfer>::iterator place;  // in the client's queue, or among the running ones
+    bool running = false;
+
+    // While running:
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;  // owned unless it is the client's shared form header
+    bool ownsHeaders = false;
     curl_mime* mime = nullptr;
     std::string body;
     Duration silence{};
-    bool sendsBody = false;
+    bool grace = false;  // the first-buffer grace applies: asked for, and a body to send
     curl_off_t sent = 0;
     Steady::time_point lastActivity{};
+    std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
+    bool tooLarge = false;
     Response response;
     char error[CURL_ERROR_SIZE] = {};
-
-    Job() {
-        if (!easy) throw std::bad_alloc();
-    }
-    ~Job() {
-        curl_easy_cleanup(easy);
-        curl_mime_free(mime);
-        curl_slist_free_all(headers);
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-
-    Steady::time_point deadline() const {
-        const double grace = sendsBody && sent <= kFirstSendBuffer ? 1.5 : 1.0;
-        return lastActivity + std::chrono::duration_cast<Steady::duration>(silence * grace);
-    }
 };
 
+namespace {
+
 size_t onBody(char* data, size_t, size_t count, void* user) {
-    auto& job = *static_cast<Job*>(user);
-    job.lastActivity = Steady::now();
-    job.response.body.insert(job.response.body.end(), data, data + count);
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.lastActivity = Steady::now();
+    auto& body = transfer.response.body;
+    if (count > transfer.maxReplyBytes - body.size()) {
+        transfer.tooLarge = true;
+        return 0;  // ends the exchange: fewer bytes taken than given
+    }
+    if (body.empty()) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0 && static_cast<std::size_t>(length) <= transfer.maxReplyBytes) {
+            body.reserve(static_cast<std::size_t>(length));
+        }
+    }
+    body.insert(body.end(), data, data + count);
     return count;
 }
 
 size_t onHeader(char* data, size_t, size_t count, void* user) {
-    auto& job = *static_cast<Job*>(user);
-    job.lastActivity = Steady::now();
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.lastActivity = Steady::now();
     const std::string_view line(data, count);
     if (line.starts_with("HTTP/")) {
-        job.response.headers.clear();  // a new answer: after a redirect or an interim reply
+        transfer.response.headers.clear();  // a new answer: after a redirect or an interim reply
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        job.response.headers.push_back(
+        transfer.response.headers.push_back(
             {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
     }
     return count;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
-    auto& job = *static_cast<Job*>(user);
-    if (uploaded != job.sent) {
-        job.sent = uploaded;
-        job.lastActivity = Steady::now();
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (uploaded != transfer.sent) {
+        transfer.sent = uploaded;
+        transfer.lastActivity = Steady::now();
     }
     return 0;
-}
-
-void appendHeader(Job& job, const std::string& line) {
-    job.headers = curl_slist_append(job.headers, line.c_str());
-}
-
-void setBody(Job& job, std::string body) {
-    job.body = std::move(body);
-    curl_easy_setopt(job.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
-    curl_easy_setopt(job.easy, CURLOPT_POSTFIELDS, job.body.data());
 }
 
 void addMimePart(curl_mime* mime, const std::string& name, const void* data, std::size_t size,
@@ -128,57 +151,6 @@ void addMimePart(curl_mime* mime, const std::string& name, const void* data, std
     curl_mime_data(part, static_cast<const char*>(data), size);
     if (fileName) curl_mime_filename(part, fileName->c_str());
     if (contentType) curl_mime_type(part, contentType->c_str());
-}
-
-std::unique_ptr<Job> makeJob(const Request& request) {
-    auto job = std::make_unique<Job>();
-    CURL* easy = job->easy;
-    job->silence = std::min(request.timeout(), kLongestSilence);
-    job->sendsBody = request.kind() != Request::Kind::Get;
-
-    curl_easy_setopt(easy, CURLOPT_URL, request.fullUrl().c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kFirstSendBuffer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->error);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, job.get());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, job.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
-
-    switch (request.kind()) {
-    case Request::Kind::Get:
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        break;
-    case Request::Kind::FormPost:
-        appendHeader(*job, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-        setBody(*job, request.encodedForm());
-        break;
-    case Request::Kind::RawPost:
-        appendHeader(*job, "Content-Type: " + request.rawContentType());
-        setBody(*job, std::string(request.rawBody().begin(), request.rawBody().end()));
-        break;
-    case Request::Kind::MultipartPost:
-        job->mime = curl_mime_init(easy);
-        for (const auto& [name, value] : request.fields()) {
-            addMimePart(job->mime, name, value.data(), value.size());
-        }
-        for (const auto& file : request.files()) {
-            addMimePart(job->mime, file.fieldName, file.data.data(), file.data.size(), &file.fileName,
-                        &file.contentType);
-        }
-        curl_easy_setopt(easy, CURLOPT_MIMEPOST, job->mime);
-        break;
-    }
-    for (const auto& header : request.headers()) appendHeader(*job, header.name + ": " + header.value);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, job->headers);
-    return job;
 }
 
 }  // namespace
@@ -205,20 +177,9 @@ std::string contentTypeForFileName(std::string_view fileName) {
 }
 
 std::string percentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    for (const unsigned char c : text) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
+    appendPercentEncoded(out, text);
     return out;
 }
 
@@ -252,18 +213,54 @@ std::shared_ptr<Request> Request::rawPost(std::string url, std::vector<std::uint
     return request;
 }
 
+template <typename Visit>
+void Request::forEachField(Visit&& visit) const {
+    for (const auto& field : fields_) {
+        if (!field.replaced) visit(field.name, field.value);
+    }
+}
+
+void Request::appendEncodedFields(std::string& out) const {
+    bool first = true;
+    forEachField([&](const std::string& name, const std::string& value) {
+        if (!first) out += '&';
+        first = false;
+        appendPercentEncoded(out, name);
+        out += '=';
+        appendPercentEncoded(out, value);
+    });
+}
+
 std::string Request::fullUrl() const {
-    if (kind_ != Kind::Get || fields_.empty()) return url_;
-    return url_ + (url_.find('?') == std::string::npos ? '?' : '&') + joinEncoded(fields_);
+    if (kind_ != Kind::Get || fieldIndex_.empty()) return url_;
+    std::string out = url_;
+    out += url_.find('?') == std::string::npos ? '?' : '&';
+    appendEncodedFields(out);
+    return out;
 }
 
 std::string Request::encodedForm() const {
-    return joinEncoded(fields_);
+    std::string out;
+    appendEncodedFields(out);
+    return out;
 }
 
+// A field that gives way is marked, not erased, so setting a field costs the same however many
+// there are; the marked ones are skipped wherever the fields are read.
 void Request::setField(const std::string& name, const std::string& value) {
-    std::erase_if(fields_, [&](const auto& field) { return field.first == name; });
-    fields_.emplace_back(name, value);
+    const auto [it, added] = fieldIndex_.try_emplace(name, fields_.size());
+    if (!added) {
+        fields_[it->second].replaced = true;
+        it->second = fields_.size();
+    }
+    fields_.push_back({name, value});
+}
+
+std::vector<std::pair<std::string, std::string>> Request::fields() const {
+    std::vector<std::pair<std::string, std::string>> fields;
+    fields.reserve(fieldIndex_.size());
+    forEachField([&](const std::string& name, const std::string& value) { fields.emplace_back(name, value); });
+    return fields;
 }
 
 void Request::addFile(FilePart part) {
@@ -293,7 +290,8 @@ void Request::cancel() {
     if (state_ != State::InFlight) return;
     state_ = State::Finished;
     RunLoop::main().post([self = shared_from_this()] { self->report({FailureKind::Cancelled, "cancelled"}); });
-    client_->withdraw(jobId_);
+    // No transfer: it has ended, and its outcome waits to be delivered; the cancel wins.
+    if (transfer_) client_->withdraw(*transfer_);
 }
 
 void Request::deliverResponse(Response response) {
@@ -303,14 +301,12 @@ void Request::deliverResponse(Response response) {
     hasResponse_ = true;
     auto completion = std::exchange(completion_, nullptr);
     failure_ = nullptr;
-    client_->release(jobId_);
     if (completion) completion(response_);
 }
 
 void Request::deliverFailure(const Failure& failure) {
     if (state_ != State::InFlight) return;
     state_ = State::Finished;
-    client_->release(jobId_);
     report(failure);
 }
 
@@ -322,126 +318,321 @@ void Request::report(const Failure& failure) {
 
 // ---------------------------------------------------------------------------------------------
 // Client
+//
+// libcurl tells the client which sockets to watch and when to call it back; the client hands
+// both to the main run loop, and when a socket is ready or the time has come it lets libcurl
+// move the transfers (curl_multi_socket_action), then ends those that are done. The silence
+// limits are the client's own: one real-time timer of the loop at the earliest deadline.
+//
+// Everything that ends exchanges works in two steps: first the client's books are put straight
+// (transfers removed, waiting ones admitted, timers set), then the handlers run. A handler may
+// so start, cancel or drop requests freely.
+
+namespace {
+
+// An exchange that has ended, waiting for its handler to run.
+struct Ended {
+    std::shared_ptr<Request> request;
+    std::optional<Response> response;
+    Failure failure;
+};
+
+}  // namespace
 
 struct Client::Impl {
     explicit Impl(int maxConcurrent);
     ~Impl();
-    void run();
+
+    static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void* socketData);
+    static int onTimer(CURLM* multi, long milliseconds, void* user);
+
+    // Lets libcurl act on a ready socket (or on its timer), then ends what is done.
+    void drive(curl_socket_t fd, int events);
+    // One call of curl_multi_socket_action; the transfers it ended are taken out into `ended`.
+    void act(curl_socket_t fd, int events, std::vector<Ended>& ended);
+    // After exchanges ended: admits waiting ones into the freed places, sets the silence timer,
+    // then runs the handlers of `ended`.
+    void settle(std::vector<Ended>& ended);
+    // Starts waiting transfers while places are free; returns how many.
+    int admit();
+    void begin(Transfer& transfer);
+    // Takes the transfer out of the client (and out of libcurl, if it runs): its easy handle
+    // goes back to the pool. Returns its request, no longer tied to it.
+    std::shared_ptr<Request> remove(Transfer& transfer);
+    void recycle(CURL* easy);
+    void armSilenceTimer();
+    void onSilence();
+    static void deliver(std::vector<Ended>& ended);
 
     CURLM* multi = nullptr;
     const int maxConcurrent;
-
-    std::mutex mutex;  // guards what the main thread and the worker share:
-    std::deque<std::unique_ptr<Job>> queued;
-    std::vector<std::uint64_t> withdrawn;  // running jobs to drop
-    int running = 0;
-    bool stopping = false;
-
-    // Main thread only: requests in flight, kept alive until they are answered or cancelled.
-    std::unordered_map<std::uint64_t, std::shared_ptr<Request>> live;
-    std::uint64_t nextId = 1;
-
-    std::thread worker;
+    std::list<Transfer> queued, running;
+    std::vector<CURL*> idleHandles;   // reset, ready for the next transfers
+    std::vector<int> watchedSockets;  // sockets libcurl had the loop watch
+    curl_slist* formHeaders = nullptr;  // the one header of every plain form post
+    TimerRef curlTimer;
+    TimerRef silenceTimer;
+    std::optional<std::uint64_t> settingsVersion;
+    std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
 };
 
 Client::Impl::Impl(int max) : maxConcurrent(max) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi = curl_multi_init();
-    if (!multi) throw std::bad_alloc();
-    worker = std::thread([this] { run(); });
+    formHeaders = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+    if (!multi || !formHeaders) throw std::bad_alloc();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
 }
 
 Client::Impl::~Impl() {
-    {
-        std::lock_guard lock(mutex);
-        stopping = true;
-    }
-    curl_multi_wakeup(multi);
-    worker.join();
-    queued.clear();
+    // The client has cancelled everything: what remains are kept connections and handles.
+    if (curlTimer) curlTimer->invalidate();
+    if (silenceTimer) silenceTimer->invalidate();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
+    for (const int fd : watchedSockets) RunLoop::main().unwatchFd(fd);
+    for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
+    curl_slist_free_all(formHeaders);
 }
 
-// The worker: admits queued jobs while places are free, drives the transfers, ends those that
-// finished or fell silent for too long, and sleeps in curl_multi_poll until a socket is ready,
-// the next silence deadline passes or the main thread wakes it.
-void Client::Impl::run() {
-    std::vector<std::unique_ptr<Job>> active;
-    const auto take = [&](auto it) {
-        auto job = std::move(*it);
-        active.erase(it);
-        curl_multi_remove_handle(multi, job->easy);
-        return job;
-    };
-    for (;;) {
-        {
-            std::lock_guard lock(mutex);
-            if (stopping) break;
-            for (const auto id : withdrawn) {
-                const auto it = std::find_if(active.begin(), active.end(), [&](auto& job) { return job->id == id; });
-                if (it != active.end()) take(it);
-            }
-            withdrawn.clear();
-            while (static_cast<int>(active.size()) < maxConcurrent && !queued.empty()) {
-                auto& job = active.emplace_back(std::move(queued.front()));
-                queued.pop_front();
-                job->lastActivity = Steady::now();  // the silence limit counts from here
-                curl_multi_add_handle(multi, job->easy);
-            }
-            running = static_cast<int>(active.size());
-        }
-
-        int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
-
-        bool ended = false;
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            const CURL* easy = message->easy_handle;
-            const CURLcode result = message->data.result;
-            auto job = take(std::find_if(active.begin(), active.end(), [&](auto& j) { return j->easy == easy; }));
-            ended = true;
-            if (result == CURLE_OK) {
-                curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &job->response.status);
-                char* url = nullptr;
-                curl_easy_getinfo(job->easy, CURLINFO_EFFECTIVE_URL, &url);
-                if (url) job->response.effectiveUrl = url;
-                deliver(std::move(job->request), std::move(job->response));
-            } else {
-                deliver(std::move(job->request),
-                        Failure{FailureKind::Transport, job->error[0] ? job->error : curl_easy_strerror(result)});
-            }
-        }
-
-        const auto now = Steady::now();
-        auto wakeAt = Steady::time_point::max();
-        for (std::size_t i = 0; i < active.size();) {
-            if (const auto deadline = active[i]->deadline(); deadline > now) {
-                wakeAt = std::min(wakeAt, deadline);
-                ++i;
-                continue;
-            }
-            auto job = take(active.begin() + static_cast<std::ptrdiff_t>(i));
-            ended = true;
-            const Duration silent = now - job->lastActivity;
-            deliver(std::move(job->request),
-                    Failure{FailureKind::TimedOut, fmt::format("no data moved for {:.2f} s", silent.count())});
-        }
-
-        if (ended) {
-            std::lock_guard lock(mutex);
-            running = static_cast<int>(active.size());
-            continue;  // admit what waits for the places just freed
-        }
-        double waitMs = INT_MAX;  // nothing to time: sleep until woken
-        if (wakeAt != Steady::time_point::max()) {
-            waitMs = std::min(waitMs, std::ceil(std::chrono::duration<double, std::milli>(wakeAt - now).count()));
-        }
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(waitMs), nullptr);
+int Client::Impl::onSocket(CURL*, curl_socket_t fd, int what, void* user, void*) {
+    auto& impl = *static_cast<Impl*>(user);
+    auto& loop = RunLoop::main();
+    auto& watched = impl.watchedSockets;
+    if (what == CURL_POLL_REMOVE) {
+        loop.unwatchFd(fd);
+        std::erase(watched, fd);
+        return 0;
     }
-    for (auto& job : active) curl_multi_remove_handle(multi, job->easy);
+    unsigned events = 0;
+    if (what & CURL_POLL_IN) events |= RunLoop::Readable;
+    if (what & CURL_POLL_OUT) events |= RunLoop::Writable;
+    loop.watchFd(fd, events, [&impl](int ready, unsigned readiness) {
+        int flags = 0;
+        if (readiness & RunLoop::Readable) flags |= CURL_CSELECT_IN;
+        if (readiness & RunLoop::Writable) flags |= CURL_CSELECT_OUT;
+        if (readiness & RunLoop::IoError) flags |= CURL_CSELECT_ERR;
+        impl.drive(ready, flags);
+    });
+    if (std::find(watched.begin(), watched.end(), fd) == watched.end()) watched.push_back(fd);
+    return 0;
+}
+
+int Client::Impl::onTimer(CURLM*, long milliseconds, void* user) {
+    auto& impl = *static_cast<Impl*>(user);
+    if (impl.curlTimer) impl.curlTimer->invalidate();
+    impl.curlTimer = nullptr;
+    if (milliseconds >= 0) {
+        impl.curlTimer = RunLoop::main().postAfterRealTime(Duration(milliseconds / 1000.0), [&impl] {
+            impl.curlTimer = nullptr;  // before libcurl sets the next one
+            impl.drive(CURL_SOCKET_TIMEOUT, 0);
+        });
+    }
+    return 0;
+}
+
+void Client::Impl::drive(curl_socket_t fd, int events) {
+    std::vector<Ended> ended;
+    act(fd, events, ended);
+    if (ended.empty()) return;
+    settle(ended);
+}
+
+void Client::Impl::act(curl_socket_t fd, int events, std::vector<Ended>& ended) {
+    int stillRunning = 0;
+    curl_multi_socket_action(multi, fd, events, &stillRunning);
+
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;  // read before the handle leaves the multi
+        char* data = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &data);
+        auto& transfer = *reinterpret_cast<Transfer*>(data);
+
+        Ended& end = ended.emplace_back();
+        if (result == CURLE_OK) {
+            auto& response = end.response.emplace(std::move(transfer.response));
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+            char* url = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+            if (url) response.effectiveUrl = url;
+        } else if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            end.failure = {FailureKind::TooLarge,
+                           fmt::format("reply longer than {} bytes", transfer.maxReplyBytes)};
+        } else {
+            end.failure = {FailureKind::Transport, transfer.error[0] ? transfer.error : curl_easy_strerror(result)};
+        }
+        end.request = remove(transfer);
+    }
+}
+
+void Client::Impl::settle(std::vector<Ended>& ended) {
+    // Transfers admitted here start at once rather than on libcurl's next timer; a start may end
+    // some at once (a refused connection), which frees places again.
+    while (admit() > 0) act(CURL_SOCKET_TIMEOUT, 0, ended);
+    armSilenceTimer();
+    deliver(ended);
+}
+
+int Client::Impl::admit() {
+    int admitted = 0;
+    while (static_cast<int>(running.size()) < maxConcurrent && !queued.empty()) {
+        running.splice(running.end(), queued, queued.begin());
+        auto& transfer = running.back();
+        transfer.running = true;
+        begin(transfer);
+        ++admitted;
+    }
+    return admitted;
+}
+
+void Client::Impl::begin(Transfer& transfer) {
+    CURL* easy = nullptr;
+    if (idleHandles.empty()) {
+        easy = curl_easy_init();
+        if (!easy) throw std::bad_alloc();
+    } else {
+        easy = idleHandles.back();
+        idleHandles.pop_back();
+    }
+    transfer.easy = easy;
+    const Request& request = *transfer.request;
+    transfer.silence = std::min(request.timeout(), kLongestSilence);
+    transfer.grace = request.firstBufferGrace() && request.kind() != Request::Kind::Get;
+    transfer.maxReplyBytes = maxReplyBytes;
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.fullUrl().c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kFirstSendBuffer);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxReplyBytes));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+
+    const auto setBody = [&](std::string body) {
+        transfer.body = std::move(body);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.data());
+    };
+    const auto addHeader = [&](const std::string& line) {
+        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+        transfer.ownsHeaders = true;
+    };
+    switch (request.kind()) {
+    case Request::Kind::Get:
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        break;
+    case Request::Kind::FormPost:
+        if (request.headers().empty()) {
+            transfer.headers = formHeaders;
+        } else {
+            addHeader("Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        }
+        setBody(request.encodedForm());
+        break;
+    case Request::Kind::RawPost:
+        addHeader("Content-Type: " + request.rawContentType());
+        setBody(std::string(request.rawBody().begin(), request.rawBody().end()));
+        break;
+    case Request::Kind::MultipartPost:
+        transfer.mime = curl_mime_init(easy);
+        request.forEachField([&](const std::string& name, const std::string& value) {
+            addMimePart(transfer.mime, name, value.data(), value.size());
+        });
+        for (const auto& file : request.files()) {
+            addMimePart(transfer.mime, file.fieldName, file.data.data(), file.data.size(), &file.fileName,
+                        &file.contentType);
+        }
+        curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer.mime);
+        break;
+    }
+    for (const auto& header : request.headers()) addHeader(header.name + ": " + header.value);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+
+    transfer.lastActivity = Steady::now();  // the silence limit counts from here
+    curl_multi_add_handle(multi, easy);
+}
+
+std::shared_ptr<Request> Client::Impl::remove(Transfer& transfer) {
+    auto request = std::move(transfer.request);
+    request->transfer_ = nullptr;
+    if (transfer.running) {
+        if (transfer.easy) {
+            curl_multi_remove_handle(multi, transfer.easy);
+            recycle(transfer.easy);  // lets go of the buffers below before they are freed
+        }
+        curl_mime_free(transfer.mime);
+        if (transfer.ownsHeaders) curl_slist_free_all(transfer.headers);
+        running.erase(transfer.place);
+    } else {
+        queued.erase(transfer.place);
+    }
+    return request;
+}
+
+void Client::Impl::recycle(CURL* easy) {
+    if (static_cast<int>(idleHandles.size()) >= maxConcurrent) {
+        curl_easy_cleanup(easy);
+        return;
+    }
+    curl_easy_reset(easy);
+    idleHandles.push_back(easy);
+}
+
+// Deadlines only move later as data moves, so a timer at or before the earliest one is never
+// late; when it fires, onSilence() ends what is due and sets it again.
+void Client::Impl::armSilenceTimer() {
+    if (running.empty()) {
+        if (silenceTimer) silenceTimer->invalidate();
+        silenceTimer = nullptr;
+        return;
+    }
+    auto earliest = Steady::time_point::max();
+    for (const auto& transfer : running) earliest = std::min(earliest, transfer.deadline());
+    if (silenceTimer && silenceTimer->isValid() && silenceTimer->fireDate() <= earliest) return;
+    if (silenceTimer) silenceTimer->invalidate();
+    silenceTimer = RunLoop::main().postAfterRealTime(earliest - Steady::now(), [this] { onSilence(); });
+}
+
+void Client::Impl::onSilence() {
+    silenceTimer = nullptr;
+    const auto now = Steady::now();
+    std::vector<Ended> ended;
+    for (auto it = running.begin(); it != running.end();) {
+        auto& transfer = *it++;
+        if (transfer.deadline() > now) continue;
+        const Duration silent = now - transfer.lastActivity;
+        ended.push_back({nullptr, std::nullopt,
+                         {FailureKind::TimedOut, fmt::format("no data moved for {:.2f} s", silent.count())}});
+        ended.back().request = remove(transfer);
+    }
+    settle(ended);
+}
+
+void Client::Impl::deliver(std::vector<Ended>& ended) {
+    for (auto& end : ended) {
+        if (end.response) {
+            end.request->deliverResponse(std::move(*end.response));
+        } else {
+            end.request->deliverFailure(end.failure);
+        }
+    }
 }
 
 Client& Client::shared() {
@@ -450,7 +641,7 @@ Client& Client::shared() {
 }
 
 Client::Client(int maxConcurrent) : maxConcurrent_(std::max(1, maxConcurrent)) {
-    RunLoop::main();  // constructed first, so it outlives the client and its last posts
+    RunLoop::main();  // constructed first, so it outlives the client
     impl_ = std::make_unique<Impl>(maxConcurrent_);
 }
 
@@ -460,70 +651,52 @@ Client::~Client() {
 
 void Client::start(const std::shared_ptr<Request>& request) {
     if (request->state_ != Request::State::Idle) return;
-    auto job = makeJob(*request);
-    job->id = impl_->nextId++;
-    job->request = request;
+    maxReplyBytes();  // the settings in force when it starts
+    auto& transfer = impl_->queued.emplace_back(request);
+    transfer.place = std::prev(impl_->queued.end());
     request->state_ = Request::State::InFlight;
     request->client_ = this;
-    request->jobId_ = job->id;
-    impl_->live.emplace(job->id, request);
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->queued.push_back(std::move(job));
-    }
-    curl_multi_wakeup(impl_->multi);
+    request->transfer_ = &transfer;
+    impl_->admit();
+    impl_->armSilenceTimer();
 }
 
 void Client::cancelAll() {
-    std::vector<std::shared_ptr<Request>> requests;
-    for (const auto& [id, request] : impl_->live) requests.push_back(request);
-    for (const auto& request : requests) {
-        request->clearHandlers();
-        request->cancel();
+    // The requests are let go only once the client's books are straight: dropping their
+    // handlers may drop objects that start or cancel other requests.
+    std::vector<std::shared_ptr<Request>> dropped;
+    dropped.reserve(impl_->running.size() + impl_->queued.size());
+    for (auto* list : {&impl_->running, &impl_->queued}) {
+        while (!list->empty()) {
+            auto request = impl_->remove(list->front());
+            request->state_ = Request::State::Finished;
+            dropped.push_back(std::move(request));
+        }
     }
+    impl_->armSilenceTimer();
+    for (const auto& request : dropped) request->clearHandlers();
 }
 
 int Client::runningCount() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->running;
+    return static_cast<int>(impl_->running.size());
 }
 
 int Client::queuedCount() const {
-    std::lock_guard lock(impl_->mutex);
     return static_cast<int>(impl_->queued.size());
 }
 
-void Client::release(std::uint64_t jobId) {
-    impl_->live.erase(jobId);
-}
-
-void Client::withdraw(std::uint64_t jobId) {
-    release(jobId);
-    std::unique_ptr<Job> waiting;  // a job that never ran ends here, on the main thread
-    {
-        std::lock_guard lock(impl_->mutex);
-        auto& queued = impl_->queued;
-        const auto it = std::find_if(queued.begin(), queued.end(), [&](auto& job) { return job->id == jobId; });
-        if (it != queued.end()) {
-            waiting = std::move(*it);
-            queued.erase(it);
-        } else {
-            impl_->withdrawn.push_back(jobId);
-        }
+std::size_t Client::maxReplyBytes() {
+    if (const auto version = Settings::version(); version != impl_->settingsVersion) {
+        impl_->settingsVersion = version;
+        impl_->maxReplyBytes = parseMaxReplyBytes(Settings::string(kMaxReplyBytesSetting));
     }
-    if (!waiting) curl_multi_wakeup(impl_->multi);
+    return impl_->maxReplyBytes;
 }
 
-void Client::deliver(std::weak_ptr<Request> request, Response response) {
-    RunLoop::main().postFromAnyThread([request = std::move(request), response = std::move(response)]() mutable {
-        if (const auto alive = request.lock()) alive->deliverResponse(std::move(response));
-    });
-}
-
-void Client::deliver(std::weak_ptr<Request> request, Failure failure) {
-    RunLoop::main().postFromAnyThread([request = std::move(request), failure = std::move(failure)] {
-        if (const auto alive = request.lock()) alive->deliverFailure(failure);
-    });
+void Client::withdraw(Transfer& transfer) {
+    const auto request = impl_->remove(transfer);  // keeps the request until the client is straight
+    impl_->admit();
+    impl_->armSilenceTimer();
 }
 
 }  // namespace platform::http

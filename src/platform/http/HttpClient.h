@@ -1,13 +1,19 @@
 #pragma once
-// HTTP over libcurl's multi interface, on a thread of its own. Completion and failure are handed
-// to the main run loop. One shared queue runs at most four exchanges at once; a queued request
-// waits for a free place and its time-out starts only when it runs.
+// HTTP over libcurl's multi interface, driven from the main run loop: the client has the loop
+// watch the sockets and the timer libcurl asks for, so transfers move while the loop waits, and
+// completion and failure are plain calls on the main loop. One client runs at most four
+// exchanges at once (Client::shared() is the app's queue); a queued request waits for a free
+// place and its time-out starts only when it runs. Connections and curl handles are kept for the
+// next exchange.
 //
-// The time-out is a silence limit: it counts from the last byte moved in either direction. While
-// a request's body has not gone out beyond the first send buffer (kFirstSendBuffer, the upload
-// buffer the client gives libcurl), the limit is one and a half times as long: a small form post
-// therefore fails after 15 s of silence with a 10 s setting. A GET has no body and gets the plain
-// limit.
+// The time-out is a silence limit: it counts, in real time, from the last byte moved in either
+// direction. A request may ask for a first-buffer grace: while its body has not gone out beyond
+// the first send buffer (kFirstSendBuffer, the upload buffer the client gives libcurl), its limit
+// is one and a half times as long, so a small form post fails after 15 s of silence with a 10 s
+// setting. Without the grace (the default), and for a GET, the limit is the setting itself.
+//
+// A reply body is read up to the setting "MaxReplyBytes" (32 MB by default); a longer one ends
+// the exchange with FailureKind::TooLarge.
 //
 // Requests and clients are used from the main thread only.
 
@@ -17,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +33,8 @@ namespace platform::http {
 
 // Bytes of a request body that go out in the first send; see the silence limit above.
 inline constexpr long kFirstSendBuffer = 64 * 1024;
+// The longest reply body read when the setting "MaxReplyBytes" does not say otherwise.
+inline constexpr std::size_t kDefaultMaxReplyBytes = 32 * 1024 * 1024;
 
 struct Header {
     std::string name, value;
@@ -49,7 +58,12 @@ struct Response {
     std::string header(std::string_view name) const;
 };
 
-enum class FailureKind { Transport, TimedOut, Cancelled };
+enum class FailureKind {
+    Transport,  // no connection, a broken exchange, a malformed URL
+    TimedOut,   // the silence limit passed
+    Cancelled,
+    TooLarge,   // the reply body is longer than "MaxReplyBytes"
+};
 
 struct Failure {
     FailureKind kind = FailureKind::Transport;
@@ -62,6 +76,7 @@ std::string contentTypeForFileName(std::string_view fileName);
 std::string percentEncode(std::string_view text);
 
 class Client;
+struct Transfer;  // a request's exchange inside its client
 
 // One HTTP exchange. Build it, attach handlers, then start() it through a Client.
 class Request : public std::enable_shared_from_this<Request> {
@@ -83,8 +98,9 @@ public:
     std::string fullUrl() const;
 
     // Fields keep their order; setting a field removes any field of the same name and appends.
+    // Constant time: the form of n fields is built in O(n).
     void setField(const std::string& name, const std::string& value);
-    const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+    std::vector<std::pair<std::string, std::string>> fields() const;
     // File parts go after the text fields, in the order added. Makes a form post multipart; an
     // empty content type is taken from the file name.
     void addFile(FilePart part);
@@ -98,6 +114,10 @@ public:
     // Silence limit; default 10 s.
     void setTimeout(Duration timeout) { timeout_ = timeout; }
     Duration timeout() const { return timeout_; }
+    // One and a half times the limit while the body is within the first send buffer; off by
+    // default.
+    void setFirstBufferGrace(bool grace) { firstBufferGrace_ = grace; }
+    bool firstBufferGrace() const { return firstBufferGrace_; }
 
     // Handlers run on the main run loop. Exactly one of them runs, once, unless cleared.
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
@@ -127,25 +147,35 @@ private:
 
     enum class State { Idle, InFlight, Finished };
 
-    // Main thread: each ends the exchange unless it has ended already, then runs the handler.
+    // Each ends the exchange unless it has ended already, then runs the handler.
     void deliverResponse(Response response);
     void deliverFailure(const Failure& failure);
     // Calls the failure handler, if any, and drops both handlers.
     void report(const Failure& failure);
 
+    struct Field {
+        std::string name, value;
+        bool replaced = false;  // a later setField() of the name took its place
+    };
+    template <typename Visit>
+    void forEachField(Visit&& visit) const;
+    void appendEncodedFields(std::string& out) const;
+
     Kind kind_;
     std::string url_;
-    std::vector<std::pair<std::string, std::string>> fields_;
+    std::vector<Field> fields_;
+    std::unordered_map<std::string, std::size_t> fieldIndex_;  // name -> its field in force
     std::vector<FilePart> files_;
     std::vector<Header> headers_;
     std::vector<std::uint8_t> rawBody_;
     std::string rawContentType_;
     Duration timeout_{10.0};
+    bool firstBufferGrace_ = false;
     Completion completion_;
     FailureHandler failure_;
     State state_ = State::Idle;
     Client* client_ = nullptr;
-    std::uint64_t jobId_ = 0;
+    Transfer* transfer_ = nullptr;  // while queued or running
     bool hasResponse_ = false;
     Response response_;
 };
@@ -162,25 +192,24 @@ public:
 
     void start(const std::shared_ptr<Request>& request);
     void cancel(const std::shared_ptr<Request>& request) { request->cancel(); }
-    // Cancels everything in flight without calling any handler: the test harness does this
-    // between tests, and the destructor does it too.
+    // Cancels everything in flight without calling any handler, in time linear in what it
+    // cancels: the test harness does this between tests, and the destructor does it too.
     void cancelAll();
 
     int maxConcurrent() const { return maxConcurrent_; }
     // Exchanges running now, and waiting for a place.
     int runningCount() const;
     int queuedCount() const;
+    // The longest reply body read: the setting "MaxReplyBytes", read again only after the
+    // settings change.
+    std::size_t maxReplyBytes();
 
     struct Impl;
 
 private:
     friend class Request;
-    // Main thread: forgets a finished exchange; withdraw() also stops it on the worker.
-    void release(std::uint64_t jobId);
-    void withdraw(std::uint64_t jobId);
-    // Worker thread: hands an outcome to the main loop.
-    static void deliver(std::weak_ptr<Request> request, Response response);
-    static void deliver(std::weak_ptr<Request> request, Failure failure);
+    // Stops a queued or running exchange whose request was cancelled.
+    void withdraw(Transfer& transfer);
 
     int maxConcurrent_;
     std::unique_ptr<Impl> impl_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -241,6 +242,7 @@ void LoopbackServer::Impl::serve(const httplib::Request& req, httplib::Response&
     if (const auto mark = req.target.find('?'); mark != std::string::npos) {
         recorded.query = decodePairs(std::string_view(req.target).substr(mark + 1));
     }
+    recorded.remotePort = req.remote_port;
     for (const auto& [name, value] : req.headers) {
         // httplib files the peer's addresses among the headers; they were never sent.
         if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
@@ -291,6 +293,19 @@ void LoopbackServer::Impl::serve(const httplib::Request& req, httplib::Response&
     }
     auto body = std::make_shared<const std::string>(std::move(reply.body));
     const std::size_t chunk = reply.trickleChunk > 0 ? reply.trickleChunk : body->size();
+    if (reply.chunked) {
+        res.set_chunked_content_provider(
+            reply.contentType,
+            [this, body, chunk, gap = reply.trickleGap, inFlight](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                if (offset > 0 && !pause(gap)) return false;
+                return sink.write(body->data() + offset, std::min(chunk, body->size() - offset));
+            });
+        return;
+    }
     res.set_content_provider(
         body->size(), reply.contentType,
         [this, body, chunk, gap = reply.trickleGap, inFlight](std::size_t offset, std::size_t length,
@@ -300,7 +315,7 @@ void LoopbackServer::Impl::serve(const httplib::Request& req, httplib::Response&
         });
 }
 
-LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer(Connections connections) : impl_(std::make_unique<Impl>()) {
     // No exchange of one test may answer into the next: between tests, the shared HTTP queue
     // drops whatever is still in flight, without calling its handlers.
     static const bool resetsSharedClient = [] {
@@ -311,7 +326,12 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
 
     auto& server = impl_->server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-    server.set_keep_alive_max_count(1);
+    if (connections == Connections::KeepAlive) {
+        server.set_keep_alive_max_count(std::numeric_limits<int>::max());
+        server.set_keep_alive_timeout(1);
+    } else {
+        server.set_keep_alive_max_count(1);
+    }
     server.set_tcp_nodelay(true);
 
     Impl* impl = impl_.get();

@@ -30,6 +30,7 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;                                           // raw body as received
     std::string contentType;
+    int remotePort = 0;                                         // the client's end of the connection
 
     // The value of a form field (or, failing that, a query parameter); none when absent.
     std::optional<std::string> field(const std::string& name) const;
@@ -47,6 +48,7 @@ struct Reply {
     // Send the body in chunks of `trickleChunk` bytes with `trickleGap` before each after the first.
     std::size_t trickleChunk = 0;
     Duration trickleGap{0};
+    bool chunked = false;           // send the body in chunked encoding, without a length
     std::vector<std::pair<std::string, std::string>> headers;
 
     static Reply json(std::string body, int status = 200) {
@@ -61,11 +63,16 @@ struct Reply {
     }
 };
 
-// Each connection carries one request (the server closes it after the answer), so stopping never
-// waits on an idle kept-alive connection; delays, silences and trickles end when the server stops.
+// By default each connection carries one request (the server closes it after the answer), so
+// stopping never waits on an idle kept-alive connection; a server made with KeepAlive keeps
+// connections open for more requests, for benchmarks and tests of connection reuse (an idle one
+// ends within a second of stopping, or when the client closes it). Delays, silences and trickles
+// end when the server stops.
 class LoopbackServer {
 public:
-    LoopbackServer();   // starts listening at once
+    enum class Connections { CloseAfterAnswer, KeepAlive };
+
+    explicit LoopbackServer(Connections connections = Connections::CloseAfterAnswer);  // listens at once
     ~LoopbackServer();  // stops and joins
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <array>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +77,142 @@ TEST_F(RunLoopTest, postFromAnotherThreadIsRunOnTheLoop) {
 
 TEST_F(RunLoopTest, runUntilGivesUpAfterItsRealTimeout) {
     EXPECT_FALSE(runUntil([] { return false; }, 0.05));
+}
+
+// --- I/O ----------------------------------------------------------------------------------------
+
+// A pipe whose ends close with the test.
+struct Pipe {
+    Pipe() { EXPECT_EQ(::pipe(fds.data()), 0); }
+    ~Pipe() {
+        for (const int fd : fds) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    int readEnd() const { return fds[0]; }
+    int writeEnd() const { return fds[1]; }
+    void write(char c) const { EXPECT_EQ(::write(fds[1], &c, 1), 1); }
+    void closeWriteEnd() {
+        ::close(fds[1]);
+        fds[1] = -1;
+    }
+    std::array<int, 2> fds{-1, -1};
+};
+
+class RunLoopIoTest : public test::Fixture {
+protected:
+    void TearDown() override {
+        for (const auto& pipe : pipes) {
+            loop().unwatchFd(pipe.readEnd());
+            loop().unwatchFd(pipe.writeEnd());
+        }
+        Fixture::TearDown();
+    }
+    std::array<Pipe, 2> pipes;
+};
+
+TEST_F(RunLoopIoTest, aWatchedDescriptorIsHandledWhenReadyAndNotAfterItsWatchEnds) {
+    const Pipe& pipe = pipes[0];
+    std::string read;
+    std::vector<unsigned> readiness;
+    loop().watchFd(pipe.readEnd(), RunLoop::Readable, [&](int fd, unsigned ready) {
+        readiness.push_back(ready);
+        char c = 0;
+        if (::read(fd, &c, 1) == 1) read += c;
+    });
+
+    loop().runUntilIdle();  // nothing to read: returns at once, having called nothing
+    EXPECT_TRUE(readiness.empty());
+
+    pipe.write('a');
+    loop().runUntilIdle();
+    EXPECT_EQ(read, "a");
+    ASSERT_EQ(readiness.size(), 1u);
+    EXPECT_EQ(readiness[0], RunLoop::Readable);
+
+    std::thread writer([&] { pipe.write('b'); });
+    EXPECT_TRUE(runUntil([&] { return read == "ab"; }));
+    writer.join();
+
+    loop().unwatchFd(pipe.readEnd());
+    EXPECT_FALSE(loop().isWatching(pipe.readEnd()));
+    pipe.write('c');
+    loop().runUntilIdle();
+    EXPECT_EQ(read, "ab");
+}
+
+TEST_F(RunLoopIoTest, writabilityAndAHangUpAreReported) {
+    unsigned writable = 0;
+    loop().watchFd(pipes[0].writeEnd(), RunLoop::Writable, [&](int fd, unsigned ready) {
+        writable = ready;
+        loop().unwatchFd(fd);  // a pipe stays writable: one report is enough
+    });
+    loop().runUntilIdle();
+    EXPECT_EQ(writable, RunLoop::Writable);
+
+    unsigned hangUp = 0;
+    loop().watchFd(pipes[1].readEnd(), RunLoop::Readable, [&](int fd, unsigned ready) {
+        hangUp = ready;
+        loop().unwatchFd(fd);
+    });
+    pipes[1].closeWriteEnd();
+    loop().runUntilIdle();
+    EXPECT_TRUE(hangUp & RunLoop::Readable);  // reads as the end
+    EXPECT_TRUE(hangUp & RunLoop::IoError);
+}
+
+// Handlers change the watches as they run: one that ends another watch ready in the same round
+// keeps that watch's handler from running.
+TEST_F(RunLoopIoTest, aWatchEndedByAnEarlierHandlerOfTheSameRoundIsNotCalled) {
+    int calls = 0;
+    for (int i = 0; i < 2; ++i) {
+        const int other = pipes[1 - i].readEnd();
+        loop().watchFd(pipes[i].readEnd(), RunLoop::Readable, [&calls, other](int fd, unsigned) {
+            ++calls;
+            char c;
+            EXPECT_EQ(::read(fd, &c, 1), 1);
+            RunLoop::main().unwatchFd(other);
+        });
+        pipes[i].write('x');
+    }
+    loop().runUntilIdle();
+    EXPECT_EQ(calls, 1);
+}
+
+// I/O timers run on real time: moving the manual clock does not fire them, waiting does.
+TEST_F(RunLoopIoTest, realTimeTimersIgnoreTheManualClock) {
+    const auto start = std::chrono::steady_clock::now();
+    double firedAfter = -1;
+    loop().postAfterRealTime(Duration(0.05), [&] {
+        firedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    int cancelled = 0;
+    loop().postAfterRealTime(Duration(0.01), [&] { ++cancelled; })->invalidate();
+
+    advance(3600);
+    EXPECT_LT(firedAfter, 0);
+    EXPECT_EQ(loop().pendingCount(), 0u);  // I/O timers are no part of the clock's work
+    EXPECT_TRUE(runUntil([&] { return firedAfter >= 0; }));
+    EXPECT_GE(firedAfter, 0.05);
+    EXPECT_EQ(cancelled, 0);
+}
+
+// Watches and I/O timers belong to what does the I/O: a reset between tests leaves them.
+TEST_F(RunLoopIoTest, resetDropsTasksAndClockTimersButNotIo) {
+    int ran = 0, handled = 0, timed = 0;
+    loop().post([&] { ++ran; });
+    loop().postAfter(Duration(1), [&] { ++ran; });
+    loop().postAfterRealTime(Duration(0), [&] { ++timed; });
+    loop().watchFd(pipes[0].readEnd(), RunLoop::Readable, [&](int fd, unsigned) {
+        char c;
+        if (::read(fd, &c, 1) == 1) ++handled;
+    });
+    pipes[0].write('x');
+    loop().reset();
+    advance(2);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(timed, 1);
 }
 
 class NotificationCenterTest : public test::Fixture {

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,32 @@ TEST_F(SettingsTest, aNewHomeReadsItsOwnConfigWithoutOverrides) {
     std::ofstream(home() / "second" / "config.json") << R"({"StoreTestSetting": "second"})";
     EXPECT_EQ(Settings::string("StoreTestSetting"), "second");
     EXPECT_EQ(Settings::string("Other", "fallback"), "fallback");
+}
+
+// Readers on busy roads keep what they read with the version: it moves with every change that
+// may alter a setting, and stays put while settings are only read.
+TEST_F(SettingsTest, theVersionMovesWithEveryChangeAndOnlyThen) {
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"a read", [] { Settings::string("StoreTestSetting"); }, false},
+        {"an override", [] { Settings::set("StoreTestSetting", "a"); }, true},
+        {"another read", [] { Settings::string("StoreTestSetting"); }, false},
+        {"an override removed", [] { Settings::set("StoreTestSetting", std::nullopt); }, true},
+        {"a reload", [] { Settings::reload(); }, true},
+        {"a new home", [this] { Sandbox::setHome(home() / "other"); }, true},
+    };
+    auto version = Settings::version();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const auto now = Settings::version();
+        EXPECT_EQ(now != version, step.changes);
+        version = now;
+    }
 }
 
 }  // namespace

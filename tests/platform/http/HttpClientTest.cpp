@@ -1,9 +1,12 @@
 #include <map>
 #include <mutex>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "HttpTestSupport.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
 
 using namespace httptest;
 
@@ -25,6 +28,7 @@ TEST_F(HttpClientTest, formPostKeepsFieldOrderAndASetFieldReplacesItsName) {
     request->setField("name", "张 三&co=1+1");
     request->setField("token", "t/k");
     EXPECT_EQ(request->encodedForm(), "name=%E5%BC%A0%20%E4%B8%89%26co%3D1%2B1&token=t%2Fk");
+    EXPECT_EQ(request->fields(), (Pairs{{"name", "张 三&co=1+1"}, {"token", "t/k"}}));
 
     ASSERT_TRUE(waitFor({run(request)}));
     const auto got = server.last("form");
@@ -136,13 +140,14 @@ TEST_F(HttpClientTest, aClosedPortOrABadUrlIsATransportFailure) {
     }
 }
 
-// The limit counts silence. A body still within the first send buffer (every small form) gets one
-// and a half times the setting; a GET, or a body sent beyond that buffer, gets the setting itself.
-TEST_F(HttpClientTest, silenceTimesOutAfterTheSettingOrOneAndAHalfTimesIt) {
+// The limit counts silence. A request that asks for the first-buffer grace gets one and a half
+// times the setting while its body is still within the first send buffer (every small form); a
+// request without it, a GET, or a body sent beyond that buffer, gets the setting itself.
+TEST_F(HttpClientTest, silenceTimesOutAfterTheSettingOrWithTheGraceOneAndAHalfTimesIt) {
     // The silent routes note when they had the whole request: the last byte moved then.
     std::mutex mutex;
     std::map<std::string, Steady::time_point> receivedAt;
-    for (const char* path : {"form", "get", "upload"}) {
+    for (const char* path : {"form", "graced", "get", "upload"}) {
         server.routeHandler(path, [&](const platform::test::RecordedRequest& request) {
             std::lock_guard lock(mutex);
             receivedAt[request.path] = Steady::now();
@@ -153,29 +158,54 @@ TEST_F(HttpClientTest, silenceTimesOutAfterTheSettingOrOneAndAHalfTimesIt) {
     struct Case {
         const char* path;
         std::shared_ptr<Request> request;
+        bool grace;
         double factor;
     } cases[] = {
-        {"/form", Request::formPost(url("form")), 1.5},
-        {"/get", Request::get(url("get")), 1.0},
-        {"/upload", Request::rawPost(url("upload"), std::vector<std::uint8_t>(512 * 1024, 'x'), "text/plain"), 1.0},
+        {"/form", Request::formPost(url("form")), false, 1.0},
+        {"/graced", Request::formPost(url("graced")), true, 1.5},
+        {"/get", Request::get(url("get")), true, 1.0},
+        {"/upload", Request::rawPost(url("upload"), std::vector<std::uint8_t>(512 * 1024, 'x'), "text/plain"), true,
+         1.0},
     };
     std::vector<std::shared_ptr<Outcome>> outcomes;
     for (auto& c : cases) {
         c.request->setTimeout(Duration(setting));
+        c.request->setFirstBufferGrace(c.grace);
         outcomes.push_back(run(c.request));
     }
     ASSERT_TRUE(waitFor(outcomes));
 
     std::lock_guard lock(mutex);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
         const double limit = setting * cases[i].factor;
         const auto& outcome = *outcomes[i];
         const double silence = std::chrono::duration<double>(outcome.at - receivedAt[cases[i].path]).count();
-        EXPECT_TRUE(outcome.failedWith(FailureKind::TimedOut)) << cases[i].path;
-        EXPECT_GE(outcome.seconds, limit) << cases[i].path;
+        EXPECT_TRUE(outcome.failedWith(FailureKind::TimedOut));
+        EXPECT_GE(outcome.seconds, limit);
         // Loose, for a loaded machine, yet short of the step between the two limits.
-        EXPECT_LT(silence, limit + setting * 0.4) << cases[i].path;
+        EXPECT_LT(silence, limit + setting * 0.4);
     }
+}
+
+// Network time-outs are real time: moving the test clock neither times a request out nor
+// waits for the network.
+TEST_F(HttpClientTest, theManualClockNeitherTimesOutNorWaitsForAnExchange) {
+    server.route("silent", silentReply());
+    auto request = Request::formPost(url("silent"));
+    request->setTimeout(Duration(0.5));
+    const auto outcome = run(request);
+    ASSERT_TRUE(runUntil([&] { return server.requestCount() == 1; }));
+
+    const auto start = Steady::now();
+    advance(3600);
+    loop().runUntilIdle();
+    EXPECT_LT(std::chrono::duration<double>(Steady::now() - start).count(), 0.4);
+    EXPECT_FALSE(outcome->done());
+    EXPECT_EQ(client.runningCount(), 1);
+
+    ASSERT_TRUE(waitFor({outcome}));
+    EXPECT_TRUE(outcome->failedWith(FailureKind::TimedOut));
 }
 
 TEST_F(HttpClientTest, anAnswerTricklingInWithShortGapsNeverTimesOut) {
@@ -184,13 +214,90 @@ TEST_F(HttpClientTest, anAnswerTricklingInWithShortGapsNeverTimesOut) {
     trickle.trickleGap = Duration(0.1);
     server.route("trickle", trickle);
     auto request = Request::formPost(url("trickle"));
-    request->setTimeout(Duration(0.2));  // 0.3 s of silence allowed; the whole answer takes 0.7 s
+    request->setTimeout(Duration(0.2));  // 0.2 s of silence allowed; the whole answer takes 0.7 s
 
     const auto outcome = run(request);
     ASSERT_TRUE(waitFor({outcome}));
     ASSERT_TRUE(outcome->response);
     EXPECT_EQ(outcome->response->bodyText(), "0123456789abcdef");
     EXPECT_GT(outcome->seconds, 0.45);
+}
+
+// A reply body longer than the setting ends the exchange, whether the server announces its
+// length or it shows only while reading (chunked); a body of exactly the limit is read whole.
+TEST_F(HttpClientTest, aReplyLongerThanTheLimitFailsAsTooLarge) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool chunked;
+        std::size_t piece;  // chunk size; 0 for one piece
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"exactly the limit", 1000, false, 0, false},
+        {"exactly the limit, chunked", 1000, true, 0, false},
+        {"one byte over, announced", 1001, false, 0, true},
+        {"one byte over, chunked", 1001, true, 0, true},
+        {"far over, chunked in small pieces", 100000, true, 300, true},
+    };
+    const auto runCases = [&](const std::string& limit, bool limited) {
+        platform::Settings::set("MaxReplyBytes", limit);
+        std::vector<std::shared_ptr<Outcome>> outcomes;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            Reply reply = Reply::text(std::string(cases[i].size, 'x'), "text/plain");
+            reply.chunked = cases[i].chunked;
+            reply.trickleChunk = cases[i].piece;
+            const auto path = "case/" + std::to_string(i);
+            server.route(path, reply);
+            outcomes.push_back(run(Request::get(url(path))));
+        }
+        ASSERT_TRUE(waitFor(outcomes));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const auto& outcome = *outcomes[i];
+            if (limited && cases[i].tooLarge) {
+                EXPECT_TRUE(outcome.failedWith(FailureKind::TooLarge));
+                EXPECT_FALSE(outcome.response);
+            } else {
+                ASSERT_TRUE(outcome.response);
+                EXPECT_EQ(outcome.response->body.size(), cases[i].size);
+            }
+        }
+    };
+    {
+        SCOPED_TRACE("limit 1000");
+        runCases("1000", true);
+        EXPECT_EQ(client.maxReplyBytes(), 1000u);
+    }
+    {
+        SCOPED_TRACE("a setting that is no number of bytes: the default, said in the log");
+        platform::LogCapture log;
+        runCases("lots", false);
+        EXPECT_TRUE(log.contains("MaxReplyBytes"));
+        EXPECT_EQ(client.maxReplyBytes(), kDefaultMaxReplyBytes);
+    }
+}
+
+// The client keeps connections for the next exchange where the server allows it.
+TEST_F(HttpClientTest, aKeptAliveConnectionCarriesTheNextExchanges) {
+    LoopbackServer keeping(LoopbackServer::Connections::KeepAlive);
+    keeping.route("ok", Reply::json("{}"));
+    server.route("ok", Reply::json("{}"));
+    Client own;  // goes before `keeping`, closing the connections it keeps
+    for (const auto* target : {&keeping, &server}) {
+        for (int i = 0; i < 3; ++i) {
+            auto request = Request::formPost(target->baseUrl() + "ok");
+            const auto outcome = watch(*request);
+            request->start(own);
+            ASSERT_TRUE(waitFor({outcome}));
+            ASSERT_TRUE(outcome->response);
+        }
+    }
+    std::set<int> keptPorts, closedPorts;
+    for (const auto& request : keeping.requests()) keptPorts.insert(request.remotePort);
+    for (const auto& request : server.requests()) closedPorts.insert(request.remotePort);
+    EXPECT_EQ(keptPorts.size(), 1u);
+    EXPECT_EQ(closedPorts.size(), 3u);  // that server closes each connection after its answer
 }
 
 TEST_F(HttpClientTest, cancelStopsQueuedAndRunningExchangesAndReportsCancelled) {
