@@ -265,7 +265,8 @@ TEST_F(HTTPManagerTest, failedImagePostShowsTheTimeoutToastAboveTheBottomForThre
 // The poster's limit is its own, with no grace for a small body: a silent server fails a form
 // or an image post after exactly the limit, not one and a half times it.
 TEST_F(HTTPManagerTest, silentServerFailsAPostAfterExactlyItsLimit) {
-    const double limit = 0.4;
+    // Long enough that a busy machine's scheduling cannot blur one limit into one and a half.
+    const double limit = 1.0;
     HTTPManager::setRequestTimeout(platform::Duration(limit));
     Reply silent;
     silent.silent = true;
@@ -284,7 +285,7 @@ TEST_F(HTTPManagerTest, silentServerFailsAPostAfterExactlyItsLimit) {
         ASSERT_TRUE(result.error);
         EXPECT_EQ(result.error->kind, Kind::TimedOut);
         EXPECT_GE(elapsed, limit);
-        EXPECT_LT(elapsed, limit * 1.4);  // short of the one and a half times of the request service
+        EXPECT_LT(elapsed, limit * 1.35);  // short of the one and a half times of the request service
         platform::StatusHUD::dismiss();
     }
 }
