@@ -255,6 +255,37 @@ TEST_F(ViewTree, hitTestingSkipsHiddenTransparentDisabledAndOutsideViews) {
     }
 }
 
+TEST_F(ViewTree, aViewScaledToNothingTakesNoTouches) {
+    auto button = View::make<Recorder>(Rect(10, 10, 100, 100));
+    auto cover = View::make<Recorder>(root->bounds());  // a full-screen cover in front
+    auto insideCover = View::make(Rect(0, 0, 320, 480));
+    root->addSubview(button);
+    root->addSubview(cover);
+    cover->addSubview(insideCover);
+    struct Case {
+        const char* name;
+        AffineTransform transform;
+        Point point;
+        View* expected;
+    } cases[] = {
+        {"scaled to nothing: the button behind gets the tap", AffineTransform::scale(0, 0), {50, 50}, button.get()},
+        {"nor does it take the point it shrank to", AffineTransform::scale(0, 0), {160, 240}, root.get()},
+        {"flattened to a line", AffineTransform::scale(1, 0), {50, 50}, button.get()},
+        {"shown again, it covers", AffineTransform(), {50, 50}, insideCover.get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cover->setTransform(c.transform);
+        EXPECT_EQ(root->hitTest({c.point}), c.expected);
+        EXPECT_EQ(tap(*root, c.point), c.expected);
+    }
+    EXPECT_EQ(button->log, (std::vector<std::string>{"began", "ended", "began", "ended"}));
+    // A transform without an inverse is told apart (none), not handed back as it was.
+    EXPECT_FALSE(AffineTransform::scale(0, 0).inverted());
+    ASSERT_TRUE(AffineTransform::scale(2, 4).inverted());
+    expectPoint(AffineTransform::scale(2, 4).inverted()->apply(Point{2, 4}), {1, 1});
+}
+
 TEST_F(ViewTree, touchesGoUpTheResponderChainUntilHandled) {
     auto parent = View::make<Recorder>(Rect(0, 0, 100, 100));
     auto child = View::make(Rect(0, 0, 50, 50));

@@ -122,6 +122,8 @@ public:
     Point anchorPoint() const { return anchorPoint_; }
     void setAnchorPoint(Point anchor);
 
+    // A view collapsed by a singular transform (its own or an ancestor's, say a scale by 0) has no
+    // points of its own: conversions into it leave points as they are in the window.
     Point convertPointTo(Point p, const View* to) const;      // `to` none: the window
     Point convertPointFrom(Point p, const View* from) const;
     Rect convertRectTo(const Rect& r, const View* to) const;
@@ -214,6 +216,7 @@ public:
 
     // --- Touches ---
     // The deepest visible, enabled view under `point` (in this view's coordinates), or none.
+    // Subviews collapsed by a singular transform are skipped, with their subtrees.
     virtual View* hitTest(Point point);
     virtual bool pointInside(Point point) const;
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
@@ -271,6 +274,7 @@ public:
 
 private:
     AffineTransform transformToRoot() const;
+    AffineTransform transformFromRoot() const;  // identity when collapsed
     std::size_t indexOf(const View* subview) const;  // subviews().size() when absent
     std::size_t indexNextTo(const View* view, const View* sibling, bool above) const;
     void visitSubtree(const std::function<void(View&)>& visit);

@@ -38,6 +38,9 @@ void drawContent(View& view, cairo_t* cr) {
     for (const ViewRef& sub : std::vector(view.subviews())) {
         if (sub->isHidden() || sub->alpha() < 0.01) continue;
         const AffineTransform t = sub->transformToSuperview();
+        // A singular transform would put the context into an error state and blank everything
+        // drawn after it; the view it collapses shows nothing anyway.
+        if (!t.inverted()) continue;
         const cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
         cairo_save(cr);
         cairo_transform(cr, &m);
