@@ -193,6 +193,24 @@ TEST_F(ScreenFlowTest, aTapOnTheTabShownPopsItsStackToTheRoot) {
     EXPECT_EQ(ui.top<LoggingScreen>(), home.get());
 }
 
+TEST_F(ScreenFlowTest, replacingTheTabsScreensLetsTheOldOnesGoAndShowsTheNew) {
+    // The old stacks are owned by the tab bar controller alone (the fixture keeps their roots).
+    std::weak_ptr<ViewController> oldStack = tabs->viewControllers()[0];
+    Log other;
+    auto a = std::make_shared<LoggingScreen>("甲", other), b = std::make_shared<LoggingScreen>("乙", other);
+    tabs->setViewControllers({a, b});  // the bar must let go of the old items before they go
+    EXPECT_TRUE(oldStack.expired());
+    EXPECT_EQ(ui.top<LoggingScreen>(), a.get());
+    EXPECT_TRUE(ui.shows("乙"));
+    EXPECT_FALSE(ui.shows("发现"));
+    ASSERT_TRUE(ui.tapTab("乙"));
+    EXPECT_EQ(ui.top<LoggingScreen>(), b.get());
+    b->tabBarItem().setBadgeValue("3");  // the bar listens to the new items
+    EXPECT_TRUE(ui.shows("3"));
+    tabs->setViewControllers({});
+    EXPECT_TRUE(tabs->tabBar().buttons().empty());
+}
+
 TEST_F(ScreenFlowTest, selectedIndexSetBeforeTheViewLoadsIsKept) {
     Log other;
     auto a = std::make_shared<LoggingScreen>("a", other), b = std::make_shared<LoggingScreen>("b", other);
