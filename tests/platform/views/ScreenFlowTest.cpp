@@ -151,6 +151,20 @@ TEST_F(ScreenFlowTest, aTapPushesTheNextScreenAndBackPopsItInPlatformOrder) {
     EXPECT_TRUE(ui.shows("下一步"));
 }
 
+TEST_F(ScreenFlowTest, fadingAPushedScreenWhileItSlidesInKeepsItsAppearanceForTheEnd) {
+    auto& nav = *home->navigationController();
+    auto next = std::make_shared<LoggingScreen>("详情", log);
+    nav.pushViewController(next, true);
+    View::animate(0.2, [&] { next->view()->setAlpha(0.5); });  // the screen fades as it comes in
+    ui.advance(0);
+    ui.advance(0.2);
+    EXPECT_EQ(log, (Log{"详情 viewDidLoad", "首页 viewWillDisappear", "详情 viewWillAppear"}));
+    ui.advance(ViewController::transitionDuration - 0.2 + 0.001);
+    EXPECT_EQ(log, (Log{"详情 viewDidLoad", "首页 viewWillDisappear", "详情 viewWillAppear", "首页 viewDidDisappear",
+                        "详情 viewDidAppear"}));
+    EXPECT_EQ(next->view()->frame().origin, (Point{0, 0}));
+}
+
 TEST_F(ScreenFlowTest, theBackButtonTakesThePreviousScreensBackItemTitle) {
     home->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("返回"));
     ui.tap("下一步");

@@ -536,23 +536,48 @@ TEST_F(ViewTree, animationsApplyAtOnceAndCompleteOnTheClock) {
     EXPECT_FALSE(isAnimating(*root));
 }
 
-TEST_F(ViewTree, aNewerAnimationOfTheSameViewInterruptsTheOlder) {
+TEST_F(ViewTree, aNewerAnimationInterruptsOnlyAnimationsOfTheSameProperty) {
     auto v = View::make(), other = View::make();
     root->addSubview(v);
     root->addSubview(other);
     std::vector<std::string> log;
-    View::animate(1, [&] { v->setAlpha(0); }, [&](bool f) { log.push_back(f ? "first done" : "first cut"); });
-    View::animate(1, [&] { other->setAlpha(0); }, [&](bool f) { log.push_back(f ? "other done" : "other cut"); });
+    auto note = [&](std::string name) {
+        return [&log, name](bool finished) { log.push_back(name + (finished ? " done" : " cut")); };
+    };
+    View::animate(1, [&] { v->setAlpha(0); }, note("fade"));
+    View::animate(1, [&] { other->setAlpha(0); }, note("other fade"));
     advance(0.5);
-    View::animate(1, [&] { v->setCenter({5, 5}); }, [&](bool f) { log.push_back(f ? "second done" : "second cut"); });
+    View::animate(1, [&] { v->setCenter({5, 5}); }, note("move"));  // another property: both run on
+    advance(0);
+    EXPECT_TRUE(log.empty());
+    View::animate(1, [&] { v->setAlpha(1); }, note("fade back"));  // the same one: the first fade is cut
     EXPECT_TRUE(log.empty());  // the interrupted completion runs on the next turn
     advance(0);
-    EXPECT_EQ(log, std::vector<std::string>{"first cut"});
-    advance(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"first cut", "other done", "second done"}));
+    EXPECT_EQ(log, std::vector<std::string>{"fade cut"});
+    advance(0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"fade cut", "other fade done"}));
+    advance(0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"fade cut", "other fade done", "move done", "fade back done"}));
+
+    // One that loses part of what it animates ends on time, reporting it did not finish; the
+    // view is animating until then.
+    log.clear();
+    View::animate(1, [&] {
+        v->setAlpha(0.5);
+        v->setFrame(Rect(0, 0, 10, 10));
+    }, note("both"));
+    View::animate(0.2, [&] { v->setAlpha(0); }, note("quick fade"));
+    advance(0.5);
+    EXPECT_EQ(log, std::vector<std::string>{"quick fade done"});
+    EXPECT_TRUE(isAnimating(*v));
+    ASSERT_EQ(runningAnimations().size(), 1u);
+    EXPECT_EQ(runningAnimations()[0].properties, unsigned(AnimatesGeometry));
+    advance(0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"quick fade done", "both cut"}));
+    EXPECT_FALSE(isAnimating(*v));
 
     log.clear();
-    View::animate(0.25, [] {}, [&](bool f) { log.push_back(f ? "empty done" : "empty cut"); });
+    View::animate(0.25, [] {}, note("empty"));
     advance(0.25);
     EXPECT_EQ(log, std::vector<std::string>{"empty done"});
 }

@@ -233,8 +233,11 @@ public:
 
     // --- Animations (Animation.cpp) ---
     // The changes apply at once; the views they touch are animating until the clock passes
-    // delay + duration, when the completion runs with true. A newer animation of the same view
-    // interrupts the older one: its completion runs on the next turn of the loop with false.
+    // delay + duration, when the completion runs with true. A newer animation of a property of a
+    // view (its geometry, transform, alpha, background or a transition) takes that property from
+    // an older animation; animations of the view's other properties run on. An older animation
+    // left with nothing is interrupted: its completion runs on the next turn of the loop with
+    // false. One that keeps some properties ends on time, its completion given false.
     using AnimationBlock = std::function<void()>;
     using AnimationCompletion = std::function<void(bool finished)>;
     static void animate(double duration, AnimationBlock changes, AnimationCompletion completion = {});
