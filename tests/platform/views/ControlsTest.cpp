@@ -165,7 +165,7 @@ TEST_F(Controls, buttonStatesFallBackToNormal) {
 }
 
 TEST_F(Controls, buttonLaysOutImageAndTitleWithInsets) {
-    const double titleHeight = std::ceil(Font::system(15).lineHeight());  // 22
+    const double titleHeight = std::ceil(Font::system(15).lineHeight());  // 21
     struct Case {
         const char* name;
         std::function<void(Button&)> setUp;
