@@ -8,10 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace platform {
+#include "platform/core/JsonFwd.h"
 
-// Keys keep their order: several screens walk a reply "in the dictionary's order".
-using Json = nlohmann::ordered_json;
+namespace platform {
 
 // Decodes bytes whose top level is an object or a list. Anything else (empty, a bare text,
 // number or literal, malformed or non-UTF-8 input) gives none.

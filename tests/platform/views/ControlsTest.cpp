@@ -340,6 +340,11 @@ TEST_F(Controls, textRectsHonourInsetsViewsAndSubclasses) {
     field.setSecureTextEntry(true);
     field.setText("密码ab");
     EXPECT_EQ(field.displayedText(), "••••");
+    // Secure entry is measured as it is drawn: bullets close together, not a character apart.
+    field.setFont(Font::system(20));
+    field.setBorderStyle(TextBorderStyle::None);
+    field.setLeftView(nullptr);
+    EXPECT_EQ(field.sizeThatFits({}).width, 44);  // four bullets 0.55 em apart
 }
 
 // --- Keyboard ---

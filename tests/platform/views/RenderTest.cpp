@@ -101,6 +101,47 @@ TEST_F(Render, aTextFieldShowsItsPlaceholderUntilItHasText) {
     EXPECT_LT(ink(), 0.2);  // black
 }
 
+TEST_F(Render, aLongPlaceholderKeepsItsHeadWhileTheEmptyFieldIsEdited) {
+    auto field = View::make<TextField>(Rect(10, 10, 80, 30));
+    field->setPlaceholder("请输入您的手机号码或者邮箱地址");  // 210 points of text in 80
+    field->setFont(Font::system(14));
+    root->addSubview(field);
+    const ImageRef idle = renderToImage(*root, 2);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const ImageRef editing = renderToImage(*root, 2);
+    field->resignFirstResponder();
+    // The same placeholder pixels either way; only the caret at the left edge is new.
+    int differing = 0;
+    for (double y = 10; y < 40; y += 0.5) {
+        for (double x = 13; x < 90; x += 0.5) differing += at(*idle, x, y) != at(*editing, x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    int caret = 0;
+    for (double y = 10; y < 40; y += 0.5) caret += at(*idle, 10.5, y) != at(*editing, 10.5, y);
+    EXPECT_GT(caret, 10);
+}
+
+TEST_F(Render, secureEntryDrawsOneBulletPerCharacterCloseTogether) {
+    auto field = View::make<TextField>(Rect(10, 10, 85, 30));
+    field->setFont(Font::system(17));
+    field->setSecureTextEntry(true);
+    field->setText("密码123");
+    root->addSubview(field);
+    const ImageRef image = renderToImage(*root, 2);
+    // Along the bullets' middle: five dots, each a run of ink, 0.55 em apart.
+    const double y = field->frame().midY() - (Font::system(17).lineHeight() / 2 - Font::system(17).ascender()) - 0.38 * 17;
+    std::vector<double> starts;
+    bool inInk = false;
+    for (double x = 10; x < 95; x += 0.5) {
+        const bool ink = pixelAt(*image, {x, y}).r < 0.5;
+        if (ink && !inInk) starts.push_back(x);
+        inInk = ink;
+    }
+    ASSERT_EQ(starts.size(), 5u);
+    for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i] - starts[i - 1], 0.55 * 17, 0.6);
+    EXPECT_LT(starts.back() - starts.front(), 4 * 17 * 0.6);
+}
+
 TEST_F(Render, appearanceTransformsClippingAndVisibility) {
     struct Case {
         const char* name;

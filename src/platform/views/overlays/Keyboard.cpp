@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/views/core/Screen.h"

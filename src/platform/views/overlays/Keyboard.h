@@ -6,28 +6,13 @@
 // run on the main loop's clock. The userInfo holds the begin and end frames (screen coordinates,
 // objects {"x", "y", "width", "height"}), the duration and the curve (an AnimationCurve value).
 
-#include <cstddef>
-
 #include "platform/core/Geometry.h"
-#include "platform/core/Json.h"
+#include "platform/core/JsonFwd.h"
+#include "platform/views/controls/TextEditing.h"  // the keyboard types
 
 namespace platform {
 
 class Responder;
-
-// What kind of keyboard a text input asks for, and what its return key says.
-enum class KeyboardType {
-    Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress, DecimalPad
-};
-enum class ReturnKeyType { Default, Go, Join, Next, Route, Search, Send, Done };
-
-// A range of a text in UTF-16 code units (see TextLayout.h).
-struct TextRange {
-    std::size_t location = 0;
-    std::size_t length = 0;
-    std::size_t end() const { return location + length; }
-    friend bool operator==(const TextRange&, const TextRange&) = default;
-};
 
 inline constexpr const char* KeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* KeyboardDidShowNotification = "UIKeyboardDidShowNotification";
