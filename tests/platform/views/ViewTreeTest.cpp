@@ -338,6 +338,32 @@ TEST_F(ViewTree, firstResponderAsksBothSidesAndEndEditingForces) {
     EXPECT_EQ(Responder::firstResponder(), nullptr);
 }
 
+TEST_F(ViewTree, observersHearEachChangeOfFirstResponderAfterBothSides) {
+    struct Input : View {
+        std::vector<std::string>* log = nullptr;
+        std::string name;
+        bool canBecomeFirstResponder() const override { return true; }
+        void didBecomeFirstResponder() override { log->push_back(name + " became"); }
+        void didResignFirstResponder() override { log->push_back(name + " resigned"); }
+    };
+    std::vector<std::string> log;
+    auto a = View::make<Input>(), b = View::make<Input>();
+    a->log = b->log = &log;
+    a->name = "a", b->name = "b";
+    auto nameOf = [&](Responder* r) { return r == a.get() ? "a" : r == b.get() ? "b" : "none"; };
+    const auto id = Responder::addFirstResponderObserver([&](Responder* old, Responder* now) {
+        log.push_back(std::string("told ") + nameOf(old) + " to " + nameOf(now));
+    });
+    a->becomeFirstResponder();
+    b->becomeFirstResponder();
+    b->resignFirstResponder();
+    Responder::removeFirstResponderObserver(id);
+    a->becomeFirstResponder();
+    a->resignFirstResponder();
+    EXPECT_EQ(log, (std::vector<std::string>{"a became", "told none to a", "a resigned", "b became", "told a to b",
+                                             "b resigned", "told b to none", "a became", "a resigned"}));
+}
+
 TEST_F(ViewTree, leavingTheWindowEndsEditingWhateverTheResponderSays) {
     struct Input : View {
         int windowMoves = 0;

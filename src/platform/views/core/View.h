@@ -52,6 +52,13 @@ public:
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
 
+    // Told whenever the first responder changes, after the old one and the new one were told
+    // (either may be none): the keyboard watches this way. Observers stay for the process
+    // unless removed by the number adding them gave.
+    using FirstResponderObserver = std::function<void(Responder* old, Responder* now)>;
+    static std::size_t addFirstResponderObserver(FirstResponderObserver observer);
+    static void removeFirstResponderObserver(std::size_t id);
+
     // While first responder, a responder that takes keyboard input, or has an input view, has the
     // keyboard (or its input view, with the accessory view above it) shown for it.
     virtual bool acceptsKeyboardInput() const { return false; }

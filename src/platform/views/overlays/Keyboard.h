@@ -33,9 +33,12 @@ public:
     // Its frame in screen coordinates while visible; the frame below the screen otherwise.
     static Rect frame();
 
-    // Called by Responder whenever the first responder changes; posts the notifications. The
-    // input view and the accessory view get their frames at the bottom of the screen.
+    // Told whenever the first responder changes (it watches Responder's changes from the
+    // start); posts the notifications. The input view and the accessory view get their frames
+    // at the bottom of the screen.
     static void firstResponderChanged(Responder* old, Responder* now);
+    // Makes sure it watches (the window calls this; it is watching already).
+    static void install();
 };
 
 // A frame from a keyboard notification's userInfo (zero when absent).
