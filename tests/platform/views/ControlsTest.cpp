@@ -136,6 +136,53 @@ TEST_F(Controls, highlightFollowsTheFingerAndTargetsCanBeRemoved) {
     EXPECT_FALSE(button->hasActions(ControlEventAllEvents));
 }
 
+// A screen that keeps its button and wants to hear from it: the weak target form.
+class SendingScreen : public std::enable_shared_from_this<SendingScreen> {
+public:
+    std::shared_ptr<Button> button = View::make<Button>(Rect(10, 10, 100, 40));
+    Log log;
+    void wire() {
+        button->addTarget(weak_from_this(), &SendingScreen::tapped, ControlEventTouchUpInside);
+        button->addTarget(weak_from_this(), &SendingScreen::touched, ControlEventTouchDown);
+    }
+    void tapped(Button& sender) { log.push_back(sender.currentTitle() + " tapped"); }
+    void touched() { log.push_back("touched"); }
+};
+
+TEST_F(Controls, weakTargetsRunWhileTheirOwnerLivesAndDoNotKeepItAlive) {
+    auto screen = std::make_shared<SendingScreen>();
+    screen->wire();
+    screen->button->setTitle("发送");
+    root->addSubview(screen->button);
+    tap(*root, {20, 20});
+    EXPECT_EQ(screen->log, (Log{"touched", "发送 tapped"}));
+
+    screen->button->removeTarget(screen.get(), ControlEventTouchDown);
+    tap(*root, {20, 20});
+    EXPECT_EQ(screen->log, (Log{"touched", "发送 tapped", "发送 tapped"}));
+
+    // The owner holds the button, the button only hears of the owner: dropping the owner frees it.
+    std::weak_ptr<SendingScreen> gone = screen;
+    const auto button = screen->button;
+    screen.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(button->hasActions(ControlEventTouchUpInside));
+    tap(*root, {20, 20});  // nothing left to run, nothing breaks
+
+    // The owner may be named by a base class of the member's class, as screens name themselves.
+    struct Base : std::enable_shared_from_this<Base> {
+        virtual ~Base() = default;
+    };
+    struct Derived : Base {
+        int taps = 0;
+        void tapped(Control&) { ++taps; }
+    };
+    auto derived = std::make_shared<Derived>();
+    button->addTarget(derived->weak_from_this(), &Derived::tapped, ControlEventTouchUpInside);
+    tap(*root, {20, 20});
+    EXPECT_EQ(derived->taps, 1);
+}
+
 // --- Buttons ---
 
 TEST_F(Controls, buttonStatesFallBackToNormal) {
