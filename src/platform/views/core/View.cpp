@@ -141,6 +141,16 @@ void View::setBackgroundColor(std::optional<Color> color) {
     setNeedsDisplay();
 }
 
+void View::setBackgroundPatternImage(ImageRef image) {
+    backgroundPattern_ = std::move(image);
+    setNeedsDisplay();
+}
+
+void View::setShadowOpacity(double opacity) {
+    shadowOpacity_ = std::clamp(opacity, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
 void View::setAlpha(double alpha) {
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     noteAnimatableChange(*this, AnimatesAlpha);

@@ -6,6 +6,7 @@
 // superview weakly. Geometry follows the usual rules: `frame` is in the superview's coordinates
 // and is derived from `center`, `bounds.size` and `transform` (around the anchor point).
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ typedef struct _cairo cairo_t;
 
 namespace platform {
 
+class Image;
 class View;
 class Window;
 class ViewController;
@@ -29,6 +31,11 @@ struct Touch;
 struct TouchEvent;
 
 using ViewRef = std::shared_ptr<View>;
+using ImageRef = std::shared_ptr<Image>;
+
+// The platform's blue: the tint of system buttons, bar items, the selected tab and alert
+// buttons where nothing else is set.
+inline constexpr Color systemBlue{0, 122 / 255.0, 1, 1};
 
 // Anything that can be first responder or take part in the responder chain.
 class Responder : public std::enable_shared_from_this<Responder> {
@@ -160,10 +167,27 @@ public:
     void setBorderColor(Color color) { borderColor_ = color; setNeedsDisplay(); }
     std::optional<Color> tintColor() const;  // own or inherited
     // The tint colour, or the platform's blue when there is none.
-    Color effectiveTintColor() const { return tintColor().value_or(Color::rgb(0, 122, 255)); }
+    Color effectiveTintColor() const { return tintColor().value_or(systemBlue); }
     void setTintColor(std::optional<Color> color) { tintColor_ = color; setNeedsDisplay(); }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
+
+    // An image repeated over the background from the bounds' origin (in place of the background
+    // colour, rounded by the corner radius like it).
+    const ImageRef& backgroundPatternImage() const { return backgroundPattern_; }
+    void setBackgroundPatternImage(ImageRef image);
+
+    // A shadow cast by what the view draws within its bounds (background, content, subviews):
+    // that shape's alpha blurred by the radius, moved by the offset, in the colour at the
+    // opacity. None while the opacity is 0, as at first.
+    Color shadowColor() const { return shadowColor_; }
+    void setShadowColor(Color color) { shadowColor_ = color; setNeedsDisplay(); }
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size offset) { shadowOffset_ = offset; setNeedsDisplay(); }
+    double shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(double radius) { shadowRadius_ = std::max(radius, 0.0); setNeedsDisplay(); }
+    double shadowOpacity() const { return shadowOpacity_; }
+    void setShadowOpacity(double opacity);
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
@@ -309,6 +333,11 @@ private:
     double borderWidth_ = 0;
     Color borderColor_ = Color::black();
     ContentMode contentMode_ = ContentMode::ScaleToFill;
+    ImageRef backgroundPattern_;
+    Color shadowColor_ = Color::black();
+    Size shadowOffset_{0, -3};
+    double shadowRadius_ = 3;
+    double shadowOpacity_ = 0;
     int tag_ = 0;
     std::string accessibilityLabel_;
     bool userInteractionEnabled_ = true;
