@@ -656,6 +656,14 @@ TEST_F(Controls, barButtonItemsMakeButtonsAndToolbarsSpreadThem) {
     tap(*root, {button->frame().midX(), 645});
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(BarButtonItem::flexibleSpace()->view(), nullptr);
+
+    // A renamed item is laid out again in its place: the row still ends where it did.
+    save->setTitle("保存并发布");
+    EXPECT_DOUBLE_EQ(button->frame().maxX(), 375 - 12 - 10);
+    EXPECT_DOUBLE_EQ(button->frame().width(), std::ceil(5 * 17.0));
+    custom->setCustomView(View::make(Rect(0, 0, 60, 40)));  // a new view takes the old one's place
+    EXPECT_EQ(custom->view()->superview(), bar.get());
+    EXPECT_EQ(custom->view()->frame(), Rect(12, 2, 60, 40));
 }
 
 }  // namespace

@@ -165,6 +165,29 @@ TEST_F(ScreenFlowTest, fadingAPushedScreenWhileItSlidesInKeepsItsAppearanceForTh
     EXPECT_EQ(next->view()->frame().origin, (Point{0, 0}));
 }
 
+TEST_F(ScreenFlowTest, aRenamedBarItemIsLaidOutAgainInsideTheBar) {
+    auto& bar = home->navigationController()->navigationBar();
+    auto post = BarButtonItem::withTitle("发布");
+    auto back = BarButtonItem::withTitle("回去");
+    home->navigationItem().setRightBarButtonItem(post);
+    home->navigationItem().setBackBarButtonItem(back);
+    post->setTitle("发布一条新动态");
+    auto* button = ui.findByText("发布一条新动态").front();
+    EXPECT_DOUBLE_EQ(button->frame().maxX(), 375 - 8);  // the bar's edge margin
+    EXPECT_DOUBLE_EQ(button->frame().width(), 7 * 17);
+    EXPECT_LT(bar.titleView()->frame().maxX(), button->frame().minX());  // the title moved clear
+
+    // The back item of the screen below names the back button, also when renamed.
+    ui.tap("下一步");
+    ui.advance(1);
+    back->setTitle("返回首页");
+    EXPECT_EQ(bar.backButton()->currentTitle(), "返回首页");
+    // Items no longer shown are no longer listened to: renaming one changes nothing shown.
+    post->setTitle("不在栏上");
+    EXPECT_FALSE(ui.shows("不在栏上"));
+    EXPECT_EQ(bar.backButton()->currentTitle(), "返回首页");
+}
+
 TEST_F(ScreenFlowTest, theBackButtonTakesThePreviousScreensBackItemTitle) {
     home->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("返回"));
     ui.tap("下一步");
@@ -406,12 +429,16 @@ TEST_F(ScreenFlowTest, theBarFollowsTheTopItemAndItsLook) {
     EXPECT_EQ(bar.hairline(), nullptr);
     EXPECT_TRUE(ui.shows("发布"));
 
-    // Bars made later start from the app's appearance.
+    // Bars made later start from the app's appearance, one kind for all three bars.
     NavigationBar::appearance().barTintColor = Color::rgb(126, 206, 244);
     NavigationBar::appearance().titleTextAttributes.color = Color::whiteColor();
+    TabBar::appearance().tintColor = Color::red();
+    Toolbar::appearance().translucent = false;
     NavigationController later(ViewController::make());
     EXPECT_EQ(later.navigationBar().barTintColor(), Color::rgb(126, 206, 244));
     EXPECT_EQ(later.navigationBar().titleTextAttributes().color, Color::whiteColor());
+    EXPECT_EQ(TabBar().selectedColor(), Color::red());
+    EXPECT_FALSE(Toolbar().isTranslucent());
 }
 
 TEST_F(ScreenFlowTest, tabItemsShowTitlesImagesInTheirColoursAndBadges) {

@@ -4,6 +4,8 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/EventDispatch.h"
 #include "platform/views/screens/NavigationBar.h"
+#include "platform/views/screens/TabBar.h"
+#include "platform/views/screens/Toolbar.h"
 #include "platform/views/overlays/StatusHUD.h"
 
 namespace platform::test {
@@ -15,6 +17,8 @@ void resetViews() {
     StatusHUD::dismiss();
     Application::shared().reset();
     NavigationBar::appearance() = {};
+    TabBar::appearance() = {};
+    Toolbar::appearance() = {};
 }
 }  // namespace
 

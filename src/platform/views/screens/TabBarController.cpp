@@ -1,6 +1,7 @@
 #include "platform/views/screens/TabBarController.h"
 
 #include "platform/views/screens/NavigationController.h"
+#include "platform/views/screens/Transition.h"
 
 namespace platform {
 
