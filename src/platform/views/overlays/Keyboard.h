@@ -37,7 +37,8 @@ public:
     // start); posts the notifications. The input view and the accessory view get their frames
     // at the bottom of the screen.
     static void firstResponderChanged(Responder* old, Responder* now);
-    // Makes sure it watches (the window calls this; it is watching already).
+    // Makes sure it watches: it starts watching when its code is linked in, which this call
+    // ensures. The window calls it; so does code that listens to its notifications.
     static void install();
 };
 
