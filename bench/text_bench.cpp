@@ -1,5 +1,7 @@
 // Text measuring and drawing: a list of 10 rows, each a title, a wrapped two-line detail and a
-// date, as the list screens lay them out. Run by hand; Google Benchmark prints the figures.
+// date, as the list screens lay them out; and measuring labels with the layout cache warm (the
+// texts laid out before, as when a label is measured and then drawn) against cold (every
+// layout made anew). Run by hand; Google Benchmark prints the figures.
 
 #include <string>
 #include <vector>
@@ -72,6 +74,45 @@ void BM_RenderTenRowList(benchmark::State& state) {
     state.counters["pixels"] = list->bounds().width() * list->bounds().height() * 4;
 }
 BENCHMARK(BM_RenderTenRowList)->Unit(benchmark::kMillisecond);
+
+// The labels of the ten rows, measured the way a screen sizes them (title and date on one line,
+// the detail wrapped to the row's width).
+std::vector<std::shared_ptr<Label>> rowLabels() {
+    std::vector<std::shared_ptr<Label>> labels;
+    for (int i = 0; i < kRows; ++i) {
+        labels.push_back(makeLabel("身份未认证的用户 " + std::to_string(i), Font::boldSystem(16), 1));
+        labels.push_back(makeLabel("周末可以陪你吃饭、看电影、逛街，也可以一起去郊外走走，时间灵活，欢迎预约 " +
+                                       std::to_string(i * 7),
+                                   Font::system(14), 2));
+        labels.push_back(makeLabel("1970年 00月0" + std::to_string(i) + "日 00:00", Font::system(12), 1));
+    }
+    return labels;
+}
+
+void measureAll(const std::vector<std::shared_ptr<Label>>& labels) {
+    for (auto& label : labels) benchmark::DoNotOptimize(label->sizeThatFits({kWidth - 30, 0}));
+}
+
+void BM_MeasureLabelsWarmCache(benchmark::State& state) {
+    const auto labels = rowLabels();
+    TextLayoutCache::shared().clear();
+    measureAll(labels);  // laid out once; every measurement after that finds its layout
+    for (auto _ : state) measureAll(labels);
+    state.counters["labels/s"] =
+        benchmark::Counter(double(state.iterations()) * double(labels.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MeasureLabelsWarmCache)->Unit(benchmark::kMicrosecond);
+
+void BM_MeasureLabelsColdCache(benchmark::State& state) {
+    const auto labels = rowLabels();
+    for (auto _ : state) {
+        TextLayoutCache::shared().clear();
+        measureAll(labels);
+    }
+    state.counters["labels/s"] =
+        benchmark::Counter(double(state.iterations()) * double(labels.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MeasureLabelsColdCache)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

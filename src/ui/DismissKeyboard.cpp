@@ -7,6 +7,7 @@
 namespace muyou {
 
 void setupForDismissKeyboard(platform::ViewController& screen) {
+    platform::Keyboard::install();  // its notifications are what this listens to
     const std::weak_ptr<platform::Responder> weak = screen.weak_from_this();
     auto withScreen = [weak](auto&& act) {
         if (auto alive = weak.lock()) act(static_cast<platform::ViewController&>(*alive));

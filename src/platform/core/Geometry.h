@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -89,11 +90,9 @@ struct AffineTransform {
         return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d,
                 tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
-    AffineTransform inverted() const {
-        double det = a * d - b * c;
-        if (det == 0) return *this;
-        return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
-    }
+    // The inverse; none for a singular transform (one that collapses the plane, say a scale
+    // by 0), which no point can be mapped back through.
+    std::optional<AffineTransform> inverted() const;
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Size apply(Size s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
     Rect apply(const Rect& r) const {

@@ -8,10 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace platform {
+#include "platform/core/JsonFwd.h"
 
-// Keys keep their order: several screens walk a reply "in the dictionary's order".
-using Json = nlohmann::ordered_json;
+namespace platform {
 
 // Objects and lists nested deeper than this are refused by the readers: copying, printing or
 // comparing a value recurses once per level, so a reply of a few hundred kilobytes of "[" would

@@ -338,7 +338,7 @@ void Image::drawPart(cairo_t* cr, const Rect& source, const Rect& dest, const Dr
     // Upright points to stored pixels; the part is sampled on its own so that a stretched
     // middle never picks up the colours of its neighbours.
     const AffineTransform toPixels =
-        orientationTransform(orientation_, size()).inverted().concat(AffineTransform::scale(scale_, scale_));
+        orientationTransform(orientation_, size()).inverted().value().concat(AffineTransform::scale(scale_, scale_));
     const Rect area = toPixels.apply(source);
     auto within = [](double v, int limit) { return std::clamp(std::round(v), 0.0, double(limit)); };
     const double x0 = within(area.minX(), pixelWidth()), y0 = within(area.minY(), pixelHeight());

@@ -136,6 +136,53 @@ TEST_F(Controls, highlightFollowsTheFingerAndTargetsCanBeRemoved) {
     EXPECT_FALSE(button->hasActions(ControlEventAllEvents));
 }
 
+// A screen that keeps its button and wants to hear from it: the weak target form.
+class SendingScreen : public std::enable_shared_from_this<SendingScreen> {
+public:
+    std::shared_ptr<Button> button = View::make<Button>(Rect(10, 10, 100, 40));
+    Log log;
+    void wire() {
+        button->addTarget(weak_from_this(), &SendingScreen::tapped, ControlEventTouchUpInside);
+        button->addTarget(weak_from_this(), &SendingScreen::touched, ControlEventTouchDown);
+    }
+    void tapped(Button& sender) { log.push_back(sender.currentTitle() + " tapped"); }
+    void touched() { log.push_back("touched"); }
+};
+
+TEST_F(Controls, weakTargetsRunWhileTheirOwnerLivesAndDoNotKeepItAlive) {
+    auto screen = std::make_shared<SendingScreen>();
+    screen->wire();
+    screen->button->setTitle("发送");
+    root->addSubview(screen->button);
+    tap(*root, {20, 20});
+    EXPECT_EQ(screen->log, (Log{"touched", "发送 tapped"}));
+
+    screen->button->removeTarget(screen.get(), ControlEventTouchDown);
+    tap(*root, {20, 20});
+    EXPECT_EQ(screen->log, (Log{"touched", "发送 tapped", "发送 tapped"}));
+
+    // The owner holds the button, the button only hears of the owner: dropping the owner frees it.
+    std::weak_ptr<SendingScreen> gone = screen;
+    const auto button = screen->button;
+    screen.reset();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(button->hasActions(ControlEventTouchUpInside));
+    tap(*root, {20, 20});  // nothing left to run, nothing breaks
+
+    // The owner may be named by a base class of the member's class, as screens name themselves.
+    struct Base : std::enable_shared_from_this<Base> {
+        virtual ~Base() = default;
+    };
+    struct Derived : Base {
+        int taps = 0;
+        void tapped(Control&) { ++taps; }
+    };
+    auto derived = std::make_shared<Derived>();
+    button->addTarget(derived->weak_from_this(), &Derived::tapped, ControlEventTouchUpInside);
+    tap(*root, {20, 20});
+    EXPECT_EQ(derived->taps, 1);
+}
+
 // --- Buttons ---
 
 TEST_F(Controls, buttonStatesFallBackToNormal) {
@@ -165,7 +212,7 @@ TEST_F(Controls, buttonStatesFallBackToNormal) {
 }
 
 TEST_F(Controls, buttonLaysOutImageAndTitleWithInsets) {
-    const double titleHeight = std::ceil(Font::system(15).lineHeight());  // 22
+    const double titleHeight = std::ceil(Font::system(15).lineHeight());  // 21
     struct Case {
         const char* name;
         std::function<void(Button&)> setUp;
@@ -340,6 +387,11 @@ TEST_F(Controls, textRectsHonourInsetsViewsAndSubclasses) {
     field.setSecureTextEntry(true);
     field.setText("密码ab");
     EXPECT_EQ(field.displayedText(), "••••");
+    // Secure entry is measured as it is drawn: bullets close together, not a character apart.
+    field.setFont(Font::system(20));
+    field.setBorderStyle(TextBorderStyle::None);
+    field.setLeftView(nullptr);
+    EXPECT_EQ(field.sizeThatFits({}).width, 44);  // four bullets 0.55 em apart
 }
 
 // --- Keyboard ---
@@ -604,6 +656,14 @@ TEST_F(Controls, barButtonItemsMakeButtonsAndToolbarsSpreadThem) {
     tap(*root, {button->frame().midX(), 645});
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(BarButtonItem::flexibleSpace()->view(), nullptr);
+
+    // A renamed item is laid out again in its place: the row still ends where it did.
+    save->setTitle("保存并发布");
+    EXPECT_DOUBLE_EQ(button->frame().maxX(), 375 - 12 - 10);
+    EXPECT_DOUBLE_EQ(button->frame().width(), std::ceil(5 * 17.0));
+    custom->setCustomView(View::make(Rect(0, 0, 60, 40)));  // a new view takes the old one's place
+    EXPECT_EQ(custom->view()->superview(), bar.get());
+    EXPECT_EQ(custom->view()->frame(), Rect(12, 2, 60, 40));
 }
 
 }  // namespace

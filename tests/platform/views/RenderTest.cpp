@@ -9,6 +9,7 @@
 #include "platform/testing/Fixture.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/render/GradientView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/controls/TextField.h"
 
@@ -101,6 +102,47 @@ TEST_F(Render, aTextFieldShowsItsPlaceholderUntilItHasText) {
     EXPECT_LT(ink(), 0.2);  // black
 }
 
+TEST_F(Render, aLongPlaceholderKeepsItsHeadWhileTheEmptyFieldIsEdited) {
+    auto field = View::make<TextField>(Rect(10, 10, 80, 30));
+    field->setPlaceholder("请输入您的手机号码或者邮箱地址");  // 210 points of text in 80
+    field->setFont(Font::system(14));
+    root->addSubview(field);
+    const ImageRef idle = renderToImage(*root, 2);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const ImageRef editing = renderToImage(*root, 2);
+    field->resignFirstResponder();
+    // The same placeholder pixels either way; only the caret at the left edge is new.
+    int differing = 0;
+    for (double y = 10; y < 40; y += 0.5) {
+        for (double x = 13; x < 90; x += 0.5) differing += at(*idle, x, y) != at(*editing, x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    int caret = 0;
+    for (double y = 10; y < 40; y += 0.5) caret += at(*idle, 10.5, y) != at(*editing, 10.5, y);
+    EXPECT_GT(caret, 10);
+}
+
+TEST_F(Render, secureEntryDrawsOneBulletPerCharacterCloseTogether) {
+    auto field = View::make<TextField>(Rect(10, 10, 85, 30));
+    field->setFont(Font::system(17));
+    field->setSecureTextEntry(true);
+    field->setText("密码123");
+    root->addSubview(field);
+    const ImageRef image = renderToImage(*root, 2);
+    // Along the bullets' middle: five dots, each a run of ink, 0.55 em apart.
+    const double y = field->frame().midY() - (Font::system(17).lineHeight() / 2 - Font::system(17).ascender()) - 0.38 * 17;
+    std::vector<double> starts;
+    bool inInk = false;
+    for (double x = 10; x < 95; x += 0.5) {
+        const bool ink = pixelAt(*image, {x, y}).r < 0.5;
+        if (ink && !inInk) starts.push_back(x);
+        inInk = ink;
+    }
+    ASSERT_EQ(starts.size(), 5u);
+    for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i] - starts[i - 1], 0.55 * 17, 0.6);
+    EXPECT_LT(starts.back() - starts.front(), 4 * 17 * 0.6);
+}
+
 TEST_F(Render, appearanceTransformsClippingAndVisibility) {
     struct Case {
         const char* name;
@@ -149,6 +191,133 @@ TEST_F(Render, appearanceTransformsClippingAndVisibility) {
         }
         box->removeFromSuperview();
     }
+}
+
+TEST_F(Render, aViewScaledToNothingIsSkippedAndWhatFollowsStillDraws) {
+    auto collapsed = View::make(Rect(0, 0, 100, 100));
+    collapsed->setBackgroundColor(Color::blue());
+    collapsed->addSubview(View::make(Rect(10, 10, 10, 10)));
+    collapsed->setTransform(AffineTransform::scale(0, 0));
+    auto after = View::make(Rect(10, 10, 30, 30));
+    after->setBackgroundColor(Color::red());
+    root->addSubview(collapsed);
+    root->addSubview(after);
+    const ImageRef image = renderToImage(*root, 2);
+    EXPECT_EQ(at(*image, 20, 20), kRed);
+    EXPECT_EQ(at(*image, 50, 50), kWhite);  // nothing of the collapsed view, not even at its centre
+    EXPECT_EQ(at(*image, 90, 90), kWhite);
+}
+
+TEST_F(Render, shadowsPatternsAndGradients) {
+    // A 2 x 2 point pattern tile: red on its left half, blue on its right.
+    ImageContext tileContext({2, 2}, false, 2);
+    cairo_t* tc = tileContext.context();
+    cairo_set_source_rgb(tc, 1, 0, 0);
+    cairo_rectangle(tc, 0, 0, 1, 2);
+    cairo_fill(tc);
+    cairo_set_source_rgb(tc, 0, 0, 1);
+    cairo_rectangle(tc, 1, 0, 1, 2);
+    cairo_fill(tc);
+    const ImageRef tile = tileContext.image();
+
+    struct Probe {
+        Point point;
+        std::uint32_t colour;  // give or take two in each channel
+    };
+    struct Case {
+        const char* name;
+        std::function<ViewRef()> make;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"a shadow falls below by its offset, in its colour at its opacity",
+         [] {
+             auto box = View::make(Rect(20, 20, 40, 40));
+             box->setBackgroundColor(Color::whiteColor());
+             box->setShadowColor(Color::black());
+             box->setShadowOpacity(0.5);
+             box->setShadowOffset({0, 10});
+             box->setShadowRadius(0);
+             return box;
+         },
+         {{{40, 65}, Color::white(0.5).rgba8()},   // under the box, within the offset
+          {{40, 40}, kWhite},                      // the box covers its own shadow
+          {{40, 75}, kWhite},                      // past the offset
+          {{40, 15}, kWhite}}},                    // nothing above
+        {"a blurred shadow fades out past the edge",
+         [] {
+             auto box = View::make(Rect(20, 20, 40, 40));
+             box->setBackgroundColor(Color::whiteColor());
+             box->setShadowOpacity(1);
+             box->setShadowOffset({0, 0});
+             box->setShadowRadius(4);
+             return box;
+         },
+         {{{40, 40}, kWhite}, {{40, 75}, kWhite}}},
+        {"a shadow follows the alpha of what is drawn, not the frame",
+         [] {
+             auto box = View::make(Rect(20, 20, 40, 40));  // clear itself: only its child casts
+             auto child = View::make(Rect(0, 0, 10, 10));
+             child->setBackgroundColor(Color::whiteColor());
+             box->addSubview(child);
+             box->setShadowOpacity(1);
+             box->setShadowOffset({0, 20});
+             box->setShadowRadius(0);
+             return box;
+         },
+         {{{25, 45}, Color::black().rgba8()}, {{45, 65}, kWhite}}},
+        {"a pattern image repeats from the bounds' origin",
+         [&] {
+             auto box = View::make(Rect(21, 20, 40, 40));
+             box->setBackgroundPatternImage(tile);
+             box->setBackgroundColor(Color::green());  // the pattern takes the colour's place
+             return box;
+         },
+         {{{21.5, 30}, kRed}, {{22.5, 30}, kBlue}, {{23.5, 30}, kRed}, {{60.5, 59.5}, kBlue}, {{61.5, 30}, kWhite}}},
+        {"a gradient runs from its start point to its end point",
+         [] {
+             auto gradient = View::make<GradientView>(Rect(0, 0, 100, 100));
+             gradient->setColors({Color::red(), Color::blue()});
+             gradient->setStartPoint({0, 0.5});
+             gradient->setEndPoint({1, 0.5});
+             return gradient;
+         },
+         {{{0.25, 50}, kRed}, {{99.75, 50}, kBlue}, {{50, 10}, Color{0.5, 0, 0.5, 1}.rgba8()}}},
+        {"gradient stops at their locations, the ends extended",
+         [] {
+             auto gradient = View::make<GradientView>(Rect(0, 0, 100, 100));
+             gradient->setColors({Color::red(), Color::blue()});
+             gradient->setLocations({0.25, 0.75});
+             return gradient;
+         },
+         {{{50, 10}, kRed}, {{50, 50}, Color{0.5, 0, 0.5, 1}.rgba8()}, {{50, 90}, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViewRef view = c.make();
+        root->addSubview(view);
+        const ImageRef image = renderToImage(*root, 2);
+        for (const Probe& p : c.probes) {
+            const std::uint32_t seen = at(*image, p.point.x, p.point.y);
+            for (int shift = 0; shift < 32; shift += 8) {
+                EXPECT_NEAR(int(seen >> shift & 0xFF), int(p.colour >> shift & 0xFF), 2)
+                    << p.point.x << "," << p.point.y << " " << std::hex << seen;
+            }
+        }
+        view->removeFromSuperview();
+    }
+
+    // The blur spreads the shadow a little beyond the box, thinning out: darkest at the edge.
+    auto box = View::make(Rect(20, 20, 40, 40));
+    box->setBackgroundColor(Color::whiteColor());
+    box->setShadowOpacity(1);
+    box->setShadowOffset({0, 0});
+    box->setShadowRadius(4);
+    root->addSubview(box);
+    const ImageRef image = renderToImage(*root, 2);
+    const double near = pixelAt(*image, {40, 60.5}).r, far = pixelAt(*image, {40, 64}).r;
+    EXPECT_LT(near, far);
+    EXPECT_LT(near, 0.8);
+    EXPECT_LT(far, 1);
 }
 
 TEST_F(Render, pngsAreWrittenAtTheScaleAndDrawnTheSameEachTime) {

@@ -153,6 +153,43 @@ TEST_F(ScreenFlowTest, aTapPushesTheNextScreenAndBackPopsItInPlatformOrder) {
     EXPECT_TRUE(ui.shows("下一步"));
 }
 
+TEST_F(ScreenFlowTest, fadingAPushedScreenWhileItSlidesInKeepsItsAppearanceForTheEnd) {
+    auto& nav = *home->navigationController();
+    auto next = std::make_shared<LoggingScreen>("详情", log);
+    nav.pushViewController(next, true);
+    View::animate(0.2, [&] { next->view()->setAlpha(0.5); });  // the screen fades as it comes in
+    ui.advance(0);
+    ui.advance(0.2);
+    EXPECT_EQ(log, (Log{"详情 viewDidLoad", "首页 viewWillDisappear", "详情 viewWillAppear"}));
+    ui.advance(ViewController::transitionDuration - 0.2 + 0.001);
+    EXPECT_EQ(log, (Log{"详情 viewDidLoad", "首页 viewWillDisappear", "详情 viewWillAppear", "首页 viewDidDisappear",
+                        "详情 viewDidAppear"}));
+    EXPECT_EQ(next->view()->frame().origin, (Point{0, 0}));
+}
+
+TEST_F(ScreenFlowTest, aRenamedBarItemIsLaidOutAgainInsideTheBar) {
+    auto& bar = home->navigationController()->navigationBar();
+    auto post = BarButtonItem::withTitle("发布");
+    auto back = BarButtonItem::withTitle("回去");
+    home->navigationItem().setRightBarButtonItem(post);
+    home->navigationItem().setBackBarButtonItem(back);
+    post->setTitle("发布一条新动态");
+    auto* button = ui.findByText("发布一条新动态").front();
+    EXPECT_DOUBLE_EQ(button->frame().maxX(), 375 - 8);  // the bar's edge margin
+    EXPECT_DOUBLE_EQ(button->frame().width(), 7 * 17);
+    EXPECT_LT(bar.titleView()->frame().maxX(), button->frame().minX());  // the title moved clear
+
+    // The back item of the screen below names the back button, also when renamed.
+    ui.tap("下一步");
+    ui.advance(1);
+    back->setTitle("返回首页");
+    EXPECT_EQ(bar.backButton()->currentTitle(), "返回首页");
+    // Items no longer shown are no longer listened to: renaming one changes nothing shown.
+    post->setTitle("不在栏上");
+    EXPECT_FALSE(ui.shows("不在栏上"));
+    EXPECT_EQ(bar.backButton()->currentTitle(), "返回首页");
+}
+
 TEST_F(ScreenFlowTest, theBackButtonTakesThePreviousScreensBackItemTitle) {
     home->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("返回"));
     ASSERT_TRUE(ui.tap("下一步"));
@@ -193,6 +230,24 @@ TEST_F(ScreenFlowTest, aTapOnTheTabShownPopsItsStackToTheRoot) {
     tabs->tapTab(0);
     ui.settle();
     EXPECT_EQ(ui.top<LoggingScreen>(), home.get());
+}
+
+TEST_F(ScreenFlowTest, replacingTheTabsScreensLetsTheOldOnesGoAndShowsTheNew) {
+    // The old stacks are owned by the tab bar controller alone (the fixture keeps their roots).
+    std::weak_ptr<ViewController> oldStack = tabs->viewControllers()[0];
+    Log other;
+    auto a = std::make_shared<LoggingScreen>("甲", other), b = std::make_shared<LoggingScreen>("乙", other);
+    tabs->setViewControllers({a, b});  // the bar must let go of the old items before they go
+    EXPECT_TRUE(oldStack.expired());
+    EXPECT_EQ(ui.top<LoggingScreen>(), a.get());
+    EXPECT_TRUE(ui.shows("乙"));
+    EXPECT_FALSE(ui.shows("发现"));
+    ASSERT_TRUE(ui.tapTab("乙"));
+    EXPECT_EQ(ui.top<LoggingScreen>(), b.get());
+    b->tabBarItem().setBadgeValue("3");  // the bar listens to the new items
+    EXPECT_TRUE(ui.shows("3"));
+    tabs->setViewControllers({});
+    EXPECT_TRUE(tabs->tabBar().buttons().empty());
 }
 
 TEST_F(ScreenFlowTest, selectedIndexSetBeforeTheViewLoadsIsKept) {
@@ -378,12 +433,16 @@ TEST_F(ScreenFlowTest, theBarFollowsTheTopItemAndItsLook) {
     EXPECT_EQ(bar.hairline(), nullptr);
     EXPECT_TRUE(ui.shows("发布"));
 
-    // Bars made later start from the app's appearance.
+    // Bars made later start from the app's appearance, one kind for all three bars.
     NavigationBar::appearance().barTintColor = Color::rgb(126, 206, 244);
     NavigationBar::appearance().titleTextAttributes.color = Color::whiteColor();
+    TabBar::appearance().tintColor = Color::red();
+    Toolbar::appearance().translucent = false;
     NavigationController later(ViewController::make());
     EXPECT_EQ(later.navigationBar().barTintColor(), Color::rgb(126, 206, 244));
     EXPECT_EQ(later.navigationBar().titleTextAttributes().color, Color::whiteColor());
+    EXPECT_EQ(TabBar().selectedColor(), Color::red());
+    EXPECT_FALSE(Toolbar().isTranslucent());
 }
 
 TEST_F(ScreenFlowTest, tabItemsShowTitlesImagesInTheirColoursAndBadges) {

@@ -1,12 +1,14 @@
-// Text measured with the pinned font. The numbers are pinned: a change means every screen that
-// lays out by measured text moves.
+// Text measured with the pinned font, lines 1.4 times the size high. The numbers are pinned: a
+// change means every screen that lays out by measured text moves.
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/views/controls/Label.h"
+#include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
 
 namespace platform {
@@ -22,9 +24,9 @@ TEST(TextLayout, singleLineSizesArePinned) {
         const char* text;
         double size, width, height;
     } cases[] = {
-        {kUnverified, 12, 60, 17.376},   {kAh, 12, 60, 17.376},   {kDate, 12, 124.6348, 17.376},
-        {kUnverified, 14, 70, 20.2725},  {kAh, 14, 70, 20.2725},  {kDate, 14, 145.3975, 20.2725},
-        {kUnverified, 16, 80, 23.168},   {kAh, 16, 80, 23.168},   {kDate, 16, 166.1748, 23.168},
+        {kUnverified, 12, 60, 16.7998},  {kAh, 12, 60, 16.7998},  {kDate, 12, 124.6348, 16.7998},
+        {kUnverified, 14, 70, 19.5996},  {kAh, 14, 70, 19.5996},  {kDate, 14, 145.3975, 19.5996},
+        {kUnverified, 16, 80, 22.4004},  {kAh, 16, 80, 22.4004},  {kDate, 16, 166.1748, 22.4004},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.size));
@@ -33,10 +35,19 @@ TEST(TextLayout, singleLineSizesArePinned) {
         EXPECT_NEAR(size.height, c.height, tolerance);
         EXPECT_NEAR(size.height, Font::system(c.size).lineHeight(), tolerance);
     }
-    // Sanity of the pins: a CJK glyph is one em wide, a line about 1.45 em high.
+    // Sanity of the pins: a CJK glyph is one em wide, a line 1.4 em high (to 1/1024 point).
     EXPECT_DOUBLE_EQ(textSize("啊", Font::system(15)).width, 15);
-    EXPECT_NEAR(Font::system(10).lineHeight() / 10, 1.448, 0.001);
-    EXPECT_NEAR(Font::system(14).ascender() + Font::system(14).descender(), Font::system(14).lineHeight(), 1e-9);
+    for (double size : {10.0, 12.0, 14.0, 17.0, 20.0, 25.5}) {
+        SCOPED_TRACE(size);
+        const Font font = Font::system(size);
+        EXPECT_NEAR(font.lineHeight(), 1.4 * size, 0.5 / 1024);
+        EXPECT_NEAR(font.ascender() + font.descender(), font.lineHeight(), 1e-9);
+        // The glyphs' ink sits inside the line, the baseline where the font says.
+        const TextLayout layout("身份gj", TextStyle{font});
+        EXPECT_NEAR(layout.firstBaseline(), font.ascender(), tolerance);
+        EXPECT_GE(layout.inkRect().minY(), 0);
+        EXPECT_LE(layout.inkRect().maxY(), font.lineHeight());
+    }
     // Bold CJK keeps the em; bold Latin is wider.
     EXPECT_DOUBLE_EQ(textSize(kUnverified, Font::boldSystem(14)).width, 70);
     EXPECT_GT(textSize("hello", Font::boldSystem(14)).width, textSize("hello", Font::system(14)).width);
@@ -50,14 +61,14 @@ TEST(TextLayout, wrappedHeightsArePinned) {
         double usedWidth, height;
         int lines;
     } cases[] = {
-        {"身份未认证身份未认证身份未认证", 100, 14, LineBreakMode::WordWrap, 98, 60.8174, 3},
-        {"身份未认证身份未认证身份未认证", 100, 14, LineBreakMode::CharWrap, 98, 60.8174, 3},
-        {"hello world this is wrapping", 100, 14, LineBreakMode::WordWrap, 73.5684, 60.8174, 3},
-        {"hello world this is wrapping", 100, 14, LineBreakMode::CharWrap, 97.3809, 40.5449, 2},
-        {kDate, 80, 16, LineBreakMode::WordWrap, 72.8633, 69.5039, 3},
-        {kDate, 80, 16, LineBreakMode::CharWrap, 75.5518, 69.5039, 3},
-        {"supercalifragilistic", 60, 12, LineBreakMode::WordWrap, 59.666, 34.752, 2},  // a long word breaks
-        {"一\n二", 100, 14, LineBreakMode::WordWrap, 14, 40.5449, 2},
+        {"身份未认证身份未认证身份未认证", 100, 14, LineBreakMode::WordWrap, 98, 58.7988, 3},
+        {"身份未认证身份未认证身份未认证", 100, 14, LineBreakMode::CharWrap, 98, 58.7988, 3},
+        {"hello world this is wrapping", 100, 14, LineBreakMode::WordWrap, 73.5684, 58.7988, 3},
+        {"hello world this is wrapping", 100, 14, LineBreakMode::CharWrap, 97.3809, 39.1992, 2},
+        {kDate, 80, 16, LineBreakMode::WordWrap, 72.8633, 67.2012, 3},
+        {kDate, 80, 16, LineBreakMode::CharWrap, 75.5518, 67.2012, 3},
+        {"supercalifragilistic", 60, 12, LineBreakMode::WordWrap, 59.666, 33.5996, 2},  // a long word breaks
+        {"一\n二", 100, 14, LineBreakMode::WordWrap, 14, 39.1992, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " within " + std::to_string(c.width));
@@ -104,6 +115,25 @@ TEST(TextLayout, linesAreLimitedByCountAndHeightAndTruncated) {
     }
 }
 
+TEST(TextLayout, threeFourteenPointLinesFitSixtyPoints) {
+    // The frames of the screens were drawn for lines 1.4 times the size: 60 points hold three
+    // lines of 14-point text, all shown, none cut short.
+    Label label(Rect(0, 0, 98, 60));
+    label.setFont(Font::system(14));
+    label.setNumberOfLines(0);
+    label.setLineBreakMode(LineBreakMode::TruncateTail);
+    label.setText("身份未认证身份未认证身份未认证身份未认证身");  // 7, 7 and 7 characters
+    const TextLayout layout = label.layoutFor(label.bounds().size);
+    EXPECT_EQ(layout.lineCount(), 3);
+    EXPECT_FALSE(layout.isTruncated());
+    EXPECT_NEAR(layout.size().height, 3 * 19.6, 0.01);
+    EXPECT_LE(label.textRectForBounds(label.bounds(), 0).height(), 60);
+    EXPECT_EQ(label.sizeThatFits({98, 0}), (Size{98, 59}));
+    label.setText(label.text() + "认证");  // a fourth line does not fit
+    EXPECT_EQ(label.layoutFor(label.bounds().size).lineCount(), 3);
+    EXPECT_TRUE(label.layoutFor(label.bounds().size).isTruncated());
+}
+
 TEST(TextLayout, attributedRunsTakeTheirFonts) {
     AttributedString text;
     text.append({"已阅读并同意《"}).append({"用户协议", Font::boldSystem(20), Color::blue(), true}).append({"》"});
@@ -130,6 +160,53 @@ TEST(TextLayout, characterIndexAtPointCountsUtf16) {
     EXPECT_EQ(two.characterIndexAtPoint({1, Font::system(14).lineHeight() + 5}), 5u);
 }
 
+TEST(TextLayout, caretPositionsComeFromTheLayout) {
+    const double line = Font::system(14).lineHeight();
+    TextStyle wrapped{Font::system(14)};
+    TextStyle right{Font::system(14)};
+    right.alignment = TextAlignment::Right;
+    right.lineBreakMode = LineBreakMode::Clip;
+    TextStyle masked{Font::system(20)};
+    masked.masked = true;
+    const TextLayout cjk(kUnverified, TextStyle{Font::system(14)});
+    const TextLayout two("身份未认证身份未认证", wrapped, {70, 0});
+    const TextLayout astral("a\U0001F600b", TextStyle{Font::system(14)});
+    const TextLayout aligned("身份", right, {100, 0});
+    const TextLayout secret("密码a\U0001F600b", masked);
+    struct Case {
+        const char* name;
+        const TextLayout& layout;
+        std::size_t index;
+        Rect caret;
+    } cases[] = {
+        {"at the start", cjk, 0, {0, 0, 0, line}},
+        {"between characters", cjk, 2, {28, 0, 0, line}},
+        {"at the end", cjk, 5, {70, 0, 0, line}},
+        {"past the end: at the end", cjk, 9, {70, 0, 0, line}},
+        {"the start of the second line", two, 5, {0, line, 0, line}},
+        {"in the second line", two, 7, {28, line, 0, line}},
+        // (A line with a character of a fallback font is as high as the fonts' boxes reach.)
+        {"after a two-unit character", astral, 3,
+         {textSize("a\U0001F600", Font::system(14)).width, 0, 0, astral.size().height}},
+        {"inside a two-unit character: before it", astral, 2,
+         {textSize("a", Font::system(14)).width, 0, 0, astral.size().height}},
+        {"right aligned in its width", aligned, 1, {100 - 14, 0, 0, line}},
+        {"a bullet per character, two units or one", secret, 5, {4 * 11, 0, 0, Font::system(20).lineHeight()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect caret = c.layout.caretRect(c.index);
+        EXPECT_NEAR(caret.x(), c.caret.x(), tolerance);
+        EXPECT_NEAR(caret.y(), c.caret.y(), tolerance);
+        EXPECT_EQ(caret.width(), 0);
+        EXPECT_NEAR(caret.height(), c.caret.height(), tolerance);
+    }
+    // Masked: the bullets are 0.55 em apart whatever the characters; points map back to the text.
+    EXPECT_NEAR(secret.size().width, 5 * 11, tolerance);
+    EXPECT_EQ(secret.characterIndexAtPoint({4 * 11 + 2, 5}), 5u);  // before "b", after the emoji
+    EXPECT_EQ(secret.characterIndexAtPoint({100, 5}), 6u);
+}
+
 TEST(TextLayout, fittingFontSizeShrinksInHalfPointsToTheMinimum) {
     const Font font = Font::system(16);
     const double fitted = fittingFontSize(kDate, font, 100, 8);
@@ -143,6 +220,7 @@ TEST(TextLayout, fittingFontSizeShrinksInHalfPointsToTheMinimum) {
 TEST(TextLayout, utf16Positions) {
     const std::string text = "a中\U0001F600b";  // units: a 1, 中 1, emoji 2, b 1
     EXPECT_EQ(utf16Length(text), 5u);
+    EXPECT_EQ(characterCount(text), 4u);
     struct Case {
         std::size_t index, byteOffset, before;
     } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 4, 1}, {3, 4, 1}, {4, 8, 2}, {5, 9, 1}, {9, 9, 1}};
@@ -151,6 +229,73 @@ TEST(TextLayout, utf16Positions) {
         EXPECT_EQ(utf16LengthBefore(text, c.index), c.before) << c.index;
     }
     EXPECT_EQ(utf16Index(text, 8), 4u);
+
+    // Stepping by character, malformed bytes one character each, never past either end.
+    const std::string bad = "a\xFF\xE4\xB8中";  // a stray byte, a cut-off character, then 中
+    struct Step {
+        std::size_t at, next, previous;
+    } steps[] = {{0, 1, 0}, {1, 2, 0}, {2, 4, 1}, {4, 7, 2}, {7, 7, 4}, {99, 7, 4}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(nextCharacter(bad, s.at), s.next) << s.at;
+        EXPECT_EQ(previousCharacter(bad, s.at), s.previous) << s.at;
+    }
+    EXPECT_EQ(characterCount(bad), 4u);
+    EXPECT_EQ(utf16Length(bad), 4u);
+    EXPECT_EQ(utf16LengthBefore(bad, 4), 1u);
+}
+
+TEST(TextLayoutCache, aLabelMeasuredAndDrawnAtOneWidthIsLaidOutOnce) {
+    TextLayoutCache& cache = TextLayoutCache::shared();
+    cache.clear();
+    cache.resetCounts();
+    auto label = View::make<Label>(Rect(0, 0, 100, 60));
+    label->setFont(Font::system(14));
+    label->setNumberOfLines(0);
+    label->setText("身份未认证身份未认证身份未认证");
+    EXPECT_EQ(label->sizeThatFits({100, 0}), (Size{98, 59}));
+    EXPECT_EQ(cache.misses(), 1u);
+    label->textRectForBounds(label->bounds(), 0);
+    ASSERT_TRUE(renderToImage(*label, 1));
+    EXPECT_EQ(cache.misses(), 1u);
+    EXPECT_GE(cache.hits(), 2u);
+
+    // Another text, font, width, mode or alignment is laid out anew; a colour is only drawn.
+    struct Change {
+        const char* name;
+        std::function<void(Label&)> change;
+        std::size_t newLayouts;
+    } changes[] = {
+        {"another colour", [](Label& l) { l.setTextColor(Color::red()); }, 0},
+        {"another text", [](Label& l) { l.setText("身份未认证"); }, 1},
+        {"another font", [](Label& l) { l.setFont(Font::boldSystem(14)); }, 1},
+        {"another width", [](Label& l) { l.setFrame(Rect(0, 0, 90, 60)); }, 1},
+        {"another mode", [](Label& l) { l.setLineBreakMode(LineBreakMode::CharWrap); }, 1},
+        {"another alignment", [](Label& l) { l.setTextAlignment(TextAlignment::Center); }, 1},
+        {"the same again", [](Label&) {}, 0},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = cache.misses();
+        c.change(*label);
+        label->sizeThatFits({label->bounds().width(), 0});
+        renderToImage(*label, 1);
+        EXPECT_EQ(cache.misses() - before, c.newLayouts);
+    }
+
+    // The most recently used are kept; with no capacity every layout is made anew.
+    cache.setCapacity(2);
+    EXPECT_LE(cache.size(), 2u);
+    cache.resetCounts();
+    for (const char* text : {"一", "二", "一", "三", "二", "一"}) textSize(text, Font::system(14));
+    EXPECT_EQ(cache.misses(), 5u);  // 一 二 (一 kept) 三 二 一
+    EXPECT_EQ(cache.hits(), 1u);
+    cache.setCapacity(0);
+    cache.resetCounts();
+    textSize("一", Font::system(14));
+    textSize("一", Font::system(14));
+    EXPECT_EQ(cache.misses(), 2u);
+    EXPECT_EQ(cache.size(), 0u);
+    cache.setCapacity(512);
 }
 
 TEST(Label, sizesItselfFromItsText) {
@@ -158,17 +303,17 @@ TEST(Label, sizesItselfFromItsText) {
     EXPECT_EQ(label.sizeThatFits({0, 0}), (Size{0, 0}));
     label.setFont(Font::system(14));
     label.setText(kDate);
-    EXPECT_EQ(label.sizeThatFits({50, 0}), (Size{146, 21}));  // one line ignores the width
+    EXPECT_EQ(label.sizeThatFits({50, 0}), (Size{146, 20}));  // one line ignores the width
     label.setNumberOfLines(0);
     EXPECT_EQ(label.sizeThatFits({100, 0}), (Size{std::ceil(boundingRect(kDate, {100, 0}, Font::system(14)).width()),
                                                   std::ceil(boundingRect(kDate, {100, 0}, Font::system(14)).height())}));
     label.setText("身份未认证身份未认证身份未认证");
     label.setNumberOfLines(2);
     label.setLineBreakMode(LineBreakMode::WordWrap);
-    EXPECT_EQ(label.sizeThatFits({100, 0}), (Size{98, 41}));
+    EXPECT_EQ(label.sizeThatFits({100, 0}), (Size{98, 40}));
     label.setFrame(Rect(5, 5, 100, 0));  // sizeToFit wraps to the present width
     label.sizeToFit();
-    EXPECT_EQ(label.frame(), Rect(5, 5, 98, 41));
+    EXPECT_EQ(label.frame(), Rect(5, 5, 98, 40));
     EXPECT_FALSE(label.isUserInteractionEnabled());
 }
 

@@ -255,6 +255,37 @@ TEST_F(ViewTree, hitTestingSkipsHiddenTransparentDisabledAndOutsideViews) {
     }
 }
 
+TEST_F(ViewTree, aViewScaledToNothingTakesNoTouches) {
+    auto button = View::make<Recorder>(Rect(10, 10, 100, 100));
+    auto cover = View::make<Recorder>(root->bounds());  // a full-screen cover in front
+    auto insideCover = View::make(Rect(0, 0, 320, 480));
+    root->addSubview(button);
+    root->addSubview(cover);
+    cover->addSubview(insideCover);
+    struct Case {
+        const char* name;
+        AffineTransform transform;
+        Point point;
+        View* expected;
+    } cases[] = {
+        {"scaled to nothing: the button behind gets the tap", AffineTransform::scale(0, 0), {50, 50}, button.get()},
+        {"nor does it take the point it shrank to", AffineTransform::scale(0, 0), {160, 240}, root.get()},
+        {"flattened to a line", AffineTransform::scale(1, 0), {50, 50}, button.get()},
+        {"shown again, it covers", AffineTransform(), {50, 50}, insideCover.get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cover->setTransform(c.transform);
+        EXPECT_EQ(root->hitTest({c.point}), c.expected);
+        EXPECT_EQ(tap(*root, c.point), c.expected);
+    }
+    EXPECT_EQ(button->log, (std::vector<std::string>{"began", "ended", "began", "ended"}));
+    // A transform without an inverse is told apart (none), not handed back as it was.
+    EXPECT_FALSE(AffineTransform::scale(0, 0).inverted());
+    ASSERT_TRUE(AffineTransform::scale(2, 4).inverted());
+    expectPoint(AffineTransform::scale(2, 4).inverted()->apply(Point{2, 4}), {1, 1});
+}
+
 TEST_F(ViewTree, touchesGoUpTheResponderChainUntilHandled) {
     auto parent = View::make<Recorder>(Rect(0, 0, 100, 100));
     auto child = View::make(Rect(0, 0, 50, 50));
@@ -305,6 +336,32 @@ TEST_F(ViewTree, firstResponderAsksBothSidesAndEndEditingForces) {
     a.reset();
     root->subviews().front()->removeFromSuperview();  // the last owner lets go
     EXPECT_EQ(Responder::firstResponder(), nullptr);
+}
+
+TEST_F(ViewTree, observersHearEachChangeOfFirstResponderAfterBothSides) {
+    struct Input : View {
+        std::vector<std::string>* log = nullptr;
+        std::string name;
+        bool canBecomeFirstResponder() const override { return true; }
+        void didBecomeFirstResponder() override { log->push_back(name + " became"); }
+        void didResignFirstResponder() override { log->push_back(name + " resigned"); }
+    };
+    std::vector<std::string> log;
+    auto a = View::make<Input>(), b = View::make<Input>();
+    a->log = b->log = &log;
+    a->name = "a", b->name = "b";
+    auto nameOf = [&](Responder* r) { return r == a.get() ? "a" : r == b.get() ? "b" : "none"; };
+    const auto id = Responder::addFirstResponderObserver([&](Responder* old, Responder* now) {
+        log.push_back(std::string("told ") + nameOf(old) + " to " + nameOf(now));
+    });
+    a->becomeFirstResponder();
+    b->becomeFirstResponder();
+    b->resignFirstResponder();
+    Responder::removeFirstResponderObserver(id);
+    a->becomeFirstResponder();
+    a->resignFirstResponder();
+    EXPECT_EQ(log, (std::vector<std::string>{"a became", "told none to a", "a resigned", "b became", "told a to b",
+                                             "b resigned", "told b to none", "a became", "a resigned"}));
 }
 
 TEST_F(ViewTree, leavingTheWindowEndsEditingWhateverTheResponderSays) {
@@ -505,23 +562,48 @@ TEST_F(ViewTree, animationsApplyAtOnceAndCompleteOnTheClock) {
     EXPECT_FALSE(isAnimating(*root));
 }
 
-TEST_F(ViewTree, aNewerAnimationOfTheSameViewInterruptsTheOlder) {
+TEST_F(ViewTree, aNewerAnimationInterruptsOnlyAnimationsOfTheSameProperty) {
     auto v = View::make(), other = View::make();
     root->addSubview(v);
     root->addSubview(other);
     std::vector<std::string> log;
-    View::animate(1, [&] { v->setAlpha(0); }, [&](bool f) { log.push_back(f ? "first done" : "first cut"); });
-    View::animate(1, [&] { other->setAlpha(0); }, [&](bool f) { log.push_back(f ? "other done" : "other cut"); });
+    auto note = [&](std::string name) {
+        return [&log, name](bool finished) { log.push_back(name + (finished ? " done" : " cut")); };
+    };
+    View::animate(1, [&] { v->setAlpha(0); }, note("fade"));
+    View::animate(1, [&] { other->setAlpha(0); }, note("other fade"));
     advance(0.5);
-    View::animate(1, [&] { v->setCenter({5, 5}); }, [&](bool f) { log.push_back(f ? "second done" : "second cut"); });
+    View::animate(1, [&] { v->setCenter({5, 5}); }, note("move"));  // another property: both run on
+    advance(0);
+    EXPECT_TRUE(log.empty());
+    View::animate(1, [&] { v->setAlpha(1); }, note("fade back"));  // the same one: the first fade is cut
     EXPECT_TRUE(log.empty());  // the interrupted completion runs on the next turn
     advance(0);
-    EXPECT_EQ(log, std::vector<std::string>{"first cut"});
-    advance(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"first cut", "other done", "second done"}));
+    EXPECT_EQ(log, std::vector<std::string>{"fade cut"});
+    advance(0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"fade cut", "other fade done"}));
+    advance(0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"fade cut", "other fade done", "move done", "fade back done"}));
+
+    // One that loses part of what it animates ends on time, reporting it did not finish; the
+    // view is animating until then.
+    log.clear();
+    View::animate(1, [&] {
+        v->setAlpha(0.5);
+        v->setFrame(Rect(0, 0, 10, 10));
+    }, note("both"));
+    View::animate(0.2, [&] { v->setAlpha(0); }, note("quick fade"));
+    advance(0.5);
+    EXPECT_EQ(log, std::vector<std::string>{"quick fade done"});
+    EXPECT_TRUE(isAnimating(*v));
+    ASSERT_EQ(runningAnimations().size(), 1u);
+    EXPECT_EQ(runningAnimations()[0].properties, unsigned(AnimatesGeometry));
+    advance(0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"quick fade done", "both cut"}));
+    EXPECT_FALSE(isAnimating(*v));
 
     log.clear();
-    View::animate(0.25, [] {}, [&](bool f) { log.push_back(f ? "empty done" : "empty cut"); });
+    View::animate(0.25, [] {}, note("empty"));
     advance(0.25);
     EXPECT_EQ(log, std::vector<std::string>{"empty done"});
 }

@@ -68,10 +68,9 @@ void collectDrawOrder(const View& view, std::unordered_map<const View*, std::siz
 std::vector<std::string> keystrokes(const std::string& text) {
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        keys.push_back(text.substr(i, length));
-        i += length;
+        const std::size_t next = nextCharacter(text, i);
+        keys.push_back(text.substr(i, next - i));
+        i = next;
     }
     return keys;
 }

@@ -5,6 +5,8 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/EventDispatch.h"
 #include "platform/views/screens/NavigationBar.h"
+#include "platform/views/screens/TabBar.h"
+#include "platform/views/screens/Toolbar.h"
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/web/ImageDownloader.h"
 
@@ -19,6 +21,8 @@ void resetViews() {
     NavigationBar::appearance() = {};
     ImageDownloader::shared().reset();
     resetMediaScript();
+    TabBar::appearance() = {};
+    Toolbar::appearance() = {};
 }
 }  // namespace
 

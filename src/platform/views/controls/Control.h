@@ -9,6 +9,8 @@
 // control sends nothing and passes its touches up the responder chain.
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/views/core/View.h"
@@ -54,8 +56,31 @@ public:
     std::string className() const override { return "Control"; }
 
     // Runs `action` for each of `events`. `owner` names the target so removeTarget() can drop
-    // its actions (none: only removeTarget(nullptr) drops them).
+    // its actions (none: only removeTarget(nullptr) drops them). The action owns what it
+    // captures: a screen that captures itself in its own button's action keeps itself alive;
+    // such targets take the weak form below.
     void addTarget(unsigned events, Action action, const void* owner = nullptr);
+
+    // The target-action of a screen or view: `owner`'s `member` runs for each of `events` while
+    // the owner lives. The control holds the owner weakly, so a screen that owns the control
+    // does not keep itself alive through it. `owner` may point to a base of the member's class
+    // (weak_from_this() of a screen); removeTarget(owner) drops it. The member may take the
+    // sender (Control& or the control's own class) or nothing.
+    template <typename Base, typename Owner, typename Sender>
+    void addTarget(const std::weak_ptr<Base>& owner, void (Owner::*member)(Sender&), unsigned events) {
+        static_assert(std::is_base_of_v<Control, Sender>, "the sender is a control");
+        addWeakTarget<Owner>(owner, events, [member](Owner& target, Control& sender) {
+            if (auto* typed = dynamic_cast<Sender*>(&sender)) (target.*member)(*typed);
+        });
+    }
+    template <typename Base, typename Owner>
+    void addTarget(const std::weak_ptr<Base>& owner, void (Owner::*member)(), unsigned events) {
+        addWeakTarget<Owner>(owner, events, [member](Owner& target, Control&) { (target.*member)(); });
+    }
+    template <typename Base, typename Member>
+    void addTarget(const std::shared_ptr<Base>& owner, Member member, unsigned events) {
+        addTarget(std::weak_ptr<Base>(owner), member, events);
+    }
     // Drops the owner's actions for the events (owner none: every action for the events).
     void removeTarget(const void* owner, unsigned events = ControlEventAllEvents);
     bool hasActions(unsigned events) const;
@@ -95,6 +120,28 @@ protected:
     virtual void stateDidChange() { setNeedsDisplay(); }
 
 private:
+    template <typename Owner, typename Base, typename Call>
+    void addWeakTarget(const std::weak_ptr<Base>& owner, unsigned events, Call call) {
+        const auto alive = owner.lock();
+        Owner* target = nullptr;
+        if constexpr (std::is_same_v<Base, Owner>) {
+            target = alive.get();
+        } else {
+            target = dynamic_cast<Owner*>(alive.get());
+        }
+        if (!target) return;  // gone already, or not of the member's class
+        addTarget(events, [owner, call](Control& sender) {
+            const auto alive = owner.lock();
+            Owner* target = nullptr;
+            if constexpr (std::is_same_v<Base, Owner>) {
+                target = alive.get();
+            } else {
+                target = dynamic_cast<Owner*>(alive.get());
+            }
+            if (target) call(*target, sender);
+        }, static_cast<const void*>(target));
+    }
+
     struct Target {
         unsigned events;
         Action action;

@@ -2,6 +2,8 @@
 // A label: plain or attributed text in a font and colour, aligned, on one or more lines, wrapped
 // or truncated by its line break mode, optionally shrinking to fit its width. The text is
 // centred vertically in the bounds. Labels take no touches unless user interaction is turned on.
+// Measuring and drawing go through the text layout cache (TextLayout.h): a label measured and
+// then drawn at one width lays its text out once.
 
 #include <optional>
 #include <string>

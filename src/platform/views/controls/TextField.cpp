@@ -22,15 +22,20 @@ double borderPadding(TextBorderStyle style) {
 
 }  // namespace
 
-TextField::TextField() = default;
+TextField::TextField() : TextField(Rect()) {}
 
-TextField::TextField(const Rect& frame) : Control(frame) {}
+TextField::TextField(const Rect& frame) : Control(frame) {
+    input_.shouldChange = [this](TextRange range, const std::string& replacement) {
+        auto d = delegate();
+        return !d || d->shouldChangeCharactersInRange(*this, range, replacement);
+    };
+    input_.didChange = [this] { textDidChange(); };
+}
 
 TextField::~TextField() = default;
 
 void TextField::setText(std::string text) {
-    text_ = std::move(text);
-    selection_ = {utf16Length(text_), 0};
+    input_.setText(std::move(text));
     setNeedsDisplay();
 }
 
@@ -49,33 +54,28 @@ void TextField::setRightView(ViewRef view) {
 }
 
 void TextField::setSelectedRange(TextRange range) {
-    const std::size_t length = utf16Length(text_);
-    range.location = std::min(range.location, length);
-    range.length = std::min(range.length, length - range.location);
-    selection_ = range;
+    input_.setSelectedRange(range);
     setNeedsDisplay();
 }
 
 bool TextField::shows(TextFieldViewMode mode) const {
     switch (mode) {
         case TextFieldViewMode::Never: return false;
-        case TextFieldViewMode::WhileEditing: return editing_;
-        case TextFieldViewMode::UnlessEditing: return !editing_;
+        case TextFieldViewMode::WhileEditing: return isEditing_;
+        case TextFieldViewMode::UnlessEditing: return !isEditing_;
         case TextFieldViewMode::Always: return true;
     }
     return false;
 }
 
 bool TextField::isClearButtonShown() const {
-    return shows(clearButtonMode_) && !text_.empty();
+    return shows(clearButtonMode_) && !input_.isEmpty();
 }
 
 std::string TextField::displayedText() const {
-    if (!secure_) return text_;
+    if (!secure_) return text();
     std::string dots;
-    for (unsigned char c : text_) {
-        if ((c & 0xC0) != 0x80) dots += "\u2022";
-    }
+    for (std::size_t i = 0, n = characterCount(text()); i < n; ++i) dots += "\u2022";
     return dots;
 }
 
@@ -93,7 +93,7 @@ bool TextField::canResignFirstResponder() const {
 }
 
 void TextField::didBecomeFirstResponder() {
-    editing_ = true;
+    isEditing_ = true;
     if (clearsOnBeginEditing_) setText("");
     setNeedsLayout();
     setNeedsDisplay();
@@ -103,7 +103,7 @@ void TextField::didBecomeFirstResponder() {
 }
 
 void TextField::didResignFirstResponder() {
-    editing_ = false;
+    isEditing_ = false;
     setNeedsLayout();
     setNeedsDisplay();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
@@ -111,18 +111,10 @@ void TextField::didResignFirstResponder() {
     NotificationCenter::defaultCenter().post(TextFieldTextDidEndEditingNotification, this);
 }
 
-bool TextField::replace(TextRange range, const std::string& replacement) {
-    const auto keep = weakView().lock();
-    setSelectedRange(range);  // clamps it to the text
-    range = selection_;
-    if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return false;
-    const std::size_t from = utf8Offset(text_, range.location), to = utf8Offset(text_, range.end());
-    text_.replace(from, to - from, replacement);
-    selection_ = {range.location + utf16Length(replacement), 0};
+void TextField::textDidChange() {
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingChanged);
     NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, this);
-    return true;
 }
 
 void TextField::insertText(const std::string& text) {
@@ -131,7 +123,7 @@ void TextField::insertText(const std::string& text) {
     for (;;) {
         const std::size_t newline = text.find('\n', start);
         const std::string piece = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
-        if (!piece.empty()) replace(selection_, piece);
+        if (!piece.empty()) input_.insertText(piece);
         if (newline == std::string::npos) return;
         // The return key.
         auto d = delegate();
@@ -144,12 +136,8 @@ void TextField::insertText(const std::string& text) {
 }
 
 void TextField::deleteBackward() {
-    if (selection_.length > 0) {
-        replace(selection_, "");
-    } else if (selection_.location > 0) {
-        const std::size_t units = utf16LengthBefore(text_, selection_.location);
-        replace({selection_.location - units, units}, "");
-    }
+    const auto keep = weakView().lock();
+    input_.deleteBackward();
 }
 
 void TextField::clear() {
@@ -198,7 +186,9 @@ Rect TextField::textRectForBounds(const Rect& b) const {
 }
 
 Size TextField::sizeThatFits(Size) const {
-    double width = textSize(text_.empty() ? placeholder_ : displayedText(), font_).width + 2 * borderPadding(borderStyle_);
+    const bool empty = input_.isEmpty();
+    const TextStyle style{font_, textColor_, alignment_, LineBreakMode::Clip, 1, secure_ && !empty};
+    double width = TextLayout(empty ? placeholder_ : text(), style).size().width + 2 * borderPadding(borderStyle_);
     if (leftView_ && shows(leftViewMode_)) width += leftView_->bounds().width();
     if (rightView_ && shows(rightViewMode_)) width += rightView_->bounds().width();
     const double height = font_.lineHeight() + (borderStyle_ == TextBorderStyle::RoundedRect ? 12 : 0);
@@ -236,19 +226,9 @@ void TextField::draw(cairo_t* cr, const Rect&) {
         cairo_stroke(cr);
     }
 
-    // While editing, the line is laid out whole and placed so that its end, where the caret is,
-    // shows; otherwise it is truncated at the tail within its rectangle, which also aligns it.
-    const bool empty = text_.empty();
-    const Rect r = empty ? placeholderRectForBounds(b) : editing_ ? editingRectForBounds(b) : textRectForBounds(b);
-    const TextStyle style{font_, empty ? placeholderColor_ : textColor_, alignment_,
-                          editing_ ? LineBreakMode::Clip : LineBreakMode::TruncateTail, 1};
-    const TextLayout layout(empty ? placeholder_ : displayedText(), style, {editing_ ? 0 : r.width(), 0});
+    const bool empty = input_.isEmpty();
     const double factor = alignment_ == TextAlignment::Center ? 0.5 : alignment_ == TextAlignment::Right ? 1 : 0;
-    double x = r.x();
-    if (editing_) {
-        const double spare = r.width() - layout.size().width;
-        x += spare < 0 ? spare : spare * factor;
-    }
+    const Rect r = empty ? placeholderRectForBounds(b) : isEditing_ ? editingRectForBounds(b) : textRectForBounds(b);
     const double lineHeight = font_.lineHeight();
     double y = r.y() + (r.height() - lineHeight) / 2;
     if (contentVerticalAlignment() == ContentVerticalAlignment::Top) y = r.y();
@@ -256,11 +236,27 @@ void TextField::draw(cairo_t* cr, const Rect&) {
     cairo_save(cr);
     cairo_rectangle(cr, r.x(), b.y(), r.width(), b.height());
     cairo_clip(cr);
-    layout.draw(cr, {x, y});
-    if (editing_) {
-        const std::string shown = displayedText();
-        const double caretX = empty ? r.x() + r.width() * factor
-                                    : x + textSize(shown.substr(0, utf8Offset(shown, selection_.location)), font_).width;
+    double caretX = r.x() + r.width() * factor;
+    if (empty) {
+        // The placeholder keeps its head, editing or not.
+        const TextStyle style{font_, placeholderColor_, alignment_, LineBreakMode::TruncateTail, 1};
+        TextLayout(placeholder_, style, {r.width(), 0}).draw(cr, {r.x(), y});
+    } else {
+        // While editing, the line is laid out whole and placed so that its end, where the caret
+        // is, shows; otherwise it is truncated at the tail within its rectangle, which also
+        // aligns it.
+        const TextStyle style{font_, textColor_, alignment_,
+                              isEditing_ ? LineBreakMode::Clip : LineBreakMode::TruncateTail, 1, secure_};
+        const TextLayout layout(text(), style, {isEditing_ ? 0 : r.width(), 0});
+        double x = r.x();
+        if (isEditing_) {
+            const double spare = r.width() - layout.size().width;
+            x += spare < 0 ? spare : spare * factor;
+        }
+        layout.draw(cr, {x, y});
+        caretX = x + layout.caretRect(input_.selectedRange().location).x();
+    }
+    if (isEditing_) {
         setSourceColor(cr, effectiveTintColor());
         cairo_rectangle(cr, std::max(r.x(), std::min(caretX, r.maxX() - 2)), y, 2, lineHeight);
         cairo_fill(cr);

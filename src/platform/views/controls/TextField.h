@@ -7,7 +7,13 @@
 //
 // The caret (selectedRange) stays where the last edit left it; setText puts it at the end.
 // Inserting "\n" presses the return key: shouldReturn is asked and EditingDidEndOnExit sent, which
-// ends editing when a target listens for it.
+// ends editing when a target listens for it. The text and the keystrokes are a TextEditing
+// model, as in the text view.
+//
+// Drawn: the text on one line (truncated at the tail, or while editing laid out whole and
+// moved so that its end shows), secure entry as one bullet per character, close together; the
+// placeholder while the text is empty, editing or not, truncated at its tail; the caret, while
+// editing, where Pango puts it.
 
 #include <memory>
 #include <optional>
@@ -15,7 +21,7 @@
 
 #include "platform/media/Image.h"
 #include "platform/views/controls/Control.h"
-#include "platform/views/overlays/Keyboard.h"
+#include "platform/views/controls/TextEditing.h"
 #include "platform/views/text/TextLayout.h"
 
 namespace platform {
@@ -52,7 +58,7 @@ public:
     ~TextField() override;
     std::string className() const override { return "TextField"; }
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return input_.text(); }
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); setNeedsDisplay(); }
@@ -67,10 +73,10 @@ public:
 
     bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool secure) { secure_ = secure; setNeedsDisplay(); }
-    KeyboardType keyboardType() const { return keyboardType_; }
-    void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
-    ReturnKeyType returnKeyType() const { return returnKeyType_; }
-    void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+    KeyboardType keyboardType() const { return input_.keyboardType; }
+    void setKeyboardType(KeyboardType type) { input_.keyboardType = type; }
+    ReturnKeyType returnKeyType() const { return input_.returnKeyType; }
+    void setReturnKeyType(ReturnKeyType type) { input_.returnKeyType = type; }
     TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
     void setClearButtonMode(TextFieldViewMode mode) { clearButtonMode_ = mode; setNeedsDisplay(); }
     bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
@@ -101,8 +107,8 @@ public:
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
 
-    bool isEditing() const { return editing_; }
-    TextRange selectedRange() const { return selection_; }
+    bool isEditing() const { return isEditing_; }
+    TextRange selectedRange() const { return input_.selectedRange(); }
     void setSelectedRange(TextRange range);
 
     // Keystrokes: they replace the selection (or delete the character before the caret).
@@ -138,18 +144,17 @@ protected:
     void endTracking(const Touch& touch) override;
 
 private:
-    // Replaces `range` by `replacement` when the delegate agrees; the caret goes after it.
-    bool replace(TextRange range, const std::string& replacement);
     bool shows(TextFieldViewMode mode) const;
+    // Told of each accepted keystroke.
+    void textDidChange();
 
-    std::string text_, placeholder_;
+    TextEditing input_;
+    std::string placeholder_;
     Color placeholderColor_ = Color::rgb(199, 199, 205);
     Font font_ = Font::system(17);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;
     bool secure_ = false;
-    KeyboardType keyboardType_ = KeyboardType::Default;
-    ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
     TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
     bool clearsOnBeginEditing_ = false;
     ImageRef background_;
@@ -158,8 +163,7 @@ private:
     TextFieldViewMode leftViewMode_ = TextFieldViewMode::Never, rightViewMode_ = TextFieldViewMode::Never;
     ViewRef inputView_, inputAccessoryView_;
     std::weak_ptr<TextFieldDelegate> delegate_;
-    bool editing_ = false;
-    TextRange selection_;
+    bool isEditing_ = false;
 };
 
 }  // namespace platform

@@ -11,11 +11,15 @@ TextView::TextView() : TextView(Rect()) {}
 
 TextView::TextView(const Rect& frame) : ScrollView(frame) {
     setBackgroundColor(Color::whiteColor());
+    input_.shouldChange = [this](TextRange range, const std::string& replacement) {
+        auto d = delegate();
+        return !d || d->shouldChangeTextInRange(*this, range, replacement);
+    };
+    input_.didChange = [this] { textDidChange(); };
 }
 
 void TextView::setText(std::string text) {
-    text_ = std::move(text);
-    selection_ = {utf16Length(text_), 0};
+    input_.setText(std::move(text));
     updateContentSize();
     setNeedsDisplay();
 }
@@ -43,20 +47,17 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
 }
 
 void TextView::setSelectedRange(TextRange range) {
-    const std::size_t length = utf16Length(text_);
-    range.location = std::min(range.location, length);
-    range.length = std::min(range.length, length - range.location);
-    selection_ = range;
+    input_.setSelectedRange(range);
 }
 
 TextLayout TextView::layout(double width) const {
     TextStyle style{font_, textColor_, alignment_, LineBreakMode::WordWrap, 0};
     const double textWidth = width - inset_.left - inset_.right - 2 * lineFragmentPadding;
-    return TextLayout(text_, style, {std::max(textWidth, 1.0), 0});
+    return TextLayout(text(), style, {std::max(textWidth, 1.0), 0});
 }
 
 double TextView::contentHeight() const {
-    const double textHeight = text_.empty() ? font_.lineHeight() : layout(bounds().width()).size().height;
+    const double textHeight = input_.isEmpty() ? font_.lineHeight() : layout(bounds().width()).size().height;
     return inset_.top + textHeight + inset_.bottom;
 }
 
@@ -66,7 +67,7 @@ void TextView::updateContentSize() {
 
 Size TextView::sizeThatFits(Size size) const {
     const double width = size.width > 0 ? size.width : bounds().width();
-    const double textHeight = text_.empty() ? font_.lineHeight() : layout(width).size().height;
+    const double textHeight = input_.isEmpty() ? font_.lineHeight() : layout(width).size().height;
     return {width, std::ceil(inset_.top + textHeight + inset_.bottom)};
 }
 
@@ -76,7 +77,7 @@ void TextView::layoutSubviews() {
 }
 
 void TextView::draw(cairo_t* cr, const Rect&) {
-    if (text_.empty()) return;
+    if (input_.isEmpty()) return;
     layout(bounds().width()).draw(cr, {inset_.left + lineFragmentPadding, inset_.top});
 }
 
@@ -102,46 +103,36 @@ bool TextView::canResignFirstResponder() const {
 }
 
 void TextView::didBecomeFirstResponder() {
-    editing_ = true;
+    isEditing_ = true;
     if (auto d = delegate()) d->textViewDidBeginEditing(*this);
     NotificationCenter::defaultCenter().post(TextViewTextDidBeginEditingNotification, this);
 }
 
 void TextView::didResignFirstResponder() {
-    editing_ = false;
+    isEditing_ = false;
     if (auto d = delegate()) d->textViewDidEndEditing(*this);
     NotificationCenter::defaultCenter().post(TextViewTextDidEndEditingNotification, this);
 }
 
-bool TextView::replace(TextRange range, const std::string& replacement) {
-    const auto keep = weakView().lock();
-    setSelectedRange(range);
-    range = selection_;
-    if (auto d = delegate(); d && !d->shouldChangeTextInRange(*this, range, replacement)) return false;
-    const std::size_t from = utf8Offset(text_, range.location), to = utf8Offset(text_, range.end());
-    text_.replace(from, to - from, replacement);
-    selection_ = {range.location + utf16Length(replacement), 0};
+void TextView::textDidChange() {
     updateContentSize();
     setNeedsDisplay();
     // Typing at the end keeps the end in sight.
-    if (selection_.location == utf16Length(text_)) setContentOffset({contentOffset().x, maximumContentOffset().y});
+    if (input_.selectedRange().location == input_.length()) {
+        setContentOffset({contentOffset().x, maximumContentOffset().y});
+    }
     if (auto d = delegate()) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(TextViewTextDidChangeNotification, this);
-    return true;
 }
 
 void TextView::insertText(const std::string& text) {
-    if (!text.empty()) replace(selection_, text);
+    const auto keep = weakView().lock();
+    if (!text.empty()) input_.insertText(text);
 }
 
 void TextView::deleteBackward() {
-    if (selection_.length > 0) {
-        replace(selection_, "");
-        return;
-    }
-    if (selection_.location == 0) return;
-    const std::size_t units = utf16LengthBefore(text_, selection_.location);
-    replace({selection_.location - units, units}, "");
+    const auto keep = weakView().lock();
+    input_.deleteBackward();
 }
 
 }  // namespace platform

@@ -3,13 +3,14 @@
 // keystrokes through the delegate as the text field does ("\n" is a new line there); each
 // accepted change tells the delegate (textViewDidChange) and posts
 // "UITextViewTextDidChangeNotification". The content height follows the text, wrapped by word
-// to the width inside the text container inset (and 5 points of padding at each side).
+// to the width inside the text container inset (and 5 points of padding at each side). The text
+// and the keystrokes are a TextEditing model, as in the text field.
 
 #include <memory>
 #include <string>
 
-#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/controls/ScrollView.h"
+#include "platform/views/controls/TextEditing.h"
 #include "platform/views/text/TextLayout.h"
 
 namespace platform {
@@ -42,7 +43,7 @@ public:
     explicit TextView(const Rect& frame);
     std::string className() const override { return "TextView"; }
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return input_.text(); }
     void setText(std::string text);
     const Font& font() const { return font_; }
     void setFont(Font font);
@@ -55,10 +56,10 @@ public:
     bool isEditable() const { return editable_; }
     void setEditable(bool editable);
 
-    KeyboardType keyboardType() const { return keyboardType_; }
-    void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
-    ReturnKeyType returnKeyType() const { return returnKeyType_; }
-    void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+    KeyboardType keyboardType() const { return input_.keyboardType; }
+    void setKeyboardType(KeyboardType type) { input_.keyboardType = type; }
+    ReturnKeyType returnKeyType() const { return input_.returnKeyType; }
+    void setReturnKeyType(ReturnKeyType type) { input_.returnKeyType = type; }
     void setInputView(ViewRef view) { inputView_ = std::move(view); }
     void setInputAccessoryView(ViewRef view) { inputAccessoryView_ = std::move(view); }
     View* inputView() const override { return inputView_.get(); }
@@ -68,8 +69,8 @@ public:
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate);
 
-    bool isEditing() const { return editing_; }
-    TextRange selectedRange() const { return selection_; }
+    bool isEditing() const { return isEditing_; }
+    TextRange selectedRange() const { return input_.selectedRange(); }
     void setSelectedRange(TextRange range);
 
     void insertText(const std::string& text);
@@ -95,22 +96,20 @@ protected:
     void didResignFirstResponder() override;
 
 private:
-    bool replace(TextRange range, const std::string& replacement);
     TextLayout layout(double width) const;
     void updateContentSize();
+    // Told of each accepted keystroke.
+    void textDidChange();
 
-    std::string text_;
+    TextEditing input_;
     Font font_ = Font::system(12);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;
     EdgeInsets inset_{8, 0, 8, 0};
     bool editable_ = true;
-    KeyboardType keyboardType_ = KeyboardType::Default;
-    ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
     ViewRef inputView_, inputAccessoryView_;
     std::weak_ptr<TextViewDelegate> delegate_;
-    bool editing_ = false;
-    TextRange selection_;
+    bool isEditing_ = false;
 };
 
 }  // namespace platform

@@ -9,12 +9,13 @@ namespace platform {
 namespace {
 
 struct Record {
-    std::vector<std::pair<std::weak_ptr<View>, unsigned>> views;
+    std::vector<std::pair<std::weak_ptr<View>, unsigned>> views;  // with the properties it animates
     double duration = 0, delay = 0;
     AnimationCurve curve = AnimationCurve::EaseInOut;
     ViewTransition transition = ViewTransition::None;
     View::AnimationCompletion completion;
     TimerRef timer;
+    bool cut = false;  // a newer animation took some of its properties
 };
 
 using RecordRef = std::shared_ptr<Record>;
@@ -40,20 +41,39 @@ bool touches(const Record& r, const View* view) {
 
 void finish(const RecordRef& record, bool finished) {
     std::erase(active(), record);
-    if (record->completion) record->completion(finished);
+    if (record->completion) record->completion(finished && !record->cut);
 }
 
-// Runs the changes while collecting the views they touch, then interrupts older animations of
-// those views and schedules this one's end.
+// Takes from `older` the properties that `newer` animates on the same views. Returns whether it
+// took any.
+bool takeProperties(Record& older, const Record& newer) {
+    bool took = false;
+    for (auto& [view, properties] : older.views) {
+        const auto v = view.lock();
+        if (!v) continue;
+        for (auto& [newView, newProperties] : newer.views) {
+            if (newView.lock() != v || !(properties & newProperties)) continue;
+            properties &= ~newProperties;
+            took = true;
+        }
+    }
+    std::erase_if(older.views, [](auto& v) { return v.second == 0; });
+    return took;
+}
+
+// Runs the changes while collecting the views and properties they touch, then takes those
+// from older animations and schedules this one's end. An older animation left with nothing to
+// animate is interrupted: its completion runs on the next turn of the loop with false. One that
+// keeps some of its properties ends on time, reporting false since part of it was cut short.
 void run(const RecordRef& record, const View::AnimationBlock& changes) {
     collecting().push_back(record.get());
     if (changes) changes();
     collecting().pop_back();
     prune();
     for (const RecordRef& older : std::vector<RecordRef>(active())) {
-        const bool shared = std::any_of(record->views.begin(), record->views.end(),
-                                        [&](auto& v) { return touches(*older, v.first.lock().get()); });
-        if (!shared) continue;
+        if (!takeProperties(*older, *record)) continue;
+        older->cut = true;
+        if (!older->views.empty()) continue;
         older->timer->invalidate();
         std::erase(active(), older);
         if (older->completion) RunLoop::main().post([older] { older->completion(false); });

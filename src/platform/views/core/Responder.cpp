@@ -1,6 +1,7 @@
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/core/Touch.h"
 #include "platform/views/core/View.h"
 
@@ -11,7 +12,26 @@ std::weak_ptr<Responder>& current() {
     static std::weak_ptr<Responder> responder;
     return responder;
 }
+
+std::vector<std::pair<std::size_t, Responder::FirstResponderObserver>>& observers() {
+    static std::vector<std::pair<std::size_t, Responder::FirstResponderObserver>> list;
+    return list;
+}
+
+void tellObservers(Responder* old, Responder* now) {
+    for (const auto& [id, observer] : std::vector(observers())) observer(old, now);
+}
 }  // namespace
+
+std::size_t Responder::addFirstResponderObserver(FirstResponderObserver observer) {
+    static std::size_t lastId = 0;
+    observers().emplace_back(++lastId, std::move(observer));
+    return lastId;
+}
+
+void Responder::removeFirstResponderObserver(std::size_t id) {
+    std::erase_if(observers(), [&](const auto& entry) { return entry.first == id; });
+}
 
 Responder* Responder::firstResponder() {
     return current().lock().get();
@@ -30,7 +50,7 @@ bool Responder::becomeFirstResponder() {
     current() = self;
     if (old) old->didResignFirstResponder();
     didBecomeFirstResponder();
-    Keyboard::firstResponderChanged(old.get(), this);
+    tellObservers(old.get(), this);
     return true;
 }
 
@@ -44,7 +64,7 @@ bool Responder::giveUpFirstResponder(bool force) {
     const auto keep = current().lock();
     current().reset();
     didResignFirstResponder();
-    Keyboard::firstResponderChanged(this, nullptr);
+    tellObservers(this, nullptr);
     return true;
 }
 

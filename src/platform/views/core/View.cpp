@@ -67,25 +67,29 @@ void View::setAnchorPoint(Point anchor) {
     anchorPoint_ = anchor;
 }
 
+AffineTransform View::transformFromRoot() const {
+    return transformToRoot().inverted().value_or(AffineTransform());
+}
+
 Point View::convertPointTo(Point p, const View* to) const {
     const Point inRoot = transformToRoot().apply(p);
-    return to ? to->transformToRoot().inverted().apply(inRoot) : inRoot;
+    return to ? to->transformFromRoot().apply(inRoot) : inRoot;
 }
 
 Point View::convertPointFrom(Point p, const View* from) const {
     const Point inRoot = from ? from->transformToRoot().apply(p) : p;
-    return transformToRoot().inverted().apply(inRoot);
+    return transformFromRoot().apply(inRoot);
 }
 
 Rect View::convertRectTo(const Rect& r, const View* to) const {
     AffineTransform t = transformToRoot();
-    if (to) t = t.concat(to->transformToRoot().inverted());
+    if (to) t = t.concat(to->transformFromRoot());
     return t.apply(r);
 }
 
 Rect View::convertRectFrom(const Rect& r, const View* from) const {
     AffineTransform t = from ? from->transformToRoot() : AffineTransform();
-    return t.concat(transformToRoot().inverted()).apply(r);
+    return t.concat(transformFromRoot()).apply(r);
 }
 
 void View::boundsSizeChanged(Size oldSize) {
@@ -134,6 +138,16 @@ void View::resizeWithOldSuperviewSize(Size oldSize) {
 void View::setBackgroundColor(std::optional<Color> color) {
     backgroundColor_ = color;
     noteAnimatableChange(*this, AnimatesBackground);
+    setNeedsDisplay();
+}
+
+void View::setBackgroundPatternImage(ImageRef image) {
+    backgroundPattern_ = std::move(image);
+    setNeedsDisplay();
+}
+
+void View::setShadowOpacity(double opacity) {
+    shadowOpacity_ = std::clamp(opacity, 0.0, 1.0);
     setNeedsDisplay();
 }
 
@@ -314,7 +328,10 @@ View* View::hitTest(Point point) {
     if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_ || !pointInside(point)) return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         View& sub = **it;
-        if (View* hit = sub.hitTest(sub.transformToSuperview().inverted().apply(point))) return hit;
+        // A view collapsed by a singular transform covers nothing: no point maps into it.
+        const auto toSub = sub.transformToSuperview().inverted();
+        if (!toSub) continue;
+        if (View* hit = sub.hitTest(toSub->apply(point))) return hit;
     }
     return this;
 }

@@ -6,6 +6,7 @@
 // superview weakly. Geometry follows the usual rules: `frame` is in the superview's coordinates
 // and is derived from `center`, `bounds.size` and `transform` (around the anchor point).
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ typedef struct _cairo cairo_t;
 
 namespace platform {
 
+class Image;
 class View;
 class Window;
 class ViewController;
@@ -29,6 +31,11 @@ struct Touch;
 struct TouchEvent;
 
 using ViewRef = std::shared_ptr<View>;
+using ImageRef = std::shared_ptr<Image>;
+
+// The platform's blue: the tint of system buttons, bar items, the selected tab and alert
+// buttons where nothing else is set.
+inline constexpr Color systemBlue{0, 122 / 255.0, 1, 1};
 
 // Anything that can be first responder or take part in the responder chain.
 class Responder : public std::enable_shared_from_this<Responder> {
@@ -51,6 +58,13 @@ public:
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+
+    // Told whenever the first responder changes, after the old one and the new one were told
+    // (either may be none): the keyboard watches this way. Observers stay for the process
+    // unless removed by the number adding them gave.
+    using FirstResponderObserver = std::function<void(Responder* old, Responder* now)>;
+    static std::size_t addFirstResponderObserver(FirstResponderObserver observer);
+    static void removeFirstResponderObserver(std::size_t id);
 
     // While first responder, a responder that takes keyboard input, or has an input view, has the
     // keyboard (or its input view, with the accessory view above it) shown for it.
@@ -122,6 +136,8 @@ public:
     Point anchorPoint() const { return anchorPoint_; }
     void setAnchorPoint(Point anchor);
 
+    // A view collapsed by a singular transform (its own or an ancestor's, say a scale by 0) has no
+    // points of its own: conversions into it leave points as they are in the window.
     Point convertPointTo(Point p, const View* to) const;      // `to` none: the window
     Point convertPointFrom(Point p, const View* from) const;
     Rect convertRectTo(const Rect& r, const View* to) const;
@@ -151,10 +167,27 @@ public:
     void setBorderColor(Color color) { borderColor_ = color; setNeedsDisplay(); }
     std::optional<Color> tintColor() const;  // own or inherited
     // The tint colour, or the platform's blue when there is none.
-    Color effectiveTintColor() const { return tintColor().value_or(Color::rgb(0, 122, 255)); }
+    Color effectiveTintColor() const { return tintColor().value_or(systemBlue); }
     void setTintColor(std::optional<Color> color) { tintColor_ = color; setNeedsDisplay(); }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
+
+    // An image repeated over the background from the bounds' origin (in place of the background
+    // colour, rounded by the corner radius like it).
+    const ImageRef& backgroundPatternImage() const { return backgroundPattern_; }
+    void setBackgroundPatternImage(ImageRef image);
+
+    // A shadow cast by what the view draws within its bounds (background, content, subviews):
+    // that shape's alpha blurred by the radius, moved by the offset, in the colour at the
+    // opacity. None while the opacity is 0, as at first.
+    Color shadowColor() const { return shadowColor_; }
+    void setShadowColor(Color color) { shadowColor_ = color; setNeedsDisplay(); }
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size offset) { shadowOffset_ = offset; setNeedsDisplay(); }
+    double shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(double radius) { shadowRadius_ = std::max(radius, 0.0); setNeedsDisplay(); }
+    double shadowOpacity() const { return shadowOpacity_; }
+    void setShadowOpacity(double opacity);
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
@@ -214,6 +247,7 @@ public:
 
     // --- Touches ---
     // The deepest visible, enabled view under `point` (in this view's coordinates), or none.
+    // Subviews collapsed by a singular transform are skipped, with their subtrees.
     virtual View* hitTest(Point point);
     virtual bool pointInside(Point point) const;
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
@@ -230,8 +264,11 @@ public:
 
     // --- Animations (Animation.cpp) ---
     // The changes apply at once; the views they touch are animating until the clock passes
-    // delay + duration, when the completion runs with true. A newer animation of the same view
-    // interrupts the older one: its completion runs on the next turn of the loop with false.
+    // delay + duration, when the completion runs with true. A newer animation of a property of a
+    // view (its geometry, transform, alpha, background or a transition) takes that property from
+    // an older animation; animations of the view's other properties run on. An older animation
+    // left with nothing is interrupted: its completion runs on the next turn of the loop with
+    // false. One that keeps some properties ends on time, its completion given false.
     using AnimationBlock = std::function<void()>;
     using AnimationCompletion = std::function<void(bool finished)>;
     static void animate(double duration, AnimationBlock changes, AnimationCompletion completion = {});
@@ -271,6 +308,7 @@ public:
 
 private:
     AffineTransform transformToRoot() const;
+    AffineTransform transformFromRoot() const;  // identity when collapsed
     std::size_t indexOf(const View* subview) const;  // subviews().size() when absent
     std::size_t indexNextTo(const View* view, const View* sibling, bool above) const;
     void visitSubtree(const std::function<void(View&)>& visit);
@@ -295,6 +333,11 @@ private:
     double borderWidth_ = 0;
     Color borderColor_ = Color::black();
     ContentMode contentMode_ = ContentMode::ScaleToFill;
+    ImageRef backgroundPattern_;
+    Color shadowColor_ = Color::black();
+    Size shadowOffset_{0, -3};
+    double shadowRadius_ = 3;
+    double shadowOpacity_ = 0;
     int tag_ = 0;
     std::string accessibilityLabel_;
     bool userInteractionEnabled_ = true;

@@ -5,12 +5,15 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/EventDispatch.h"
 #include "platform/views/core/Screen.h"
+#include "platform/views/overlays/Keyboard.h"
+#include "platform/views/screens/Transition.h"
 
 namespace platform {
 
 Window::Window() : Window(Screen::main().bounds()) {}
 
 Window::Window(const Rect& frame) : View(frame) {
+    Keyboard::install();  // the keyboard shows for the window's text inputs
     selfWindow_ = this;
     setHidden(true);
 }

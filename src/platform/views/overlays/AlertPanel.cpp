@@ -7,13 +7,12 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
-#include "platform/views/screens/ViewController.h"
+#include "platform/views/screens/Transition.h"
 #include "platform/views/core/Window.h"
 
 namespace platform {
 
 namespace {
-const Color actionBlue = Color::rgb(0, 122, 255);
 const Color destructiveRed = Color::rgb(255, 59, 48);
 const Color sheetTextGrey = Color::rgb(143, 143, 143);
 constexpr double alertWidth = 270, alertPadding = 16, alertButtonHeight = 44;
@@ -74,7 +73,7 @@ std::size_t AlertPanel::addButton(std::string title, ButtonKind kind) {
     const std::size_t index = entries_.size();
     auto button = View::make<Button>();
     button->setTitle(title);
-    button->setTitleColor(kind == ButtonKind::Destructive ? destructiveRed : actionBlue);
+    button->setTitleColor(kind == ButtonKind::Destructive ? destructiveRed : systemBlue);
     const double size = style_ == Style::Alert ? 17 : 20;
     button->titleLabel().setFont(kind == ButtonKind::Cancel ? Font::boldSystem(size) : Font::system(size));
     button->addTarget(ControlEventTouchUpInside, [this, index](Control&) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/views/core/Screen.h"
@@ -58,7 +59,17 @@ Rect below(const Rect& frame) {
     return Rect(frame.x(), Screen::main().bounds().height(), frame.width(), frame.height());
 }
 
+// The keyboard watches the first responder from the start of the process.
+const bool installed = [] {
+    Responder::addFirstResponderObserver(&Keyboard::firstResponderChanged);
+    return true;
+}();
+
 }  // namespace
+
+void Keyboard::install() {
+    (void)installed;
+}
 
 bool Keyboard::isVisible() {
     auto shown = state().shownFor.lock();

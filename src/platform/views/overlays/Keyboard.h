@@ -6,28 +6,13 @@
 // run on the main loop's clock. The userInfo holds the begin and end frames (screen coordinates,
 // objects {"x", "y", "width", "height"}), the duration and the curve (an AnimationCurve value).
 
-#include <cstddef>
-
 #include "platform/core/Geometry.h"
-#include "platform/core/Json.h"
+#include "platform/core/JsonFwd.h"
+#include "platform/views/controls/TextEditing.h"  // the keyboard types
 
 namespace platform {
 
 class Responder;
-
-// What kind of keyboard a text input asks for, and what its return key says.
-enum class KeyboardType {
-    Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress, DecimalPad
-};
-enum class ReturnKeyType { Default, Go, Join, Next, Route, Search, Send, Done };
-
-// A range of a text in UTF-16 code units (see TextLayout.h).
-struct TextRange {
-    std::size_t location = 0;
-    std::size_t length = 0;
-    std::size_t end() const { return location + length; }
-    friend bool operator==(const TextRange&, const TextRange&) = default;
-};
 
 inline constexpr const char* KeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* KeyboardDidShowNotification = "UIKeyboardDidShowNotification";
@@ -50,9 +35,13 @@ public:
     // Whether it is sliding in or out (its did-show or did-hide is still to come).
     static bool isSliding();
 
-    // Called by Responder whenever the first responder changes; posts the notifications. The
-    // input view and the accessory view get their frames at the bottom of the screen.
+    // Told whenever the first responder changes (it watches Responder's changes from the
+    // start); posts the notifications. The input view and the accessory view get their frames
+    // at the bottom of the screen.
     static void firstResponderChanged(Responder* old, Responder* now);
+    // Makes sure it watches: it starts watching when its code is linked in, which this call
+    // ensures. The window calls it; so does code that listens to its notifications.
+    static void install();
 };
 
 // A frame from a keyboard notification's userInfo (zero when absent).

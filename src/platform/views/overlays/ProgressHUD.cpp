@@ -4,7 +4,7 @@
 
 #include "platform/views/controls/ActivityIndicatorView.h"
 #include "platform/views/controls/Label.h"
-#include "platform/views/screens/ViewController.h"
+#include "platform/views/screens/Transition.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/views/controls/Label.h"
-#include "platform/views/screens/ViewController.h"
+#include "platform/views/screens/Transition.h"
 
 namespace platform {
 

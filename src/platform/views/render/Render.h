@@ -1,8 +1,10 @@
 #pragma once
 // Drawing a view tree as a person would see it: each visible view (not hidden, alpha at least
-// 0.01) draws its background colour (rounded by the corner radius), its content (draw() and the
-// draw hook), its subviews (clipped to its rounded bounds when clipsToBounds) and its border on
-// top, under its transform around the anchor point and with its alpha. Layout runs first.
+// 0.01) draws its shadow, its background pattern image or colour (rounded by the corner radius),
+// its content (draw() and the draw hook), its subviews (clipped to its rounded bounds when
+// clipsToBounds) and its border on top, under its transform around the anchor point and with
+// its alpha. A view collapsed by a singular transform (scaled to 0) is skipped with its
+// subtree. Layout runs first.
 
 #include <filesystem>
 

@@ -97,9 +97,7 @@ ViewRef BarButtonItem::view() {
     }
     if (!button_) {
         button_ = View::make<Button>(ButtonType::System);
-        button_->addTarget(ControlEventTouchUpInside, [weak = weak_from_this()](Control&) {
-            if (auto item = weak.lock()) item->perform();
-        });
+        button_->addTarget(weak_from_this(), &BarButtonItem::buttonTapped, ControlEventTouchUpInside);
         update();
     }
     return button_;

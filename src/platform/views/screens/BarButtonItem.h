@@ -9,7 +9,8 @@
 #include <string>
 
 #include "platform/media/Image.h"
-#include "platform/views/screens/ViewController.h"
+#include "platform/views/core/View.h"
+#include "platform/views/screens/BarItems.h"
 
 namespace platform {
 
@@ -58,6 +59,7 @@ public:
     ViewRef view();
 
 private:
+    void buttonTapped() { perform(); }
     void update();  // carries the item's title, image, font, colour and state to its button, if made
 
     Kind kind_ = Kind::Button;

@@ -48,41 +48,36 @@ NavigationBar::Appearance& NavigationBar::appearance() {
 }
 
 NavigationBar::NavigationBar()
-    : barTintColor_(appearance().barTintColor), backgroundImage_(appearance().backgroundImage),
-      titleAttributes_(appearance().titleTextAttributes), background_(View::make<ImageView>()),
-      hairline_(View::make<ImageView>()) {
-    View::setTintColor(appearance().tintColor);
+    : look_(appearance()), background_(View::make<ImageView>()), hairline_(View::make<ImageView>()) {
+    View::setTintColor(look_.tintColor);
     background_->setContentMode(ContentMode::ScaleToFill);
-    hairline_->setBackgroundColor(Color::black().withAlpha(0.3));
     background_->addSubview(hairline_);
     addSubview(background_);
     updateBackground();
 }
 
 NavigationBar::~NavigationBar() {
-    for (auto* item : {top_, previous_}) {
-        if (item) item->onChange_ = nullptr;
-    }
+    listen(false);
 }
 
 void NavigationBar::setBarTintColor(std::optional<Color> color) {
-    barTintColor_ = color;
+    look_.barTintColor = color;
     updateBackground();
 }
 
 void NavigationBar::setTranslucent(bool translucent) {
-    translucent_ = translucent;
+    look_.translucent = translucent;
     updateBackground();
 }
 
 void NavigationBar::setBackgroundImage(ImageRef image) {
-    backgroundImage_ = std::move(image);
+    look_.backgroundImage = std::move(image);
     updateBackground();
 }
 
 void NavigationBar::setShadowImage(ImageRef image) {
-    hairline_->setImage(image);
-    hairline_->setBackgroundColor(image ? std::nullopt : std::optional(Color::black().withAlpha(0.3)));
+    look_.shadowImage = std::move(image);
+    updateBackground();
 }
 
 ImageView* NavigationBar::hairline() const {
@@ -90,7 +85,7 @@ ImageView* NavigationBar::hairline() const {
 }
 
 void NavigationBar::setTitleTextAttributes(TextAttributes attributes) {
-    titleAttributes_ = attributes;
+    look_.titleTextAttributes = attributes;
     rebuild();
 }
 
@@ -100,23 +95,42 @@ void NavigationBar::setTintColor(std::optional<Color> color) {
 }
 
 void NavigationBar::updateBackground() {
-    const Color fallback = translucent_ ? Color::white(0.97, 0.92) : Color::white(0.97);
-    background_->setBackgroundColor(barTintColor_.value_or(fallback));
-    background_->setImage(backgroundImage_);
+    background_->setBackgroundColor(look_.barColor());
+    background_->setImage(look_.backgroundImage);
+    hairline_->setImage(look_.shadowImage);
+    hairline_->setBackgroundColor(look_.shadowImage ? std::nullopt : std::optional(BarAppearance::hairlineColor()));
 }
 
 // --- Items ---
 
 void NavigationBar::setItems(NavigationItem* top, NavigationItem* previous) {
-    for (auto* item : {top_, previous_}) {
-        if (item) item->onChange_ = nullptr;
-    }
+    listen(false);
     top_ = top;
     previous_ = previous;
-    for (auto* item : {top_, previous_}) {
-        if (item) item->onChange_ = [this] { rebuild(); };
-    }
+    listen(true);
     rebuild();
+}
+
+void NavigationBar::listen(bool on) {
+    for (auto* item : {top_, previous_}) {
+        if (item) on ? item->listen(this, [this] { listen(true), rebuild(); }) : item->stopListening(this);
+    }
+    for (auto& weak : listenedTo_) {
+        if (auto item = weak.lock()) item->stopListening(this);
+    }
+    listenedTo_.clear();
+    if (!on) return;
+    // The bar button items shown: the top's, and the back item of the one below it.
+    std::vector<BarButtonItemRef> shown;
+    if (top_) {
+        shown = top_->leftBarButtonItems();
+        shown.insert(shown.end(), top_->rightBarButtonItems().begin(), top_->rightBarButtonItems().end());
+    }
+    if (previous_ && previous_->backBarButtonItem()) shown.push_back(previous_->backBarButtonItem());
+    for (auto& item : shown) {
+        item->listen(this, [this] { rebuild(); });
+        listenedTo_.push_back(item);
+    }
 }
 
 void NavigationBar::rebuild() {
@@ -135,8 +149,8 @@ void NavigationBar::rebuild() {
     } else {
         auto label = View::make<Label>();
         label->setText(top_->title());
-        label->setFont(titleAttributes_.font.value_or(Font::boldSystem(17)));
-        label->setTextColor(titleAttributes_.color.value_or(Color::black()));
+        label->setFont(look_.titleTextAttributes.font.value_or(Font::boldSystem(17)));
+        label->setTextColor(look_.titleTextAttributes.color.value_or(Color::black()));
         label->setTextAlignment(TextAlignment::Center);
         title_ = label;
     }
@@ -148,9 +162,7 @@ void NavigationBar::rebuild() {
         backButton_->setImage(chevron());
         backButton_->titleLabel().setFont(Font::system(17));
         backButton_->setAccessibilityLabel("back");
-        backButton_->addTarget(ControlEventTouchUpInside, [this](Control&) {
-            if (onBack) onBack();
-        });
+        backButton_->addTarget(weakView(), &NavigationBar::backTapped, ControlEventTouchUpInside);
         addSubview(backButton_);
     }
     for (auto& item : top_->leftBarButtonItems()) {
@@ -161,6 +173,10 @@ void NavigationBar::rebuild() {
     }
     setNeedsLayout();
     layoutIfNeeded();
+}
+
+void NavigationBar::backTapped() {
+    if (onBack) onBack();
 }
 
 // --- Layout ---

@@ -4,7 +4,8 @@
 //
 // Its first subview is the background (an image view reaching up under the status bar) whose
 // own subview is the hairline under the bar; the item views come after it and are rebuilt
-// whenever the shown items change.
+// whenever the shown items change, the bar button items among them (a renamed item is laid
+// out again at its new size).
 
 #include <functional>
 #include <memory>
@@ -12,10 +13,12 @@
 
 #include "platform/media/Image.h"
 #include "platform/views/core/View.h"
-#include "platform/views/screens/ViewController.h"
+#include "platform/views/screens/BarAppearance.h"
+#include "platform/views/screens/BarItems.h"
 
 namespace platform {
 
+class BarButtonItem;
 class Button;
 class ImageView;
 
@@ -24,12 +27,7 @@ public:
     static constexpr double height = 44;
 
     // Defaults every new bar starts from (set at launch for the whole app).
-    struct Appearance {
-        ImageRef backgroundImage;
-        std::optional<Color> barTintColor;
-        std::optional<Color> tintColor;  // also the bar button items' colour
-        TextAttributes titleTextAttributes;
-    };
+    using Appearance = BarAppearance;
     static Appearance& appearance();
 
     NavigationBar();
@@ -38,18 +36,18 @@ public:
 
     // The bar's colour behind everything; none: the platform's light grey, see-through when
     // translucent.
-    std::optional<Color> barTintColor() const { return barTintColor_; }
+    std::optional<Color> barTintColor() const { return look_.barTintColor; }
     void setBarTintColor(std::optional<Color> color);
-    bool isTranslucent() const { return translucent_; }
+    bool isTranslucent() const { return look_.translucent; }
     void setTranslucent(bool translucent);
     // Drawn over the bar colour, stretched to the bar (and the status bar above it).
-    const ImageRef& backgroundImage() const { return backgroundImage_; }
+    const ImageRef& backgroundImage() const { return look_.backgroundImage; }
     void setBackgroundImage(ImageRef image);
     // The hairline under the bar; none: a thin grey line.
     void setShadowImage(ImageRef image);
     // The view of the hairline, while it is in the bar.
     ImageView* hairline() const;
-    const TextAttributes& titleTextAttributes() const { return titleAttributes_; }
+    const TextAttributes& titleTextAttributes() const { return look_.titleTextAttributes; }
     void setTitleTextAttributes(TextAttributes attributes);
     // The colour of the back button and the items (none: the platform's blue).
     void setTintColor(std::optional<Color> color);
@@ -69,11 +67,11 @@ public:
 private:
     void rebuild();
     void updateBackground();
+    void backTapped();
+    // Listens to the shown items (or stops listening to all it listened to).
+    void listen(bool on);
 
-    std::optional<Color> barTintColor_;
-    bool translucent_ = true;
-    ImageRef backgroundImage_;
-    TextAttributes titleAttributes_;
+    BarAppearance look_;
     std::shared_ptr<ImageView> background_;
     std::shared_ptr<ImageView> hairline_;
     NavigationItem* top_ = nullptr;
@@ -81,6 +79,7 @@ private:
     std::shared_ptr<Button> backButton_;
     ViewRef title_;
     std::vector<ViewRef> left_, right_;
+    std::vector<std::weak_ptr<BarButtonItem>> listenedTo_;
 };
 
 }  // namespace platform

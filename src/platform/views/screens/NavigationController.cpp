@@ -6,6 +6,7 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/screens/TabBarController.h"
 #include "platform/views/screens/Toolbar.h"
+#include "platform/views/screens/Transition.h"
 
 namespace platform {
 

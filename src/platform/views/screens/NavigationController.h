@@ -63,6 +63,7 @@ protected:
     void childRemoved(ViewController* child) override;
 
 private:
+    NavigationController* asNavigationController() override { return this; }
     // Hands the screen over from `from` to the present top, sliding forward (push) or back.
     // `dropped` are kept alive until the hand-over ends.
     void showTop(ViewController* from, bool animated, bool forward, std::vector<ViewControllerRef> dropped);

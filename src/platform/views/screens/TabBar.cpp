@@ -11,7 +11,6 @@
 namespace platform {
 
 namespace {
-const Color platformBlue = Color::rgb(0, 122, 255);
 const Color unselectedGrey = Color::white(0.57);
 const Color badgeRed = Color::rgb(255, 59, 48);
 const Font titleFont = Font::system(10);
@@ -90,24 +89,36 @@ void TabBarButton::touchesCancelled(const TouchEvent&) {
 
 // --- TabBar ---
 
-TabBar::TabBar() = default;
+BarAppearance& TabBar::appearance() {
+    static BarAppearance defaults;
+    return defaults;
+}
+
+TabBar::TabBar() : look_(appearance()) {
+    View::setTintColor(look_.tintColor);
+}
 
 TabBar::~TabBar() {
-    for (auto* item : items_) item->onChange_ = nullptr;
+    for (auto* item : items_) item->stopListening(this);
 }
 
 void TabBar::setBarTintColor(std::optional<Color> color) {
-    barTintColor_ = color;
+    look_.barTintColor = color;
     setNeedsDisplay();
 }
 
 void TabBar::setTranslucent(bool translucent) {
-    translucent_ = translucent;
+    look_.translucent = translucent;
     setNeedsDisplay();
 }
 
 void TabBar::setBackgroundImage(ImageRef image) {
-    backgroundImage_ = std::move(image);
+    look_.backgroundImage = std::move(image);
+    setNeedsDisplay();
+}
+
+void TabBar::setShadowImage(ImageRef image) {
+    look_.shadowImage = std::move(image);
     setNeedsDisplay();
 }
 
@@ -117,7 +128,7 @@ void TabBar::setTintColor(std::optional<Color> color) {
 }
 
 Color TabBar::selectedColor() const {
-    return tintColor().value_or(platformBlue);
+    return tintColor().value_or(systemBlue);
 }
 
 void TabBar::setUnselectedItemTintColor(std::optional<Color> color) {
@@ -126,10 +137,10 @@ void TabBar::setUnselectedItemTintColor(std::optional<Color> color) {
 }
 
 void TabBar::setItems(std::vector<TabBarItem*> items, std::size_t selected) {
-    for (auto* item : items_) item->onChange_ = nullptr;
+    for (auto* item : items_) item->stopListening(this);
     items_ = std::move(items);
     selected_ = selected;
-    for (auto* item : items_) item->onChange_ = [this] { refresh(); };
+    for (auto* item : items_) item->listen(this, [this] { refresh(); });
     while (buttons_.size() > items_.size()) {
         buttons_.back()->removeFromSuperview();
         buttons_.pop_back();
@@ -163,18 +174,10 @@ void TabBar::layoutSubviews() {
 }
 
 void TabBar::draw(cairo_t* cr, const Rect&) {
-    const Rect b = bounds();
-    if (barTintColor_ || !backgroundColor()) {
-        const Color fill = barTintColor_.value_or(translucent_ ? Color::white(0.97, 0.94) : Color::white(0.97));
-        cairo_set_source_rgba(cr, fill.r, fill.g, fill.b, fill.a);
-        cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
-        cairo_fill(cr);
-    }
-    if (backgroundImage_) backgroundImage_->draw(cr, b);
-    // The hairline along the top edge.
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
-    cairo_rectangle(cr, b.x(), b.y(), b.width(), 0.5);
-    cairo_fill(cr);
+    // A background colour of the view's own shows through where no bar colour is set.
+    BarAppearance look = look_;
+    if (!look.barTintColor && backgroundColor()) look.barTintColor = Color::clear();
+    look.draw(cr, bounds(), true);
 }
 
 }  // namespace platform

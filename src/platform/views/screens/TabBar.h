@@ -11,7 +11,8 @@
 
 #include "platform/media/Image.h"
 #include "platform/views/core/View.h"
-#include "platform/views/screens/ViewController.h"
+#include "platform/views/screens/BarAppearance.h"
+#include "platform/views/screens/BarItems.h"
 
 namespace platform {
 
@@ -48,17 +49,22 @@ class TabBar : public View {
 public:
     static constexpr double height = 49;
 
+    // Defaults every new bar starts from (set at launch for the whole app).
+    static BarAppearance& appearance();
+
     TabBar();
     ~TabBar() override;
     std::string className() const override { return "TabBar"; }
 
-    // none: the platform's white, see-through when translucent.
-    std::optional<Color> barTintColor() const { return barTintColor_; }
+    // none: the platform's light grey, see-through when translucent.
+    std::optional<Color> barTintColor() const { return look_.barTintColor; }
     void setBarTintColor(std::optional<Color> color);
-    bool isTranslucent() const { return translucent_; }
+    bool isTranslucent() const { return look_.translucent; }
     void setTranslucent(bool translucent);
-    const ImageRef& backgroundImage() const { return backgroundImage_; }
+    const ImageRef& backgroundImage() const { return look_.backgroundImage; }
     void setBackgroundImage(ImageRef image);
+    // The hairline along the top; none: a thin grey line.
+    void setShadowImage(ImageRef image);
     // The colour of the selected tab is the view's tint colour (setTintColor); none: the
     // platform's blue. Unselected tabs are grey unless set.
     Color selectedColor() const;
@@ -81,9 +87,7 @@ public:
 private:
     void refresh();
 
-    std::optional<Color> barTintColor_;
-    bool translucent_ = true;
-    ImageRef backgroundImage_;
+    BarAppearance look_;
     std::optional<Color> unselectedColor_;
     std::vector<TabBarItem*> items_;
     std::size_t selected_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/views/screens/TabBarController.h"
 
 #include "platform/views/screens/NavigationController.h"
+#include "platform/views/screens/Transition.h"
 
 namespace platform {
 
@@ -25,6 +26,8 @@ std::vector<ViewController*> TabBarController::shownChildren() const {
 void TabBarController::setViewControllers(std::vector<ViewControllerRef> controllers) {
     ViewController* from = selectedViewController();
     const ViewControllerRef keep = from ? from->sharedFromThis() : nullptr;
+    // The bar lets go of the old screens' items before the screens (and their items) may go.
+    tabBar_->setItems({}, 0);
     for (auto& old : std::vector<ViewControllerRef>(viewControllers())) releaseChild(old.get());
     for (auto& c : controllers) {
         // Presented screens stay where they are; a screen listed twice is taken once.

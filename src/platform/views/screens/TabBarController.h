@@ -64,6 +64,7 @@ protected:
     void childRemoved(ViewController* child) override;
 
 private:
+    TabBarController* asTabBarController() override { return this; }
     void showSelected(ViewController* from);
 
     std::shared_ptr<TabBar> tabBar_;

@@ -1,17 +1,32 @@
 #include "platform/views/screens/Toolbar.h"
 
-#include <cairo.h>
-
 namespace platform {
 
-Toolbar::Toolbar() = default;
+BarAppearance& Toolbar::appearance() {
+    static BarAppearance defaults;
+    return defaults;
+}
 
-Toolbar::Toolbar(const Rect& frame) : View(frame) {}
+Toolbar::Toolbar() : Toolbar(Rect()) {}
+
+Toolbar::Toolbar(const Rect& frame) : View(frame), look_(appearance()) {
+    View::setTintColor(look_.tintColor);
+}
+
+Toolbar::~Toolbar() {
+    for (auto& item : items_) item->stopListening(this);
+}
 
 void Toolbar::setItems(std::vector<BarButtonItemRef> items, bool) {
+    for (auto& item : items_) item->stopListening(this);
+    items_ = std::move(items);
+    for (auto& item : items_) item->listen(this, [this] { rebuild(); });
+    rebuild();
+}
+
+void Toolbar::rebuild() {
     for (auto& view : itemViews_) view->removeFromSuperview();
     itemViews_.clear();
-    items_ = std::move(items);
     for (auto& item : items_) {
         if (ViewRef view = item->view()) {
             addSubview(view);
@@ -19,6 +34,7 @@ void Toolbar::setItems(std::vector<BarButtonItemRef> items, bool) {
         }
     }
     setNeedsLayout();
+    layoutIfNeeded();
 }
 
 void Toolbar::layoutSubviews() {
@@ -56,14 +72,7 @@ void Toolbar::layoutSubviews() {
 }
 
 void Toolbar::draw(cairo_t* cr, const Rect&) {
-    const Rect b = bounds();
-    const Color bar = barTintColor_.value_or(Color::white(0.97, translucent_ ? 0.94 : 1));
-    cairo_set_source_rgba(cr, bar.r, bar.g, bar.b, bar.a);
-    cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
-    cairo_fill(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
-    cairo_rectangle(cr, b.x(), b.y(), b.width(), 0.5);
-    cairo_fill(cr);
+    look_.draw(cr, bounds(), true);
 }
 
 }  // namespace platform

@@ -5,10 +5,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/views/core/Application.h"
-#include "platform/views/screens/NavigationController.h"
 #include "platform/views/core/Screen.h"
-#include "platform/views/screens/TabBarController.h"
 #include "platform/views/core/Window.h"
+#include "platform/views/screens/Transition.h"
 
 namespace platform {
 
@@ -92,13 +91,13 @@ ViewControllerRef ViewController::releaseChild(const ViewController* child) {
 
 NavigationController* ViewController::navigationController() const {
     for (auto* p = parent_; p; p = p->parent_)
-        if (auto* nav = dynamic_cast<NavigationController*>(p)) return nav;
+        if (auto* nav = p->asNavigationController()) return nav;
     return nullptr;
 }
 
 TabBarController* ViewController::tabBarController() const {
     for (auto* p = parent_; p; p = p->parent_)
-        if (auto* tabs = dynamic_cast<TabBarController*>(p)) return tabs;
+        if (auto* tabs = p->asTabBarController()) return tabs;
     return nullptr;
 }
 
@@ -245,30 +244,6 @@ Responder* ViewController::nextResponder() const {
     if (parent_) return parent_;
     if (presenting_) return presenting_;
     return view_ ? view_->superview() : nullptr;
-}
-
-// --- Transitions ---
-
-void runTransition(bool animated, double duration, const std::function<void()>& changes,
-                   std::function<void()> done) {
-    if (!animated) {
-        changes();
-        if (done) done();
-        return;
-    }
-    View::animate(duration, changes, [done = std::move(done)](bool) {
-        if (done) done();
-    });
-}
-
-void beginHandOver(ViewController* from, ViewController* to, bool animated) {
-    if (from) from->beginAppearanceTransition(false, animated);
-    if (to) to->beginAppearanceTransition(true, animated);
-}
-
-void endHandOver(ViewController* from, ViewController* to) {
-    if (from) from->endAppearanceTransition();
-    if (to) to->endAppearanceTransition();
 }
 
 }  // namespace platform

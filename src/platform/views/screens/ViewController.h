@@ -13,20 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/Image.h"
-#include "platform/views/text/Font.h"
 #include "platform/views/core/View.h"
+#include "platform/views/screens/BarItems.h"
 
 namespace platform {
 
-class BarButtonItem;
-class NavigationBar;
 class NavigationController;
-class TabBar;
 class TabBarController;
 
 using ViewControllerRef = std::shared_ptr<ViewController>;
-using BarButtonItemRef = std::shared_ptr<BarButtonItem>;
 
 // Which edges of a screen's view reach under translucent bars.
 enum RectEdge : unsigned {
@@ -46,90 +41,6 @@ enum class ModalPresentationStyle { FullScreen, OverFullScreen };
 // How a full-screen presentation comes and goes: sliding up from the bottom (and down again),
 // or fading in over the screen below (and out again).
 enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
-
-// Base of the bar items: tells the bar that shows it when it changes.
-class BarItemBase {
-protected:
-    void changed() const { if (onChange_) onChange_(); }
-
-private:
-    friend class NavigationBar;
-    friend class TabBar;
-    std::function<void()> onChange_;
-};
-
-// What a screen shows in the navigation bar while it is on top of its stack.
-class NavigationItem : public BarItemBase {
-public:
-    const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); changed(); }
-    // Shown in place of the title when set.
-    const ViewRef& titleView() const { return titleView_; }
-    void setTitleView(ViewRef view) { titleView_ = std::move(view); changed(); }
-
-    BarButtonItemRef leftBarButtonItem() const { return left_.empty() ? nullptr : left_.front(); }
-    void setLeftBarButtonItem(BarButtonItemRef item) { setLeftBarButtonItems(listOf(std::move(item))); }
-    const std::vector<BarButtonItemRef>& leftBarButtonItems() const { return left_; }
-    void setLeftBarButtonItems(std::vector<BarButtonItemRef> items) { left_ = std::move(items); changed(); }
-    BarButtonItemRef rightBarButtonItem() const { return right_.empty() ? nullptr : right_.front(); }
-    void setRightBarButtonItem(BarButtonItemRef item) { setRightBarButtonItems(listOf(std::move(item))); }
-    // The first item sits at the right edge, the next ones to its left.
-    const std::vector<BarButtonItemRef>& rightBarButtonItems() const { return right_; }
-    void setRightBarButtonItems(std::vector<BarButtonItemRef> items) { right_ = std::move(items); changed(); }
-
-    // The item that the screens pushed above this one show to go back here (its title is used).
-    const BarButtonItemRef& backBarButtonItem() const { return back_; }
-    void setBackBarButtonItem(BarButtonItemRef item) { back_ = std::move(item); changed(); }
-    bool hidesBackButton() const { return hidesBackButton_; }
-    void setHidesBackButton(bool hides) { hidesBackButton_ = hides; changed(); }
-
-private:
-    static std::vector<BarButtonItemRef> listOf(BarButtonItemRef item) {
-        return item ? std::vector<BarButtonItemRef>{std::move(item)} : std::vector<BarButtonItemRef>{};
-    }
-    std::string title_;
-    ViewRef titleView_;
-    std::vector<BarButtonItemRef> left_, right_;
-    BarButtonItemRef back_;
-    bool hidesBackButton_ = false;
-};
-
-// Colour and font of a bar's texts; what is not set keeps the bar's default.
-struct TextAttributes {
-    std::optional<Color> color;
-    std::optional<Font> font;
-};
-
-// What a screen shows in the tab bar. Template images are drawn in the bar's colours, images
-// with AlwaysOriginal rendering in their own.
-class TabBarItem : public BarItemBase {
-public:
-    const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); changed(); }
-    const ImageRef& image() const { return image_; }
-    void setImage(ImageRef image) { image_ = std::move(image); changed(); }
-    // Shown while the tab is selected; none: the image.
-    const ImageRef& selectedImage() const { return selectedImage_; }
-    void setSelectedImage(ImageRef image) { selectedImage_ = std::move(image); changed(); }
-    // A short text in a red bubble; none removes the bubble.
-    const std::optional<std::string>& badgeValue() const { return badge_; }
-    void setBadgeValue(std::optional<std::string> badge) { badge_ = std::move(badge); changed(); }
-    int tag() const { return tag_; }
-    void setTag(int tag) { tag_ = tag; }
-
-    const TextAttributes& titleTextAttributes(bool selected) const { return attributes_[selected]; }
-    void setTitleTextAttributes(TextAttributes attributes, bool selected) {
-        attributes_[selected] = attributes;
-        changed();
-    }
-
-private:
-    std::string title_;
-    ImageRef image_, selectedImage_;
-    std::optional<std::string> badge_;
-    int tag_ = 0;
-    TextAttributes attributes_[2];
-};
 
 class ViewController : public Responder {
 public:
@@ -233,6 +144,10 @@ protected:
 private:
     friend class ControllerRootView;
     friend class Window;
+    // Containers say what they are, so that a screen finds its own without knowing their classes.
+    virtual NavigationController* asNavigationController() { return nullptr; }
+    virtual TabBarController* asTabBarController() { return nullptr; }
+
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
     ViewController* outermost();
@@ -255,17 +170,5 @@ private:
     Appearance appearance_ = Appearance::Disappeared;
     bool animated_ = false;  // of the appearance change under way
 };
-
-// Runs `changes` as an animation of `duration` seconds when `animated` (on the run loop's
-// clock), else at once; `done` (if any) runs when it ends, also when interrupted. Shared by the
-// controllers' transitions and the ready-made views.
-void runTransition(bool animated, double duration, const std::function<void()>& changes,
-                   std::function<void()> done);
-
-// Appearance hand-over between two screens, in the platform's order: `from` will disappear,
-// `to` will appear, then (after the transition) `from` did disappear, `to` did appear.
-// Either may be none.
-void beginHandOver(ViewController* from, ViewController* to, bool animated);
-void endHandOver(ViewController* from, ViewController* to);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/views/text/Font.h"
 
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -17,6 +18,21 @@ namespace platform {
 
 namespace detail {
 
+namespace {
+// The only shapes our layouts hold are the bullets of secure entry (TextStyle::masked): a dot
+// filling the shape's ink rectangle, at the point Pango moved to (the shape's baseline origin).
+void drawBullet(cairo_t* cr, PangoAttrShape* shape, gboolean doPath, gpointer) {
+    const PangoRectangle& ink = shape->ink_rect;
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    const double radius = double(ink.width) / PANGO_SCALE / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + double(ink.x) / PANGO_SCALE + radius, y + double(ink.y) / PANGO_SCALE + radius, radius, 0,
+              2 * G_PI);
+    if (!doPath) cairo_fill(cr);
+}
+}  // namespace
+
 PangoContext* pangoContext() {
     static PangoContext* context = [] {
         PangoFontMap* map = pango_cairo_font_map_new();
@@ -31,9 +47,14 @@ PangoContext* pangoContext() {
         pango_context_set_round_glyph_positions(ctx, FALSE);
         pango_context_set_language(ctx, pango_language_from_string("zh-cn"));
         pango_context_set_base_dir(ctx, PANGO_DIRECTION_LTR);
+        pango_cairo_context_set_shape_renderer(ctx, drawBullet, nullptr, nullptr);
         return ctx;
     }();
     return context;
+}
+
+int lineHeightUnits(const Font& font) {
+    return int(std::lround(font.size * Font::lineHeightFactor * PANGO_SCALE));
 }
 
 const PangoFontDescription* fontDescription(const Font& font) {
@@ -59,9 +80,14 @@ Metrics metricsOf(const Font& font) {
     static std::map<std::pair<double, bool>, Metrics> cache;
     auto [it, added] = cache.try_emplace({font.size, font.bold});
     if (added) {
-        // The extents of an empty line: what Pango gives every line of this font.
+        // The line of an empty layout with the line height every layout sets: Pango spreads the
+        // difference from the font's own height evenly above and below.
         PangoLayout* layout = pango_layout_new(detail::pangoContext());
         pango_layout_set_font_description(layout, detail::fontDescription(font));
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(detail::lineHeightUnits(font)));
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         const double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;

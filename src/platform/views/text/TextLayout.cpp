@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <list>
+#include <unordered_map>
 
 #include <pango/pangocairo.h>
 
@@ -25,10 +27,6 @@ std::string validUtf8(std::string_view text) {
     std::string out(valid);
     g_free(valid);
     return out;
-}
-
-std::size_t sequenceLength(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
 PangoAlignment pangoAlignment(TextAlignment alignment) {
@@ -62,6 +60,29 @@ guint16 channel(double v) {
     return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
 }
 
+// The bullets of secure entry: a dot of 0.35 em every 0.55 em, its centre 0.38 em above the
+// baseline, drawn by the context's shape renderer (Font.cpp).
+constexpr const char* bullet = "\u2022";
+constexpr std::size_t bulletBytes = 3;
+
+PangoAttribute* bulletShape(const Font& font) {
+    const int advance = toUnits(font.size * 0.55), diameter = toUnits(font.size * 0.35);
+    const int lift = toUnits(font.size * 0.38);
+    PangoRectangle ink{(advance - diameter) / 2, -lift - diameter / 2, diameter, diameter};
+    PangoRectangle logical{0, -toUnits(font.ascender()), advance, toUnits(font.lineHeight())};
+    return pango_attr_shape_new(&ink, &logical);
+}
+
+template <typename T>
+void appendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void appendFont(std::string& key, const Font& font) {
+    appendBytes(key, font.size);
+    key += font.bold ? 'b' : 'r';
+}
+
 }  // namespace
 
 std::string AttributedString::text() const {
@@ -70,42 +91,186 @@ std::string AttributedString::text() const {
     return all;
 }
 
-struct TextLayout::Impl {
+// --- The cache of laid-out paragraphs ---
+
+// (A named namespace: the cache's entries in the header's class hold these.)
+namespace paragraphs {
+
+// One Pango layout, never changed once made; layouts of the same text, style and width share it.
+struct Paragraph {
     PangoLayout* layout = nullptr;
+    explicit Paragraph(PangoLayout* made) : layout(made) {}
+    ~Paragraph() { g_object_unref(layout); }
+    Paragraph(const Paragraph&) = delete;
+    Paragraph& operator=(const Paragraph&) = delete;
+};
+using ParagraphRef = std::shared_ptr<const Paragraph>;
+
+// Everything a paragraph is laid out from.
+struct ParagraphSpec {
+    const std::string* text = nullptr;     // valid UTF-8 (bullets when masked)
+    PangoAttrList* runs = nullptr;         // the attributed runs' attributes, if any
+    const std::string* runsKey = nullptr;  // what those are, for the key
+    Font font;
+    TextAlignment alignment = TextAlignment::Left;
+    bool masked = false;
+    int width = -1;  // Pango units; -1: unbounded
+    bool wraps = false;
+    PangoWrapMode wrap = PANGO_WRAP_WORD_CHAR;
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+    int maxLines = 0;  // with an ellipsis
+
+    std::string key() const {
+        std::string key;
+        key.reserve(text->size() + (runsKey ? runsKey->size() : 0) + 48);
+        appendBytes(key, text->size());
+        key += *text;
+        if (runsKey) key += *runsKey;
+        key += '|';
+        appendFont(key, font);
+        appendBytes(key, alignment);
+        key += masked ? 'm' : '-';
+        appendBytes(key, width);
+        key += wraps ? char('0' + wrap) : 'n';
+        appendBytes(key, ellipsize);
+        appendBytes(key, maxLines);
+        return key;
+    }
+
+    PangoLayout* make() const {
+        PangoLayout* layout = pango_layout_new(detail::pangoContext());
+        pango_layout_set_font_description(layout, detail::fontDescription(font));
+        pango_layout_set_text(layout, text->data(), int(text->size()));
+        PangoAttrList* list = runs ? pango_attr_list_copy(runs) : pango_attr_list_new();
+        // Every line is lineHeightFactor times its font's size high: the runs with fonts of
+        // their own carry theirs, this one (before them) covers the rest.
+        pango_attr_list_insert_before(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(font)));
+        if (masked) addAttribute(list, bulletShape(font), 0, text->size());
+        pango_layout_set_attributes(layout, list);
+        pango_attr_list_unref(list);
+        pango_layout_set_alignment(layout, pangoAlignment(alignment));
+        pango_layout_set_justify(layout, alignment == TextAlignment::Justified);
+        if (width >= 0) pango_layout_set_width(layout, width);
+        if (wraps) pango_layout_set_wrap(layout, wrap);
+        if (ellipsize != PANGO_ELLIPSIZE_NONE) {
+            pango_layout_set_ellipsize(layout, ellipsize);
+            pango_layout_set_height(layout, -maxLines);
+        }
+        return layout;
+    }
+};
+
+}  // namespace paragraphs
+
+using paragraphs::Paragraph;
+using paragraphs::ParagraphRef;
+using paragraphs::ParagraphSpec;
+
+struct TextLayoutCache::Entries {
+    using Entry = std::pair<std::string, ParagraphRef>;
+    std::list<Entry> recent;  // most recently used first
+    std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
+
+    void trim(std::size_t capacity) {
+        while (recent.size() > capacity) {
+            byKey.erase(recent.back().first);
+            recent.pop_back();
+        }
+    }
+};
+
+TextLayoutCache::TextLayoutCache() : entries_(std::make_unique<Entries>()) {}
+TextLayoutCache::~TextLayoutCache() = default;
+
+TextLayoutCache& TextLayoutCache::shared() {
+    static TextLayoutCache cache;
+    return cache;
+}
+
+void TextLayoutCache::setCapacity(std::size_t capacity) {
+    capacity_ = capacity;
+    entries_->trim(capacity_);
+}
+
+std::size_t TextLayoutCache::size() const {
+    return entries_->recent.size();
+}
+
+void TextLayoutCache::clear() {
+    entries_->trim(0);
+}
+
+// Where layouts get their paragraphs: from the cache, or laid out anew.
+struct TextLayoutCacheAccess {
+    static ParagraphRef paragraphFor(const ParagraphSpec& spec) {
+        TextLayoutCache& cache = TextLayoutCache::shared();
+        auto& entries = *cache.entries_;
+        if (cache.capacity_ == 0) {
+            ++cache.misses_;
+            return std::make_shared<const Paragraph>(spec.make());
+        }
+        std::string key = spec.key();
+        if (auto found = entries.byKey.find(key); found != entries.byKey.end()) {
+            ++cache.hits_;
+            entries.recent.splice(entries.recent.begin(), entries.recent, found->second);
+            return found->second->second;
+        }
+        ++cache.misses_;
+        auto paragraph = std::make_shared<const Paragraph>(spec.make());
+        entries.recent.emplace_front(key, paragraph);
+        entries.byKey.emplace(std::move(key), entries.recent.begin());
+        entries.trim(cache.capacity_);
+        return paragraph;
+    }
+};
+
+// --- Layouts ---
+
+struct TextLayout::Impl {
+    ParagraphRef paragraph;
     TextStyle style;
     Size bounds;
+    std::string masked;  // the text shown as bullets, when masked (indexes count its units)
     int shownLines = 0;
     bool truncated = false;
     double xOffset = 0;  // alignment where Pango has no width to align in (Clip)
     Size size;
 
-    ~Impl() {
-        if (layout) g_object_unref(layout);
-    }
+    PangoLayout* layout() const { return paragraph->layout; }
 
-    Impl(const std::string& text, PangoAttrList* attributes, const TextStyle& s, Size b) : style(s), bounds(b) {
-        layout = pango_layout_new(detail::pangoContext());
-        pango_layout_set_font_description(layout, detail::fontDescription(style.font));
-        pango_layout_set_text(layout, text.data(), int(text.size()));
-        if (attributes) pango_layout_set_attributes(layout, attributes);
-        pango_layout_set_alignment(layout, pangoAlignment(style.alignment));
-        pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
+    Impl(const std::string& text, PangoAttrList* runs, const std::string* runsKey, const TextStyle& s, Size b)
+        : style(s), bounds(b) {
+        std::string bullets;
+        if (style.masked) {
+            masked = text;
+            for (std::size_t i = 0, n = characterCount(text); i < n; ++i) bullets += bullet;
+        }
+        ParagraphSpec spec;
+        spec.text = style.masked ? &bullets : &text;
+        spec.runs = style.masked ? nullptr : runs;
+        spec.runsKey = style.masked ? nullptr : runsKey;
+        spec.font = style.font;
+        spec.alignment = style.alignment;
+        spec.masked = style.masked;
 
         const bool bounded = bounds.width > 0;
         const LineBreakMode mode = style.lineBreakMode;
         if (bounded && mode != LineBreakMode::Clip) {
-            pango_layout_set_width(layout, toUnits(bounds.width));
-            pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+            spec.width = toUnits(bounds.width);
+            spec.wraps = true;
+            spec.wrap = mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR;
         }
+        paragraph = TextLayoutCacheAccess::paragraphFor(spec);
         int maxLines = style.numberOfLines > 0 ? style.numberOfLines : INT_MAX;
         if (bounds.height > 0) maxLines = std::min(maxLines, linesWithin(bounds.height));
-        if (bounded && ellipsizeMode(mode) != PANGO_ELLIPSIZE_NONE && pango_layout_get_line_count(layout) > maxLines) {
-            pango_layout_set_ellipsize(layout, ellipsizeMode(mode));
-            pango_layout_set_height(layout, -maxLines);
+        if (bounded && ellipsizeMode(mode) != PANGO_ELLIPSIZE_NONE && pango_layout_get_line_count(layout()) > maxLines) {
+            spec.ellipsize = ellipsizeMode(mode);
+            spec.maxLines = maxLines;
+            paragraph = TextLayoutCacheAccess::paragraphFor(spec);
         }
-        const int total = pango_layout_get_line_count(layout);
+        const int total = pango_layout_get_line_count(layout());
         shownLines = std::min(total, maxLines);
-        truncated = pango_layout_is_ellipsized(layout) || total > shownLines;
+        truncated = pango_layout_is_ellipsized(layout()) || total > shownLines;
         measure();
         if (bounded && mode == LineBreakMode::Clip) {
             truncated = truncated || size.width > bounds.width;
@@ -116,7 +281,7 @@ struct TextLayout::Impl {
 
     // How many lines fit in `height` (at least one).
     int linesWithin(double height) const {
-        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        PangoLayoutIter* iter = pango_layout_get_iter(layout());
         int count = 0;
         do {
             int top, bottom;
@@ -131,7 +296,7 @@ struct TextLayout::Impl {
     // Calls visit(line, logical, ink, baseline) for each shown line, in Pango units.
     template <typename Visit>
     void forShownLines(Visit visit) const {
-        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        PangoLayoutIter* iter = pango_layout_get_iter(layout());
         for (int i = 0; i < shownLines; ++i) {
             PangoRectangle ink, logical;
             pango_layout_iter_get_line_extents(iter, &ink, &logical);
@@ -149,29 +314,46 @@ struct TextLayout::Impl {
         });
         size = {toPoints(width), toPoints(bottom)};
     }
+
+    // Between the UTF-16 indexes of the text and the byte offsets of the laid-out text.
+    std::size_t byteOffset(std::size_t index) const {
+        if (!style.masked) return utf8Offset(pango_layout_get_text(layout()), index);
+        return characterCount(std::string_view(masked).substr(0, utf8Offset(masked, index))) * bulletBytes;
+    }
+    std::size_t utf16At(std::size_t byte) const {
+        if (!style.masked) return utf16Index(pango_layout_get_text(layout()), byte);
+        std::size_t at = 0;
+        for (std::size_t k = byte / bulletBytes; k > 0 && at < masked.size(); --k) at = nextCharacter(masked, at);
+        return utf16Index(masked, at);
+    }
 };
 
 TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size bounds)
-    : impl_(std::make_unique<Impl>(validUtf8(text), nullptr, style, bounds)) {}
+    : impl_(std::make_unique<Impl>(validUtf8(text), nullptr, nullptr, style, bounds)) {}
 
 TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Size bounds) {
-    std::string all;
+    std::string all, runsKey;
     PangoAttrList* list = pango_attr_list_new();
     for (const TextRun& run : text.runs) {
         const std::size_t start = all.size();
         all += validUtf8(run.text);
         const std::size_t end = all.size();
+        appendBytes(runsKey, start);
+        appendBytes(runsKey, end);
         if (run.font) {
             addAttribute(list, pango_attr_font_desc_new(detail::fontDescription(*run.font)), start, end);
+            addAttribute(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(*run.font)), start, end);
+            appendFont(runsKey, *run.font);
         }
         if (run.color) {
             addAttribute(list, pango_attr_foreground_new(channel(run.color->r), channel(run.color->g), channel(run.color->b)),
                          start, end);
             addAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(channel(run.color->a), 1)), start, end);
+            appendBytes(runsKey, run.color->rgba8());
         }
-        if (run.underline) addAttribute(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+        runsKey += run.underline ? 'u' : '-';
     }
-    impl_ = std::make_unique<Impl>(all, list, style, bounds);
+    impl_ = std::make_unique<Impl>(all, list, &runsKey, style, bounds);
     pango_attr_list_unref(list);
 }
 
@@ -192,7 +374,7 @@ bool TextLayout::isTruncated() const {
 }
 
 double TextLayout::firstBaseline() const {
-    return toPoints(pango_layout_get_baseline(impl_->layout));
+    return toPoints(pango_layout_get_baseline(impl_->layout()));
 }
 
 Rect TextLayout::inkRect() const {
@@ -209,10 +391,28 @@ Rect TextLayout::inkRect() const {
 std::size_t TextLayout::characterIndexAtPoint(Point point) const {
     const double y = std::clamp(point.y, 0.0, std::max(impl_->size.height - 0.01, 0.0));
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(impl_->layout, toUnits(point.x - impl_->xOffset), toUnits(y), &index, &trailing);
-    const char* text = pango_layout_get_text(impl_->layout);
-    const char* at = g_utf8_offset_to_pointer(text + index, trailing);
-    return utf16Index(text, std::size_t(at - text));
+    pango_layout_xy_to_index(impl_->layout(), toUnits(point.x - impl_->xOffset), toUnits(y), &index, &trailing);
+    // `trailing` counts characters after `index` (the far side of the one hit).
+    const std::string_view text = pango_layout_get_text(impl_->layout());
+    std::size_t at = std::size_t(index);
+    for (; trailing > 0; --trailing) at = nextCharacter(text, at);
+    return impl_->utf16At(at);
+}
+
+Rect TextLayout::caretRect(std::size_t index) const {
+    PangoLayout* layout = impl_->layout();
+    const int byte = int(impl_->byteOffset(index));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout, byte, &strong, nullptr);
+    // As high as the line (the cursor Pango gives is as high as the character's own font).
+    int line = 0, x = 0;
+    pango_layout_index_to_line_x(layout, byte, FALSE, &line, &x);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    for (int i = 0; i < line && pango_layout_iter_next_line(iter); ++i) {}
+    int top = 0, bottom = 0;
+    pango_layout_iter_get_line_yrange(iter, &top, &bottom);
+    pango_layout_iter_free(iter);
+    return Rect(toPoints(strong.x) + impl_->xOffset, toPoints(top), 0, toPoints(bottom - top));
 }
 
 void TextLayout::draw(cairo_t* cr, Point origin) const {
@@ -251,41 +451,6 @@ double fittingFontSize(std::string_view text, const Font& font, double width, do
         size = std::max(minimumSize, size - 0.5);
     }
     return size;
-}
-
-std::size_t utf16Length(std::string_view text) {
-    return utf16Index(text, text.size());
-}
-
-std::size_t utf8Offset(std::string_view text, std::size_t index) {
-    std::size_t pos = 0, units = 0;
-    while (pos < text.size()) {
-        const std::size_t len = sequenceLength(static_cast<unsigned char>(text[pos]));
-        const std::size_t width = len == 4 ? 2 : 1;
-        if (units + width > index) break;
-        units += width;
-        pos = std::min(pos + len, text.size());
-    }
-    return pos;
-}
-
-std::size_t utf16Index(std::string_view text, std::size_t byteOffset) {
-    std::size_t pos = 0, units = 0;
-    byteOffset = std::min(byteOffset, text.size());
-    while (pos < byteOffset) {
-        const std::size_t len = sequenceLength(static_cast<unsigned char>(text[pos]));
-        units += len == 4 ? 2 : 1;
-        pos += len;
-    }
-    return units;
-}
-
-std::size_t utf16LengthBefore(std::string_view text, std::size_t index) {
-    const std::size_t end = utf8Offset(text, index);
-    if (end == 0) return 0;
-    std::size_t start = end - 1;  // back to the lead byte of the last character
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    return utf16Length(text.substr(start, end - start));
 }
 
 }  // namespace platform

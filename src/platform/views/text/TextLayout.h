@@ -1,10 +1,12 @@
 #pragma once
-// Text measured and drawn by Pango with the pinned font. What is measured is what is drawn: a
-// label sizes itself and draws from the same TextLayout.
+// Text measured and drawn by Pango with the pinned font, each line 1.4 times its font's size
+// high (Font.h). What is measured is what is drawn: a label sizes itself and draws from the
+// same TextLayout, and layouts of the same text, style and width share one Pango layout from a
+// cache (TextLayoutCache), so measuring and then drawing lays the text out once.
 //
 // Positions in texts: texts are UTF-8; ranges and indexes that the screens see (text field
-// ranges, characterIndexAtPoint) count UTF-16 code units, as the platform's texts always have.
-// The helpers at the end convert.
+// ranges, characterIndexAtPoint, caretRect) count UTF-16 code units, as the platform's texts
+// always have (TextPositions.h converts).
 
 #include <cstddef>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Geometry.h"
 #include "platform/views/text/Font.h"
+#include "platform/views/text/TextPositions.h"
 
 typedef struct _cairo cairo_t;
 
@@ -55,6 +58,9 @@ struct TextStyle {
     TextAlignment alignment = TextAlignment::Left;
     LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
     int numberOfLines = 0;  // 0: as many as the text needs (and the height allows)
+    // Each character shown as a bullet, close together (secure entry); indexes still count the
+    // text's own UTF-16 units.
+    bool masked = false;
 };
 
 class TextLayout {
@@ -77,6 +83,9 @@ public:
     // UTF-16 index of the character under `point` (layout coordinates), or of the nearest one;
     // a point past a line's end gives the index after its last character.
     std::size_t characterIndexAtPoint(Point point) const;
+    // Where the caret stands before UTF-16 index `index` (clamped to the text; at the end: after
+    // the last character): a rectangle of no width, as high as its line, in layout coordinates.
+    Rect caretRect(std::size_t index) const;
 
     // Draws the shown lines with the layout's top left at `origin`, in the style's colour where
     // a run sets none. Lines are aligned within the bounds' width (or the widest line).
@@ -87,6 +96,34 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The Pango layouts of recent texts, by text (and runs), font, alignment, width and line break
+// mode: a layout asked for again is taken from here instead of being laid out anew. It keeps
+// the most recently used `capacity` layouts (0 turns it off). Like all text, main thread only.
+class TextLayoutCache {
+public:
+    static TextLayoutCache& shared();
+
+    std::size_t capacity() const { return capacity_; }
+    void setCapacity(std::size_t capacity);
+    std::size_t size() const;
+    void clear();
+
+    // Layouts made (laid out anew) and reused since the last resetCounts().
+    std::size_t misses() const { return misses_; }
+    std::size_t hits() const { return hits_; }
+    void resetCounts() { misses_ = hits_ = 0; }
+
+    struct Entries;  // (TextLayout.cpp)
+
+private:
+    friend struct TextLayoutCacheAccess;
+    TextLayoutCache();
+    ~TextLayoutCache();
+    std::size_t capacity_ = 512;
+    std::size_t misses_ = 0, hits_ = 0;
+    std::unique_ptr<Entries> entries_;
+};
+
 // The size of `text` on one line (newlines still break it).
 Size textSize(std::string_view text, const Font& font);
 // The rectangle `text` takes within `bounds` (0 or less: unbounded), at the origin.
@@ -94,13 +131,5 @@ Rect boundingRect(std::string_view text, Size bounds, const Font& font,
                   LineBreakMode mode = LineBreakMode::WordWrap);
 // The largest size, from font.size down to minimumSize, at which `text` fits `width` on one line.
 double fittingFontSize(std::string_view text, const Font& font, double width, double minimumSize);
-
-// UTF-16 positions in UTF-8 texts.
-std::size_t utf16Length(std::string_view text);
-// The byte offset of UTF-16 index `index` (clamped to the end; never inside a character).
-std::size_t utf8Offset(std::string_view text, std::size_t index);
-std::size_t utf16Index(std::string_view text, std::size_t byteOffset);
-// The UTF-16 length of the character before UTF-16 index `index` (0 at the start).
-std::size_t utf16LengthBefore(std::string_view text, std::size_t index);
 
 }  // namespace platform
