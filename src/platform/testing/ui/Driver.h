@@ -15,10 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Geometry.h"
 #include "platform/views/core/View.h"
 #include "platform/views/screens/ViewController.h"
 #include "platform/views/core/Window.h"
+
+namespace platform {
+class DatePicker;
+class PickerView;
+}  // namespace platform
 
 namespace platform::test {
 
@@ -73,6 +79,16 @@ public:
     bool typeInto(const View& field, const std::string& text);
     void deleteBackward(int count = 1);
     void pressReturn() { typeText("\n"); }
+
+    // --- Pickers (DriverPickers.cpp) ---
+    // Spins the wheel of `component` with the finger, stroke after stroke, until `row` rests in
+    // the band. A test failure when there is no such row, the picker is not on screen or the
+    // wheel comes to rest elsewhere.
+    bool spinPicker(PickerView& picker, int component, int row);
+    // Spins the date picker's wheels, the coarsest first, to `date` (to the minute where it shows
+    // the time). A test failure when the picker cannot show that date (outside its range, off
+    // its minute interval) or its wheels come to rest elsewhere.
+    bool pickDate(DatePicker& picker, WallTime date);
 
     // --- Bars, alerts and sheets ---
     bool tapTab(std::size_t index);
