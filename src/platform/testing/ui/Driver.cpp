@@ -16,6 +16,7 @@
 #include "platform/views/controls/Control.h"
 #include "platform/views/core/EventDispatch.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/overlays/ProgressHUD.h"
@@ -47,6 +48,21 @@ void collectFrontFirst(View& view, std::vector<View*>& out) {
     const auto& subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) collectFrontFirst(**it, out);
     out.push_back(&view);
+}
+
+std::string keyboardName(KeyboardType type) {
+    switch (type) {
+        case KeyboardType::Default: return "default keyboard";
+        case KeyboardType::ASCIICapable: return "ASCII keyboard";
+        case KeyboardType::NumbersAndPunctuation: return "numbers and punctuation keyboard";
+        case KeyboardType::URL: return "URL keyboard";
+        case KeyboardType::NumberPad: return "number pad";
+        case KeyboardType::PhonePad: return "phone pad";
+        case KeyboardType::NamePhonePad: return "name and phone pad";
+        case KeyboardType::EmailAddress: return "e-mail keyboard";
+        case KeyboardType::DecimalPad: return "decimal pad";
+    }
+    return "keyboard";
 }
 
 // The UTF-8 characters of `text`, one keystroke each.
@@ -211,20 +227,33 @@ bool Driver::swipe(const View& view, double dx, double dy) {
 
 // --- Typing ---
 
-void Driver::typeText(const std::string& text) {
-    Responder* responder = Responder::firstResponder();
-    auto* field = dynamic_cast<TextField*>(responder);
-    auto* textView = dynamic_cast<TextView*>(responder);
-    if (!field && !textView) {
-        ADD_FAILURE() << "no text field or text view is first responder to type \"" << text << "\" into";
-        return;
+bool Driver::typeText(const std::string& text) {
+    if (!Keyboard::input()) {
+        const Responder* responder = Responder::firstResponder();
+        const auto* view = dynamic_cast<const View*>(responder);
+        const std::string who = view ? "the " + view->className() : "none";
+        if (responder && responder->inputView()) {
+            ADD_FAILURE() << "the first responder (" << who << ") shows its input view, not a keyboard, to type \"" << text << "\" on";
+        } else {
+            ADD_FAILURE() << "no keyboard is shown to type \"" << text << "\" on (first responder: " << who << ")";
+        }
+        return false;
     }
-    const ViewRef keep = static_cast<View*>(responder)->sharedFromThis();
     for (const std::string& key : keystrokes(text)) {
-        if (field) field->insertText(key);
-        else textView->insertText(key);
+        const KeyboardType type = Keyboard::input() ? Keyboard::input()->keyboardType() : KeyboardType::Default;
+        switch (Keyboard::typeKey(key)) {
+            case KeyPress::Typed: break;
+            case KeyPress::NoSuchKey:
+                ADD_FAILURE() << "the " << keyboardName(type) << " has no key \"" << (key == "\n" ? "return" : key)
+                              << "\" (typing \"" << text << "\")";
+                return false;
+            case KeyPress::NoKeyboard:
+                ADD_FAILURE() << "the keyboard went away before \"" << key << "\" of \"" << text << "\"";
+                return false;
+        }
         RunLoop::main().runUntilIdle();
     }
+    return true;
 }
 
 bool Driver::typeInto(const View& field, const std::string& text) {
@@ -233,18 +262,18 @@ bool Driver::typeInto(const View& field, const std::string& text) {
         ADD_FAILURE() << "tapping the " << field.className() << " did not make it first responder";
         return false;
     }
-    typeText(text);
-    return true;
+    return typeText(text);
 }
 
-void Driver::deleteBackward(int count) {
-    Responder* responder = Responder::firstResponder();
+bool Driver::deleteBackward(int count) {
     for (int i = 0; i < count; ++i) {
-        if (auto* field = dynamic_cast<TextField*>(responder)) field->deleteBackward();
-        else if (auto* textView = dynamic_cast<TextView*>(responder)) textView->deleteBackward();
-        else ADD_FAILURE() << "no text field or text view is first responder";
+        if (Keyboard::pressDelete() != KeyPress::Typed) {
+            ADD_FAILURE() << "no keyboard is shown to press delete on";
+            return false;
+        }
     }
     RunLoop::main().runUntilIdle();
+    return true;
 }
 
 // --- Bars, alerts and sheets ---

@@ -73,14 +73,22 @@ public:
     // Drags across the view's centre by (dx, dy).
     bool swipe(const View& view, double dx, double dy);
 
-    // --- Typing into the first responder, one keystroke per character ---
-    void typeText(const std::string& text);
+    // --- Typing into the first responder, one key per character ---
+    // Through the keyboard shown for it: a key that keyboard lacks (a letter on the number pad,
+    // the return key on any pad) fails the test and ends the typing, and so does a first
+    // responder without a keyboard (none, or one showing an input view).
+    bool typeText(const std::string& text);
     // Taps the field (it becomes first responder), then types.
     bool typeInto(const View& field, const std::string& text);
-    void deleteBackward(int count = 1);
-    void pressReturn() { typeText("\n"); }
+    bool deleteBackward(int count = 1);
+    bool pressReturn() { return typeText("\n"); }
 
-    // --- Pickers (DriverPickers.cpp) ---
+    // --- Keyboard input and pickers (DriverPickers.cpp) ---
+    // Taps the text field or text view, then puts `text` in place of all of its text as a paste
+    // would: one change through its delegate, whatever its keyboard type.
+    bool replaceText(const View& field, const std::string& text);
+    // Taps it, selects all of its text and presses the delete key.
+    bool clearText(const View& field);
     // Spins the wheel of `component` with the finger, stroke after stroke, until `row` rests in
     // the band. A test failure when there is no such row, the picker is not on screen or the
     // wheel comes to rest elsewhere.

@@ -1,4 +1,4 @@
-// The driver's verbs for pickers.
+// The driver's verbs for keyboard input and pickers.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,12 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/testing/ui/Driver.h"
+#include "platform/views/controls/TextField.h"
+#include "platform/views/controls/TextView.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/pickers/DatePicker.h"
 #include "platform/views/pickers/PickerView.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace platform::test {
 
@@ -21,10 +25,75 @@ constexpr double restStep = 0.05;
 // Strokes allowed for one spin: enough for thousands of rows.
 constexpr int strokeLimit = 400;
 
+// The text and selection of a text field or text view, or none for other views.
+struct TextTarget {
+    TextField* field = nullptr;
+    TextView* textView = nullptr;
+
+    explicit operator bool() const { return field || textView; }
+    const std::string& text() const { return field ? field->text() : textView->text(); }
+    void selectAll() const {
+        const TextRange all{0, utf16Length(text())};
+        if (field) field->setSelectedRange(all);
+        else textView->setSelectedRange(all);
+    }
+    // Replaces the selection through the delegate, as a paste does.
+    void paste(const std::string& text) const {
+        if (field) field->insertText(text);
+        else textView->insertText(text);
+    }
+};
+
+TextTarget textTarget(const View& view) {
+    auto& v = const_cast<View&>(view);
+    return {dynamic_cast<TextField*>(&v), dynamic_cast<TextView*>(&v)};
+}
+
 std::string formatDate(WallTime t) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
     return std::to_string(seconds) + " s after 1970 (UTC)";
 }
+
+}  // namespace
+
+bool Driver::replaceText(const View& view, const std::string& text) {
+    const TextTarget target = textTarget(view);
+    if (!target) {
+        ADD_FAILURE() << "a " << view.className() << " has no text to replace\n" << dumpTree();
+        return false;
+    }
+    tap(view);
+    if (!view.isFirstResponder()) {
+        ADD_FAILURE() << "tapping the " << view.className() << " did not make it first responder\n" << dumpTree();
+        return false;
+    }
+    const ViewRef keep = const_cast<View&>(view).sharedFromThis();
+    target.selectAll();
+    if (text.empty()) {
+        if (!target.text().empty()) Keyboard::pressDelete();
+    } else {
+        target.paste(text);
+    }
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+bool Driver::clearText(const View& view) {
+    const TextTarget target = textTarget(view);
+    if (!target) {
+        ADD_FAILURE() << "a " << view.className() << " has no text to clear\n" << dumpTree();
+        return false;
+    }
+    tap(view);
+    if (!view.isFirstResponder()) {
+        ADD_FAILURE() << "tapping the " << view.className() << " did not make it first responder\n" << dumpTree();
+        return false;
+    }
+    target.selectAll();
+    return target.text().empty() || deleteBackward();
+}
+
+namespace {
 
 enum class Spin {
     Rested,       // on the row asked for

@@ -3,6 +3,7 @@
 #include "platform/media/Image.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/EventDispatch.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/overlays/StatusHUD.h"
 
@@ -13,6 +14,7 @@ namespace {
 void resetViews() {
     cancelTouch();
     StatusHUD::dismiss();
+    Keyboard::reset();
     Application::shared().reset();
     NavigationBar::appearance() = {};
 }

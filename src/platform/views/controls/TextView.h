@@ -34,7 +34,7 @@ public:
     virtual void textViewDidChange(TextView& view) { (void)view; }
 };
 
-class TextView : public ScrollView {
+class TextView : public ScrollView, public KeyInput {
 public:
     static constexpr double lineFragmentPadding = 5;
 
@@ -55,9 +55,9 @@ public:
     bool isEditable() const { return editable_; }
     void setEditable(bool editable);
 
-    KeyboardType keyboardType() const { return keyboardType_; }
+    KeyboardType keyboardType() const override { return keyboardType_; }
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
-    ReturnKeyType returnKeyType() const { return returnKeyType_; }
+    ReturnKeyType returnKeyType() const override { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
     void setInputView(ViewRef view) { inputView_ = std::move(view); }
     void setInputAccessoryView(ViewRef view) { inputAccessoryView_ = std::move(view); }
@@ -72,8 +72,8 @@ public:
     TextRange selectedRange() const { return selection_; }
     void setSelectedRange(TextRange range);
 
-    void insertText(const std::string& text);
-    void deleteBackward();
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
 
     // The height the text needs at the present width, insets included.
     double contentHeight() const;
