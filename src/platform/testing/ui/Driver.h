@@ -24,6 +24,7 @@
 namespace platform {
 class DatePicker;
 class PickerView;
+class SearchBar;
 }  // namespace platform
 
 namespace platform::test {
@@ -83,7 +84,7 @@ public:
     bool deleteBackward(int count = 1);
     bool pressReturn() { return typeText("\n"); }
 
-    // --- Keyboard input and pickers (DriverPickers.cpp) ---
+    // --- Keyboard input, pickers and search bars (DriverPickers.cpp) ---
     // Taps the text field or text view, then puts `text` in place of all of its text as a paste
     // would: one change through its delegate, whatever its keyboard type.
     bool replaceText(const View& field, const std::string& text);
@@ -97,6 +98,8 @@ public:
     // the time). A test failure when the picker cannot show that date (outside its range, off
     // its minute interval) or its wheels come to rest elsewhere.
     bool pickDate(DatePicker& picker, WallTime date);
+    // Taps the search bar's field, then types `text` through the keyboard.
+    bool typeInSearchBar(SearchBar& bar, const std::string& text);
 
     // --- Bars, alerts and sheets ---
     bool tapTab(std::size_t index);

@@ -1,4 +1,4 @@
-// The driver's verbs for keyboard input and pickers.
+// The driver's verbs for keyboard input, pickers and search bars.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/testing/ui/Driver.h"
+#include "platform/views/controls/SearchBar.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/controls/TextView.h"
 #include "platform/views/overlays/Keyboard.h"
@@ -202,6 +203,16 @@ bool Driver::pickDate(DatePicker& picker, WallTime date) {
         return false;
     }
     return true;
+}
+
+bool Driver::typeInSearchBar(SearchBar& bar, const std::string& text) {
+    const ViewRef keep = bar.sharedFromThis();
+    tap(bar.searchField());
+    if (!bar.searchField().isFirstResponder()) {
+        ADD_FAILURE() << "tapping the search bar's field did not make it first responder\n" << dumpTree();
+        return false;
+    }
+    return typeText(text);
 }
 
 }  // namespace platform::test
