@@ -1,4 +1,4 @@
-// Input controls worked through the UI driver: the search bar.
+// Input controls worked through the UI driver: the search bar and the pay-password keypad.
 
 #include <memory>
 #include <string>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/ui/UIFixture.h"
+#include "platform/views/controls/PayPasswordKeypad.h"
 #include "platform/views/controls/SearchBar.h"
 
 using namespace platform;
@@ -91,6 +92,69 @@ TEST_F(InputControls, aSearchBarTellsItsDelegateWhatIsTypedSearchedAndCancelled)
     bar->setText("北京");
     EXPECT_TRUE(log->said.empty());
     EXPECT_TRUE(ui.shows("北京"));
+}
+
+// --- Pay-password keypad ---
+
+struct KeypadLog : PayPasswordKeypadDelegate {
+    std::vector<std::string> said;
+    void payPasswordKeypadDidFinish(PayPasswordKeypad&, const std::string& digits) override { said.push_back("finished " + digits); }
+    void payPasswordKeypadDidCancel(PayPasswordKeypad&) override { said.push_back("cancelled"); }
+};
+
+TEST_F(InputControls, theKeypadTakesSixDigitsAndHandsThemOverOnOK) {
+    auto log = std::make_shared<KeypadLog>();
+    auto keypad = View::make<PayPasswordKeypad>();
+    keypad->setDelegate(log);
+    std::string completed;
+    keypad->completion = [&](const std::string& digits) { completed = digits; };
+    ASSERT_TRUE(keypad->show());
+    EXPECT_TRUE(ui.isOnScreen(*keypad->key("5")));
+    EXPECT_EQ(keypad->frame(), window().bounds());
+
+    for (const char* key : {"1", "2", "3", "4", "5"}) ASSERT_TRUE(ui.tap(*keypad->key(key)));
+    EXPECT_FALSE(keypad->key("确定")->isEnabled());
+    ASSERT_TRUE(ui.tap(*keypad->key("删除")));
+    EXPECT_EQ(keypad->digits(), "1234");
+    for (const char* key : {"9", "0", "7"}) ASSERT_TRUE(ui.tap(*keypad->key(key)));  // the seventh is not taken
+    EXPECT_EQ(keypad->digits(), "123490");
+    EXPECT_TRUE(keypad->key("确定")->isEnabled());
+
+    ASSERT_TRUE(ui.tap(*keypad->key("确定")));
+    EXPECT_EQ(completed, "123490");
+    EXPECT_EQ(log->said, (std::vector<std::string>{"finished 123490"}));
+    EXPECT_FALSE(keypad->isVisible());
+
+    // Shown again, it starts empty.
+    ASSERT_TRUE(keypad->show());
+    EXPECT_EQ(keypad->digits(), "");
+    EXPECT_FALSE(keypad->key("确定")->isEnabled());
+}
+
+TEST_F(InputControls, cancellingTheKeypadAsksFirst) {
+    auto log = std::make_shared<KeypadLog>();
+    auto keypad = View::make<PayPasswordKeypad>();
+    keypad->setDelegate(log);
+    bool completed = false;
+    keypad->completion = [&](const std::string&) { completed = true; };
+    ASSERT_TRUE(keypad->show());
+    ASSERT_TRUE(ui.tap(*keypad->key("1")));
+
+    ASSERT_TRUE(ui.tap(*keypad->key("取消")));
+    ASSERT_EQ(ui.alerts().size(), 1u);
+    EXPECT_EQ(ui.alerts()[0].title, "是否放弃操作?");
+    EXPECT_EQ(ui.alerts()[0].buttons, (std::vector<std::string>{"否", "是"}));
+    ASSERT_TRUE(ui.tapAlertButton("否"));
+    advance(0.2);
+    EXPECT_TRUE(keypad->isVisible());
+    EXPECT_EQ(keypad->digits(), "1");
+
+    ASSERT_TRUE(ui.tap(*keypad->key("取消")));
+    ASSERT_TRUE(ui.tapAlertButton("是"));
+    advance(0.2);
+    EXPECT_FALSE(keypad->isVisible());
+    EXPECT_EQ(log->said, (std::vector<std::string>{"cancelled"}));
+    EXPECT_FALSE(completed);
 }
 
 }  // namespace
