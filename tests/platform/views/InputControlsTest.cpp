@@ -1,4 +1,5 @@
-// Input controls worked through the UI driver: the search bar and the pay-password keypad.
+// The search bar, the pay-password keypad, the edit menu and the general pasteboard, worked
+// through the UI driver.
 
 #include <memory>
 #include <string>
@@ -7,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/ui/UIFixture.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
 #include "platform/views/controls/PayPasswordKeypad.h"
 #include "platform/views/controls/SearchBar.h"
+#include "platform/views/core/Pasteboard.h"
+#include "platform/views/overlays/EditMenu.h"
+#include "platform/views/overlays/Keyboard.h"
 
 using namespace platform;
 
@@ -155,6 +161,69 @@ TEST_F(InputControls, cancellingTheKeypadAsksFirst) {
     EXPECT_FALSE(keypad->isVisible());
     EXPECT_EQ(log->said, (std::vector<std::string>{"cancelled"}));
     EXPECT_FALSE(completed);
+}
+
+// --- Edit menu and pasteboard ---
+
+TEST_F(InputControls, theEditMenuPointsAtItsTargetAndRunsTheTappedItem) {
+    auto bubble = add(View::make<Label>(Rect(100, 300, 150, 40)));
+    bubble->setText("你好");
+    int copied = 0, deleted = 0;
+    EditMenu& menu = EditMenu::shared();
+    menu.setMenuItems({{"复制", [&] { ++copied; }}, {"删除", [&] { ++deleted; }}});
+    menu.setTargetRect(bubble->bounds(), bubble.get());
+    menu.setMenuVisible(true, true);
+    ASSERT_TRUE(menu.isMenuVisible());
+    EXPECT_EQ(menu.arrowDirection(), MenuArrowDirection::Down);
+    EXPECT_EQ(menu.menuFrame().maxY(), 300);  // its arrow touches the target's top
+    EXPECT_NEAR(menu.menuFrame().midX(), 175, 1e-9);
+
+    ASSERT_TRUE(ui.tap("复制"));
+    EXPECT_EQ(copied, 1);
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_FALSE(ui.shows("删除"));
+
+    // A touch anywhere else puts it away, and the touch goes on to what it touched.
+    int taps = 0;
+    auto other = add(View::make<Button>(Rect(20, 500, 100, 44)));
+    other->setTitle("别处");
+    other->addTarget(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+    menu.setMenuVisible(true);
+    ASSERT_TRUE(ui.tap(*other));
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(deleted, 0);
+
+    // Near the top it opens below its target; near an edge it stays inside the window.
+    bubble->setFrame(Rect(300, 30, 70, 40));
+    menu.setTargetRect(bubble->bounds(), bubble.get());
+    menu.setMenuVisible(true);
+    EXPECT_EQ(menu.arrowDirection(), MenuArrowDirection::Up);
+    EXPECT_EQ(menu.menuFrame().minY(), 70);
+    EXPECT_LE(menu.menuFrame().maxX(), 375 - 8);
+
+    // Only "删除" left: the menu shows that one; no items: it goes.
+    menu.setMenuItems({{"删除", [&] { ++deleted; }}});
+    EXPECT_FALSE(ui.shows("复制"));
+    ASSERT_TRUE(ui.tap("删除"));
+    EXPECT_EQ(deleted, 1);
+    menu.setMenuVisible(true);
+    menu.setMenuItems({});
+    EXPECT_FALSE(menu.isMenuVisible());
+    menu.setMenuVisible(true);
+    EXPECT_FALSE(menu.isMenuVisible());
+}
+
+TEST_F(InputControls, thePasteboardKeepsTheLastCopyAndCountsChanges) {
+    Pasteboard& board = Pasteboard::general();
+    const int start = board.changeCount();
+    EXPECT_EQ(board.string(), std::nullopt);
+    board.setString("http://www.muyou.example/home");
+    EXPECT_EQ(board.string(), "http://www.muyou.example/home");
+    board.setImage(Image::named("头像"));
+    EXPECT_EQ(board.string(), std::nullopt);
+    EXPECT_NE(board.image(), nullptr);
+    EXPECT_EQ(board.changeCount(), start + 2);
 }
 
 }  // namespace

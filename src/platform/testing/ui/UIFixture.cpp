@@ -3,6 +3,8 @@
 #include "platform/media/Image.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/EventDispatch.h"
+#include "platform/views/core/Pasteboard.h"
+#include "platform/views/overlays/EditMenu.h"
 #include "platform/views/overlays/Keyboard.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/overlays/StatusHUD.h"
@@ -14,7 +16,9 @@ namespace {
 void resetViews() {
     cancelTouch();
     StatusHUD::dismiss();
+    EditMenu::shared().reset();
     Keyboard::reset();
+    Pasteboard::general().clear();
     Application::shared().reset();
     NavigationBar::appearance() = {};
 }
