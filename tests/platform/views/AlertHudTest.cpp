@@ -125,7 +125,7 @@ TEST_F(AlertHudTest, anAlertCoversTheScreenUntilAnswered) {
     alert->setTag(7);
     alert->show();
     EXPECT_EQ(alert->cancelButtonIndex(), 0);
-    EXPECT_NONFATAL_FAILURE(ui.tap(*button), "is covered by View (52.5,279 270x109) in AlertView (0,0 375x667)");
+    EXPECT_NONFATAL_FAILURE(ui.tap(*button), "is covered by View (52.5,279.5 270x108) in AlertView (0,0 375x667)");
     EXPECT_EQ(taps, 0);
     alert.reset();  // the window holds it
     ui.tapAlertButton("取消");

@@ -1,5 +1,6 @@
-// Controls: target-action events from touches, buttons, text input through the delegate, the
-// keyboard notifications, switches, page controls, scroll views, image view frames, bar items.
+// Controls: target-action events from touches, buttons, text input through the delegate,
+// switches, page controls, scroll views, image view frames, bar items. (The keyboard has its
+// own tests, KeyboardTest.cpp.)
 
 #include <map>
 #include <string>
@@ -392,61 +393,6 @@ TEST_F(Controls, textRectsHonourInsetsViewsAndSubclasses) {
     field.setBorderStyle(TextBorderStyle::None);
     field.setLeftView(nullptr);
     EXPECT_EQ(field.sizeThatFits({}).width, 44);  // four bullets 0.55 em apart
-}
-
-// --- Keyboard ---
-
-TEST_F(Controls, keyboardNotificationsFollowTheFirstResponder) {
-    std::vector<Notification> seen;
-    for (const char* name : {KeyboardWillShowNotification, KeyboardDidShowNotification, KeyboardWillHideNotification,
-                             KeyboardDidHideNotification}) {
-        NotificationCenter::defaultCenter().addObserver(this, name, [&](const Notification& n) { seen.push_back(n); });
-    }
-    auto a = View::make<TextField>(Rect(0, 0, 200, 40)), b = View::make<TextField>(Rect(0, 50, 200, 40));
-    root->addSubview(a);
-    root->addSubview(b);
-    auto names = [&] {
-        std::string s;
-        for (auto& n : seen) s += n.name.substr(10) + " ";  // drop "UIKeyboard"
-        return s;
-    };
-
-    a->becomeFirstResponder();
-    EXPECT_EQ(names(), "WillShowNotification ");
-    const Json& info = seen[0].userInfo;
-    EXPECT_EQ(keyboardFrame(info, KeyboardFrameBeginUserInfoKey), Rect(0, 667, 375, 216));
-    EXPECT_EQ(keyboardFrame(info, KeyboardFrameEndUserInfoKey), Rect(0, 451, 375, 216));
-    EXPECT_EQ(info[KeyboardAnimationDurationUserInfoKey], 0.25);
-    EXPECT_EQ(info[KeyboardAnimationCurveUserInfoKey], int(AnimationCurve::EaseInOut));
-    EXPECT_TRUE(Keyboard::isVisible());
-    advance(0.25);
-    EXPECT_EQ(names(), "WillShowNotification DidShowNotification ");
-
-    // Moving to another field: shown again, from where it is, with the accessory view on top.
-    seen.clear();
-    b->setInputAccessoryView(View::make(Rect(0, 0, 375, 44)));
-    b->becomeFirstResponder();
-    EXPECT_EQ(names(), "WillShowNotification ");
-    EXPECT_EQ(keyboardFrame(seen[0].userInfo, KeyboardFrameBeginUserInfoKey), Rect(0, 451, 375, 216));
-    EXPECT_EQ(keyboardFrame(seen[0].userInfo, KeyboardFrameEndUserInfoKey), Rect(0, 407, 375, 260));
-    EXPECT_EQ(b->inputAccessoryView()->frame(), Rect(0, 407, 375, 44));
-
-    seen.clear();
-    root->endEditing(true);
-    EXPECT_EQ(names(), "WillHideNotification ");
-    EXPECT_EQ(keyboardFrame(seen[0].userInfo, KeyboardFrameEndUserInfoKey), Rect(0, 667, 375, 260));
-    EXPECT_FALSE(Keyboard::isVisible());
-    advance(0.25);
-    EXPECT_EQ(names(), "WillHideNotification DidHideNotification ");
-
-    // An input view takes the keyboard's place, on whatever screen the device has.
-    Screen small;
-    small.points = {320, 480};
-    Screen::setMain(small);
-    a->setInputView(View::make(Rect(0, 0, 320, 180)));
-    a->becomeFirstResponder();
-    EXPECT_EQ(Keyboard::frame(), Rect(0, 300, 320, 180));
-    EXPECT_EQ(a->inputView()->frame(), Rect(0, 300, 320, 180));
 }
 
 // --- Text views ---

@@ -453,7 +453,7 @@ TEST_F(DriverTest, whatItCannotFindIsATestFailure) {
     EXPECT_NONFATAL_FAILURE(ui.tapBack(), "no back button");
     EXPECT_NONFATAL_FAILURE(ui.tapTab(0), "no tab 0");
     EXPECT_NONFATAL_FAILURE(ui.tapAlertButton("确定"), "no alert");
-    EXPECT_NONFATAL_FAILURE(ui.typeText("1"), "no text field or text view is first responder");
+    EXPECT_NONFATAL_FAILURE(ui.typeText("1"), "no keyboard is shown to type \"1\" on");
     auto shown = add(label("标签", Rect(10, 100, 100, 20)));
     EXPECT_NONFATAL_FAILURE(ui.typeInto(*shown, "1"), "did not make it first responder");
 }

@@ -23,6 +23,7 @@
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/overlays/Keyboard.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/overlays/ProgressHUD.h"
@@ -56,6 +57,21 @@ void collectFrontFirst(View& view, std::vector<View*>& out) {
     const auto& subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) collectFrontFirst(**it, out);
     out.push_back(&view);
+}
+
+std::string keyboardName(KeyboardType type) {
+    switch (type) {
+        case KeyboardType::Default: return "default keyboard";
+        case KeyboardType::ASCIICapable: return "ASCII keyboard";
+        case KeyboardType::NumbersAndPunctuation: return "numbers and punctuation keyboard";
+        case KeyboardType::URL: return "URL keyboard";
+        case KeyboardType::NumberPad: return "number pad";
+        case KeyboardType::PhonePad: return "phone pad";
+        case KeyboardType::NamePhonePad: return "name and phone pad";
+        case KeyboardType::EmailAddress: return "e-mail keyboard";
+        case KeyboardType::DecimalPad: return "decimal pad";
+    }
+    return "keyboard";
 }
 
 // The order views are drawn in: a view before its subviews, earlier subviews first.
@@ -406,20 +422,34 @@ bool Driver::swipe(const View& view, double dx, double dy, Where where) {
 
 // --- Typing ---
 
-void Driver::typeText(const std::string& text, Where where) {
-    Responder* responder = Responder::firstResponder();
-    auto* field = dynamic_cast<TextField*>(responder);
-    auto* textView = dynamic_cast<TextView*>(responder);
-    if (!field && !textView) {
-        fail(where, "no text field or text view is first responder to type \"" + text + "\" into");
-        return;
+bool Driver::typeText(const std::string& text, Where where) {
+    if (!Keyboard::input()) {
+        const Responder* responder = Responder::firstResponder();
+        const auto* view = dynamic_cast<const View*>(responder);
+        const std::string who = view ? "the " + view->className() : "none";
+        if (responder && responder->inputView()) {
+            fail(where, "the first responder (" + who + ") shows its input view, not a keyboard, to type \"" + text +
+                            "\" on");
+        } else {
+            fail(where, "no keyboard is shown to type \"" + text + "\" on (first responder: " + who + ")");
+        }
+        return false;
     }
-    const ViewRef keep = static_cast<View*>(responder)->sharedFromThis();
     for (const std::string& key : keystrokes(text)) {
-        if (field) field->insertText(key);
-        else textView->insertText(key);
+        const KeyboardType type = Keyboard::input() ? Keyboard::input()->keyboardType() : KeyboardType::Default;
+        switch (Keyboard::typeKey(key)) {
+            case KeyPress::Typed: break;
+            case KeyPress::NoSuchKey:
+                fail(where, "the " + keyboardName(type) + " has no key \"" + (key == "\n" ? "return" : key) +
+                                "\" (typing \"" + text + "\")");
+                return false;
+            case KeyPress::NoKeyboard:
+                fail(where, "the keyboard went away before \"" + key + "\" of \"" + text + "\"");
+                return false;
+        }
         RunLoop::main().runUntilIdle();
     }
+    return true;
 }
 
 bool Driver::typeInto(const View& field, const std::string& text, Where where) {
@@ -428,18 +458,18 @@ bool Driver::typeInto(const View& field, const std::string& text, Where where) {
         fail(where, "tapping the " + describe(field) + " did not make it first responder");
         return false;
     }
-    typeText(text, where);
-    return true;
+    return typeText(text, where);
 }
 
-void Driver::deleteBackward(int count, Where where) {
-    Responder* responder = Responder::firstResponder();
+bool Driver::deleteBackward(int count, Where where) {
     for (int i = 0; i < count; ++i) {
-        if (auto* field = dynamic_cast<TextField*>(responder)) field->deleteBackward();
-        else if (auto* textView = dynamic_cast<TextView*>(responder)) textView->deleteBackward();
-        else fail(where, "no text field or text view is first responder");
+        if (Keyboard::pressDelete() != KeyPress::Typed) {
+            fail(where, "no keyboard is shown to press delete on");
+            return false;
+        }
     }
     RunLoop::main().runUntilIdle();
+    return true;
 }
 
 // --- Bars, alerts and sheets ---

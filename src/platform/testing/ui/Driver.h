@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Geometry.h"
 #include "platform/views/core/View.h"
 #include "platform/views/core/Window.h"
@@ -43,6 +44,12 @@
 namespace platform {
 class ImagePickerController;
 class PhotoBrowser;
+}  // namespace platform
+
+namespace platform {
+class DatePicker;
+class PickerView;
+class SearchBar;
 }  // namespace platform
 
 namespace platform::test {
@@ -132,12 +139,32 @@ public:
     // Drags by (dx, dy) from where the view would be tapped.
     bool swipe(const View& view, double dx, double dy, Where where = Where::current());
 
-    // ===== Text entry: into the first responder, one keystroke per character =====
-    void typeText(const std::string& text, Where where = Where::current());
+    // ===== Text entry: into the first responder, one key per character =====
+    // Through the keyboard shown for it: a key that keyboard lacks (a letter on the number pad,
+    // the return key on any pad) fails the test and ends the typing, and so does a first
+    // responder without a keyboard (none, or one showing an input view).
+    bool typeText(const std::string& text, Where where = Where::current());
     // Taps the field (it becomes first responder), then types.
     bool typeInto(const View& field, const std::string& text, Where where = Where::current());
-    void deleteBackward(int count = 1, Where where = Where::current());
-    void pressReturn(Where where = Where::current()) { typeText("\n", where); }
+    bool deleteBackward(int count = 1, Where where = Where::current());
+    bool pressReturn(Where where = Where::current()) { return typeText("\n", where); }
+
+    // ===== Keyboard input, pickers and search bars (DriverPickers.cpp) =====
+    // Taps the text field or text view, then puts `text` in place of all of its text as a paste
+    // would: one change through its delegate, whatever its keyboard type.
+    bool replaceText(const View& field, const std::string& text);
+    // Taps it, selects all of its text and presses the delete key.
+    bool clearText(const View& field);
+    // Spins the wheel of `component` with the finger, stroke after stroke, until `row` rests in
+    // the band. A test failure when there is no such row, the picker is not on screen or the
+    // wheel comes to rest elsewhere.
+    bool spinPicker(PickerView& picker, int component, int row);
+    // Spins the date picker's wheels, the coarsest first, to `date` (to the minute where it shows
+    // the time). A test failure when the picker cannot show that date (outside its range, off
+    // its minute interval) or its wheels come to rest elsewhere.
+    bool pickDate(DatePicker& picker, WallTime date);
+    // Taps the search bar's field, then types `text` through the keyboard.
+    bool typeInSearchBar(SearchBar& bar, const std::string& text);
 
     // ===== Bars, alerts and sheets =====
     bool tapTab(std::size_t index, Where where = Where::current());

@@ -4,6 +4,9 @@
 #include "platform/media/MediaScript.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/EventDispatch.h"
+#include "platform/views/core/Pasteboard.h"
+#include "platform/views/overlays/EditMenu.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/TabBar.h"
 #include "platform/views/screens/Toolbar.h"
@@ -17,6 +20,9 @@ namespace {
 void resetViews() {
     cancelTouch();
     StatusHUD::dismiss();
+    EditMenu::shared().reset();
+    Keyboard::reset();
+    Pasteboard::general().clear();
     Application::shared().reset();
     NavigationBar::appearance() = {};
     ImageDownloader::shared().reset();

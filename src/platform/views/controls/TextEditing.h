@@ -27,6 +27,18 @@ enum class KeyboardType {
 };
 enum class ReturnKeyType { Default, Go, Join, Next, Route, Search, Send, Done };
 
+// What the keyboard types into: a responder that takes keyboard input (a text field, a text
+// view). Its keys arrive as insertText (a character, or "\n" for the return key) and
+// deleteBackward.
+class KeyInput {
+public:
+    virtual ~KeyInput() = default;
+    virtual KeyboardType keyboardType() const = 0;
+    virtual ReturnKeyType returnKeyType() const = 0;
+    virtual void insertText(const std::string& text) = 0;
+    virtual void deleteBackward() = 0;
+};
+
 class TextEditing {
 public:
     // Asked before each keystroke's change: `range` of the present text is to become

@@ -51,7 +51,7 @@ public:
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
-class TextField : public Control {
+class TextField : public Control, public KeyInput {
 public:
     TextField();
     explicit TextField(const Rect& frame);
@@ -73,9 +73,9 @@ public:
 
     bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool secure) { secure_ = secure; setNeedsDisplay(); }
-    KeyboardType keyboardType() const { return input_.keyboardType; }
+    KeyboardType keyboardType() const override { return input_.keyboardType; }
     void setKeyboardType(KeyboardType type) { input_.keyboardType = type; }
-    ReturnKeyType returnKeyType() const { return input_.returnKeyType; }
+    ReturnKeyType returnKeyType() const override { return input_.returnKeyType; }
     void setReturnKeyType(ReturnKeyType type) { input_.returnKeyType = type; }
     TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
     void setClearButtonMode(TextFieldViewMode mode) { clearButtonMode_ = mode; setNeedsDisplay(); }
@@ -112,8 +112,8 @@ public:
     void setSelectedRange(TextRange range);
 
     // Keystrokes: they replace the selection (or delete the character before the caret).
-    void insertText(const std::string& text);
-    void deleteBackward();
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
     // The clear button: asks shouldClear, then empties the text.
     void clear();
 

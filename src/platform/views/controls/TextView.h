@@ -35,7 +35,7 @@ public:
     virtual void textViewDidChange(TextView& view) { (void)view; }
 };
 
-class TextView : public ScrollView {
+class TextView : public ScrollView, public KeyInput {
 public:
     static constexpr double lineFragmentPadding = 5;
 
@@ -56,9 +56,9 @@ public:
     bool isEditable() const { return editable_; }
     void setEditable(bool editable);
 
-    KeyboardType keyboardType() const { return input_.keyboardType; }
+    KeyboardType keyboardType() const override { return input_.keyboardType; }
     void setKeyboardType(KeyboardType type) { input_.keyboardType = type; }
-    ReturnKeyType returnKeyType() const { return input_.returnKeyType; }
+    ReturnKeyType returnKeyType() const override { return input_.returnKeyType; }
     void setReturnKeyType(ReturnKeyType type) { input_.returnKeyType = type; }
     void setInputView(ViewRef view) { inputView_ = std::move(view); }
     void setInputAccessoryView(ViewRef view) { inputAccessoryView_ = std::move(view); }
@@ -73,8 +73,8 @@ public:
     TextRange selectedRange() const { return input_.selectedRange(); }
     void setSelectedRange(TextRange range);
 
-    void insertText(const std::string& text);
-    void deleteBackward();
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
 
     // The height the text needs at the present width, insets included.
     double contentHeight() const;

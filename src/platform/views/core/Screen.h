@@ -1,6 +1,7 @@
 #pragma once
 // The device the app runs on: the main screen's size in points, its scale and display mode, the
-// hardware model identifier and the system version. Tests pick other devices with setMain().
+// hardware model identifier, the system version and the height of its on-screen keyboard. Tests
+// pick other devices with setMain().
 
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ struct Screen {
     std::optional<Size> pixelMode;        // the display mode in pixels; none: points x scale
     std::string modelIdentifier = "iPhone7,2";
     std::string systemVersion = "9.3";
+    double keyboardHeight = 216;          // the keyboard's panel, without an accessory view
 
     Rect bounds() const { return Rect({0, 0}, points); }
     Size modeSize() const { return pixelMode.value_or(Size{points.width * scale, points.height * scale}); }

@@ -78,4 +78,19 @@ Responder* Window::nextResponder() const {
     return &Application::shared();
 }
 
+void Window::setKeyboardLayer(ViewRef layer) {
+    if (layer == keyboardLayer_) return;
+    if (keyboardLayer_ && keyboardLayer_->superview() == this) keyboardLayer_->removeFromSuperview();
+    keyboardLayer_ = std::move(layer);
+    if (keyboardLayer_) addSubview(keyboardLayer_);
+}
+
+void Window::didAddSubview(View* subview) {
+    // A screen presented while the keyboard shows stays under it, as the keyboard stays up.
+    if (subview->owningController() && keyboardLayer_ && keyboardLayer_->superview() == this &&
+        !keyboardLayer_->isHidden()) {
+        insertSubviewBelow(subview->sharedFromThis(), keyboardLayer_.get());
+    }
+}
+
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // The window: the root of the view tree on screen. It shows its root controller's view at the
-// back, the views of presented controllers above it and overlays (alerts, HUDs, toasts) added
-// straight to it above everything. The key window takes the touches and the keyboard input.
+// back, the views of presented controllers above it, the keyboard layer above the screens while
+// the keyboard shows, and overlays (alerts, HUDs, toasts) added straight to it above everything.
+// The key window takes the touches and the keyboard input.
 
 #include <memory>
 
@@ -40,8 +41,16 @@ public:
 
     Responder* nextResponder() const override;
 
+    // The keyboard layer (overlays/KeyboardLayer.h), made by the keyboard when it first shows in
+    // this window. Screens presented later go under it; other views added later go above it.
+    const ViewRef& keyboardLayer() const { return keyboardLayer_; }
+    void setKeyboardLayer(ViewRef layer);
+
+    void didAddSubview(View* subview) override;
+
 private:
     ViewControllerRef root_;
+    ViewRef keyboardLayer_;
     bool visible_ = false;
 };
 
