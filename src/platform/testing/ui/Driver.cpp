@@ -144,8 +144,8 @@ View* Driver::findByAccessibilityLabel(const std::string& label, bool all) const
 
 // --- Gestures ---
 
-void Driver::touch(TouchPhase phase, Point point, int tapCount) const {
-    window().sendTouch(phase, point, tapCount);
+void Driver::touch(TouchPhase phase, Point point) const {
+    window().sendTouch(phase, point);
 }
 
 std::optional<Point> Driver::tapPoint(const View& view) const {
@@ -156,10 +156,14 @@ std::optional<Point> Driver::tapPoint(const View& view) const {
 }
 
 const View* Driver::tapAt(Point windowPoint, int tapCount) {
-    touch(TouchPhase::Began, windowPoint, tapCount);
-    const ViewRef hit = touchedView() ? touchedView()->sharedFromThis() : nullptr;
-    touch(TouchPhase::Ended, windowPoint, tapCount);
-    RunLoop::main().runUntilIdle();
+    ViewRef hit;
+    for (int i = 0; i < std::max(tapCount, 1); ++i) {
+        if (i > 0) advance(0.1);  // the next tap of a series, well within its interval
+        touch(TouchPhase::Began, windowPoint);
+        hit = touchedView() ? touchedView()->sharedFromThis() : nullptr;
+        touch(TouchPhase::Ended, windowPoint);
+        RunLoop::main().runUntilIdle();
+    }
     return hit.get();
 }
 

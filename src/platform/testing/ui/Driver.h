@@ -53,12 +53,14 @@ public:
     static std::optional<std::string> textOf(const View& view);
 
     // --- Gestures ---
-    // Taps the centre of the view's visible part. True when the touch landed on the view or
-    // inside it; false (no touch at all) when it is not on screen.
+    // Taps the centre of the view's visible part (`tapCount` taps in quick succession: 2 is a
+    // double tap). True when the touch landed on the view or inside it; false (no touch at all)
+    // when it is not on screen.
     bool tap(const View& view, int tapCount = 1);
     // Taps the front-most view on screen showing `text`.
     bool tap(const std::string& text);
-    // A tap at a window point; returns the view hit (compare only: the tap may have destroyed it).
+    // Taps at a window point; returns the view the last tap hit (compare only: the tap may have
+    // destroyed it).
     const View* tapAt(Point windowPoint, int tapCount = 1);
     // Holds the finger on the view's centre for `seconds` of the clock, then lifts it.
     bool longPress(const View& view, double seconds = 1.0);
@@ -114,7 +116,7 @@ public:
 private:
     // Hit-testable centre of the view's visible part, or none.
     std::optional<Point> tapPoint(const View& view) const;
-    void touch(TouchPhase phase, Point point, int tapCount = 1) const;
+    void touch(TouchPhase phase, Point point) const;
 };
 
 }  // namespace platform::test
