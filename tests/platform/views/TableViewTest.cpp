@@ -363,6 +363,49 @@ TEST_F(TableScreen, updatesThatDisagreeWithTheDataAreRefusedAndChangeNothing) {
     EXPECT_EQ(screen->shownRows(), screen->expectedRows());
 }
 
+TEST_F(TableScreen, reloadingRowsAsksTheDataSourceAgainForThoseRowsOnly) {
+    TableViewCell* kept = table->cellForRow({0, 0});
+    TableViewCell* old = table->cellForRow({0, 2});
+    screen->people[0][2] = "Alice";
+    table->reloadRows({{0, 2}}, TableViewRowAnimation::Fade);
+    EXPECT_EQ(table->cellForRow({0, 0}), kept);
+    EXPECT_NE(table->cellForRow({0, 2}), old);  // a fresh cell while the old one fades out
+    EXPECT_EQ(table->cellForRow({0, 2})->textLabel().text(), "Alice");
+    ui.advance(0.3);
+    EXPECT_TRUE(ui.shows("Alice"));
+    EXPECT_FALSE(ui.shows("A2"));
+    EXPECT_EQ(screen->shownRows(), screen->expectedRows());
+}
+
+TEST(GroupedTables, headersScrollWithTheContentAndTitledSectionsGetTheirHeight) {
+    class Settings : public TableViewDataSource {
+    public:
+        int numberOfSections(TableView&) override { return 2; }
+        int numberOfRows(TableView&, int section) override { return section == 0 ? 2 : 3; }
+        std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath) override {
+            return View::make<TableViewCell>(TableViewCellStyle::Value1, "");
+        }
+        std::optional<std::string> titleForHeader(TableView&, int section) override {
+            return section == 1 ? std::optional<std::string>("通知") : std::nullopt;
+        }
+    };
+    auto settings = std::make_shared<Settings>();
+    auto table = View::make<TableView>(Rect(0, 0, 375, 200), TableViewStyle::Grouped);
+    table->setDataSource(settings);
+    table->setSectionHeaderHeight(30);
+    table->setSectionFooterHeight(10);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->backgroundColor(), Color::rgb(239, 239, 244));
+    // Grouped: every section has its header and footer band, titled or not.
+    EXPECT_EQ(table->rectForSection(0), Rect(0, 0, 375, 30 + 2 * 44 + 10));
+    EXPECT_EQ(table->rectForRow({1, 0}), Rect(0, 128 + 30, 375, 44));
+    table->setContentOffset({0, 150});
+    table->layoutIfNeeded();
+    ASSERT_NE(table->headerViewForSection(1), nullptr);
+    EXPECT_EQ(table->headerViewForSection(1)->frame().y(), 128);  // not held at the top
+    EXPECT_EQ(static_cast<TableViewHeaderFooterView*>(table->headerViewForSection(1))->textLabel().text(), "通知");
+}
+
 // --- Index bar and scrolling ---
 
 TEST_F(TableScreen, sectionIndexTitlesJumpToTheirSection) {

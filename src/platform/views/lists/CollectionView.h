@@ -15,6 +15,8 @@
 // deselection first; a tap on the selected item selects it again. With multiple selection a tap
 // on a selected item deselects it. selectItem and deselectItem from code tell the delegate
 // nothing.
+//
+// A collection view is black until given a background colour.
 
 #include <functional>
 #include <map>
