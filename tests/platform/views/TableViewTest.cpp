@@ -499,6 +499,24 @@ TEST_F(TableScreen, beginRefreshingFromCodeCallsTheTargetOnce) {
     EXPECT_EQ(ui.findAll<RefreshHeader>().size(), 1u);
 }
 
+using RefreshViews = test::Fixture;
+
+TEST_F(RefreshViews, aHeaderThatOutlivesItsTableIsDetachedAndHarmless) {
+    auto table = View::make<TableView>(Rect(0, 0, 375, 667));
+    auto header = RefreshHeader::attach(*table);
+    int calls = 0;
+    header->setRefreshingTarget([&](RefreshView&) { ++calls; });
+    header->beginRefreshing();
+    EXPECT_EQ(header->scrollView(), table.get());
+    table.reset();
+    EXPECT_EQ(header->scrollView(), nullptr);
+    header->endRefreshing();
+    header->removeFromScrollView();
+    header->beginRefreshing();  // attached to nothing: no refresh
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(header->state(), RefreshState::Idle);
+}
+
 // --- A pager in the list ---
 
 TEST_F(TableScreen, aHorizontalPagerInsideTheListPagesSidewaysAndLeavesVerticalDragsToTheList) {

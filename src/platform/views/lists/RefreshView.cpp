@@ -22,8 +22,11 @@ RefreshView::RefreshView() {
 
 RefreshView::~RefreshView() = default;
 
+ScrollView* RefreshView::scrollView() const {
+    return dynamic_cast<ScrollView*>(superview());
+}
+
 void RefreshView::attach(const std::shared_ptr<RefreshView>& view, ScrollView& scrollView) {
-    view->scrollView_ = &scrollView;
     scrollView.addSubview(view);
     scrollView.addObserver(std::static_pointer_cast<ScrollViewObserver>(view));
     view->place();
@@ -51,12 +54,13 @@ void RefreshView::setState(RefreshState state) {
 }
 
 void RefreshView::beginRefreshing() {
-    if (!scrollView_ || state_ == RefreshState::Refreshing) return;
+    ScrollView* scroll = scrollView();
+    if (!scroll || state_ == RefreshState::Refreshing) return;
     const auto keep = weakView().lock();
     setState(RefreshState::Refreshing);
     insetAdded_ = height;
     growInset(height);
-    if (!scrollView_->isDragging()) scrollView_->setContentOffset(refreshingOffset(), true);
+    if (!scroll->isDragging()) scroll->setContentOffset(refreshingOffset(), true);
     if (target_) {
         const auto target = target_;  // the target may replace itself
         target(*this);
@@ -66,22 +70,23 @@ void RefreshView::beginRefreshing() {
 void RefreshView::endRefreshing() {
     if (state_ != RefreshState::Refreshing) return;
     setState(RefreshState::Idle);
-    if (!scrollView_) return;
+    ScrollView* scroll = scrollView();
+    if (!scroll) return;
     growInset(-std::exchange(insetAdded_, 0));
-    const Point offset = scrollView_->contentOffset();
-    const Point min = scrollView_->minimumContentOffset(), max = scrollView_->maximumContentOffset();
+    const Point offset = scroll->contentOffset();
+    const Point min = scroll->minimumContentOffset(), max = scroll->maximumContentOffset();
     const Point rest{std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)};
-    if (rest != offset && !scrollView_->isDragging()) scrollView_->setContentOffset(rest, true);
+    if (rest != offset && !scroll->isDragging()) scroll->setContentOffset(rest, true);
 }
 
 void RefreshView::removeFromScrollView() {
-    if (!scrollView_) return;
+    ScrollView* scroll = scrollView();
+    if (!scroll) return;
     const auto keep = weakView().lock();
     if (insetAdded_ != 0) growInset(-std::exchange(insetAdded_, 0));
     state_ = RefreshState::Idle;
     spinner_->stopAnimating();
-    scrollView_->removeObserver(this);
-    scrollView_ = nullptr;
+    scroll->removeObserver(this);
     removeFromSuperview();
 }
 
@@ -93,7 +98,7 @@ void RefreshView::layoutSubviews() {
 }
 
 void RefreshView::scrollViewDidScroll(ScrollView& scrollView) {
-    if (&scrollView != scrollView_ || state_ == RefreshState::Refreshing) return;
+    if (&scrollView != this->scrollView() || state_ == RefreshState::Refreshing) return;
     place();
     if (!scrollView.isDragging() || isHidden()) return;
     const RefreshState wanted = pulledDistance() > height ? RefreshState::Pulling : RefreshState::Idle;
@@ -101,12 +106,12 @@ void RefreshView::scrollViewDidScroll(ScrollView& scrollView) {
 }
 
 void RefreshView::scrollViewWillEndDragging(ScrollView& scrollView) {
-    if (&scrollView != scrollView_) return;
+    if (&scrollView != this->scrollView()) return;
     if (state_ == RefreshState::Pulling && !isHidden()) beginRefreshing();
 }
 
 void RefreshView::scrollViewDidChangeContentSize(ScrollView& scrollView) {
-    if (&scrollView == scrollView_) place();
+    if (&scrollView == this->scrollView()) place();
 }
 
 // --- Header ---
@@ -124,21 +129,23 @@ std::shared_ptr<RefreshHeader> RefreshHeader::attach(ScrollView& scrollView) {
 }
 
 double RefreshHeader::pulledDistance() const {
-    return -(scrollView_->contentOffset().y + scrollView_->contentInset().top);
+    if (!scrollView()) return 0;
+    return -(scrollView()->contentOffset().y + scrollView()->contentInset().top);
 }
 
 void RefreshHeader::place() {
-    setFrame(Rect(0, -height, scrollView_->bounds().width(), height));
+    if (!scrollView()) return;
+    setFrame(Rect(0, -height, scrollView()->bounds().width(), height));
 }
 
 void RefreshHeader::growInset(double amount) {
-    EdgeInsets in = scrollView_->contentInset();
+    EdgeInsets in = scrollView()->contentInset();
     in.top += amount;
-    scrollView_->setContentInset(in);
+    scrollView()->setContentInset(in);
 }
 
 Point RefreshHeader::refreshingOffset() const {
-    return {scrollView_->contentOffset().x, -scrollView_->contentInset().top};
+    return {scrollView()->contentOffset().x, -scrollView()->contentInset().top};
 }
 
 // --- Footer ---
@@ -156,21 +163,23 @@ std::shared_ptr<RefreshFooter> RefreshFooter::attach(ScrollView& scrollView) {
 }
 
 double RefreshFooter::pulledDistance() const {
-    return scrollView_->contentOffset().y - scrollView_->maximumContentOffset().y;
+    if (!scrollView()) return 0;
+    return scrollView()->contentOffset().y - scrollView()->maximumContentOffset().y;
 }
 
 void RefreshFooter::place() {
-    setFrame(Rect(0, scrollView_->contentSize().height, scrollView_->bounds().width(), height));
+    if (!scrollView()) return;
+    setFrame(Rect(0, scrollView()->contentSize().height, scrollView()->bounds().width(), height));
 }
 
 void RefreshFooter::growInset(double amount) {
-    EdgeInsets in = scrollView_->contentInset();
+    EdgeInsets in = scrollView()->contentInset();
     in.bottom += amount;
-    scrollView_->setContentInset(in);
+    scrollView()->setContentInset(in);
 }
 
 Point RefreshFooter::refreshingOffset() const {
-    return {scrollView_->contentOffset().x, scrollView_->maximumContentOffset().y};
+    return {scrollView()->contentOffset().x, scrollView()->maximumContentOffset().y};
 }
 
 }  // namespace platform

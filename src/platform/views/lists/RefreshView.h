@@ -49,7 +49,8 @@ public:
 
     void beginRefreshing();
     void endRefreshing();
-    ScrollView* scrollView() const { return scrollView_; }
+    // The scroll view it is attached to (its superview); none once removed.
+    ScrollView* scrollView() const;
     void removeFromScrollView();
 
     // The texts of the three states.
@@ -76,8 +77,6 @@ protected:
     virtual void growInset(double amount) = 0;
     // The offset that shows the refreshing view.
     virtual Point refreshingOffset() const = 0;
-
-    ScrollView* scrollView_ = nullptr;  // owns this view as a subview
 
 private:
     void setState(RefreshState state);

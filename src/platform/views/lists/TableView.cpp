@@ -56,8 +56,6 @@ void TableViewHeaderFooterView::layoutSubviews() {
 
 // --- Index bar ---
 
-SectionIndexView::SectionIndexView(TableView& table) : table_(table) {}
-
 void SectionIndexView::setTitles(const std::vector<std::string>& titles) {
     if (titles == titles_) return;
     titles_ = titles;
@@ -100,7 +98,7 @@ void SectionIndexView::touchAt(Point point) {
     const int index = std::clamp(int(std::floor((point.y - top) / indexRowHeight)), 0, int(titles_.size()) - 1);
     if (index == lastIndex_) return;
     lastIndex_ = index;
-    table_.scrollToSectionIndex(index);
+    if (auto* table = dynamic_cast<TableView*>(superview())) table->scrollToSectionIndex(index);
 }
 
 void SectionIndexView::touchesBegan(const TouchEvent& event) {
@@ -332,7 +330,7 @@ void TableView::computeGeometry() {
         indexView_.reset();
     } else {
         if (!indexView_) {
-            indexView_ = View::make<SectionIndexView>(*this);
+            indexView_ = View::make<SectionIndexView>();
             addSubview(indexView_);
         }
         indexView_->setTitles(titles);

@@ -162,11 +162,10 @@ private:
 };
 
 // The index bar of a table: its titles top to bottom, centred in its height; a touch on a title
-// (or a drag across them) sends the table to that title's section.
+// (or a drag across them) sends the table it is on to that title's section.
 class SectionIndexView : public View {
 public:
     static constexpr double width = 15;
-    explicit SectionIndexView(TableView& table);
     std::string className() const override { return "SectionIndexView"; }
 
     void setTitles(const std::vector<std::string>& titles);
@@ -184,7 +183,6 @@ public:
 private:
     void touchAt(Point point);
 
-    TableView& table_;  // owns this view
     std::vector<std::string> titles_;
     std::vector<std::shared_ptr<Label>> labels_;
     int lastIndex_ = -1;
