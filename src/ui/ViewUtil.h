@@ -17,6 +17,7 @@
 #include "platform/core/Cache.h"
 #include "platform/views/core/Bundle.h"
 #include "platform/views/core/View.h"
+#include "platform/views/lists/TableViewCell.h"
 
 namespace muyou {
 
@@ -64,11 +65,16 @@ platform::Point maxPointInWindow(const platform::View& view);     // that plus (
 void alignHorizontal(platform::View& view);
 void alignVertical(platform::View& view);
 
-// Makes a T, adds it as a subview of `owner` and stores it in owner's `property`.
+// Makes a T, adds it as a subview of `owner` (of its content view when the owner is a table
+// cell) and stores it in owner's `property`.
 template <class T, class Owner>
 std::shared_ptr<T> addSubview(Owner& owner, std::shared_ptr<T> Owner::*property) {
     auto view = std::make_shared<T>();
-    owner.addSubview(view);
+    if (auto* cell = dynamic_cast<platform::TableViewCell*>(&owner)) {
+        cell->contentView().addSubview(view);
+    } else {
+        owner.addSubview(view);
+    }
     owner.*property = view;
     return view;
 }

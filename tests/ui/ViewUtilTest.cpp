@@ -3,6 +3,7 @@
 #include "platform/testing/Fixture.h"
 #include "platform/views/core/Animation.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/lists/TableViewCell.h"
 #include "platform/views/screens/ViewController.h"
 #include "ui/ViewUtil.h"
 
@@ -18,6 +19,14 @@ namespace {
 
 struct Card : View {
     std::string className() const override { return "Card"; }
+};
+
+// A card and a cell that build their labels with addSubview.
+struct LabelledCard : View {
+    std::shared_ptr<Label> title;
+};
+struct LabelledCell : platform::TableViewCell {
+    std::shared_ptr<Label> title;
 };
 
 // A view that takes keyboard input, to be first responder.
@@ -220,4 +229,16 @@ TEST(ViewUtil, centringHandsHalfTheDifferenceToTheCentre) {
     auto made = addSubview(holder, &Holder::title);
     EXPECT_EQ(holder.title, made);
     EXPECT_EQ(made->superview(), &holder);
+}
+
+TEST(ViewUtil, addSubviewPutsTheNewViewIntoACellsContentView) {
+    LabelledCard card;
+    auto onCard = addSubview(card, &LabelledCard::title);
+    EXPECT_EQ(card.title, onCard);
+    EXPECT_EQ(onCard->superview(), &card);
+
+    auto cell = std::make_shared<LabelledCell>();
+    auto inCell = addSubview(*cell, &LabelledCell::title);
+    EXPECT_EQ(cell->title, inCell);
+    EXPECT_EQ(inCell->superview(), &cell->contentView());
 }

@@ -41,7 +41,7 @@ protected:
         test::Fixture::TearDown();
     }
 
-    void touch(TouchPhase phase, Point p, int tapCount = 1) { dispatchTouch(*root, phase, p, tapCount); }
+    void touch(TouchPhase phase, Point p) { dispatchTouch(*root, phase, p); }
 
     // Names every control event `control` sends into `log`.
     static void record(Control& control, Log& log) {
@@ -66,7 +66,6 @@ TEST_F(Controls, touchesBecomeControlEvents) {
     struct Step {
         TouchPhase phase;
         Point point;
-        int tapCount = 1;
     };
     struct Case {
         const char* name;
@@ -75,8 +74,11 @@ TEST_F(Controls, touchesBecomeControlEvents) {
         Log events;
     } cases[] = {
         {"tap", {{TouchPhase::Began, {20, 20}}, {TouchPhase::Ended, {20, 20}}}, true, {"down", "up in"}},
-        {"second tap of a double", {{TouchPhase::Began, {20, 20}, 2}, {TouchPhase::Ended, {20, 20}, 2}}, true,
-         {"down", "repeat", "up in"}},
+        {"double tap",
+         {{TouchPhase::Began, {20, 20}}, {TouchPhase::Ended, {20, 20}}, {TouchPhase::Began, {22, 20}},
+          {TouchPhase::Ended, {22, 20}}},
+         true,
+         {"down", "up in", "down", "repeat", "up in"}},
         {"drag out and lift",
          {{TouchPhase::Began, {20, 20}}, {TouchPhase::Moved, {30, 20}}, {TouchPhase::Moved, {300, 20}},
           {TouchPhase::Ended, {300, 20}}},
@@ -92,12 +94,13 @@ TEST_F(Controls, touchesBecomeControlEvents) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        advance(1);  // no tap series across cases
         auto button = View::make<Button>(Rect(10, 10, 100, 40));
         root->addSubview(button);
         button->setEnabled(c.enabled);
         Log log;
         record(*button, log);
-        for (const Step& s : c.steps) touch(s.phase, s.point, s.tapCount);
+        for (const Step& s : c.steps) touch(s.phase, s.point);
         EXPECT_EQ(log, c.events);
         EXPECT_FALSE(button->isHighlighted());
         button->removeFromSuperview();

@@ -150,7 +150,7 @@ TEST_F(PhotoBrowserTest, aSecondTapWithinTheIntervalZoomsInsteadOfClosing) {
     ZoomingScrollView& page = *browser->pageAt(0);
     ASSERT_TRUE(ui.tap(page));
     ui.advance(PhotoBrowser::doubleTapInterval / 2);
-    ASSERT_TRUE(ui.tap(page, 2));
+    ASSERT_TRUE(ui.tap(page));  // the second tap of a double tap
     ui.advance(1);
     EXPECT_EQ(page.zoomScale(), 2);
     EXPECT_EQ(ui.photoBrowser(), browser.get());

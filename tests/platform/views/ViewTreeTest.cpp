@@ -32,6 +32,8 @@ void expectPoint(Point actual, Point expected, double tolerance = 1e-9) {
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
 
+using Log = std::vector<std::string>;
+
 // A view that records the touches that reach it.
 class Recorder : public View {
 public:
@@ -387,33 +389,98 @@ TEST_F(ViewTree, leavingTheWindowEndsEditingWhateverTheResponderSays) {
 
 // --- Gestures ---
 
-TEST_F(ViewTree, tapRecognizersCountTapsAndTakeTheTouchFromTheView) {
+TEST_F(ViewTree, tapRecognizersTakeTheTouchFromTheView) {
     auto target = View::make<Recorder>(Rect(0, 0, 100, 100));
     root->addSubview(target);
-    int singles = 0, doubles = 0;
+    int singles = 0;
     auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer& g) {
         EXPECT_EQ(g.state(), GestureState::Ended);
         ++singles;
     });
-    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
-    twice->numberOfTapsRequired = 2;
     target->addGestureRecognizer(single);
-    root->addGestureRecognizer(twice);
 
-    tap(*root, {10, 10}, 1);
-    tap(*root, {10, 10}, 2);
-    EXPECT_EQ(singles, 1);
-    EXPECT_EQ(doubles, 1);
+    tap(*root, {10, 10});
+    tap(*root, {10, 10});  // a quick second tap is a tap too
+    EXPECT_EQ(singles, 2);
     EXPECT_EQ(target->log, (std::vector<std::string>{"began", "cancelled", "began", "cancelled"}));
     EXPECT_EQ(single->state(), GestureState::Possible);  // ready for the next sequence
 
     drag({10, 10}, {40, 10});  // moving fails a tap
-    EXPECT_EQ(singles, 1);
+    EXPECT_EQ(singles, 2);
     single->setCancelsTouchesInView(false);
     target->log.clear();
     tap(*root, {10, 10});
-    EXPECT_EQ(singles, 2);
+    EXPECT_EQ(singles, 3);
     EXPECT_EQ(target->log, (std::vector<std::string>{"began", "ended"}));
+}
+
+TEST_F(ViewTree, aDoubleTapIsTwoTapsCloseInTimeAndPlace) {
+    auto target = View::make(Rect(0, 0, 300, 300));
+    root->addSubview(target);
+    int doubles = 0;
+    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+    twice->numberOfTapsRequired = 2;
+    target->addGestureRecognizer(twice);
+
+    struct Case {
+        const char* name;
+        Point second;
+        double pause;
+        int doubles;
+    } cases[] = {
+        {"close in time and place", {12, 10}, 0.2, 1},
+        {"too late", {10, 10}, Touch::multiTapInterval + 0.01, 0},
+        {"too far", {10 + Touch::multiTapDistance + 1, 10}, 0.1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doubles = 0;
+        tap(*root, {10, 10});
+        advance(c.pause);
+        tap(*root, c.second);
+        advance(1);  // ends any series
+        EXPECT_EQ(doubles, c.doubles);
+    }
+    // A drag is no tap: it does not start a series.
+    drag({10, 10}, {10, 60});
+    tap(*root, {10, 60});
+    advance(1);
+    EXPECT_EQ(doubles, 0);
+}
+
+TEST_F(ViewTree, aSingleTapThatRequiresTheDoubleToFailWaitsForIt) {
+    auto target = View::make(Rect(0, 0, 300, 300));
+    root->addSubview(target);
+    int singles = 0, doubles = 0;
+    auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++singles; });
+    auto twice = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++doubles; });
+    twice->numberOfTapsRequired = 2;
+    single->requireGestureRecognizerToFail(twice);
+    target->addGestureRecognizer(single);
+    target->addGestureRecognizer(twice);
+
+    tap(*root, {10, 10});
+    EXPECT_EQ(singles, 0);  // it could still be the first of two
+    advance(Touch::multiTapInterval - 0.05);
+    EXPECT_EQ(singles, 0);
+    advance(0.1);  // no second tap came: the double failed, the single recognizes
+    EXPECT_EQ(singles, 1);
+    EXPECT_EQ(doubles, 0);
+
+    tap(*root, {10, 10});
+    advance(0.1);
+    tap(*root, {10, 10});
+    advance(1);
+    EXPECT_EQ(singles, 1);
+    EXPECT_EQ(doubles, 1);
+
+    // A touch elsewhere ends the wait at once: the first tap was a single tap.
+    auto elsewhere = View::make(Rect(0, 400, 100, 50));
+    root->addSubview(elsewhere);
+    tap(*root, {10, 10});
+    tap(*root, {10, 420});
+    EXPECT_EQ(singles, 2);
+    EXPECT_EQ(doubles, 1);
 }
 
 TEST_F(ViewTree, longPressBeginsAfterItsDurationOnTheClock) {
@@ -476,6 +543,106 @@ TEST_F(ViewTree, panReportsStatesTranslationAndVelocity) {
     expectPoint(pan->translationInView(target.get()), {10, 0});
     cancelTouch();
     EXPECT_EQ(states.back(), GestureState::Cancelled);
+}
+
+TEST_F(ViewTree, aPanBeginsOnlyAlongTheDirectionsItsOwnerAllows) {
+    auto target = View::make(Rect(0, 0, 320, 480));
+    root->addSubview(target);
+    std::vector<GestureState> states;
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) { states.push_back(g.state()); });
+    target->addGestureRecognizer(pan);
+    struct Case {
+        const char* name;
+        unsigned directions;
+        Point to;
+        bool begins;
+    } cases[] = {
+        {"any, down", PanDirectionAny, {100, 160}, true},
+        {"horizontal, sideways", PanDirectionHorizontal, {160, 110}, true},
+        {"horizontal, down", PanDirectionHorizontal, {110, 160}, false},
+        {"horizontal, exactly diagonal counts as vertical", PanDirectionHorizontal, {150, 150}, false},
+        {"vertical, down", PanDirectionVertical, {110, 160}, true},
+        {"vertical, sideways", PanDirectionVertical, {160, 100}, false},
+        {"none", 0, {160, 160}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        states.clear();
+        pan->setAllowedDirections(c.directions);
+        drag({100, 100}, c.to, 1);  // one move: the direction is decided there
+        EXPECT_EQ(!states.empty() && states.front() == GestureState::Began, c.begins);
+    }
+    // Once begun, a pan follows the finger whichever way it turns.
+    states.clear();
+    pan->setAllowedDirections(PanDirectionHorizontal);
+    dispatchTouch(*root, TouchPhase::Began, {100, 100});
+    dispatchTouch(*root, TouchPhase::Moved, {130, 100});
+    dispatchTouch(*root, TouchPhase::Moved, {130, 300});
+    expectPoint(pan->translationInView(nullptr), {30, 200});
+    dispatchTouch(*root, TouchPhase::Ended, {130, 300});
+    EXPECT_EQ(states, (std::vector{GestureState::Began, GestureState::Changed, GestureState::Ended}));
+}
+
+TEST_F(ViewTree, twoPansFollowOneFingerOnlyWhenADelegateLetsThem) {
+    struct Together : GestureRecognizerDelegate {
+        bool allow = false;
+        bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return allow; }
+    };
+    auto together = std::make_shared<Together>();
+    auto outer = View::make(Rect(0, 0, 320, 480)), inner = View::make(Rect(0, 0, 200, 200));
+    root->addSubview(outer);
+    outer->addSubview(inner);
+    int innerMoves = 0, outerMoves = 0;
+    auto innerPan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer&) { ++innerMoves; });
+    auto outerPan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer&) { ++outerMoves; });
+    inner->addGestureRecognizer(innerPan);
+    outer->addGestureRecognizer(outerPan);
+    innerPan->setDelegate(together);
+
+    drag({50, 50}, {50, 150});
+    EXPECT_GT(innerMoves, 0);
+    EXPECT_EQ(outerMoves, 0);  // the inner one took the finger
+    together->allow = true;
+    innerMoves = 0;
+    drag({50, 50}, {50, 150});
+    EXPECT_GT(innerMoves, 0);
+    EXPECT_EQ(outerMoves, innerMoves);
+}
+
+TEST_F(ViewTree, aRecognizerRequiredToFailDecidesFirst) {
+    auto outer = View::make(Rect(0, 0, 320, 480)), inner = View::make(Rect(0, 0, 200, 200));
+    root->addSubview(outer);
+    outer->addSubview(inner);
+    Log log;
+    auto sideways = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Began) log.push_back("sideways");
+    });
+    sideways->setAllowedDirections(PanDirectionHorizontal);
+    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Began) log.push_back("press");
+    });
+    auto any = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Began) log.push_back("any");
+    });
+    inner->addGestureRecognizer(sideways);
+    outer->addGestureRecognizer(any);
+    // The outer pan, seeing the move first, would take sideways drags too.
+    any->requireGestureRecognizerToFail(sideways);
+    drag({50, 50}, {150, 50});
+    drag({50, 50}, {50, 150});
+    EXPECT_EQ(log, (Log{"sideways", "any"}));
+
+    // A press that must wait for the sideways pan to fail begins only when that pan can no
+    // longer begin: when the finger lifts without having moved.
+    log.clear();
+    outer->addGestureRecognizer(press);
+    press->requireGestureRecognizerToFail(sideways);
+    dispatchTouch(*root, TouchPhase::Began, {50, 50});
+    advance(1);
+    EXPECT_TRUE(log.empty());  // its time has come, but the pan is still undecided
+    dispatchTouch(*root, TouchPhase::Ended, {50, 50});
+    EXPECT_EQ(log, (Log{"press"}));
+    EXPECT_EQ(press->state(), GestureState::Possible);  // ended, and ready for the next touch
 }
 
 TEST_F(ViewTree, delegateRefusalsAndControlsKeepTheirTaps) {

@@ -275,8 +275,8 @@ std::string Driver::typeName(const std::type_info& type) {
 
 // --- Taps and gestures ---
 
-void Driver::touch(TouchPhase phase, Point point, int tapCount) const {
-    window().sendTouch(phase, point, tapCount);
+void Driver::touch(TouchPhase phase, Point point) const {
+    window().sendTouch(phase, point);
 }
 
 Driver::Reach Driver::reach(const View& view) const {
@@ -339,11 +339,17 @@ bool Driver::touchChecked(const View& view, int tapCount, double hold, const std
         fail(where, call + ": the " + describe(view) + " " + r.problem);
         return false;
     }
-    touch(TouchPhase::Began, *r.point, tapCount);
-    const ViewRef hit = touchedView() ? touchedView()->sharedFromThis() : nullptr;
-    if (hold > 0) advance(hold);
-    touch(TouchPhase::Ended, *r.point, tapCount);
-    RunLoop::main().runUntilIdle();
+    // A series of taps arrives as separate taps close in time, as a finger makes them.
+    ViewRef hit;
+    for (int i = 0; i < std::max(tapCount, 1); ++i) {
+        if (i > 0) advance(0.1);  // the next tap of a series, well within its interval
+        touch(TouchPhase::Began, *r.point);
+        hit = touchedView() ? touchedView()->sharedFromThis() : nullptr;
+        if (hold > 0) advance(hold);
+        touch(TouchPhase::Ended, *r.point);
+        RunLoop::main().runUntilIdle();
+        if (hit != r.hit) break;
+    }
     if (hit != r.hit) {
         fail(where, call + ": the touch meant for the " + describe(view) + " landed on " +
                         (hit ? describe(*hit) : std::string("nothing")));
@@ -353,10 +359,14 @@ bool Driver::touchChecked(const View& view, int tapCount, double hold, const std
 }
 
 const View* Driver::tapAt(Point windowPoint, int tapCount) {
-    touch(TouchPhase::Began, windowPoint, tapCount);
-    const ViewRef hit = touchedView() ? touchedView()->sharedFromThis() : nullptr;
-    touch(TouchPhase::Ended, windowPoint, tapCount);
-    RunLoop::main().runUntilIdle();
+    ViewRef hit;
+    for (int i = 0; i < std::max(tapCount, 1); ++i) {
+        if (i > 0) advance(0.1);  // the next tap of a series, well within its interval
+        touch(TouchPhase::Began, windowPoint);
+        hit = touchedView() ? touchedView()->sharedFromThis() : nullptr;
+        touch(TouchPhase::Ended, windowPoint);
+        RunLoop::main().runUntilIdle();
+    }
     return hit.get();
 }
 

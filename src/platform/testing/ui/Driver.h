@@ -38,6 +38,8 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Geometry.h"
 #include "platform/views/core/View.h"
+#include "platform/views/lists/IndexPath.h"
+#include "platform/views/screens/ViewController.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/screens/ViewController.h"
 
@@ -50,6 +52,15 @@ namespace platform {
 class DatePicker;
 class PickerView;
 class SearchBar;
+}  // namespace platform
+
+namespace platform {
+class Button;
+class CollectionView;
+class CollectionViewCell;
+class ScrollView;
+class TableView;
+class TableViewCell;
 }  // namespace platform
 
 namespace platform::test {
@@ -217,6 +228,33 @@ public:
         return dynamic_cast<T*>(topController());
     }
 
+    // ===== Lists: tables, collections, pull-to-refresh (DriverLists.cpp) =====
+    // Drags the list a finger's length at a time (slowly, so it does not fly on) until the row's
+    // (item's) cell is wholly in view, or as far as the content goes; returns the cell. A test
+    // failure (and none) when there is no such row or it never comes into view.
+    TableViewCell* scrollToRow(TableView& table, IndexPath row);
+    CollectionViewCell* scrollToItem(CollectionView& collection, IndexPath item);
+    // Scrolls the row (item) into view and taps its cell.
+    bool tapRow(TableView& table, IndexPath row);
+    bool tapItem(CollectionView& collection, IndexPath item);
+    // Swipes the row leftwards; returns its delete button, or none (a test failure) when no
+    // delete button opened.
+    Button* swipeToDelete(TableView& table, IndexPath row);
+    // Taps a title of the table's index bar.
+    bool tapSectionIndex(TableView& table, const std::string& title);
+    // Drags the content to its top, then pulls it down past its refresh header (or the chat's
+    // drag refresh control) and lets go. For a header: a test failure unless it is refreshing
+    // then.
+    bool pullToRefresh(ScrollView& scrollView);
+    // Drags the content to its end, then pulls it up past its load-more footer and lets go; a
+    // test failure unless the footer is refreshing then.
+    bool pullToLoadMore(ScrollView& scrollView);
+    // Drags from one window point to another and holds still before lifting, so the content
+    // stops where the finger did.
+    void dragAndHold(Point from, Point to, int steps = 6);
+    // Two fingers about the middle of the view's visible part, ending `scale` times as far apart.
+    bool pinch(const View& view, double scale);
+
     // ===== Time =====
     void advance(double seconds);
     // Advances the clock a frame (1/60 s) at a time until nothing moves: no animation or
@@ -252,7 +290,7 @@ private:
     static std::string typeName(const std::type_info& type);
     // A test failure at `where` with the tree printed.
     void fail(Where where, const std::string& message) const;
-    void touch(TouchPhase phase, Point point, int tapCount = 1) const;
+    void touch(TouchPhase phase, Point point) const;
 
     bool scoped_ = false;
     std::weak_ptr<const View> scope_;

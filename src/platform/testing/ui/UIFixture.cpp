@@ -18,7 +18,7 @@ namespace platform::test {
 namespace {
 // Shared state of the view layer, back to what a fresh process has.
 void resetViews() {
-    cancelTouch();
+    resetTouchState();
     StatusHUD::dismiss();
     EditMenu::shared().reset();
     Keyboard::reset();

@@ -7,9 +7,16 @@
 // Either may go to Failed instead. Actions run on Began, Changed, Ended and Cancelled; the
 // recognizer is Possible again once the sequence is over. When one recognizer begins, the
 // others of the same sequence fail unless a delegate lets them recognize simultaneously.
+//
+// A recognizer made to require another's failure (requireGestureRecognizerToFail) waits, still
+// Possible, where it would begin or recognize: it goes on when the other fails and fails when
+// the other begins or recognizes. Waiting may outlast the touch sequence: a single tap that
+// requires a double tap to fail recognizes only once the double tap has given up, when no
+// second tap came within Touch::multiTapInterval.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,12 +80,26 @@ public:
     // Where the touch is (or last was), in `view`'s coordinates; none: the window's.
     Point locationInView(const View* view) const;
 
+    // This recognizer begins or recognizes only once `other` has failed (held weakly; a
+    // recognizer that has gone away counts as failed).
+    void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other);
+
     // Driven by the touch dispatch (EventDispatch.cpp).
     void handleTouch(const Touch& touch);
     // Back to Possible after a sequence, ready for the next.
     void resetAfterSequence();
     // Fails it while it is still Possible (another recognizer took the touch).
     void fail();
+    // Whether it is still undecided once its touch sequence is over: waiting for a recognizer it
+    // requires to fail, or for a further tap.
+    bool isWaiting() const { return state_ == GestureState::Possible && (deferred_ || waitsForMoreTouches()); }
+    // Whether it waits for a recognizer it requires to fail.
+    bool waitsForAnother() const { return state_ == GestureState::Possible && deferred_.has_value(); }
+    // Whether it waits for `other` to fail.
+    bool requiresFailureOf(const GestureRecognizer& other) const;
+    // Told by the dispatch when a recognizer it requires to fail has failed or has begun.
+    void requiredRecognizerFailed();
+    void requiredRecognizerBegan();
 
 protected:
     virtual void touchBegan(const Touch& touch) { (void)touch; }
@@ -86,6 +107,9 @@ protected:
     virtual void touchEnded(const Touch& touch) { (void)touch; }
     virtual void touchCancelled(const Touch& touch);
     virtual void reset() {}
+    // Whether, still Possible after its sequence, it waits for another touch (a tap recognizer
+    // between the taps of a double tap).
+    virtual bool waitsForMoreTouches() const { return false; }
 
     // Moves to `state`, asking the touched view and the delegate before it begins or recognizes
     // (a refusal fails it instead) and running the actions.
@@ -94,8 +118,15 @@ protected:
 
 private:
     friend class View;
+    // Makes the move to `state` once the checks have passed: waits instead while a required
+    // recognizer is undecided.
+    void enter(GestureState state);
+    bool mustWait() const;
+
     View* view_ = nullptr;  // set by View::addGestureRecognizer
     std::vector<Action> actions_;
+    std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
+    std::optional<GestureState> deferred_;  // the move it waits to make
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     GestureState state_ = GestureState::Possible;
     bool enabled_ = true;
@@ -103,11 +134,13 @@ private:
     Touch lastTouch_;
 };
 
-// Recognizes when a touch sequence ends as the numberOfTapsRequired-th tap (the touch's tap
-// count) without having moved more than 10 points.
+// Recognizes when a touch sequence ends as the numberOfTapsRequired-th tap of a series (the
+// touch's tap count) without having moved more than 10 points. Between the taps of a series it
+// stays Possible; it fails when the next tap does not come within Touch::multiTapInterval.
 class TapGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
+    ~TapGestureRecognizer() override;
     std::string className() const override { return "TapGestureRecognizer"; }
     int numberOfTapsRequired = 1;
 
@@ -115,9 +148,12 @@ protected:
     void touchBegan(const Touch& touch) override;
     void touchMoved(const Touch& touch) override;
     void touchEnded(const Touch& touch) override;
+    void reset() override;
+    bool waitsForMoreTouches() const override { return timer_ != nullptr; }
 
 private:
     Point start_;
+    TimerRef timer_;  // gives up on the next tap
 };
 
 // Begins when the finger has stayed down, within allowableMovement, for minimumPressDuration
@@ -141,12 +177,25 @@ private:
     TimerRef timer_;
 };
 
-// Begins once the finger has moved 10 points; follows it with translation and velocity.
+// The axes a pan may begin along.
+enum PanDirection : unsigned {
+    PanDirectionHorizontal = 1 << 0,
+    PanDirectionVertical = 1 << 1,
+    PanDirectionAny = PanDirectionHorizontal | PanDirectionVertical,
+};
+
+// Begins once the finger has moved 10 points, when that movement is mostly along an allowed
+// direction (fails otherwise); follows it with translation and velocity.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
     std::string className() const override { return "PanGestureRecognizer"; }
     static constexpr double hysteresis = 10;
+
+    // The owner's choice of axes; any by default. A horizontal pan fails a drag that is more
+    // vertical than horizontal, and the other way round.
+    unsigned allowedDirections() const { return directions_; }
+    void setAllowedDirections(unsigned directions) { directions_ = directions; }
 
     // Movement since the touch began (or since the last setTranslation), in `view`'s
     // coordinates (none: the window's).
@@ -165,6 +214,35 @@ private:
     Point start_;            // window coordinates the translation counts from
     Point velocity_;         // window coordinates per second
     double previousTimestamp_ = 0;
+    unsigned directions_ = PanDirectionAny;
+};
+
+// Two fingers moving apart or together. Touches reach views one finger at a time, so a pinch
+// comes as an event of its own (dispatchPinch): the middle between the fingers, and the distance
+// between them relative to where the pinch began. Begins on the first change of that distance.
+class PinchGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    std::string className() const override { return "PinchGestureRecognizer"; }
+
+    // The fingers' distance relative to the start of the pinch (or to the last setScale).
+    double scale() const { return rawScale_ / base_; }
+    void setScale(double scale) { base_ = scale > 0 ? rawScale_ / scale : base_; }
+    // Scale per second, from the last two changes on the clock.
+    double velocity() const { return velocity_; }
+
+    // Driven by dispatchPinch: the middle between the fingers (locationInView) and their
+    // distance relative to the start.
+    void handlePinch(const Touch& middle, double scale);
+
+protected:
+    void touchBegan(const Touch& touch) override;
+    void touchMoved(const Touch& touch) override;
+    void touchEnded(const Touch& touch) override;
+    void reset() override;
+
+private:
+    double rawScale_ = 1, base_ = 1, velocity_ = 0, previousTimestamp_ = 0, previousScale_ = 1;
 };
 
 }  // namespace platform

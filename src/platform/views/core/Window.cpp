@@ -69,9 +69,14 @@ Responder* Window::firstResponder() const {
     return view && view->window() == this ? view : nullptr;
 }
 
-void Window::sendTouch(TouchPhase phase, Point location, int tapCount) {
+void Window::sendTouch(TouchPhase phase, Point location) {
     if (isHidden() || Application::shared().isIgnoringInteractionEvents()) return;
-    dispatchTouch(*this, phase, location, tapCount);
+    dispatchTouch(*this, phase, location);
+}
+
+void Window::sendPinch(TouchPhase phase, Point location, double scale) {
+    if (isHidden() || Application::shared().isIgnoringInteractionEvents()) return;
+    dispatchPinch(*this, phase, location, scale);
 }
 
 Responder* Window::nextResponder() const {

@@ -35,9 +35,11 @@ public:
     Responder* firstResponder() const;
 
     // A touch from the system (the desktop shell or the test driver), in window coordinates:
-    // hit testing picks the view (EventDispatch). Nothing is delivered while the window is
-    // hidden or the application ignores interaction events.
-    void sendTouch(TouchPhase phase, Point location, int tapCount = 1);
+    // hit testing picks the view and counts taps (EventDispatch). Nothing is delivered while the
+    // window is hidden or the application ignores interaction events.
+    void sendTouch(TouchPhase phase, Point location);
+    // A two-finger pinch about `location` (see dispatchPinch), under the same rules.
+    void sendPinch(TouchPhase phase, Point location, double scale);
 
     Responder* nextResponder() const override;
 

@@ -82,6 +82,14 @@ void PhotoBrowser::buildPages() {
             }
         });
         twice->numberOfTapsRequired = 2;
+        if (!tapsTogether_) {
+            struct TapsTogether : GestureRecognizerDelegate {
+                bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
+            };
+            tapsTogether_ = std::make_shared<TapsTogether>();
+        }
+        single->setDelegate(tapsTogether_);
+        twice->setDelegate(tapsTogether_);
         page.scroll->addGestureRecognizer(single);
         page.scroll->addGestureRecognizer(twice);
         pager_->addSubview(page.scroll);

@@ -115,6 +115,9 @@ private:
     std::size_t current_ = 0;
     double maximumZoomScale_ = 2;
     TimerRef closeTimer_;
+    // Lets a page's single- and double-tap recognizers both see a double tap: the second tap
+    // cancels the close the first one scheduled.
+    std::shared_ptr<GestureRecognizerDelegate> tapsTogether_;
     Size laidOutSize_;
 };
 

@@ -1,0 +1,228 @@
+// The driver's verbs for lists: scrolling tables and collections to a row or item as a finger
+// would, tapping rows and items, swiping a row to delete, the index bar, pull-to-refresh and
+// load-more, and pinching.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/core/RunLoop.h"
+#include "platform/testing/ui/Driver.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/lists/CollectionView.h"
+#include "platform/views/lists/DragRefreshControl.h"
+#include "platform/views/lists/RefreshView.h"
+#include "platform/views/lists/TableView.h"
+
+namespace platform::test {
+
+namespace {
+
+// At most this many drags to reach a row, the top or the end.
+constexpr int maximumDrags = 200;
+
+// The part of the scroll view the content shows through, in its bounds coordinates.
+Rect visibleArea(const ScrollView& scroll) {
+    return scroll.bounds().inset(scroll.contentInset());
+}
+
+template <typename T>
+T* attached(ScrollView& scroll) {
+    for (auto& sub : scroll.subviews()) {
+        if (auto* found = dynamic_cast<T*>(sub.get())) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Driver::dragAndHold(Point from, Point to, int steps) {
+    steps = std::max(steps, 1);
+    touch(TouchPhase::Began, from);
+    for (int i = 1; i <= steps; ++i) {
+        advance(0.05);
+        const double t = double(i) / steps;
+        touch(TouchPhase::Moved, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    advance(0.2);
+    touch(TouchPhase::Moved, to);  // still: no speed left to fly on with
+    touch(TouchPhase::Ended, to);
+    RunLoop::main().runUntilIdle();
+}
+
+namespace {
+
+// Drags `scroll` until `shown` (the target's rectangle in content coordinates, asked afresh
+// each time) is wholly in view, or as much of it as fits. False when it stops short.
+bool scrollUntilShown(Driver& ui, ScrollView& scroll, const std::function<Rect()>& shown) {
+    for (int i = 0; i < maximumDrags; ++i) {
+        const Rect target = shown(), area = visibleArea(scroll);
+        double delta = 0;  // how far the content must move up (negative: down)
+        if (target.minY() < area.minY()) {
+            delta = target.minY() - area.minY();
+        } else if (target.maxY() > area.maxY()) {
+            delta = std::min(target.maxY() - area.maxY(), target.minY() - area.minY());
+        }
+        if (std::abs(delta) < 0.5) return true;
+        const Rect onScreen = ui.visibleRect(scroll);
+        if (onScreen.isEmpty()) return false;
+        // A drag of at most most of the visible height, from the side it moves away from.
+        const double reach = onScreen.height() * 0.8 - PanGestureRecognizer::hysteresis;
+        const double move = std::clamp(delta, -reach, reach);
+        const double x = onScreen.minX() + onScreen.width() * 0.4;
+        const double fromY = move > 0 ? onScreen.maxY() - onScreen.height() * 0.1 : onScreen.minY() + onScreen.height() * 0.1;
+        const Point before = scroll.contentOffset();
+        ui.dragAndHold({x, fromY}, {x, fromY - move});
+        ui.advance(ScrollView::scrollAnimationDuration);  // let a spring back end
+        if (scroll.contentOffset() == before) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+TableViewCell* Driver::scrollToRow(TableView& table, IndexPath row) {
+    if (row.section < 0 || row.section >= table.numberOfSections() || row.row < 0 ||
+        row.row >= table.numberOfRows(row.section)) {
+        ADD_FAILURE() << "the table has no row " << toString(row) << "\n" << dumpTree();
+        return nullptr;
+    }
+    if (!scrollUntilShown(*this, table, [&] { return table.rectForRow(row); })) {
+        ADD_FAILURE() << "could not scroll row " << toString(row) << " into view\n" << dumpTree();
+        return nullptr;
+    }
+    window().layoutIfNeeded();
+    return table.cellForRow(row);
+}
+
+CollectionViewCell* Driver::scrollToItem(CollectionView& collection, IndexPath item) {
+    if (!collection.layoutAttributesForItem(item)) {
+        ADD_FAILURE() << "the collection view has no item " << toString(item) << "\n" << dumpTree();
+        return nullptr;
+    }
+    if (!scrollUntilShown(*this, collection, [&] { return collection.layoutAttributesForItem(item)->frame; })) {
+        ADD_FAILURE() << "could not scroll item " << toString(item) << " into view\n" << dumpTree();
+        return nullptr;
+    }
+    window().layoutIfNeeded();
+    return collection.cellForItem(item);
+}
+
+bool Driver::tapRow(TableView& table, IndexPath row) {
+    TableViewCell* cell = scrollToRow(table, row);
+    if (!cell) return false;
+    if (tap(*cell)) return true;
+    ADD_FAILURE() << "the tap on row " << toString(row) << " did not land on its cell\n" << dumpTree();
+    return false;
+}
+
+bool Driver::tapItem(CollectionView& collection, IndexPath item) {
+    CollectionViewCell* cell = scrollToItem(collection, item);
+    if (!cell) return false;
+    if (tap(*cell)) return true;
+    ADD_FAILURE() << "the tap on item " << toString(item) << " did not land on its cell\n" << dumpTree();
+    return false;
+}
+
+Button* Driver::swipeToDelete(TableView& table, IndexPath row) {
+    TableViewCell* cell = scrollToRow(table, row);
+    if (!cell) return nullptr;
+    const Rect shown = visibleRect(*cell);
+    const Point from{shown.maxX() - 20, shown.midY()};
+    dragAndHold(from, {from.x - shown.width() * 0.4, from.y});
+    if (table.deleteConfirmationIndexPath() != row || !cell->deleteConfirmationButton()) {
+        ADD_FAILURE() << "swiping row " << toString(row) << " opened no delete button\n" << dumpTree();
+        return nullptr;
+    }
+    window().layoutIfNeeded();
+    return cell->deleteConfirmationButton();
+}
+
+bool Driver::tapSectionIndex(TableView& table, const std::string& title) {
+    window().layoutIfNeeded();
+    SectionIndexView* bar = table.sectionIndexView();
+    Label* label = bar ? bar->labelForTitle(title) : nullptr;
+    if (!label) {
+        ADD_FAILURE() << "the table's index bar has no title \"" << title << "\"\n" << dumpTree();
+        return false;
+    }
+    const Rect shown = visibleRect(*label);
+    if (shown.isEmpty()) {
+        ADD_FAILURE() << "the index title \"" << title << "\" is not on screen\n" << dumpTree();
+        return false;
+    }
+    const View* hit = tapAt({shown.midX(), shown.midY()});
+    if (hit == bar) return true;
+    ADD_FAILURE() << "the tap on the index title \"" << title << "\" did not reach the index bar\n" << dumpTree();
+    return false;
+}
+
+bool Driver::pullToRefresh(ScrollView& scroll) {
+    auto* header = attached<RefreshHeader>(scroll);
+    auto* control = attached<DragRefreshControl>(scroll);
+    if (!header && !control) {
+        ADD_FAILURE() << "the " << scroll.className() << " has no refresh header\n" << dumpTree();
+        return false;
+    }
+    if (!scrollUntilShown(*this, scroll, [&] { return Rect(0, 0, 1, 1); }) &&
+        scroll.contentOffset().y > scroll.minimumContentOffset().y) {
+        ADD_FAILURE() << "could not scroll to the top to pull\n" << dumpTree();
+        return false;
+    }
+    // Past the top the content follows the finger half-way.
+    const double pull = 2 * (header ? RefreshView::height : DragRefreshControl::breakDistance) + 40;
+    const Rect shown = visibleRect(scroll);
+    const Point from{shown.minX() + shown.width() * 0.4, shown.minY() + 20};
+    dragAndHold(from, {from.x, from.y + pull}, 8);
+    if (!header) return true;
+    if (header->isRefreshing()) return true;
+    ADD_FAILURE() << "pulling did not start the refresh header\n" << dumpTree();
+    return false;
+}
+
+bool Driver::pullToLoadMore(ScrollView& scroll) {
+    auto* footer = attached<RefreshFooter>(scroll);
+    if (!footer) {
+        ADD_FAILURE() << "the " << scroll.className() << " has no load-more footer\n" << dumpTree();
+        return false;
+    }
+    const auto end = [&] {
+        const double bottom = std::max(scroll.contentSize().height, 1.0);
+        return Rect(0, bottom - 1, 1, 1);
+    };
+    scrollUntilShown(*this, scroll, end);
+    if (scroll.contentOffset().y < scroll.maximumContentOffset().y - 0.5) {
+        ADD_FAILURE() << "could not scroll to the end to pull\n" << dumpTree();
+        return false;
+    }
+    const double pull = 2 * RefreshView::height + 40;
+    const Rect shown = visibleRect(scroll);
+    const Point from{shown.minX() + shown.width() * 0.4, shown.maxY() - 20};
+    dragAndHold(from, {from.x, from.y - pull}, 8);
+    if (footer->isRefreshing()) return true;
+    ADD_FAILURE() << "pulling did not start the load-more footer\n" << dumpTree();
+    return false;
+}
+
+bool Driver::pinch(const View& view, double scale) {
+    const Rect shown = visibleRect(view);
+    if (shown.isEmpty()) {
+        ADD_FAILURE() << "the " << view.className() << " to pinch is not on screen\n" << dumpTree();
+        return false;
+    }
+    const Point middle{shown.midX(), shown.midY()};
+    window().sendPinch(TouchPhase::Began, middle, 1);
+    constexpr int steps = 6;
+    for (int i = 1; i <= steps; ++i) {
+        advance(0.05);
+        window().sendPinch(TouchPhase::Moved, middle, 1 + (scale - 1) * i / steps);
+    }
+    window().sendPinch(TouchPhase::Ended, middle, scale);
+    RunLoop::main().runUntilIdle();
+    return true;
+}
+
+}  // namespace platform::test
