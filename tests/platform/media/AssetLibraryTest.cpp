@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/media/AssetLibrary.h"
+#include "platform/testing/TestImages.h"
 #include "platform/media/MediaScript.h"
 #include "platform/testing/Fixture.h"
 
@@ -29,19 +30,6 @@ Color colourAt(const Image& image, int x, int y) {
     cairo_surface_flush(surface);
     const auto* pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
     return Color::rgb((*pixel >> 16) & 0xFF, (*pixel >> 8) & 0xFF, *pixel & 0xFF);
-}
-
-// Three vertical bands, red, green and blue, of `size` pixels.
-ImageRef bands(Size size) {
-    ImageContext context(size, true, 1);
-    cairo_t* cr = context.context();
-    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int i = 0; i < 3; ++i) {
-        cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
-        cairo_rectangle(cr, size.width / 3 * i, 0, size.width / 3, size.height);
-        cairo_fill(cr);
-    }
-    return context.image();
 }
 
 class AssetLibraryTest : public platform::test::Fixture {
@@ -70,7 +58,7 @@ protected:
     // Albums of each kind, with photos, a movie and things that are no assets.
     void fillLibrary() {
         writePhoto("相机胶卷/IMG_0001.JPG", grey());
-        writePhoto("相机胶卷/IMG_0002.png", bands({300, 100}));
+        writePhoto("相机胶卷/IMG_0002.png", test::threeBands({300, 100}));
         writeFile("相机胶卷/VID_0003.MOV", "movie bytes");
         writeFile("相机胶卷/.hidden.jpg", "not shown");
         writeFile("相机胶卷/notes.txt", "not an asset");
@@ -291,7 +279,7 @@ TEST_F(AssetLibraryTest, savingToTheAlbumWritesTheNextPhotoOrFailsWhenTold) {
         return saved;
     };
 
-    const Saved first = save(bands({90, 60}));
+    const Saved first = save(test::threeBands({90, 60}));
     EXPECT_FALSE(first.error);
     EXPECT_TRUE(fs::exists(root / "相机胶卷" / "IMG_0008.JPG"));
     auto asset = AssetLibrary().assetForURL(first.url);

@@ -5,18 +5,13 @@
 #include <fstream>
 
 #include "platform/media/Image.h"
+#include "platform/testing/TestImages.h"
 
 using namespace platform;
 
 namespace {
 
-// The pixel at (x, y) of a bitmap as 0xAARRGGBB (premultiplied); opaque bitmaps read alpha FF.
-std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    auto row = cairo_image_surface_get_data(s) + std::size_t(y) * cairo_image_surface_get_stride(s);
-    std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
-    return cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24 ? p | 0xFF000000 : p;
-}
+using test::pixel;
 
 bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
     for (int shift = 0; shift < 32; shift += 8)

@@ -33,20 +33,8 @@ using namespace platform;
 
 namespace {
 
-class DriverTest : public test::UIFixture {
+class DriverTest : public test::ScreenFixture {
 protected:
-    void SetUp() override {
-        UIFixture::SetUp();
-        screen = ViewController::make();
-        show(screen);
-    }
-
-    template <typename T>
-    std::shared_ptr<T> add(std::shared_ptr<T> view, View* parent = nullptr) {
-        (parent ? parent : screen->view().get())->addSubview(view);
-        return view;
-    }
-
     std::shared_ptr<Label> label(const std::string& text, Rect frame) {
         auto l = View::make<Label>(frame);
         l->setText(text);
@@ -61,7 +49,6 @@ protected:
         return b;
     }
 
-    ViewControllerRef screen;
     int taps = 0;
 };
 

@@ -20,22 +20,7 @@ using namespace platform;
 
 namespace {
 
-class InputControls : public test::UIFixture {
-protected:
-    void SetUp() override {
-        UIFixture::SetUp();
-        screen = ViewController::make();
-        show(screen);
-    }
-
-    template <typename T>
-    std::shared_ptr<T> add(std::shared_ptr<T> view) {
-        screen->view()->addSubview(view);
-        return view;
-    }
-
-    ViewControllerRef screen;
-};
+class InputControls : public test::ScreenFixture {};
 
 // --- Search bar ---
 

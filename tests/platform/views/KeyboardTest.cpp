@@ -46,20 +46,8 @@ std::string clockText(WallTime t) {
     return text;
 }
 
-class KeyboardTest : public test::UIFixture {
+class KeyboardTest : public test::ScreenFixture {
 protected:
-    void SetUp() override {
-        UIFixture::SetUp();
-        screen = ViewController::make();
-        show(screen);
-    }
-
-    template <typename T>
-    std::shared_ptr<T> add(std::shared_ptr<T> view) {
-        screen->view()->addSubview(view);
-        return view;
-    }
-
     std::shared_ptr<TextField> field(double y, const std::string& placeholder) {
         auto f = add(View::make<TextField>(Rect(20, y, 335, 30)));
         f->setPlaceholder(placeholder);
@@ -93,7 +81,6 @@ protected:
     KeyboardLayer* layer() { return dynamic_cast<KeyboardLayer*>(window().keyboardLayer().get()); }
     Rect inWindow(const View& v) { return v.convertRectTo(v.bounds(), nullptr); }
 
-    ViewControllerRef screen;
 };
 
 TEST_F(KeyboardTest, notificationsCarryTheFrameOfTheLayerThatSlidesInAndOut) {

@@ -10,6 +10,7 @@
 #include "platform/testing/ui/Driver.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
+#include "platform/views/screens/ViewController.h"
 
 namespace platform::test {
 
@@ -34,6 +35,25 @@ protected:
 
 private:
     std::shared_ptr<Window> window_;
+};
+
+// A screen test on one plain screen, the window's root: `screen`, and add() to put views on it.
+class ScreenFixture : public UIFixture {
+protected:
+    void SetUp() override {
+        UIFixture::SetUp();
+        screen = ViewController::make();
+        show(screen);
+    }
+
+    // Adds `view` to `parent`, or to the screen's view.
+    template <typename T>
+    std::shared_ptr<T> add(std::shared_ptr<T> view, View* parent = nullptr) {
+        (parent ? parent : screen->view().get())->addSubview(view);
+        return view;
+    }
+
+    ViewControllerRef screen;
 };
 
 }  // namespace platform::test

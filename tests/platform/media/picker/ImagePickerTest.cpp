@@ -13,6 +13,7 @@
 
 #include "platform/core/Sandbox.h"
 #include "platform/media/AssetLibrary.h"
+#include "platform/testing/TestImages.h"
 #include "platform/media/picker/ImagePickerController.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/render/Render.h"
@@ -37,26 +38,13 @@ public:
     }
 };
 
-// Three vertical bands, red, green and blue.
-ImageRef bands(Size size) {
-    ImageContext context(size, true, 1);
-    cairo_t* cr = context.context();
-    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int i = 0; i < 3; ++i) {
-        cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
-        cairo_rectangle(cr, size.width / 3 * i, 0, size.width / 3, size.height);
-        cairo_fill(cr);
-    }
-    return context.image();
-}
-
 class ImagePickerTest : public platform::test::UIFixture {
 protected:
     void SetUp() override {
         UIFixture::SetUp();
         host = show(ViewController::make());
         writePhoto("相机胶卷/IMG_0001.png", Image::solid(Color::rgb(200, 0, 0), {60, 40}));
-        writePhoto("相机胶卷/IMG_0002.png", bands({300, 120}));
+        writePhoto("相机胶卷/IMG_0002.png", test::threeBands({300, 120}));
         writeFile("相机胶卷/VID_0003.MOV", "movie bytes");
         // Enough photos in one album that its first ones start off screen.
         for (int i = 1; i <= 40; ++i) writePhoto(fmt::format("旅行/{:02d}.png", i), Image::solid(Color::rgb(0, 0, 6 * i), {20, 20}));
@@ -211,7 +199,7 @@ TEST_F(ImagePickerTest, refusedAccessShowsANoticeInsteadOfTheSource) {
 }
 
 TEST_F(ImagePickerTest, theCameraTakesTheScriptedPhotoAndRecordsMoviesIntoTheTemporaryFolder) {
-    mediaScript().cameraPhoto = bands({300, 150});
+    mediaScript().cameraPhoto = test::threeBands({300, 150});
     present(ImagePickerSourceType::Camera, {mediaTypeImage, mediaTypeMovie}, true);
     EXPECT_TRUE(ui.shows("拍照"));
     EXPECT_TRUE(ui.shows("录像"));
