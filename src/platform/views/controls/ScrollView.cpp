@@ -216,8 +216,11 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
             if (!scrollsHorizontally()) target.x = now.x;
             if (!scrollsVertically()) target.y = now.y;
             if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, target);
-            if (auto d = delegate()) d->scrollViewDidEndDragging(*this, target != now);
-            settle(target);
+            const bool decelerate = target != now;
+            if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
+            // Without deceleration the content stays where the delegate left it (a picker may
+            // turn itself on to another row at once).
+            if (decelerate) settle(target);
             break;
         }
         case GestureState::Cancelled:
