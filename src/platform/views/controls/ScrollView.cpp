@@ -283,9 +283,9 @@ void ScrollView::setZoomScale(double scale, bool animated) {
     View* view = zoomingView();
     if (!view) return;
     scale = std::clamp(scale, minimumZoomScale_, maximumZoomScale_);
-    const Rect b = bounds();
-    applyZoom(scale, {b.midX(), b.midY()});
-    if (animated) setContentOffset(contentOffset(), true);
+    const Point middle{bounds().midX(), bounds().midY()};
+    if (!animated) return applyZoom(scale, middle);
+    View::animate(zoomAnimationDuration, [&] { applyZoom(scale, middle); });
 }
 
 void ScrollView::zoomToRect(const Rect& rect, bool animated) {
@@ -293,9 +293,13 @@ void ScrollView::zoomToRect(const Rect& rect, bool animated) {
     if (!view || rect.isEmpty()) return;
     const double scale = std::clamp(std::min(bounds().width() / rect.width(), bounds().height() / rect.height()),
                                     minimumZoomScale_, maximumZoomScale_);
-    applyZoom(scale, {bounds().midX(), bounds().midY()});
-    const Rect shown = view->convertRectTo(rect, this);
-    setContentOffset(clamped({shown.midX() - bounds().width() / 2, shown.midY() - bounds().height() / 2}), animated);
+    auto zoom = [&] {
+        applyZoom(scale, {bounds().midX(), bounds().midY()});
+        const Rect shown = view->convertRectTo(rect, this);
+        setContentOffset(clamped({shown.midX() - bounds().width() / 2, shown.midY() - bounds().height() / 2}), animated);
+    };
+    if (!animated) return zoom();
+    View::animate(zoomAnimationDuration, zoom);
 }
 
 void ScrollView::handlePinch(PinchGestureRecognizer& pinch) {
