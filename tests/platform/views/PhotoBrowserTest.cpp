@@ -13,7 +13,7 @@
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/ImageView.h"
-#include "platform/views/controls/ZoomingScrollView.h"
+#include "platform/views/controls/ScrollView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/PhotoBrowser.h"
 
@@ -116,15 +116,15 @@ TEST_F(PhotoBrowserTest, pagesZoomsAndClosesOnASingleTap) {
     ASSERT_TRUE(runUntil([&] { return browser->imageViewAt(2)->image() != nullptr; }));
     EXPECT_EQ(browser->imageViewAt(2)->image()->size(), (Size{100, 100}));
 
-    ZoomingScrollView& page = *browser->pageAt(1);
+    ScrollView& page = *browser->pageAt(1);
     EXPECT_FALSE(page.isScrollEnabled()) << "an unzoomed page leaves the drag to the pager";
     ASSERT_TRUE(ui.tapPhotoBrowser(2));
-    ui.advance(ZoomingScrollView::zoomAnimationDuration);
+    ui.advance(ScrollView::zoomAnimationDuration);
     EXPECT_EQ(page.zoomScale(), 2);
     EXPECT_TRUE(page.isScrollEnabled());
     EXPECT_EQ(page.contentSize(), (Size{667, 1334})) << "the tall photo fits as 333.5 x 667, doubled";
     ASSERT_TRUE(ui.tapPhotoBrowser(2));
-    ui.advance(ZoomingScrollView::zoomAnimationDuration);
+    ui.advance(ScrollView::zoomAnimationDuration);
     EXPECT_EQ(page.zoomScale(), 1);
 
     // Paging away sets the page left behind back to scale 1.
@@ -147,7 +147,7 @@ TEST_F(PhotoBrowserTest, pagesZoomsAndClosesOnASingleTap) {
 
 TEST_F(PhotoBrowserTest, aSecondTapWithinTheIntervalZoomsInsteadOfClosing) {
     auto browser = present(0);
-    ZoomingScrollView& page = *browser->pageAt(0);
+    ScrollView& page = *browser->pageAt(0);
     ASSERT_TRUE(ui.tap(page));
     ui.advance(PhotoBrowser::doubleTapInterval / 2);
     ASSERT_TRUE(ui.tap(page));  // the second tap of a double tap
@@ -159,13 +159,14 @@ TEST_F(PhotoBrowserTest, aSecondTapWithinTheIntervalZoomsInsteadOfClosing) {
 
 TEST_F(PhotoBrowserTest, zoomKeepsToItsLimitsAndCentresWhatIsSmallerThanThePage) {
     auto browser = present(0);
-    ZoomingScrollView& page = *browser->pageAt(0);
+    ScrollView& page = *browser->pageAt(0);
     ImageView& photo = *browser->imageViewAt(0);
 
     // Zooming in on a point of the photo brings it to the middle as far as the content lets it:
     // the doubled photo (750 x 500) is wider than the page but not as tall, so it stays centred
     // up and down.
-    page.zoomToPoint({100, 125}, 2, false);
+    // (The part of the photo that fills the page at scale 2, centred on the point.)
+    page.zoomToRect(Rect(100 - 375 / 4.0, 125 - 667 / 4.0, 375 / 2.0, 667 / 2.0), false);
     EXPECT_EQ(page.contentSize(), (Size{750, 500}));
     EXPECT_EQ(page.contentOffset(), (Point{200 - 375 / 2.0, 0}));
     EXPECT_EQ(photo.frame(), Rect(0, (667 - 500) / 2.0, 750, 500));

@@ -7,7 +7,6 @@
 #include "platform/media/picker/ImagePickerController.h"
 #include "platform/testing/ui/Driver.h"
 #include "platform/views/controls/ScrollView.h"
-#include "platform/views/controls/ZoomingScrollView.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/screens/PhotoBrowser.h"
 
@@ -156,7 +155,7 @@ bool Driver::pagePhotoBrowser(int pages) {
     const int step = pages > 0 ? 1 : -1;
     for (int done = 0; done != pages; done += step) {
         const std::size_t from = browser->currentIndex();
-        ZoomingScrollView* page = browser->pageAt(from);
+        ScrollView* page = browser->pageAt(from);
         const Rect area = page ? visibleRect(*page) : Rect();
         if (area.isEmpty()) {
             ADD_FAILURE() << "the photo browser's page " << from << " is not on screen\n" << dumpTree();
@@ -177,7 +176,7 @@ bool Driver::pagePhotoBrowser(int pages) {
 
 bool Driver::tapPhotoBrowser(int tapCount) {
     PhotoBrowser* browser = photoBrowser();
-    ZoomingScrollView* page = browser ? browser->pageAt(browser->currentIndex()) : nullptr;
+    ScrollView* page = browser ? browser->pageAt(browser->currentIndex()) : nullptr;
     if (!page) {
         ADD_FAILURE() << "no photo browser page is shown to tap\n" << dumpTree();
         return false;

@@ -216,8 +216,11 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
             if (!scrollsHorizontally()) target.x = now.x;
             if (!scrollsVertically()) target.y = now.y;
             if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, target);
-            if (auto d = delegate()) d->scrollViewDidEndDragging(*this, target != now);
-            settle(target);
+            const bool decelerate = target != now;
+            if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
+            // Without deceleration the content stays where the delegate left it (a picker may
+            // turn itself on to another row at once).
+            if (decelerate) settle(target);
             break;
         }
         case GestureState::Cancelled:
@@ -280,9 +283,9 @@ void ScrollView::setZoomScale(double scale, bool animated) {
     View* view = zoomingView();
     if (!view) return;
     scale = std::clamp(scale, minimumZoomScale_, maximumZoomScale_);
-    const Rect b = bounds();
-    applyZoom(scale, {b.midX(), b.midY()});
-    if (animated) setContentOffset(contentOffset(), true);
+    const Point middle{bounds().midX(), bounds().midY()};
+    if (!animated) return applyZoom(scale, middle);
+    View::animate(zoomAnimationDuration, [&] { applyZoom(scale, middle); });
 }
 
 void ScrollView::zoomToRect(const Rect& rect, bool animated) {
@@ -290,9 +293,13 @@ void ScrollView::zoomToRect(const Rect& rect, bool animated) {
     if (!view || rect.isEmpty()) return;
     const double scale = std::clamp(std::min(bounds().width() / rect.width(), bounds().height() / rect.height()),
                                     minimumZoomScale_, maximumZoomScale_);
-    applyZoom(scale, {bounds().midX(), bounds().midY()});
-    const Rect shown = view->convertRectTo(rect, this);
-    setContentOffset(clamped({shown.midX() - bounds().width() / 2, shown.midY() - bounds().height() / 2}), animated);
+    auto zoom = [&] {
+        applyZoom(scale, {bounds().midX(), bounds().midY()});
+        const Rect shown = view->convertRectTo(rect, this);
+        setContentOffset(clamped({shown.midX() - bounds().width() / 2, shown.midY() - bounds().height() / 2}), animated);
+    };
+    if (!animated) return zoom();
+    View::animate(zoomAnimationDuration, zoom);
 }
 
 void ScrollView::handlePinch(PinchGestureRecognizer& pinch) {

@@ -13,7 +13,8 @@
 //
 // Zooming: with a delegate that names a view to zoom and a maximum scale above the minimum, a
 // pinch (or setZoomScale) scales that view by its transform; the content size follows the view's
-// scaled size and the point under the pinch stays put.
+// scaled size and the point under the pinch stays put. An animated zoom from code takes
+// zoomAnimationDuration of the clock.
 //
 // The delegate hears of every offset change (didScroll), whether a drag or code made it, and of
 // every zoom (didZoom). Observers (pull-to-refresh views) hear of scrolling and dragging before
@@ -76,6 +77,7 @@ public:
 class ScrollView : public View {
 public:
     static constexpr double scrollAnimationDuration = 0.3;
+    static constexpr double zoomAnimationDuration = 0.3;
 
     ScrollView();
     explicit ScrollView(const Rect& frame);

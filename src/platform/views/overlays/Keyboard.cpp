@@ -10,6 +10,7 @@
 #include "platform/views/core/View.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/overlays/KeyboardLayer.h"
+#include "platform/views/text/TextPositions.h"
 
 namespace platform {
 
@@ -66,12 +67,9 @@ Window* windowFor(Responder& r) {
     return window ? window : Application::shared().keyWindow();
 }
 
-// The UTF-8 character `key` is, when it is one character.
+// Whether `key` (UTF-8) is exactly one character.
 bool isOneCharacter(std::string_view key) {
-    if (key.empty()) return false;
-    const unsigned char lead = static_cast<unsigned char>(key[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return key.size() == length;
+    return !key.empty() && nextCharacter(key, 0) == key.size();
 }
 
 // The keyboard watches the first responder from the start of the process.

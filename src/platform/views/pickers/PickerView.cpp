@@ -5,7 +5,6 @@
 
 #include <cairo.h>
 
-#include "platform/core/RunLoop.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/render/Render.h"
@@ -29,7 +28,7 @@ PickerWheel::PickerWheel(PickerView& picker, int component) : picker_(picker.wea
 PickerWheel::~PickerWheel() = default;
 
 bool PickerWheel::isMoving() const {
-    return isDragging() || isDecelerating() || animating_ || snapAfterDrag_ || snapPosted_;
+    return isDragging() || isDecelerating() || animating_;
 }
 
 double PickerWheel::offsetForRow(int row) const {
@@ -58,7 +57,6 @@ void PickerWheel::load(int rows, double rowHeight) {
 void PickerWheel::showRow(int row, bool animated) {
     if (rowCount_ <= 0) return;
     selected_ = std::clamp(row, 0, rowCount_ - 1);
-    snapAfterDrag_ = snapPosted_ = false;
     if (bounds().height() <= 0) return;  // placed when laid out
     const Point target{contentOffset().x, offsetForRow(selected_)};
     if (animated && target != contentOffset()) {
@@ -153,34 +151,22 @@ void PickerWheel::handleTap(Point point) {
 
 // A new drag takes the wheel wherever it was going.
 void PickerWheel::scrollViewWillBeginDragging(ScrollView&) {
-    snapAfterDrag_ = snapPosted_ = animating_ = false;
+    animating_ = false;
 }
 
-// A drag ended. A flick's stop moves onto a row as the scroll view sets it
-// (scrollViewDidScroll). A drag that stops where it is snaps to the nearest row on the next turn
-// of the loop, once the scroll view is done with the drag's end.
-void PickerWheel::scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {
+// The finger lifts: the wheel stops on the row nearest where the content would have stopped.
+void PickerWheel::scrollViewWillEndDragging(ScrollView&, Point, Point& targetContentOffset) {
     chosen_ = true;
     animating_ = false;
-    if (willDecelerate) {
-        snapAfterDrag_ = true;
-        return;
-    }
-    snapPosted_ = true;
-    RunLoop::main().post([weak = std::weak_ptr<View>(weakView())] {
-        auto wheel = std::static_pointer_cast<PickerWheel>(weak.lock());
-        if (!wheel || !wheel->snapPosted_ || wheel->isDragging()) return;
-        wheel->snapPosted_ = false;
-        wheel->snap();
-    });
+    if (rowCount_ <= 0) return;
+    selected_ = rowNearOffset(targetContentOffset.y);
+    targetContentOffset.y = offsetForRow(selected_);
 }
 
-void PickerWheel::scrollViewDidScroll(ScrollView&) {
-    if (!snapAfterDrag_ || isDragging()) return;
-    // The deceleration has just set where it stops: stop on the row nearest it instead.
-    snapAfterDrag_ = false;
-    selected_ = rowNearOffset(contentOffset().y);
-    setContentOffset({contentOffset().x, offsetForRow(selected_)});
+// A drag that ended right on a row has nothing left to move: it rests now. Otherwise the
+// scroll view moves on to the row and the wheel rests when that ends (didEndDecelerating).
+void PickerWheel::scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {
+    if (!willDecelerate) comeToRest();
 }
 
 void PickerWheel::scrollViewDidEndDecelerating(ScrollView&) {
@@ -191,17 +177,6 @@ void PickerWheel::scrollViewDidEndScrollingAnimation(ScrollView&) {
     if (!animating_) return;
     animating_ = false;
     if (!isDragging()) comeToRest();
-}
-
-void PickerWheel::snap() {
-    selected_ = rowNearOffset(contentOffset().y);
-    const Point target{contentOffset().x, offsetForRow(selected_)};
-    if (target == contentOffset()) {
-        comeToRest();
-        return;
-    }
-    animating_ = true;
-    setContentOffset(target, true);
 }
 
 void PickerWheel::comeToRest() {

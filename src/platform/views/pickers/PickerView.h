@@ -7,10 +7,9 @@
 // row it started from). Choosing in code (selectRow) tells nobody.
 //
 // A wheel always comes to rest on a row: a drag ends on the row nearest where the content would
-// stop, and the spin reaches it in ScrollView::scrollAnimationDuration of the clock (a drag held
-// still before the finger lifts snaps on the next turn of the main loop). Counts and
-// heights are asked when the picker first needs them and again on reload; a reload keeps each
-// wheel's row, cut back to its last row.
+// stop (the scroll view's willEndDragging target), and the spin reaches it in
+// ScrollView::scrollAnimationDuration of the clock. Counts and heights are asked when the picker
+// first needs them and again on reload; a reload keeps each wheel's row, cut back to its last row.
 
 #include <map>
 #include <memory>
@@ -91,8 +90,8 @@ public:
     void layoutSubviews() override;
 
     // Its own scroll view delegate: the snapping.
-    void scrollViewDidScroll(ScrollView& scrollView) override;
     void scrollViewWillBeginDragging(ScrollView& scrollView) override;
+    void scrollViewWillEndDragging(ScrollView& scrollView, Point velocity, Point& targetContentOffset) override;
     void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(ScrollView& scrollView) override;
     void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) override;
@@ -104,7 +103,6 @@ private:
     void placeRows();
     void recycleAll();
     ViewRef makeRow(int row);
-    void snap();
     void comeToRest();
     void handleTap(Point point);
 
@@ -113,8 +111,6 @@ private:
     int rowCount_ = 0;
     double rowHeight_ = 0;
     int selected_ = 0;
-    bool snapAfterDrag_ = false;  // a flick is under way: its stop is moved onto a row
-    bool snapPosted_ = false;     // a drag stopped between rows: the snap comes next turn
     bool chosen_ = false;         // a person moved it: the picker is told when it rests
     bool animating_ = false;      // an animated move to a row is under way
     std::map<int, ViewRef> shown_;

@@ -4,11 +4,33 @@
 #include <cmath>
 
 #include "platform/views/controls/ImageView.h"
-#include "platform/views/controls/ZoomingScrollView.h"
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/web/ImageDownloader.h"
 
 namespace platform {
+
+namespace {
+// A page's scroll view delegate: names the photo to zoom, keeps it centred where it is smaller
+// than the page, and lets the page pan only while zoomed in (otherwise the drag pages the
+// browser).
+class PageZoom : public ScrollViewDelegate {
+public:
+    explicit PageZoom(std::weak_ptr<ImageView> imageView) : imageView_(std::move(imageView)) {}
+
+    View* viewForZoomingInScrollView(ScrollView&) override { return imageView_.lock().get(); }
+
+    void scrollViewDidZoom(ScrollView& page) override {
+        page.setScrollEnabled(page.zoomScale() > 1);
+        auto photo = imageView_.lock();
+        if (!photo) return;
+        const Size content = page.contentSize(), shown = page.bounds().size;
+        photo->setCenter({std::max(content.width, shown.width) / 2, std::max(content.height, shown.height) / 2});
+    }
+
+private:
+    std::weak_ptr<ImageView> imageView_;  // the page holds it
+};
+}  // namespace
 
 void PhotoBrowserDelegate::didFinish(PhotoBrowser& browser) {
     browser.dismissViewController(true);
@@ -61,16 +83,18 @@ void PhotoBrowser::buildPages() {
     const std::weak_ptr<PhotoBrowser> weak = std::static_pointer_cast<PhotoBrowser>(weak_from_this().lock());
     for (std::size_t i = 0; i < photos_.size(); ++i) {
         Page page;
-        page.scroll = View::make<ZoomingScrollView>();
+        page.scroll = View::make<ScrollView>();
         page.scroll->setBackgroundColor(Color::black());
         page.scroll->setShowsHorizontalScrollIndicator(false);
         page.scroll->setShowsVerticalScrollIndicator(false);
         page.scroll->setMaximumZoomScale(maximumZoomScale_);
         // A page pans only while zoomed in; otherwise the drag pages the browser.
         page.scroll->setScrollEnabled(false);
-        page.scroll->onZoom = [](ZoomingScrollView& scroll) { scroll.setScrollEnabled(scroll.zoomScale() > 1); };
         page.imageView = View::make<ImageView>();
         page.imageView->setContentMode(ContentMode::ScaleAspectFit);
+        page.scroll->addSubview(page.imageView);
+        page.zoom = std::make_shared<PageZoom>(page.imageView);
+        page.scroll->setDelegate(page.zoom);
 
         auto single = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
             if (auto browser = weak.lock()) browser->singleTap();
@@ -119,8 +143,8 @@ void PhotoBrowser::fitImageView(Page& page) {
     const Rect fitted = image ? contentRect(ContentMode::ScaleAspectFit, image->size(), area) : area;
     page.imageView->setTransform(AffineTransform::identity());
     page.imageView->setFrame(Rect({0, 0}, fitted.size));
-    page.scroll->setZoomView(page.imageView);
-    page.scroll->setScrollEnabled(false);
+    // Back to scale 1, which sets the content to the fitted photo and centres it.
+    page.scroll->setZoomScale(1);
 }
 
 void PhotoBrowser::loadAround(std::size_t index) {
@@ -148,7 +172,7 @@ void PhotoBrowser::showImage(std::size_t index, const ImageRef& image) {
     fitImageView(page);
 }
 
-ZoomingScrollView* PhotoBrowser::pageAt(std::size_t index) const {
+ScrollView* PhotoBrowser::pageAt(std::size_t index) const {
     return index < pages_.size() ? pages_[index].scroll.get() : nullptr;
 }
 
@@ -211,12 +235,16 @@ void PhotoBrowser::singleTap() {
 void PhotoBrowser::doubleTap(std::size_t index, Point inImageView) {
     if (closeTimer_) closeTimer_->invalidate();
     closeTimer_.reset();
-    ZoomingScrollView& page = *pages_[index].scroll;
+    ScrollView& page = *pages_[index].scroll;
     if (page.zoomScale() > 1) {
         page.setZoomScale(1, true);
-    } else {
-        page.zoomToPoint(inImageView, maximumZoomScale_, true);
+        return;
     }
+    // The part of the photo around the tapped point that fills the page at the maximum scale.
+    const double scale = page.maximumZoomScale();  // kept above 0 by the scroll view
+    const Size shown{page.bounds().width() / scale, page.bounds().height() / scale};
+    page.zoomToRect(Rect(inImageView.x - shown.width / 2, inImageView.y - shown.height / 2, shown.width, shown.height),
+                    true);
 }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #pragma once
 // A full-screen photo browser: black pages side by side in a paging scroll view, one photo a
 // page, from a data source of images in memory or image URLs (loaded through the image
-// downloader when their page or a neighbour comes into view). A page fits its photo in the
-// screen and zooms it up to the maximum scale: a double tap zooms in around the tapped point,
-// another zooms back out; paging away sets the page left behind back to scale 1. A single tap
+// downloader when their page or a neighbour comes into view). A page is a scroll view that fits
+// its photo in the screen and zooms it (pinch, or double tap) up to the maximum scale, the photo
+// centred along an axis where it is smaller than the page; it pans only while zoomed in. A
+// double tap zooms in around the tapped point, another zooms back out; paging away sets the
+// page left behind back to scale 1. A single tap
 // closes the browser: it waits doubleTapInterval for a second tap, then tells the delegate,
 // whose default dismisses the browser. Presented, the browser comes and goes by cross-dissolve.
 
@@ -23,7 +25,6 @@ namespace platform {
 class ImageView;
 class ImageLoadHandle;
 class PhotoBrowser;
-class ZoomingScrollView;
 
 // One photo of the browser: an image held in memory, or the URL of one.
 struct BrowserPhoto {
@@ -80,7 +81,7 @@ public:
 
     // The page of a photo, and the image view inside it; none outside the range or before the
     // view has loaded.
-    ZoomingScrollView* pageAt(std::size_t index) const;
+    ScrollView* pageAt(std::size_t index) const;
     ImageView* imageViewAt(std::size_t index) const;
     ScrollView* pagingScrollView() const { return pager_.get(); }
 
@@ -92,8 +93,9 @@ protected:
 
 private:
     struct Page {
-        std::shared_ptr<ZoomingScrollView> scroll;
+        std::shared_ptr<ScrollView> scroll;
         std::shared_ptr<ImageView> imageView;
+        std::shared_ptr<ScrollViewDelegate> zoom;  // the page scroll view's delegate
         std::shared_ptr<ImageLoadHandle> load;
         bool requested = false;
     };
