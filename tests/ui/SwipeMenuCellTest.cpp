@@ -2,7 +2,6 @@
 // buttons, the pan thresholds that open and close it, and what its delegate hears, worked with
 // a finger on a table.
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,26 +79,12 @@ protected:
     PanMenuCell& cell(int row) { return *dynamic_cast<PanMenuCell*>(table->cellForRow({0, row})); }
     double containerX(int row) { return cell(row).containerView()->frame().minX(); }
 
-    // A finger on the row's middle moves 11 points the drag's way (the pan begins there), then
-    // drags (dx, dy) further in four moves and lifts; `hold` seconds pass before the lift.
-    void panRow(int row, double dx, double dy = 0, double hold = 0) {
+    // Drags a finger from the row's middle by twice (dx, dy) in two equal moves: the pan begins
+    // at the first (each is at least its 10 points), so the row follows the second, (dx, dy).
+    void panRow(int row, double dx, double dy = 0) {
         const Rect frame = cell(row).convertRectTo(cell(row).bounds(), nullptr);
-        const Point down{frame.midX(), frame.midY()};
-        const bool sideways = std::abs(dx) > std::abs(dy);
-        const double step = (sideways ? (dx < 0 ? -1 : 1) : (dy < 0 ? -1 : 1)) * 11;
-        const Point began{down.x + (sideways ? step : 0), down.y + (sideways ? 0 : step)};
-        window().sendTouch(TouchPhase::Began, down);
-        advance(0.05);
-        window().sendTouch(TouchPhase::Moved, began);
-        Point at = began;
-        for (int i = 1; i <= 4; ++i) {
-            advance(0.05);
-            at = {began.x + dx * i / 4, began.y + dy * i / 4};
-            window().sendTouch(TouchPhase::Moved, at);
-        }
-        if (hold > 0) advance(hold);
-        window().sendTouch(TouchPhase::Ended, at);
-        loop().runUntilIdle();
+        const Point from{frame.midX(), frame.midY()};
+        ui.drag(from, {from.x + 2 * dx, from.y + 2 * dy}, 0.2, 2);
     }
 
     std::shared_ptr<MenuRows> rows = std::make_shared<MenuRows>();
@@ -236,12 +221,13 @@ TEST_F(SwipeMenuCell, dragThresholdsOpenAndCloseTheMenu) {
 }
 
 TEST_F(SwipeMenuCell, everyMoveOfTheFingerReportsTheMenuHidden) {
-    panRow(0, -40);
-    const std::vector<std::string> moves(4, "hide 0");
-    ASSERT_GE(rows->heard.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(rows->heard.begin(), rows->heard.begin() + 4), moves);
+    const Rect frame = cell(0).convertRectTo(cell(0).bounds(), nullptr);
+    const Point from{frame.midX(), frame.midY()};
+    ui.drag(from, {from.x - 60, from.y}, 0.3, 6);  // the first 10-point move begins the pan
+    EXPECT_EQ(rows->heard, std::vector<std::string>(5, "hide 0"));
     ui.advance(PanMenuCell::slideDuration);
     EXPECT_EQ(rows->heard.back(), "show 0");
+    EXPECT_EQ(containerX(0), -140);
 }
 
 TEST_F(SwipeMenuCell, aClosedRowDoesNotMoveRightAndALongDragSpringsBackToTheMenu) {
@@ -250,7 +236,7 @@ TEST_F(SwipeMenuCell, aClosedRowDoesNotMoveRightAndALongDragSpringsBackToTheMenu
     EXPECT_FALSE(platform::isAnimating(*cell(3).containerView()));
 
     rows->heard.clear();
-    panRow(3, -300, 0, 0.1);  // held still before lifting
+    panRow(3, -300);
     EXPECT_EQ(containerX(3), -140) << "never more than 20 points past the menu, then back to it";
     ui.advance(PanMenuCell::slideDuration);
     EXPECT_EQ(rows->heard.back(), "show 3");
