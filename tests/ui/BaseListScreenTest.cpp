@@ -155,6 +155,19 @@ TEST_F(ListScreen, buildsAFullScreenTableWithAHiddenHintAndALoadMoreRowInWaiting
     EXPECT_TRUE(ui.shows("第0行"));
 }
 
+namespace {
+// A list with a 50-point header of its own above the table.
+class HeadedList : public NumberList {
+public:
+    int getBeforeHeaderHeight() override { return 50; }
+};
+}  // namespace
+
+TEST_F(ListScreen, aHeaderHeightKeepsRoomAboveTheTable) {
+    auto list = open(std::make_shared<HeadedList>());
+    EXPECT_EQ(list->tableView->frame(), Rect(0, 50, 375, 667 - 50));
+}
+
 TEST_F(ListScreen, pullingPastTheEndArmsTheLoadMoreRowAboveTenPoints) {
     auto list = open(std::make_shared<NumberList>());
     list->hasMore = true;
