@@ -182,9 +182,10 @@ void NavigationBar::backTapped() {
 // --- Layout ---
 
 namespace {
-// The size an item's view takes in the bar: a custom view keeps its own, a button fits its
-// content and takes the bar's height.
-Size itemSize(const View& view, double barHeight) {
+// The size an item's view takes in the bar: a custom view keeps its own (a custom button too,
+// once it has a size), a button fits its content and takes the bar's height.
+Size itemSize(const View& view, double barHeight, bool custom) {
+    if (custom && !view.bounds().isEmpty()) return view.bounds().size;
     if (dynamic_cast<const Button*>(&view)) {
         const Size fits = view.sizeThatFits({0, 0});
         return {std::max(fits.width, 30.0), barHeight};
@@ -199,6 +200,17 @@ void NavigationBar::layoutSubviews() {
     background_->setFrame(Rect(0, -top, b.width(), b.height() + top));
     hairline_->setFrame(Rect(0, b.height() + top, b.width(), 0.5));
 
+    auto isCustom = [&](const View& view) {
+        for (auto* items : {&top_->leftBarButtonItems(), &top_->rightBarButtonItems()}) {
+            for (auto& item : *items) {
+                if (item->customView().get() == &view) return true;
+            }
+        }
+        return false;
+    };
+    auto itemSize = [&](const View& view, double barHeight) {
+        return platform::itemSize(view, barHeight, top_ && isCustom(view));
+    };
     auto place = [&](View& view, double x) {
         const Size size = itemSize(view, b.height());
         view.setFrame(Rect(x, (b.height() - size.height) / 2, size.width, size.height));
