@@ -64,6 +64,8 @@ void PeloImagePickerController::viewDidLoad() {
     tableView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     tableView_->setDataSource(self());
     tableView_->setDelegate(self());
+    // No separators for empty rows under the albums.
+    tableView_->setTableFooterView(View::make(Rect(0, 0, view()->bounds().width(), 0)));
     view()->addSubview(tableView_);
 
     assetsLibrary.enumerateGroups(

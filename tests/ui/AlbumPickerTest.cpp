@@ -446,4 +446,31 @@ TEST_F(AlbumPickerTest, snapshotOfTheGridWithThreePhotosSelected) {
     EXPECT_EQ(pixelAt(*image, {375 - 70, 667 - 38}).rgba8(), Color::rgb(126, 206, 244).rgba8());
 }
 
+TEST_F(AlbumPickerTest, snapshotOfTheAlbumList) {
+    openList(3);
+    const auto shot = std::filesystem::current_path() / "AlbumPickerTest-list@2x.png";
+    ASSERT_TRUE(ui.snapshot(shot));
+    std::cout << "snapshot: " << shot.string() << "\n";
+    auto image = Image::fromFile(shot);
+    ASSERT_TRUE(image);
+    // Two rows of 56 under the bar; each poster is the album's last photo.
+    auto* saved = ui.findByAccessibilityLabel("相机胶卷");
+    auto* travel = ui.findByAccessibilityLabel("旅行");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_NE(travel, nullptr);
+    EXPECT_EQ(inWindow(*saved), Rect(0, 64, 375, 56));
+    EXPECT_EQ(inWindow(*travel), Rect(0, 120, 375, 56));
+    const Rect p = inWindow(dynamic_cast<TableViewCell&>(*saved).imageView());
+    EXPECT_GT(p.width(), 20);
+    EXPECT_EQ(pixelAt(*image, {p.midX(), p.midY()}).rgba8(), photoColour(10).rgba8());
+    // The travel album ends with a movie: its poster is the dark movie thumbnail.
+    const Rect q = inWindow(dynamic_cast<TableViewCell&>(*travel).imageView());
+    EXPECT_LT(pixelAt(*image, {q.midX() - q.width() / 4, q.midY()}).r, 0.3);
+    EXPECT_EQ(pixelAt(*image, {300, 40}).rgba8(), Color::black().rgba8());
+    // Below the albums the list is blank: no lines of empty rows.
+    for (double y = 180; y < 667; y += 0.5) {
+        ASSERT_EQ(pixelAt(*image, {200, y}).rgba8(), Color::whiteColor().rgba8()) << y;
+    }
+}
+
 }  // namespace
