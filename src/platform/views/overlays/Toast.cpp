@@ -42,6 +42,12 @@ std::shared_ptr<Toast> Toast::show(View& view, const std::string& text, double d
     return toast;
 }
 
+Size Toast::fittedSize(const View& view, const std::string& text) {
+    const auto toast = View::make<Toast>(text);
+    toast->fit(view);
+    return toast->bounds().size;
+}
+
 void Toast::fit(const View& view) {
     const Size text = label_->sizeThatFits({view.bounds().width() * 0.8, 0});
     setBounds(Rect(0, 0, text.width + 2 * padding, text.height + 2 * padding));

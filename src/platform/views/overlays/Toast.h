@@ -24,6 +24,10 @@ public:
     // Centred on `center`, in the view's coordinates.
     static std::shared_ptr<Toast> show(View& view, const std::string& text, double duration, Point center);
 
+    // The size a toast of `text` takes on `view`, before it is shown (callers that time a toast
+    // by its size).
+    static Size fittedSize(const View& view, const std::string& text);
+
     explicit Toast(const std::string& text);
     std::string className() const override { return "Toast"; }
     std::string text() const;
