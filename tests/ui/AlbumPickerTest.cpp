@@ -240,6 +240,17 @@ TEST_F(AlbumPickerTest, atMostTheMaximumIsSelectedAndTheDoneButtonCountsFromTheM
     EXPECT_EQ(done.currentTitle(), "完成");
 }
 
+TEST_F(AlbumPickerTest, theDoneTitleShrinksToTheButtonButNotBelowTwelvePoints) {
+    auto* grid = open("相机胶卷", 100000);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(tapAsset(*grid, camera(1)));
+    Button& done = grid->doneButton();
+    EXPECT_EQ(done.currentTitle(), "完成(1/100000)");
+    const double size = done.titleLabel().font().size;
+    EXPECT_LT(size, 14);
+    EXPECT_GE(size, 12);
+}
+
 TEST_F(AlbumPickerTest, theStripShowsTheSelectionInOrderAndATapOnItTakesThePhotoOut) {
     auto* grid = open("相机胶卷", 3);
     ASSERT_NE(grid, nullptr);
