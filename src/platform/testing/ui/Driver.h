@@ -252,6 +252,9 @@ public:
     // Drags from one window point to another and holds still before lifting, so the content
     // stops where the finger did.
     void dragAndHold(Point from, Point to, int steps = 6);
+    // The same by way of `via`: a move shorter than a pan's start distance still drags when
+    // the finger first goes past that distance.
+    void dragAndHold(Point from, Point via, Point to);
     // Two fingers about the middle of the view's visible part, ending `scale` times as far apart.
     bool pinch(const View& view, double scale);
 

@@ -39,14 +39,34 @@ T* attached(ScrollView& scroll) {
 
 }  // namespace
 
-void Driver::dragAndHold(Point from, Point to, int steps) {
+namespace {
+
+// Moves a held finger from `from` to `to` in `steps` even steps, 0.05 s apart.
+void moveHeld(const std::function<void(Point)>& moveTo, const std::function<void()>& tick, Point from, Point to,
+              int steps) {
     steps = std::max(steps, 1);
-    touch(TouchPhase::Began, from);
     for (int i = 1; i <= steps; ++i) {
-        advance(0.05);
+        tick();
         const double t = double(i) / steps;
-        touch(TouchPhase::Moved, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        moveTo({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
     }
+}
+
+}  // namespace
+
+void Driver::dragAndHold(Point from, Point to, int steps) {
+    touch(TouchPhase::Began, from);
+    moveHeld([&](Point p) { touch(TouchPhase::Moved, p); }, [&] { advance(0.05); }, from, to, steps);
+    advance(0.2);
+    touch(TouchPhase::Moved, to);  // still: no speed left to fly on with
+    touch(TouchPhase::Ended, to);
+    RunLoop::main().runUntilIdle();
+}
+
+void Driver::dragAndHold(Point from, Point via, Point to) {
+    touch(TouchPhase::Began, from);
+    moveHeld([&](Point p) { touch(TouchPhase::Moved, p); }, [&] { advance(0.05); }, from, via, 3);
+    moveHeld([&](Point p) { touch(TouchPhase::Moved, p); }, [&] { advance(0.05); }, via, to, 3);
     advance(0.2);
     touch(TouchPhase::Moved, to);  // still: no speed left to fly on with
     touch(TouchPhase::Ended, to);
@@ -75,7 +95,14 @@ bool scrollUntilShown(Driver& ui, ScrollView& scroll, const std::function<Rect()
         const double x = onScreen.minX() + onScreen.width() * 0.4;
         const double fromY = move > 0 ? onScreen.maxY() - onScreen.height() * 0.1 : onScreen.minY() + onScreen.height() * 0.1;
         const Point before = scroll.contentOffset();
-        ui.dragAndHold({x, fromY}, {x, fromY - move});
+        if (std::abs(move) <= PanGestureRecognizer::hysteresis) {
+            // Too short to start a pan: go past the start distance first, then back. The
+            // content follows where the finger ends, not the way it went.
+            const double past = fromY - move - std::copysign(PanGestureRecognizer::hysteresis + 2, move);
+            ui.dragAndHold({x, fromY}, {x, past}, {x, fromY - move});
+        } else {
+            ui.dragAndHold({x, fromY}, {x, fromY - move});
+        }
         ui.advance(ScrollView::scrollAnimationDuration);  // let a spring back end
         if (scroll.contentOffset() == before) return false;
     }
