@@ -3,6 +3,7 @@
 
 #include "ui/ViewControllerHUD.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -162,7 +163,12 @@ TEST_P(HintOffsetTest, theHintSitsBelowTheCentreByTheScreensHeight) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, HintOffsetTest,
                          ::testing::Values(HintCase{568, 0, 200}, HintCase{667, 0, 150}, HintCase{568, -50, 150},
-                                           HintCase{667, 30, 180}, HintCase{736, 0, 150}));
+                                           HintCase{667, 30, 180}, HintCase{736, 0, 150}),
+                         [](const ::testing::TestParamInfo<HintCase>& info) {
+                             const HintCase& c = info.param;
+                             return "height" + std::to_string(int(c.height)) + (c.yOffset < 0 ? "_up" : "_down") +
+                                    std::to_string(int(std::abs(c.yOffset)));
+                         });
 
 TEST_F(ViewControllerHUDTest, snapshotOfAWaitHud) {
     screen->view()->setBackgroundColor(Color::whiteColor());
