@@ -1,5 +1,5 @@
 #pragma once
-// An alert that reports its dismissal to a block, and a one-call plain alert.
+// An alert that reports its dismissal to a block.
 //
 // A BlockAlertView is its own delegate: once it has left the screen it calls `completion`, when
 // set, with itself, whether the cancel button was used and the button's index. Buttons: the
@@ -31,11 +31,5 @@ private:
     struct Self;
     std::shared_ptr<Self> self_;  // the delegate it gives itself
 };
-
-// A plain alert with these (one other title, none when empty), shown on the key window.
-std::shared_ptr<platform::AlertView> showWithTitle(const std::string& title, const std::string& message,
-                                                   std::weak_ptr<platform::AlertViewDelegate> delegate,
-                                                   const std::string& cancelButtonTitle,
-                                                   const std::string& otherButtonTitle);
 
 }  // namespace muyou

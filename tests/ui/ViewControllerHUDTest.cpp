@@ -17,6 +17,7 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/render/Render.h"
+#include "ui/AlertViewQuick.h"
 #include "ui/BlockAlertView.h"
 #include "ui/ProgressHUDAdd.h"
 
