@@ -55,6 +55,7 @@ protected:
         EXPECT_EQ(rgba(shot, {320, 460}), Color::whiteColor().rgba8());
         // The title, grey (100, 100, 100), centred in (50, 209.5, 275, 30).
         EXPECT_GT(pixelsLike(shot, Rect(137, 209.5, 100, 30), Color::rgb(100, 100, 100)), 20);
+        EXPECT_EQ(pixelsLike(shot, Rect(137, 209.5, 100, 30), Color::black()), 0);  // no darker than it
         EXPECT_EQ(pixelsLike(shot, Rect(55, 209.5, 70, 30), Color::rgb(100, 100, 100)), 0);
         // "取消" in the left half of the footer, "确定" in the right, black.
         EXPECT_GT(pixelsLike(shot, Rect(100, 427.5, 40, 40), Color::black()), 20);
