@@ -33,6 +33,7 @@ DatePickerKeyBoard::DatePickerKeyBoard(const Rect& frame) : TextField(frame) {
 DatePickerKeyBoard::~DatePickerKeyBoard() = default;
 
 void DatePickerKeyBoard::setDatePicker(std::shared_ptr<DatePicker> picker) {
+    if (!picker) return;  // the field always has a picker for its keyboard
     datePicker_ = std::move(picker);
     setInputView(datePicker_);
 }

@@ -27,6 +27,7 @@ public:
     std::string className() const override { return "DatePickerKeyBoard"; }
 
     platform::DatePicker& datePicker() const { return *datePicker_; }
+    // A new picker as the keyboard; none is ignored.
     void setDatePicker(std::shared_ptr<platform::DatePicker> picker);
     const DateTextFormatter& formatter() const { return formatter_; }
     void setFormatter(DateTextFormatter formatter) { formatter_ = std::move(formatter); }
