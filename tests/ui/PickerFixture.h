@@ -1,0 +1,77 @@
+#pragma once
+// The fixture of the picker cards' tests: a screen on the manual clock with the device's time
+// zone pinned to Asia/Shanghai (UTC+8, no summer time), so "today" and "now + 30 minutes" read
+// the same on every machine, and a cover to put a card over, as the owning screens do.
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unicode/timezone.h>
+
+#include "platform/media/Image.h"
+#include "platform/testing/ui/UIFixture.h"
+#include "platform/views/render/Render.h"
+
+namespace muyou::test {
+
+// A moment on the wall clock of Asia/Shanghai.
+inline platform::WallTime shanghai(int y, unsigned m, unsigned d, int hour, int minute) {
+    using namespace std::chrono;
+    return sys_days{year{y} / month{m} / day{d}} + hours{hour - 8} + minutes{minute};
+}
+
+// Records what a delegate heard, in order.
+struct Heard {
+    std::vector<std::string> messages;
+    std::string last() const { return messages.empty() ? std::string("(nothing)") : messages.back(); }
+};
+
+template <typename Base = platform::test::ScreenFixture>
+class PickerFixtureOf : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        savedZone_.reset(icu::TimeZone::createDefault());
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Shanghai"));
+    }
+    void TearDown() override {
+        icu::TimeZone::setDefault(*savedZone_);
+        Base::TearDown();
+    }
+
+    void setNow(int y, unsigned m, unsigned d, int hour, int minute) {
+        this->loop().clock().setManualWallTime(shanghai(y, m, d, hour, minute));
+    }
+
+    // A black cover at 40 % over the screen, as owners put under a card.
+    void addCover() {
+        auto cover = platform::View::make(this->screen->view()->bounds());
+        cover->setBackgroundColor(platform::Color::black());
+        cover->setAlpha(0.4);
+        this->add(cover);
+    }
+
+    // The window drawn to `name` in the working folder, read back for pixel checks.
+    platform::ImageRef snapshot(const std::string& name) {
+        const auto file = std::filesystem::current_path() / name;
+        EXPECT_TRUE(this->ui.snapshot(file));
+        std::cout << "snapshot: " << file.string() << "\n";
+        return platform::Image::fromFile(file);
+    }
+
+    static std::uint32_t rgba(const platform::Image& image, platform::Point point) {
+        return platform::pixelAt(image, point).rgba8();
+    }
+
+private:
+    std::unique_ptr<icu::TimeZone> savedZone_;
+};
+
+using PickerFixture = PickerFixtureOf<>;
+
+}  // namespace muyou::test
