@@ -6,6 +6,7 @@
 #include <unicode/dtptngen.h>
 
 #include "platform/core/IcuDates.h"
+#include "platform/core/UnixTime.h"
 
 namespace platform {
 
@@ -105,11 +106,11 @@ bool DateSettings::usesTwelveHourClock() {
 namespace icudates {
 
 UDate toUDate(WallTime t) {
-    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+    return unixSeconds(t) * 1000;
 }
 
 WallTime toWallTime(UDate d) {
-    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double, std::milli>(d)));
+    return fromUnixSeconds(d / 1000);
 }
 
 std::string utf8(const icu::UnicodeString& s) {

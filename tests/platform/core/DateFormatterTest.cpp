@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
 #include "platform/core/Calendar.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/core/DateSettings.h"
+#include "platform/core/UnixTime.h"
 #include "platform/testing/Fixture.h"
 
 using namespace platform;
@@ -86,6 +88,9 @@ TEST_F(DateFormatterTest, readsOnlyTextsThatMatchThePatternWhole) {
         {"yyyy-MM-dd", "2017-02-30", std::nullopt},
         {"yyyy-MM-dd", "", std::nullopt},
         {"yyyy-MM-dd", "今天", std::nullopt},
+        // Past the clock's range (1677 to 2262): its last or first moment.
+        {"yyyy-MM-dd", "9999-12-31", WallTime::max()},
+        {"yyyy-MM-dd", "1000-01-01", WallTime::min()},
         {"", "", std::nullopt},
         {"", "2017-07-14", std::nullopt},
     };
@@ -205,6 +210,33 @@ TEST_F(DateFormatterTest, settingsMoveTheirVersion) {
     EXPECT_EQ(DateSettings::locale(), "");
     EXPECT_EQ(DateSettings::timeZone(), "");
     EXPECT_EQ(DateSettings::hourCycle(), HourCycle::Locale);
+}
+
+TEST_F(DateFormatterTest, unixSecondsWithinTheClocksRange) {
+    using std::chrono::nanoseconds;
+    struct Case {
+        double seconds;
+        WallTime time;
+    };
+    const Case cases[] = {
+        {0, WallTime()},
+        {1500000000.5, WallTime(nanoseconds(1500000000500000000))},
+        {-0.25, WallTime(nanoseconds(-250000000))},
+        {1e-9, WallTime(nanoseconds(1))},
+        {9.2e9, WallTime(nanoseconds(9200000000000000000))},
+        {9.3e9, WallTime::max()},
+        {-9.3e9, WallTime::min()},
+        {HUGE_VAL, WallTime::max()},
+        {-HUGE_VAL, WallTime::min()},
+        {std::nan(""), WallTime()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(fromUnixSeconds(c.seconds), c.time);
+    }
+    EXPECT_DOUBLE_EQ(unixSeconds(WallTime(nanoseconds(1500000000500000000))), 1500000000.5);
+    // The latest moment still writes as a date.
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd", "en", "UTC").string(WallTime::max()), "2262-04-11");
 }
 
 // --- Calendar ---
