@@ -12,7 +12,14 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include "platform/core/IcuDates.h"
+
 namespace platform {
+
+using icudates::localeFor;
+using icudates::toUDate;
+using icudates::toWallTime;
+using icudates::utf8;
 
 namespace {
 
@@ -20,32 +27,6 @@ namespace {
 struct Civil {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
-
-UDate toUDate(WallTime t) {
-    return double(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
-}
-
-WallTime toWallTime(UDate d) {
-    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double, std::milli>(d)));
-}
-
-std::string utf8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-icu::Locale localeFor(const std::string& id) {
-    if (id.empty()) return icu::Locale::getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale tagged = icu::Locale::forLanguageTag(id, status);
-    if (U_SUCCESS(status) && !tagged.isBogus() && *tagged.getLanguage()) return tagged;
-    return icu::Locale::createCanonical(id.c_str());
-}
-
-icu::TimeZone* timeZoneFor(const std::string& id) {
-    return id.empty() ? icu::TimeZone::createDefault() : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id));
-}
 
 int validInterval(int interval) {
     return interval >= 1 && interval <= 30 && 60 % interval == 0 ? interval : 1;
@@ -143,7 +124,7 @@ struct DateWheels::Impl {
 
     void build() {
         UErrorCode status = U_ZERO_ERROR;
-        calendar = std::make_unique<icu::GregorianCalendar>(timeZoneFor(options.timeZone), locale, status);
+        calendar = std::make_unique<icu::GregorianCalendar>(icudates::timeZoneFor(options.timeZone).release(), locale, status);
         patterns.reset(icu::DateTimePatternGenerator::createInstance(locale, status));
         const std::string time = utf8(patterns->getBestPattern(icu::UnicodeString("jm"), status));
         const auto hourAt = time.find_first_of("hHkK");

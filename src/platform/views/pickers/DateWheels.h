@@ -29,8 +29,8 @@ enum class DateField {
 
 struct DateWheelsOptions {
     DatePickerMode mode = DatePickerMode::DateAndTime;
-    std::string locale;      // "zh-CN", "zh_CN", "en_US"; empty: the system's
-    std::string timeZone;    // "Asia/Shanghai"; empty: the system's
+    std::string locale;      // "zh-CN", "zh_CN", "en_US"; empty: the device's (DateSettings)
+    std::string timeZone;    // "Asia/Shanghai"; empty: the device's (DateSettings)
     int minuteInterval = 1;  // minutes a row of the minute wheel; divides 60
     std::optional<WallTime> minimumDate, maximumDate;
 };
