@@ -6,35 +6,17 @@
 #include <cstdio>
 #include <memory>
 
-#include <unicode/gregocal.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
+#include "platform/core/Calendar.h"
+#include "platform/core/DateFormatter.h"
 
 namespace muyou {
 
 namespace {
 
-double icuMillis(platform::WallTime moment) {
-    return double(std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count());
-}
-
-// The calendar fields of a moment in the device's time zone.
-struct LocalFields {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-};
-
-LocalFields localFields(platform::WallTime moment) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), status);
-    calendar.setTime(icuMillis(moment), status);
-    LocalFields f;
-    f.year = calendar.get(UCAL_YEAR, status);
-    f.month = calendar.get(UCAL_MONTH, status) + 1;
-    f.day = calendar.get(UCAL_DATE, status);
-    f.hour = calendar.get(UCAL_HOUR_OF_DAY, status);
-    f.minute = calendar.get(UCAL_MINUTE, status);
-    return U_SUCCESS(status) ? f : LocalFields{};
+// The calendar fields of a moment in the device's time zone, on the Gregorian calendar whatever
+// the locale keeps: the cards list Gregorian years.
+platform::DateComponents localFields(platform::WallTime moment) {
+    return platform::Calendar::gregorian().components(moment);
 }
 
 }  // namespace
@@ -48,31 +30,21 @@ long long DayTexts::number() const {
 }
 
 DayTexts dayTextsOf(platform::WallTime moment) {
-    const LocalFields f = localFields(moment);
+    const platform::DateComponents f = localFields(moment);
     char year[16];
     std::snprintf(year, sizeof year, "%04d", f.year);
     return {year, twoDigits(f.month), twoDigits(f.day)};
 }
 
 std::string clockTextOf(platform::WallTime moment) {
-    const LocalFields f = localFields(moment);
+    const platform::DateComponents f = localFields(moment);
     return twoDigits(f.hour) + ":" + twoDigits(f.minute);
 }
 
 DateTextFormatter makeDateFormatter(const std::string& pattern, const std::string& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_shared<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
-                                                          icu::Locale::forLanguageTag(locale, status), status);
-    if (U_FAILURE(status)) return [](platform::WallTime) { return std::string(); };
-    return [format](platform::WallTime moment) {
-        // The device's zone as it is when asked, as a system formatter follows it.
-        format->adoptTimeZone(icu::TimeZone::createDefault());
-        icu::UnicodeString out;
-        format->format(icuMillis(moment), out);
-        std::string text;
-        out.toUTF8String(text);
-        return text;
-    };
+    // The formatter follows the device's zone as it is when asked, as a system formatter does.
+    auto format = std::make_shared<const platform::DateFormatter>(pattern, locale);
+    return [format](platform::WallTime moment) { return format->string(moment); };
 }
 
 std::string twoDigits(int value) {

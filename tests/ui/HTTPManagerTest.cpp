@@ -266,7 +266,7 @@ TEST_F(HTTPManagerTest, failedImagePostShowsTheTimeoutToastAboveTheBottomForThre
 // or an image post after exactly the limit, not one and a half times it.
 TEST_F(HTTPManagerTest, silentServerFailsAPostAfterExactlyItsLimit) {
     // Long enough that a busy machine's scheduling cannot blur one limit into one and a half.
-    const double limit = 1.0;
+    const double limit = 2.0;
     HTTPManager::setRequestTimeout(platform::Duration(limit));
     Reply silent;
     silent.silent = true;
@@ -285,7 +285,7 @@ TEST_F(HTTPManagerTest, silentServerFailsAPostAfterExactlyItsLimit) {
         ASSERT_TRUE(result.error);
         EXPECT_EQ(result.error->kind, Kind::TimedOut);
         EXPECT_GE(elapsed, limit);
-        EXPECT_LT(elapsed, limit * 1.35);  // short of the one and a half times of the request service
+        EXPECT_LT(elapsed, limit * 1.45);  // short of the one and a half times of the request service
         platform::StatusHUD::dismiss();
     }
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
+#include "platform/core/DateSettings.h"
 #include "platform/media/Image.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/render/Render.h"
@@ -36,11 +36,10 @@ class PickerFixtureOf : public Base {
 protected:
     void SetUp() override {
         Base::SetUp();
-        savedZone_.reset(icu::TimeZone::createDefault());
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Shanghai"));
+        platform::DateSettings::setTimeZone("Asia/Shanghai");
     }
     void TearDown() override {
-        icu::TimeZone::setDefault(*savedZone_);
+        platform::DateSettings::reset();
         Base::TearDown();
     }
 
@@ -67,9 +66,6 @@ protected:
     static std::uint32_t rgba(const platform::Image& image, platform::Point point) {
         return platform::pixelAt(image, point).rgba8();
     }
-
-private:
-    std::unique_ptr<icu::TimeZone> savedZone_;
 };
 
 using PickerFixture = PickerFixtureOf<>;
