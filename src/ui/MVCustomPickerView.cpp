@@ -5,39 +5,16 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/pickers/PickerView.h"
 #include "ui/MVCustomPickerFooterView.h"
+#include "ui/PickerCardWiring.h"
 #include "ui/PickerRules.h"
 
 namespace muyou {
 
 using namespace platform;
 
-class MVCustomPickerView::Wiring : public PickerViewDataSource,
-                                   public PickerViewDelegate,
-                                   public MVCustomPickerFooterViewDelegate {
+class MVCustomPickerView::Wiring : public PickerCardWiring<MVCustomPickerView> {
 public:
-    explicit Wiring(MVCustomPickerView& card) : card_(card) {}
-
-    int numberOfComponents(PickerView&) override { return card_.numberOfComponents(); }
-    int numberOfRowsInComponent(PickerView&, int component) override { return card_.numberOfRowsInComponent(component); }
-    std::optional<double> widthForComponent(PickerView&, int component) override {
-        return card_.widthForComponent(component);
-    }
-    std::optional<double> rowHeightForComponent(PickerView&, int component) override {
-        return card_.rowHeightForComponent(component);
-    }
-    std::optional<std::string> titleForRow(PickerView&, int row, int component) override {
-        return card_.titleForRow(row, component);
-    }
-    ViewRef viewForRow(PickerView&, int row, int component, ViewRef reusing) override {
-        return card_.viewForRow(row, component, std::move(reusing));
-    }
-    void didSelectRow(PickerView&, int row, int component) override { card_.didSelectRow(row, component); }
-
-    void transformCancelBtnAction() override { card_.transformCancelBtnAction(); }
-    void transformConfirmBtnAction() override { card_.transformConfirmBtnAction(); }
-
-private:
-    MVCustomPickerView& card_;  // the card owns the wiring
+    using PickerCardWiring::PickerCardWiring;
 };
 
 MVCustomPickerView::MVCustomPickerView(const Rect& frame, NameArray nameArray)

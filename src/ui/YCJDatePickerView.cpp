@@ -4,35 +4,15 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/pickers/PickerView.h"
 #include "ui/MVCustomPickerFooterView.h"
+#include "ui/PickerCardWiring.h"
 
 namespace muyou {
 
 using namespace platform;
 
-class YCJDatePickerView::Wiring : public PickerViewDataSource,
-                                  public PickerViewDelegate,
-                                  public MVCustomPickerFooterViewDelegate {
+class YCJDatePickerView::Wiring : public PickerCardWiring<YCJDatePickerView> {
 public:
-    explicit Wiring(YCJDatePickerView& card) : card_(card) {}
-
-    int numberOfComponents(PickerView&) override { return card_.numberOfComponents(); }
-    int numberOfRowsInComponent(PickerView&, int component) override { return card_.numberOfRowsInComponent(component); }
-    std::optional<double> rowHeightForComponent(PickerView&, int component) override {
-        return card_.rowHeightForComponent(component);
-    }
-    std::optional<std::string> titleForRow(PickerView&, int row, int component) override {
-        return card_.titleForRow(row, component);
-    }
-    ViewRef viewForRow(PickerView&, int row, int component, ViewRef reusing) override {
-        return card_.viewForRow(row, component, std::move(reusing));
-    }
-    void didSelectRow(PickerView&, int row, int component) override { card_.didSelectRow(row, component); }
-
-    void transformCancelBtnAction() override { card_.transformCancelBtnAction(); }
-    void transformConfirmBtnAction() override { card_.transformConfirmBtnAction(); }
-
-private:
-    YCJDatePickerView& card_;  // the card owns the wiring
+    using PickerCardWiring::PickerCardWiring;
 };
 
 YCJDatePickerView::YCJDatePickerView(const Rect& frame) : YCJDatePickerView(frame, Variant{}) {}
