@@ -148,6 +148,10 @@ struct GeometryCase {
     double side, rowHeight;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class AlbumGridGeometry : public AlbumPickerTest, public ::testing::WithParamInterface<GeometryCase> {
 protected:
     Screen device() const override { return GetParam().screen; }

@@ -140,6 +140,10 @@ struct HintCase {
     double expected;  // the box's centre below the window's centre
 };
 
+void PrintTo(const HintCase& c, std::ostream* out) {
+    *out << "screen height " << c.height << ", offset " << c.yOffset;
+}
+
 class HintOffsetTest : public platform::test::ScreenFixture, public ::testing::WithParamInterface<HintCase> {
 protected:
     platform::Screen device() const override {
