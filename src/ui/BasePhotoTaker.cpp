@@ -60,6 +60,7 @@ void BasePhotoTaker::showCameraAccessMsg() {
 
 void BasePhotoTaker::beginTake() {
     if (!isCameraAvailable()) return;
+    showCameraAccessMsg();  // the camera still opens: the alert stays above it
     auto picker = std::make_shared<ImagePickerController>();
     picker->setDelegate(weak_from_this());
     picker->setSourceType(ImagePickerSourceType::Camera);
@@ -71,9 +72,6 @@ void BasePhotoTaker::beginTake() {
     }
     if (blockBeforeTakePhoto) blockBeforeTakePhoto();
     presentPicker(picker);
-    // The alert about a refused camera goes up once the picker is presented, so that it shows
-    // over the picker (the window puts a screen presented later above the alerts it holds).
-    showCameraAccessMsg();
 }
 
 void BasePhotoTaker::didCancel(ImagePickerController& picker) {

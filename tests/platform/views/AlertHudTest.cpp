@@ -134,6 +134,24 @@ TEST_F(AlertHudTest, anAlertCoversTheScreenUntilAnswered) {
     EXPECT_EQ(taps, 1);
 }
 
+TEST_F(AlertHudTest, aScreenPresentedAfterAnAlertGoesUnderIt) {
+    auto alert = std::make_shared<AlertView>("提示", "相机不可用", answers, "确定", std::vector<std::string>{});
+    alert->show();
+    auto camera = ViewController::make();
+    auto later = View::make<Button>(Rect(20, 300, 335, 44), ButtonType::System);
+    later->setTitle("拍照");
+    camera->view()->addSubview(later);
+    screen->presentViewController(camera, false);
+    ui.settle();
+
+    // The alert still covers everything and is answered first; then the new screen takes taps.
+    EXPECT_NONFATAL_FAILURE(ui.tap(*later), "in AlertView");
+    ui.tapAlertButton("确定");
+    ui.settle();
+    EXPECT_EQ(answers->heard, (std::vector<std::string>{"clicked 0 确定", "dismissed 0"}));
+    EXPECT_TRUE(ui.tap(*later));
+}
+
 TEST_F(AlertHudTest, actionSheetIndexesRunDestructiveOthersCancel) {
     auto sheet = std::make_shared<ActionSheet>("", answers, "取消", "删除", std::vector<std::string>{"拍摄", "从相册中选择"});
     EXPECT_EQ(sheet->destructiveButtonIndex(), 0);

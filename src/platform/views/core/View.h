@@ -284,6 +284,10 @@ public:
     // Resigns the first responder within this subtree. Returns whether it did (or there was none).
     bool endEditing(bool force = true);
 
+    // Whether a screen presented later in the window still goes under this view, as the phone's
+    // alerts and sheets stay above every screen (they have a window of their own there).
+    virtual bool staysAboveScreens() const { return false; }
+
     // The controller whose root view this is (set by the controller), for the responder chain.
     // (A template so that the controller, a Responder, converts where its class is complete.)
     ViewController* owningController() const { return owningController_; }

@@ -91,10 +91,16 @@ void Window::setKeyboardLayer(ViewRef layer) {
 }
 
 void Window::didAddSubview(View* subview) {
-    // A screen presented while the keyboard shows stays under it, as the keyboard stays up.
-    if (subview->owningController() && keyboardLayer_ && keyboardLayer_->superview() == this &&
-        !keyboardLayer_->isHidden()) {
-        insertSubviewBelow(subview->sharedFromThis(), keyboardLayer_.get());
+    if (!subview->owningController()) return;
+    // A screen presented while the keyboard shows stays under it, as the keyboard stays up; and
+    // a screen goes under the alerts and sheets already shown.
+    const bool keyboardUp = keyboardLayer_ && keyboardLayer_->superview() == this && !keyboardLayer_->isHidden();
+    for (const ViewRef& view : subviews()) {
+        if (view.get() == subview) return;
+        if ((keyboardUp && view == keyboardLayer_) || view->staysAboveScreens()) {
+            insertSubviewBelow(subview->sharedFromThis(), view.get());
+            return;
+        }
     }
 }
 

@@ -27,6 +27,7 @@ public:
     AlertPanel(Style style, std::string title, std::string message);
     ~AlertPanel() override;
     std::string className() const override { return "AlertPanel"; }
+    bool staysAboveScreens() const override { return true; }
 
     Style style() const { return style_; }
     const std::string& title() const { return title_; }
