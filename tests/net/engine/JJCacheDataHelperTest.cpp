@@ -257,6 +257,23 @@ TEST_F(JJCacheDataHelperTest, damagedFileIsReportedAndRebuilt) {
     }
 }
 
+// Damage found by a statement after opening (the file was overwritten under the open
+// connection): the statement fails as a miss, the file is made anew, and the next store lands.
+TEST_F(JJCacheDataHelperTest, damageFoundLaterIsRebuiltToo) {
+    JJCacheDataHelper cache(file());
+    ASSERT_TRUE(store(cache, "k", "v"));
+    {
+        std::fstream f(file(), std::ios::binary | std::ios::in | std::ios::out);
+        f << std::string(8192, '\x5a');
+    }
+    LogCapture log;
+    EXPECT_FALSE(cache.queryCacheWithUrl("k").responseData);
+    EXPECT_EQ(cache.lastSetup(), JJCacheDataHelper::Setup::rebuilt);
+    EXPECT_TRUE(log.contains("is unusable"));
+    EXPECT_TRUE(store(cache, "k", "again"));
+    EXPECT_EQ(cache.queryCacheWithUrl("k").responseData, bytesOf("again"));
+}
+
 TEST_F(JJCacheDataHelperTest, withoutAFileEveryCallFailsQuietly) {
     std::ofstream(Sandbox::caches() / "plain-file") << "x";
     LogCapture log;
