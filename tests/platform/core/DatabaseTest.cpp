@@ -1,0 +1,194 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Database.h"
+#include "platform/core/Sandbox.h"
+#include "platform/testing/Fixture.h"
+
+using namespace platform;
+
+namespace {
+
+class DatabaseTest : public test::Fixture {
+protected:
+    std::filesystem::path file() const { return Sandbox::caches() / "test.sqlite"; }
+
+    std::unique_ptr<Database> openFresh() {
+        auto opening = Database::open(file());
+        EXPECT_FALSE(opening.error) << opening.error->message;
+        EXPECT_TRUE(opening.created);
+        EXPECT_FALSE(opening.database->executeScript(
+            "CREATE TABLE t (k TEXT PRIMARY KEY, v BLOB, n INTEGER);\n"
+            "CREATE INDEX t_n ON t (n);"));
+        return std::move(opening.database);
+    }
+};
+
+TEST_F(DatabaseTest, createsThenReopensTheFileWithItsRows) {
+    {
+        auto db = openFresh();
+        ASSERT_FALSE(db->execute("INSERT INTO t VALUES (?, ?, ?)", {"a", DatabaseBlob{1, 0, 2}, std::int64_t{7}}));
+        EXPECT_EQ(db->changes(), 1);
+    }
+    auto opening = Database::open(file(), Database::Mode::openExisting);
+    ASSERT_FALSE(opening.error);
+    EXPECT_FALSE(opening.created);
+    auto result = opening.database->query("SELECT * FROM t WHERE k = ?", {"a"});
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].blob("v"), (DatabaseBlob{1, 0, 2}));  // bytes after a zero survive
+    EXPECT_EQ(result.rows[0].integer("n"), 7);
+    EXPECT_EQ(result.rows[0].text("n"), "7");
+    EXPECT_FALSE(result.rows[0].has("missing"));
+    EXPECT_TRUE(result.rows[0].isNull("missing"));
+}
+
+TEST_F(DatabaseTest, boundValuesAreNeverReadAsSql) {
+    auto db = openFresh();
+    const std::vector<std::string> keys = {"it's", "'; DROP TABLE t; --", "\"quoted\"", "a?b", "沐柚", std::string("nul\0x", 5)};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key);
+        ASSERT_FALSE(db->execute("INSERT INTO t (k, v) VALUES (?, ?)", {key, nullptr}));
+        auto result = db->query("SELECT k, v FROM t WHERE k = ?", {key});
+        ASSERT_TRUE(result.ok());
+        ASSERT_EQ(result.rows.size(), 1u);
+        EXPECT_EQ(result.rows[0].text("k"), key);
+        EXPECT_TRUE(result.rows[0].isNull("v"));
+        EXPECT_FALSE(result.rows[0].blob("v"));
+    }
+    EXPECT_EQ(db->query("SELECT count(*) AS c FROM t").rows.at(0).integer("c"), std::int64_t(keys.size()));
+}
+
+TEST_F(DatabaseTest, emptyBlobStaysABlobNotNull) {
+    auto db = openFresh();
+    ASSERT_FALSE(db->execute("INSERT INTO t (k, v) VALUES ('e', ?)", {DatabaseBlob{}}));
+    auto row = db->query("SELECT v FROM t").rows.at(0);
+    EXPECT_FALSE(row.isNull("v"));
+    EXPECT_EQ(row.blob("v"), DatabaseBlob{});
+}
+
+TEST_F(DatabaseTest, statementFailuresComeBackAsValues) {
+    auto db = openFresh();
+    ASSERT_FALSE(db->execute("INSERT INTO t (k) VALUES ('dup')"));
+    struct Case {
+        const char* name;
+        std::string sql;
+        std::vector<DatabaseValue> values;
+    };
+    const std::vector<Case> cases = {
+        {"syntax", "SELEC * FROM t", {}},
+        {"no such table", "SELECT * FROM nothing", {}},
+        {"too few values", "INSERT INTO t (k, v) VALUES (?, ?)", {"x"}},
+        {"too many values", "SELECT * FROM t", {"x"}},
+        {"two statements", "DELETE FROM t; DROP TABLE t", {}},
+        {"empty", "  ", {}},
+        {"constraint", "INSERT INTO t (k) VALUES (?)", {"dup"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = db->query(c.sql, c.values);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->kind, DatabaseError::Kind::statement);
+        EXPECT_FALSE(result.error->message.empty());
+        EXPECT_FALSE(result.error->fileIsDamaged());
+    }
+    // The table and its row survived the attempted second statement.
+    EXPECT_EQ(db->query("SELECT count(*) AS c FROM t").rows.at(0).integer("c"), 1);
+}
+
+TEST_F(DatabaseTest, scriptStopsAtItsFirstFailure) {
+    auto db = openFresh();
+    auto error = db->executeScript("INSERT INTO t (k) VALUES ('1'); INSERT INTO nope VALUES (1); INSERT INTO t (k) VALUES ('2');");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->message.find("nope"), std::string::npos);
+    EXPECT_EQ(db->query("SELECT count(*) AS c FROM t").rows.at(0).integer("c"), 1);
+}
+
+TEST_F(DatabaseTest, damagedOrUnreachableFilesAreReportedAtOpen) {
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> prepare;
+        Database::Mode mode;
+        DatabaseError::Kind kind;
+    };
+    const auto dir = Sandbox::caches();
+    const std::vector<Case> cases = {
+        {"garbage",
+         [&] {
+             std::ofstream(dir / "garbage.sqlite", std::ios::binary) << std::string(4096, 'x');
+             return dir / "garbage.sqlite";
+         },
+         Database::Mode::openOrCreate, DatabaseError::Kind::corrupt},
+        {"missing, not to be created", [&] { return dir / "absent.sqlite"; }, Database::Mode::openExisting,
+         DatabaseError::Kind::cannotOpen},
+        {"folder missing", [&] { return dir / "no/such/folder/x.sqlite"; }, Database::Mode::openOrCreate,
+         DatabaseError::Kind::cannotOpen},
+        {"a folder in its place",
+         [&] {
+             std::filesystem::create_directory(dir / "folder.sqlite");
+             return dir / "folder.sqlite";
+         },
+         Database::Mode::openOrCreate, DatabaseError::Kind::cannotOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opening = Database::open(c.prepare(), c.mode);
+        EXPECT_FALSE(opening.database);
+        ASSERT_TRUE(opening.error);
+        EXPECT_EQ(opening.error->kind, c.kind) << opening.error->message;
+        EXPECT_TRUE(opening.error->fileIsDamaged());
+    }
+}
+
+TEST_F(DatabaseTest, unreadableFileIsReported) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    openFresh().reset();
+    ASSERT_EQ(chmod(file().c_str(), 0), 0);
+    auto opening = Database::open(file());
+    chmod(file().c_str(), 0600);
+    ASSERT_TRUE(opening.error);
+    EXPECT_EQ(opening.error->kind, DatabaseError::Kind::cannotOpen);
+}
+
+TEST_F(DatabaseTest, closedConnectionFailsEveryCall) {
+    auto db = openFresh();
+    db->close();
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_EQ(db->execute("SELECT 1")->kind, DatabaseError::Kind::closed);
+    EXPECT_EQ(db->executeScript("SELECT 1")->kind, DatabaseError::Kind::closed);
+    EXPECT_EQ(db->query("SELECT 1").error->kind, DatabaseError::Kind::closed);
+}
+
+// Two connections to one file, each from its own thread, both writing: the busy time-out makes
+// the later writer wait for the lock, so every row arrives.
+TEST_F(DatabaseTest, twoConnectionsWritingAtOnceLoseNothing) {
+    openFresh().reset();
+    constexpr int perWriter = 200;
+    std::vector<std::string> failures[2];
+    auto writer = [&](int id) {
+        auto opening = Database::open(file());
+        if (opening.error) {
+            failures[id].push_back(opening.error->message);
+            return;
+        }
+        for (int i = 0; i < perWriter; ++i) {
+            if (auto error = opening.database->execute("INSERT INTO t (k, n) VALUES (?, ?)",
+                                                       {std::to_string(id) + "-" + std::to_string(i), std::int64_t{i}})) {
+                failures[id].push_back(error->message);
+            }
+        }
+    };
+    std::thread a(writer, 0), b(writer, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(failures[0].empty() && failures[1].empty()) << (failures[0].empty() ? failures[1] : failures[0]).front();
+    auto opening = Database::open(file());
+    EXPECT_EQ(opening.database->query("SELECT count(*) AS c FROM t").rows.at(0).integer("c"), 2 * perWriter);
+}
+
+}  // namespace
