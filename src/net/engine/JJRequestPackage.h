@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "net/engine/JJHttpCacheStrategyModel.h"
 #include "platform/core/Json.h"
 
 namespace muyou {
@@ -41,6 +42,8 @@ public:
     std::optional<std::vector<std::uint8_t>> postData;
     // Who issued the request (JJHTTPHelper::identifierFromObject), for cancelling.
     std::optional<std::string> callerIdentifer;
+    // The caching rules of this request; none: nothing is served from the cache.
+    std::optional<JJHttpCacheStrategyModel> cacheStrategy = JJHttpCacheStrategyModel{};
     // Key of the reply in the response cache; made from path and parameters when empty.
     std::optional<std::string> cacheKey;
     // Shown when a failed request has no message of its own.

@@ -197,6 +197,11 @@ TEST(JJRequestPackage, startsWithTheDocumentedDefaults) {
     EXPECT_FALSE(p->postData);
     EXPECT_FALSE(p->callerIdentifer);
     EXPECT_FALSE(p->cacheKey);
+    ASSERT_TRUE(p->cacheStrategy);
+    EXPECT_TRUE(p->cacheStrategy->cacheEnable);
+    EXPECT_TRUE(p->cacheStrategy->needFetchCallback);
+    EXPECT_EQ(p->cacheStrategy->dueDuration, 604800);
+    EXPECT_EQ(p->cacheStrategy->cacheFreshDuration, 300);
     EXPECT_EQ(p->defaultErrorMsg, "请求失败，请重试");
     EXPECT_FALSE(p->tokenRenewCompletionBlock);
 }
