@@ -73,9 +73,10 @@ bool JJHTTPHelper::responseErrorHandle(JJHTTPResponse& response, const JJRequest
 }
 
 std::string JJHTTPHelper::identifierFromObject(const void* object) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%" PRIX32,
-                  static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(object)));
+    // The whole address: two live callers never share an identifier, so cancelling one never
+    // reaches the other's requests.
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRIXPTR, reinterpret_cast<std::uintptr_t>(object));
     return text;
 }
 

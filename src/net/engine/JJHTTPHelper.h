@@ -40,7 +40,7 @@ public:
     // - parsed: when it has a body; raw: when it has bytes; any other format: never.
     static bool responseErrorHandle(JJHTTPResponse& response, const JJRequestPackage& package);
 
-    // The identifier of a caller: the low 32 bits of its address in upper-case hexadecimal.
+    // The identifier of a caller: its address in upper-case hexadecimal.
     static std::string identifierFromObject(const void* object);
 
     // "http://" followed by the stored address (initially the loopback address "127.0.0.1").

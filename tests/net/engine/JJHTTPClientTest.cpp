@@ -220,12 +220,14 @@ TEST(JJRequestPackage, identifiersJoinCallerAndPathAndRebuildingCopiesTheParamet
     EXPECT_EQ(JJHTTPHelper::rebuildParameter(Json::array({1})), Json::object());
 }
 
-TEST(JJHTTPHelper, identifiersAreTheLow32BitsOfTheAddressInUpperCaseHex) {
+TEST(JJHTTPHelper, identifiersAreTheWholeAddressInUpperCaseHex) {
     const std::pair<std::uintptr_t, const char*> cases[] = {
         {0, "0"},
         {0xABCD, "ABCD"},
         {0xDEADBEEF, "DEADBEEF"},
-        {static_cast<std::uintptr_t>(0x7F0012345678ULL), "12345678"},
+        // Callers 4 GiB apart keep apart.
+        {static_cast<std::uintptr_t>(0x7F0012345678ULL), "7F0012345678"},
+        {static_cast<std::uintptr_t>(0x7F0112345678ULL), "7F0112345678"},
     };
     for (const auto& [address, text] : cases) {
         SCOPED_TRACE(text);
