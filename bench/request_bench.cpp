@@ -8,33 +8,23 @@
 // --benchmark_repetitions=5 for medians of five. Also: decoding plus filling a 2 KB sign-in reply
 // into the session.
 
-#include <time.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <limits>
-#include <memory>
-#include <stdexcept>
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
-#include <vector>
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
-#include <httplib.h>
 
+#include "LoopbackBench.h"
 #include "net/NamedRequests.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
 
 namespace {
 
 using muyou::NamedRequests;
 using muyou::UserPersonalInfo;
+using muyou::bench::BareServer;
 using platform::Json;
 
 const char* const kPath = "user/login";
@@ -45,185 +35,26 @@ const char* const kReply =
     R"({"errorCode":0,"errormsg":"登录成功","data":{"_id":100234,"nickname":"小柚","token":"3f2b9c7e5a1d4e6f"}})";
 constexpr int kAtOnce = 64;
 
-// A bare loopback server that answers every post with the sign-in reply: no record, no
-// scripting, so what is measured is the client side. It closes each connection after the answer
-// or keeps connections alive.
-class BareServer {
-public:
-    explicit BareServer(bool keepAlive) {
-        if (keepAlive) {
-            server_.set_keep_alive_max_count(std::numeric_limits<int>::max());
-            server_.set_keep_alive_timeout(1);
-        } else {
-            server_.set_keep_alive_max_count(1);
-        }
-        server_.set_tcp_nodelay(true);
-        // A provider of known length, as a plain server's answer goes out: httplib compresses
-        // only whole bodies, and the client asks for compressed replies.
-        server_.Post(".*", [](const httplib::Request&, httplib::Response& res) {
-            const std::string_view reply(kReply);
-            res.set_content_provider(reply.size(), "application/json",
-                                     [reply](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         return sink.write(reply.data() + offset, length);
-                                     });
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~BareServer() {
-        server_.stop();
-        thread_.join();
-    }
-    BareServer(const BareServer&) = delete;
-    BareServer& operator=(const BareServer&) = delete;
-
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-};
-
-struct Loopback {
-    Loopback() {
-        platform::Sandbox::setHome(std::filesystem::temp_directory_path() /
-                                   ("muyou-bench-" + std::to_string(::getpid())));
+// Servers that answer every post with the sign-in reply; the named requests go to the one in
+// use. The session holds a token, which the sign-in form carries.
+struct SignInLoopback : muyou::bench::Loopback {
+    SignInLoopback()
+        : Loopback(muyou::bench::Method::Post, kReply,
+                   [](const BareServer& server) { platform::Settings::set("APIBaseURL", server.baseUrl()); }) {
         UserPersonalInfo::instance()->setValuesForKeysWithDictionary({{"token", kToken}});
     }
-    ~Loopback() { std::filesystem::remove_all(platform::Sandbox::home()); }
-
-    // The server for a case, which the named requests then go to.
-    BareServer& use(bool keepAlive) {
-        auto& server = keepAlive ? keeping : closing;
-        platform::Settings::set("APIBaseURL", server.baseUrl());
-        return server;
-    }
-
-    BareServer closing{false};
-    BareServer keeping{true};
 };
 
-Loopback& loopback() {
-    static Loopback instance;
+SignInLoopback& loopback() {
+    static SignInLoopback instance;
     return instance;
 }
 
+// The form the road posts, so plain libcurl sends the request the road sends, byte for byte but
+// for the length of the form's header.
 std::string form() {
     return std::string("token=") + kToken + "&phone=" + kPhone + "&pwd=" + kPassword;
 }
-
-size_t collect(char* data, size_t size, size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-}
-
-// One easy handle set up once with the form and kept for every post, so it keeps its connection
-// where the server allows it. It sends the request the road sends, byte for byte but for the
-// length of the form's header.
-class PlainCurl {
-public:
-    PlainCurl(const std::string& url, const std::string& form)
-        : easy_(curl_easy_init()),
-          headers_(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded; charset=utf-8")),
-          form_(form) {
-        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, form_.c_str());
-        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
-    }
-    ~PlainCurl() {
-        curl_easy_cleanup(easy_);
-        curl_slist_free_all(headers_);
-    }
-    PlainCurl(const PlainCurl&) = delete;
-    PlainCurl& operator=(const PlainCurl&) = delete;
-
-    CURL* easy() { return easy_; }
-    bool post() {
-        body_.clear();
-        return curl_easy_perform(easy_) == CURLE_OK && !body_.empty();
-    }
-    void clear() { body_.clear(); }
-    bool answered() const { return !body_.empty(); }
-
-private:
-    CURL* easy_;
-    curl_slist* headers_;
-    std::string form_;
-    std::string body_;
-};
-
-// `count` such handles on one multi handle, four transfers at a time: the next one is added as
-// one ends, the best plain libcurl does under the rule of the client's queue of four.
-class PlainCurlBatch {
-public:
-    PlainCurlBatch(const std::string& url, const std::string& form, int count) : multi_(curl_multi_init()) {
-        for (int i = 0; i < count; ++i) posts_.push_back(std::make_unique<PlainCurl>(url, form));
-    }
-    ~PlainCurlBatch() {
-        posts_.clear();
-        curl_multi_cleanup(multi_);
-    }
-    PlainCurlBatch(const PlainCurlBatch&) = delete;
-    PlainCurlBatch& operator=(const PlainCurlBatch&) = delete;
-
-    bool post() {
-        std::size_t next = 0, ended = 0;
-        const auto addNext = [&] {
-            auto& post = *posts_[next++];
-            post.clear();
-            curl_multi_add_handle(multi_, post.easy());
-        };
-        while (next < posts_.size() && next < 4) addNext();
-        bool ok = true;
-        while (ended < posts_.size()) {
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            int left = 0;
-            bool any = false;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-                if (message->msg != CURLMSG_DONE) continue;
-                ok = ok && message->data.result == CURLE_OK;
-                curl_multi_remove_handle(multi_, message->easy_handle);
-                ++ended;
-                any = true;
-                if (next < posts_.size()) addNext();
-            }
-            if (!any) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-        }
-        for (const auto& post : posts_) ok = ok && post->answered();
-        return ok;
-    }
-
-private:
-    CURLM* multi_;
-    std::vector<std::unique_ptr<PlainCurl>> posts_;
-};
-
-// Wall and calling-thread CPU time of a piece of work, added up.
-struct Spent {
-    double wall = 0, cpu = 0;
-
-    template <class Work>
-    void add(Work&& work) {
-        const auto cpuNow = [] {
-            timespec t{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-            return t.tv_sec + t.tv_nsec * 1e-9;
-        };
-        const double cpuStart = cpuNow();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += cpuNow() - cpuStart;
-    }
-};
 
 // Sends `count` sign-ins at once through the named request and runs the main loop until every
 // handler has run; false when one failed.
@@ -239,35 +70,13 @@ bool signIn(int count) {
     return platform::RunLoop::main().runUntil([&] { return done == count; }) && ok;
 }
 
-void report(benchmark::State& state, const Spent& road, const Spent& curl, int perIteration) {
-    using benchmark::Counter;
-    const double requests = static_cast<double>(state.iterations()) * perIteration;
-    state.counters["road_us"] = road.wall * 1e6 / requests;
-    state.counters["curl_us"] = curl.wall * 1e6 / requests;
-    state.counters["road_cpu_us"] = road.cpu * 1e6 / requests;
-    state.counters["curl_cpu_us"] = curl.cpu * 1e6 / requests;
-    state.counters["ratio"] = road.wall / curl.wall;
-    state.counters["cpu_ratio"] = road.cpu / curl.cpu;
-}
-
 // One request at a time; arg 0: a new connection for each, 1: a kept-alive connection.
 void BM_SignInOverPlainCurl(benchmark::State& state) {
     const bool keepAlive = state.range(0) == 1;
     auto& server = loopback().use(keepAlive);
-    PlainCurl curl(server.baseUrl() + kPath, form());
-    Spent road, plain;
-    if (!signIn(1) || !curl.post()) state.SkipWithError("the warm-up request failed");
-    for (auto _ : state) {
-        bool ok = true;
-        road.add([&] { ok = signIn(1); });
-        plain.add([&] { ok = curl.post() && ok; });
-        if (!ok) {
-            state.SkipWithError("a request failed");
-            break;
-        }
-    }
-    state.SetLabel(keepAlive ? "kept-alive connection" : "new connection");
-    report(state, road, plain, 1);
+    muyou::bench::PlainCurl curl(server.baseUrl() + kPath, form());
+    muyou::bench::roadAgainstPlainCurl(
+        state, keepAlive, 1, [] { return signIn(1); }, [&] { return curl.perform(); });
 }
 BENCHMARK(BM_SignInOverPlainCurl)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -275,20 +84,9 @@ BENCHMARK(BM_SignInOverPlainCurl)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark
 void BM_SixtyFourSignInsAtOnceOverPlainCurl(benchmark::State& state) {
     const bool keepAlive = state.range(0) == 1;
     auto& server = loopback().use(keepAlive);
-    PlainCurlBatch curl(server.baseUrl() + kPath, form(), kAtOnce);
-    Spent road, plain;
-    if (!signIn(kAtOnce) || !curl.post()) state.SkipWithError("the warm-up requests failed");
-    for (auto _ : state) {
-        bool ok = true;
-        road.add([&] { ok = signIn(kAtOnce); });
-        plain.add([&] { ok = curl.post() && ok; });
-        if (!ok) {
-            state.SkipWithError("a request failed");
-            break;
-        }
-    }
-    state.SetLabel(keepAlive ? "kept-alive connections" : "new connections");
-    report(state, road, plain, kAtOnce);
+    muyou::bench::PlainCurlBatch curl(server.baseUrl() + kPath, kAtOnce, form());
+    muyou::bench::roadAgainstPlainCurl(
+        state, keepAlive, kAtOnce, [] { return signIn(kAtOnce); }, [&] { return curl.perform(); });
 }
 BENCHMARK(BM_SixtyFourSignInsAtOnceOverPlainCurl)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
