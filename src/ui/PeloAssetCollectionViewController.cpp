@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <cairo.h>
 #include <fmt/format.h>
 
 #include "platform/core/RunLoop.h"
@@ -11,6 +10,7 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Screen.h"
+#include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/NavigationController.h"
 #include "ui/GraphicUtil.h"
 #include "ui/LabelUtil.h"
@@ -46,21 +46,10 @@ ViewRef selectAllAccessory(bool allSelected) {
     return mark;
 }
 
-// The back button's image; a white chevron while the app has no artwork of that name.
+// The app's back arrow where it ships one; else the platform's chevron, drawn in white.
 ImageRef backButtonImage() {
     ImageRef named = Image::named(Screen::main().systemVersionNumber() >= 7.0 ? "back_button" : "back_button_before_7");
-    if (!named->isPlaceholder()) return named;
-    ImageContext context({12, 20}, false, Screen::main().scale);
-    cairo_t* cr = context.context();
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 2.5);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_move_to(cr, 10, 2);
-    cairo_line_to(cr, 2, 10);
-    cairo_line_to(cr, 10, 18);
-    cairo_stroke(cr);
-    return context.image();
+    return named->isPlaceholder() ? NavigationBar::backIndicatorImage() : named;
 }
 
 }  // namespace
@@ -199,6 +188,7 @@ void PeloAssetCollectionViewController::viewWillAppear(bool animated) {
     auto back = View::make<Button>(Rect(0, 0, 50, 44), ButtonType::Custom);
     back->setBackgroundColor(Color::clear());
     back->setImage(backButtonImage());
+    back->setTintColor(Color::whiteColor());
     back->setHidden(navigationItem().hidesBackButton());
     back->setAccessibilityLabel("返回");
     back->addTarget(weak_from_this(), &PeloAssetCollectionViewController::back, ControlEventTouchUpInside);

@@ -42,6 +42,10 @@ std::string backTitle(const NavigationItem& previous) {
 }
 }  // namespace
 
+ImageRef NavigationBar::backIndicatorImage() {
+    return chevron();
+}
+
 NavigationBar::Appearance& NavigationBar::appearance() {
     static Appearance defaults;
     return defaults;
@@ -159,7 +163,7 @@ void NavigationBar::rebuild() {
     if (previous_ && top_->leftBarButtonItems().empty() && !top_->hidesBackButton()) {
         backButton_ = View::make<Button>(ButtonType::System);
         backButton_->setTitle(backTitle(*previous_));
-        backButton_->setImage(chevron());
+        backButton_->setImage(backIndicatorImage());
         backButton_->titleLabel().setFont(Font::system(17));
         backButton_->setAccessibilityLabel("back");
         backButton_->addTarget(weakView(), &NavigationBar::backTapped, ControlEventTouchUpInside);

@@ -51,6 +51,9 @@ public:
     void setTitleTextAttributes(TextAttributes attributes);
     // The colour of the back button and the items (none: the platform's blue).
     void setTintColor(std::optional<Color> color);
+    // The back button's chevron, a template image drawn in the tint of whatever shows it (a
+    // screen's own back button uses it too).
+    static ImageRef backIndicatorImage();
 
     // Shows `top` with a back button to `previous` (none at the root). Called by the
     // navigation controller; the items tell the bar of their changes while shown.
