@@ -8,6 +8,7 @@
 #include "platform/core/DateFormatter.h"
 #include "platform/core/DateSettings.h"
 #include "platform/testing/Fixture.h"
+#include "ChineseDeviceFixture.h"
 #include "ui/DateCategory.h"
 
 using namespace muyou;
@@ -17,20 +18,8 @@ using platform::HourCycle;
 
 namespace {
 
-// A device in Shanghai with a Chinese locale, on the manual clock.
-class DateCategoryTest : public platform::test::Fixture {
+class DateCategoryTest : public muyou::test::ChineseDeviceFixture {
 protected:
-    void SetUp() override {
-        platform::test::Fixture::SetUp();
-        DateSettings::reset();
-        DateSettings::setLocale("zh-CN");
-        DateSettings::setTimeZone("Asia/Shanghai");
-    }
-    void TearDown() override {
-        DateSettings::reset();
-        platform::test::Fixture::TearDown();
-    }
-
     // A wall-clock time on the device's zone.
     static WallTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
         return platform::Calendar::gregorian().date({y, mo, d, h, mi, s});

@@ -5,6 +5,7 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/DateSettings.h"
 #include "platform/testing/Fixture.h"
+#include "ChineseDeviceFixture.h"
 #include "ui/DateFormatterCategory.h"
 #include "ui/DateUtil.h"
 
@@ -17,19 +18,7 @@ namespace {
 // 2017-07-14 02:40:00 UTC: 10:40 in Shanghai, 22:40 the evening before in New York (summer time).
 const WallTime kMoment = WallTime(std::chrono::seconds(1500000000));
 
-class DateUtilTest : public platform::test::Fixture {
-protected:
-    void SetUp() override {
-        platform::test::Fixture::SetUp();
-        DateSettings::reset();
-        DateSettings::setLocale("zh-CN");
-        DateSettings::setTimeZone("Asia/Shanghai");
-    }
-    void TearDown() override {
-        DateSettings::reset();
-        platform::test::Fixture::TearDown();
-    }
-};
+using DateUtilTest = muyou::test::ChineseDeviceFixture;
 
 TEST_F(DateUtilTest, textsToDatesAndBack) {
     struct Case {
