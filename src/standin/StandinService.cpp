@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 constexpr const char* kPhotoPath = "/standin/photos/";
 constexpr const char* kStateFile = "state.json";
 constexpr int kUnknownPathCode = 404;
+// The user agreement the sign-up screen links to, under the API base.
+constexpr const char* kAgreementPage =
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>沐柚用户协议</title></head>"
+    "<body><h1>沐柚用户协议</h1><p>这是测试服务提供的协议页面。</p></body></html>\n";
 constexpr int kInternalErrorCode = 500;
 
 json readJsonFile(const fs::path& path) {
@@ -297,7 +301,11 @@ struct StandinService::Impl {
             }
             answer(request.path.substr(base.size()), request, response);
         });
-        server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        server.Get(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == base + "porweb.html") {
+                response.set_content(kAgreementPage, "text/html; charset=utf-8");
+                return;
+            }
             const std::string prefix = kPhotoPath;
             const auto name = request.path.starts_with(prefix) ? request.path.substr(prefix.size()) : std::string();
             const auto photo = photos.find(name);

@@ -13,7 +13,8 @@
 // once at start), valid for `codeLifetime` on the injected clock. Tests read what it issued and
 // the accounts it holds through the read-only views below. Unknown paths answer HTTP 404 with
 // an envelope; a request with missing fields is refused, never a crash. The users' photos are
-// served outside the API, under "/standin/photos/", and the records carry their full URLs.
+// served outside the API, under "/standin/photos/", and the records carry their full URLs; the
+// user agreement page is served as "porweb.html" under the base path.
 
 #include <cstdint>
 #include <filesystem>

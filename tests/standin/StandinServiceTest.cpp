@@ -332,6 +332,11 @@ TEST_F(StandinServiceTest, unknownPathsAndOddBodiesGetAnEnvelope) {
     const auto photo = client.Get("/standin/photos/../users.json");
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->status, 404) << "only the seeded photos are served";
+
+    const auto agreement = client.Get("/muyou/porweb.html");
+    ASSERT_TRUE(agreement);
+    EXPECT_EQ(agreement->status, 200);
+    EXPECT_NE(agreement->body.find("沐柚用户协议"), std::string::npos);
 }
 
 TEST_F(StandinServiceTest, withADataFolderTheStateSurvivesARestart) {
