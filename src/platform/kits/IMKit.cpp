@@ -14,10 +14,6 @@ constexpr const char* kKit = "im";
 
 const char* flag(bool on) { return on ? "true" : "false"; }
 
-bool sameObject(const std::weak_ptr<IMClientDelegate>& a, const std::weak_ptr<IMClientDelegate>& b) {
-    return !a.owner_before(b) && !b.owner_before(a);
-}
-
 }  // namespace
 
 // --- IMClient ---
@@ -114,16 +110,21 @@ int IMClient::totalUnreadCount() const {
 void IMClient::addDelegate(std::weak_ptr<IMClientDelegate> delegate, RunLoop* queue) {
     KitJournal::shared().record(kKit, "addDelegate");
     std::erase_if(delegates_, [](const DelegateEntry& e) { return e.delegate.expired(); });
-    if (delegate.expired()) return;
-    for (const auto& e : delegates_)
-        if (sameObject(e.delegate, delegate)) return;
-    delegates_.push_back({std::move(delegate), queue});
+    auto strong = delegate.lock();
+    if (!strong) return;
+    if (isDelegate(strong.get())) return;
+    delegates_.push_back({std::move(delegate), strong.get(), queue});
 }
 
-void IMClient::removeDelegate(const std::shared_ptr<IMClientDelegate>& delegate) {
+void IMClient::removeDelegate(const IMClientDelegate* delegate) {
     KitJournal::shared().record(kKit, "removeDelegate");
-    std::weak_ptr<IMClientDelegate> weak = delegate;
-    std::erase_if(delegates_, [&](const DelegateEntry& e) { return e.delegate.expired() || sameObject(e.delegate, weak); });
+    std::erase_if(delegates_, [&](const DelegateEntry& e) { return e.delegate.expired() || e.identity == delegate; });
+}
+
+bool IMClient::isDelegate(const IMClientDelegate* delegate) const {
+    return std::any_of(delegates_.begin(), delegates_.end(), [&](const DelegateEntry& e) {
+        return e.identity == delegate && !e.delegate.expired();
+    });
 }
 
 void IMClient::notifyDelegates(std::function<void(IMClientDelegate&)> method) {
@@ -132,12 +133,9 @@ void IMClient::notifyDelegates(std::function<void(IMClientDelegate&)> method) {
         RunLoop& queue = entry.queue ? *entry.queue : RunLoop::main();
         queue.post([weakSelf, delegate = entry.delegate, method] {
             auto self = weakSelf.lock();
-            if (!self) return;
+            auto d = delegate.lock();
             // Only a delegate still added when its turn comes hears the news.
-            bool stillAdded = std::any_of(self->delegates_.begin(), self->delegates_.end(),
-                                          [&](const DelegateEntry& e) { return sameObject(e.delegate, delegate); });
-            if (!stillAdded) return;
-            if (auto d = delegate.lock()) method(*d);
+            if (self && d && self->isDelegate(d.get())) method(*d);
         });
     }
 }

@@ -133,9 +133,12 @@ public:
     int totalUnreadCount() const;
 
     // --- Delegates ---
-    // Adding one already added changes nothing; `queue` null means the main run loop.
+    // Adding one already added changes nothing; `queue` null means the main run loop. A
+    // delegate that is destroyed is dropped by itself, so removing it in its destructor is
+    // allowed but not needed.
     void addDelegate(std::weak_ptr<IMClientDelegate> delegate, RunLoop* queue = nullptr);
-    void removeDelegate(const std::shared_ptr<IMClientDelegate>& delegate);
+    void removeDelegate(const IMClientDelegate* delegate);
+    void removeDelegate(const std::shared_ptr<IMClientDelegate>& delegate) { removeDelegate(delegate.get()); }
 
     // Back to the first state: not registered, logged out, no delegates, no token, automatic
     // login off. Unrecorded.
@@ -150,8 +153,10 @@ private:
     friend class IMService;
     struct DelegateEntry {
         std::weak_ptr<IMClientDelegate> delegate;
+        const IMClientDelegate* identity = nullptr;   // what removeDelegate() compares
         RunLoop* queue = nullptr;
     };
+    bool isDelegate(const IMClientDelegate* delegate) const;
     // Calls `method` on each delegate on its queue, on a later turn.
     void notifyDelegates(std::function<void(IMClientDelegate&)> method);
     void kicked();   // the service logged this client out for another device
