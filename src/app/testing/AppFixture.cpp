@@ -5,6 +5,10 @@
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/kits/IMKit.h"
+#include "platform/kits/KitJournal.h"
+#include "platform/kits/PushKit.h"
+#include "platform/kits/SocialKits.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
 #include "platform/media/Image.h"
@@ -69,6 +73,7 @@ void AppFixture::TearDown() {
 
 void AppFixture::resetAppState() {
     resetProcessState();
+    kits::resetAllKits();
 }
 
 void AppFixture::pointAPI() {
@@ -109,7 +114,14 @@ AppDelegate& AppFixture::launch(const Json& options) {
 AppDelegate& AppFixture::relaunch(bool freshHome) {
     Application::shared().terminate();
     app_.reset();
-    resetAppState();
+    resetProcessState();
+    // A new process (on this device or another): its kits start afresh, while the IM service (its accounts and their
+    // conversations) is the same for both.
+    kits::IMClient::shared().reset();
+    kits::PushKit::shared().reset();
+    kits::WeChatKit::reset();
+    kits::WeiboKit::reset();
+    kits::KitJournal::shared().clear();
     if (freshHome) {
         if (!extraHome_.empty()) {
             std::error_code ec;
