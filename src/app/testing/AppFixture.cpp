@@ -25,7 +25,6 @@
 #include "platform/views/screens/TabBar.h"
 #include "platform/views/screens/Toolbar.h"
 #include "platform/views/web/ImageDownloader.h"
-#include "standin/StandinService.h"
 
 namespace muyou::test {
 
@@ -51,6 +50,9 @@ void resetProcessState() {
 
 }  // namespace
 
+AppFixture::AppFixture() = default;
+AppFixture::~AppFixture() = default;
+
 void AppFixture::SetUp() {
     Fixture::SetUp();
     Screen::resetMain();
@@ -63,7 +65,7 @@ void AppFixture::SetUp() {
 void AppFixture::TearDown() {
     app_.reset();
     resetAppState();
-    if (standin_) standin_->stop();
+    standin_.reset();  // stops it
     Fixture::TearDown();
     if (!extraHome_.empty()) {
         std::error_code ec;
@@ -77,7 +79,7 @@ void AppFixture::resetAppState() {
 }
 
 void AppFixture::pointAPI() {
-    Settings::set("APIBaseURL", standin_ ? standin_->baseURL() : api.baseUrl());
+    Settings::set("APIBaseURL", standin_ ? standinURL_ : api.baseUrl());
 }
 
 void AppFixture::routeReferenceLists() {
@@ -90,15 +92,6 @@ void AppFixture::routeReferenceLists() {
               Reply::json(R"({"errorCode":0,"data":{"1":"白羊座","2":"金牛座"}})"));
     api.route("cacheData/getSkillTagList",
               Reply::json(R"({"errorCode":0,"data":{"运动":{"_id":1,"tagList":[{"_id":11,"tag":"跑步"},{"_id":12,"tag":"游泳"}]}}})"));
-}
-
-standin::StandinService& AppFixture::useStandin() {
-    if (!standin_) {
-        standin_ = std::make_unique<standin::StandinService>();
-        standin_->start();
-    }
-    pointAPI();
-    return *standin_;
 }
 
 AppDelegate& AppFixture::launch(const Json& options) {

@@ -33,6 +33,9 @@ namespace muyou::test {
 
 class AppFixture : public platform::test::Fixture {
 protected:
+    AppFixture();
+    ~AppFixture() override;
+
     void SetUp() override;
     void TearDown() override;
 
@@ -65,7 +68,9 @@ private:
     void resetAppState();
     void pointAPI();
 
-    std::unique_ptr<standin::StandinService> standin_;
+    // Shared so that only the tests that use a stand-in link its code (AppFixtureStandin.cpp).
+    std::shared_ptr<standin::StandinService> standin_;
+    std::string standinURL_;
     std::shared_ptr<AppDelegate> app_;
     std::filesystem::path extraHome_;  // a fresh home made by relaunch(true), removed at the end
 };
