@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/http/HttpClient.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/PushKit.h"
@@ -126,6 +127,13 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     }
     pointAPI();
     return launch();
+}
+
+bool AppFixture::waitForRequests(double timeout) {
+    auto& client = http::Client::shared();
+    const bool done = runUntil([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }, timeout);
+    loop().runUntilIdle();
+    return done;
 }
 
 AppDelegate& AppFixture::app() const {

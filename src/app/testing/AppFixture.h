@@ -60,6 +60,9 @@ protected:
 
     // Runs the loop until `done` holds, handling the loopback replies (real I/O, clock still).
     bool waitFor(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }
+    // Runs the loop until the HTTP client has no request running or queued and their handlers
+    // (and what those posted) have run. The manual clock does not move.
+    bool waitForRequests(double timeout = 10);
 
     platform::test::LoopbackServer api;
     platform::test::Driver ui;
