@@ -88,6 +88,32 @@ TEST_F(TabBar, fourStacksInOrderWithTheirRootsTitlesAndImages) {
     EXPECT_TRUE(ui.shows("发现"));  // the home root's title
 }
 
+TEST_F(TabBar, theRootsAndTheProfileEditorShowTheirTitles) {
+    BaseTabBarViewController& tabs = tabBar();
+    auto editor = std::make_shared<PersonalInfoViewController>();
+    struct Case {
+        BaseViewController* screen;
+        const char* title;
+    };
+    const Case cases[] = {{tabs.homeVC.get(), "发现"},
+                          {tabs.publicVC.get(), "我要出租"},
+                          {tabs._home.get(), "消息"},
+                          {tabs.personCenterVC.get(), "我的"},
+                          {editor.get(), "我的信息"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        c.screen->view();
+        EXPECT_EQ(c.screen->titleLabelString(), c.title);
+    }
+    // The title view leaves the tab's own title alone.
+    EXPECT_EQ(tabs._messageNaVC->tabBarItem().title(), "租友");
+    bool saved = false;
+    editor->setSettingSuccessBlock([&] { saved = true; });
+    ASSERT_TRUE(editor->settingSuccessBlock());
+    editor->settingSuccessBlock()();
+    EXPECT_TRUE(saved);
+}
+
 TEST_F(TabBar, signedOutEveryTabTapPushesTheLoginOnTheHomeStackAndKeepsTheTab) {
     struct Case {
         const char* title;

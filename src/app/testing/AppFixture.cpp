@@ -109,8 +109,8 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     Application::shared().terminate();
     app_.reset();
     resetProcessState();
-    // A new process (on this device or another): its kits start afresh, while the IM service (its accounts and their
-    // conversations) is the same for both.
+    // A new process (on this device or another): its kits start afresh, while the IM service
+    // (its accounts and their conversations) is the same for both.
     kits::IMClient::shared().reset();
     kits::PushKit::shared().reset();
     kits::WeChatKit::reset();
