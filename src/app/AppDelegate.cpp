@@ -8,6 +8,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/kits/PushKit.h"
+#include "platform/kits/SocialKits.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/screens/NavigationBar.h"
@@ -47,25 +49,43 @@ std::shared_ptr<BaseTabBarViewController> AppDelegate::installNewTabBar(std::opt
 }
 
 bool AppDelegate::didFinishLaunching(Application& app, const Json& options) {
-    (void)options;
-    // 1. The window, white.
+    // The one window, white; the posters show their feedback on it.
     window_ = View::make<Window>(Screen::main().bounds());
     window_->setBackgroundColor(Color::whiteColor());
     installWindowPostFeedback();
-    // 2.
     app.setStatusBarStyle(StatusBarStyle::LightContent);
-    // 3. The reference lists whose files are missing; nothing waits for them.
+    // The reference lists whose files are missing; nothing waits for them.
     creatPistAndLoadData();
-    // 7. The launch image stays up.
+    // The social kits, then the IM kit, which also hears of the launch.
+    kits::WeChatKit::registerApp(Settings::string(kWeChatAppIdSetting, kDefaultWeChatAppId));
+    kits::WeiboKit::enableDebugMode(true);
+    kits::WeiboKit::registerApp(Settings::string(kWeiboAppKeySetting, kDefaultWeiboAppKey));
+    auto& im = kits::IMClient::shared();
+    im.registerSDK(Settings::string(kIMAppKeySetting, kDefaultIMAppKey),
+                   Settings::string(kIMApnsCertNameSetting, kDefaultIMApnsCertName));
+    im.didFinishLaunching(options);
+    // The launch image stays up; nothing is handled meanwhile.
     RunLoop::main().blockFor(Duration(launchHoldSeconds()));
-    // 9. Badge, sound and alert.
-    app.registerForRemoteNotifications(NotificationTypeBadge | NotificationTypeSound | NotificationTypeAlert);
-    // 11.
+    // IM callbacks on the main loop.
+    im.addDelegate(std::weak_ptr<kits::IMClientDelegate>(shared_from_this()), nullptr);
+    // Badge, sound and alert.
+    const unsigned types = NotificationTypeBadge | NotificationTypeSound | NotificationTypeAlert;
+    app.registerForRemoteNotifications(types);
+    // The map kit, kept for the life of the process; its outcome only goes to the log.
+    _mapManager = std::make_shared<kits::MapManager>();
+    if (_mapManager->start(Settings::string(kMapKeySetting, kDefaultMapKey))) {
+        logf("百度地图初始化成功~~~");
+    } else {
+        logf("百度地图初始化失败!!!");
+    }
     window_->makeKeyAndVisible();
-    // 12.
     initAppearance();
-    // 13.
     initRootController();
+    // The push kit's own registration needs system 8.0 or later; the set-up happens always.
+    auto& push = kits::PushKit::shared();
+    if (Screen::main().systemVersionNumber() >= 8.0) push.registerForRemoteNotificationTypes(types);
+    push.setupWithOption(options);
+    push.setDebugMode(true);
     return true;
 }
 
@@ -90,21 +110,25 @@ void AppDelegate::initRootController() {
 }
 
 void AppDelegate::willResignActive(Application& app) {
+    kits::IMClient::shared().willResignActive();
     logf("APP进入到后台");
     app.setApplicationIconBadgeNumber(0);
 }
 
 void AppDelegate::didEnterBackground(Application& app) {
     (void)app;
+    kits::IMClient::shared().didEnterBackground();
 }
 
 void AppDelegate::willEnterForeground(Application& app) {
     (void)app;
+    kits::IMClient::shared().willEnterForeground();
     logf("APP从后台返回进入到前端");
 }
 
 void AppDelegate::willTerminate(Application& app) {
     (void)app;
+    kits::IMClient::shared().willTerminate();
 }
 
 bool AppDelegate::shouldAllowExtensionPointIdentifier(const std::string& identifier) const {

@@ -20,6 +20,8 @@
 #include <optional>
 
 #include "platform/core/Json.h"
+#include "platform/kits/IMKit.h"
+#include "platform/kits/MapKit.h"
 #include "platform/views/core/Application.h"
 
 namespace platform {
@@ -31,7 +33,9 @@ namespace muyou {
 
 class BaseTabBarViewController;
 
-class AppDelegate : public platform::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate : public platform::ApplicationDelegate,
+                    public platform::kits::IMClientDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
 public:
     AppDelegate();
     ~AppDelegate() override;
@@ -41,6 +45,16 @@ public:
 
     // --- Setting names and their defaults ---
     static constexpr const char* kLaunchHoldSetting = "LaunchHoldSeconds";
+    static constexpr const char* kWeChatAppIdSetting = "WeChatAppId";
+    static constexpr const char* kWeiboAppKeySetting = "WeiboAppKey";
+    static constexpr const char* kIMAppKeySetting = "IMAppKey";
+    static constexpr const char* kIMApnsCertNameSetting = "IMApnsCertName";
+    static constexpr const char* kMapKeySetting = "MapKey";
+    static constexpr const char* kDefaultWeChatAppId = "wx7c0d3a91b5e26f48";
+    static constexpr const char* kDefaultWeiboAppKey = "3162870594";
+    static constexpr const char* kDefaultIMAppKey = "xwsqhhinp17#esyvrwin";
+    static constexpr const char* kDefaultIMApnsCertName = "muyou_apns_production";
+    static constexpr const char* kDefaultMapKey = "Rk4tWm7QbV2xHc9LpE3sJf6D";
 
     // --- State ---
     // The one window; made at launch.
@@ -55,6 +69,7 @@ public:
 
     platform::Json receiveDic;                                  // the last remote-notification payload
     std::shared_ptr<platform::NavigationController> navController;  // declared; nothing assigns it
+    std::shared_ptr<platform::kits::MapManager> _mapManager;        // started at launch, kept
 
     // --- The platform's calls ---
     bool didFinishLaunching(platform::Application& app, const platform::Json& options) override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "account/LoginViewController.h"
 #include "app/NoSelectedController.h"
 #include "chat/chatListViewController.h"
 #include "home/HomeViewController1.h"
@@ -115,7 +116,10 @@ void BaseTabBarViewController::setupUnreadMessageCount() {
     Application::shared().setApplicationIconBadgeNumber(unread);
 }
 
-void BaseTabBarViewController::didUpdateConversationList() { setupUnreadMessageCount(); }
+void BaseTabBarViewController::didUpdateConversationList(const kits::IMConversations& conversations) {
+    (void)conversations;
+    setupUnreadMessageCount();
+}
 void BaseTabBarViewController::didUnreadMessagesCountChanged() { setupUnreadMessageCount(); }
 void BaseTabBarViewController::didFinishedReceiveOfflineMessages() { setupUnreadMessageCount(); }
 
@@ -142,6 +146,38 @@ void BaseTabBarViewController::receiveRegister() {
     item.setImage(original("我的--未选中"));
     item.setSelectedImage(original("我的--选中"));
     item.setTitleTextAttributes({.color = Color::white(0.5), .font = std::nullopt}, false);
+}
+
+void BaseTabBarViewController::pushLogin(std::optional<int> selectItem, std::function<void()> successBlock) {
+    auto login = std::make_shared<LoginViewController>();
+    login->isHome = false;
+    if (selectItem) login->selectItem = *selectItem;
+    login->isPresent = false;
+    login->setHidesBottomBarWhenPushed(true);
+    login->mySuccessBlock = std::move(successBlock);
+    homeNaVC->pushViewController(login, true);
+    homeVC->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("返回"));
+    homeNaVC->navigationBar().setTintColor(Color::whiteColor());
+}
+
+int BaseTabBarViewController::unreadMessageCount() const {
+    int unread = 0;
+    for (const auto& conversation : kits::IMClient::shared().conversations()) {
+        unread += conversation->unreadMessagesCount();
+    }
+    return unread;
+}
+
+void BaseTabBarViewController::registerNotifications() {
+    auto& im = kits::IMClient::shared();
+    im.removeDelegate(this);
+    im.addDelegate(std::weak_ptr<kits::IMClientDelegate>(
+                       std::static_pointer_cast<BaseTabBarViewController>(sharedFromThis())),
+                   nullptr);
+}
+
+void BaseTabBarViewController::unregisterNotifications() {
+    kits::IMClient::shared().removeDelegate(this);
 }
 
 // ---- The centre publish menu, as built: nothing opens it ----
@@ -265,19 +301,5 @@ void BaseTabBarViewController::myTransformAnimation() {
     const ViewRef button = centerButton;
     View::animate(kMenuDuration, [button] { button->setTransform(AffineTransform::rotation(-M_PI / 4)); });
 }
-
-}  // namespace muyou
-
-namespace muyou {
-
-void BaseTabBarViewController::pushLogin(std::optional<int> selectItem, std::function<void()> successBlock) {
-    (void)selectItem;
-    (void)successBlock;
-}
-
-int BaseTabBarViewController::unreadMessageCount() const { return 0; }
-
-void BaseTabBarViewController::registerNotifications() {}
-void BaseTabBarViewController::unregisterNotifications() {}
 
 }  // namespace muyou

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/kits/IMKit.h"
 #include "platform/views/screens/TabBarController.h"
 
 namespace platform {
@@ -30,7 +31,9 @@ class PersonalCenterViewController1;
 class RequirementMyRentViewController;
 class chatListViewController;
 
-class BaseTabBarViewController : public platform::TabBarController, public platform::TabBarControllerDelegate {
+class BaseTabBarViewController : public platform::TabBarController,
+                                 public platform::TabBarControllerDelegate,
+                                 public platform::kits::IMClientDelegate {
 public:
     BaseTabBarViewController();
     ~BaseTabBarViewController() override;
@@ -60,12 +63,13 @@ public:
     // and the icon badge.
     void setupUnreadMessageCount();
 
-    // The IM kit's calls.
-    void didUpdateConversationList();
-    void didUnreadMessagesCountChanged();
-    void didFinishedReceiveOfflineMessages();
-    void didFinishedReceiveOfflineCmdMessages() {}
+    // The IM kit's calls: a recount, but for the offline command messages.
+    void didUpdateConversationList(const platform::kits::IMConversations& conversations) override;
+    void didUnreadMessagesCountChanged() override;
+    void didFinishedReceiveOfflineMessages() override;
+    void didFinishedReceiveOfflineCmdMessages() override {}
 
+    // Adds the tab bar as a delegate of the IM kit (callbacks on the main loop), or removes it.
     void registerNotifications();
     void unregisterNotifications();
 
@@ -92,9 +96,6 @@ private:
     int unreadMessageCount() const;
     void openMenu();
     void closeMenu(double stripEndY);
-
-    struct ImObserver;
-    std::shared_ptr<ImObserver> imObserver_;
 };
 
 }  // namespace muyou

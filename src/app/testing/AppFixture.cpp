@@ -5,6 +5,11 @@
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/http/HttpClient.h"
+#include "platform/kits/IMKit.h"
+#include "platform/kits/KitJournal.h"
+#include "platform/kits/PushKit.h"
+#include "platform/kits/SocialKits.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
 #include "platform/media/Image.h"
@@ -21,7 +26,6 @@
 #include "platform/views/screens/TabBar.h"
 #include "platform/views/screens/Toolbar.h"
 #include "platform/views/web/ImageDownloader.h"
-#include "standin/StandinService.h"
 
 namespace muyou::test {
 
@@ -47,6 +51,9 @@ void resetProcessState() {
 
 }  // namespace
 
+AppFixture::AppFixture() = default;
+AppFixture::~AppFixture() = default;
+
 void AppFixture::SetUp() {
     Fixture::SetUp();
     Screen::resetMain();
@@ -59,7 +66,7 @@ void AppFixture::SetUp() {
 void AppFixture::TearDown() {
     app_.reset();
     resetAppState();
-    if (standin_) standin_->stop();
+    standin_.reset();  // stops it
     Fixture::TearDown();
     if (!extraHome_.empty()) {
         std::error_code ec;
@@ -69,10 +76,11 @@ void AppFixture::TearDown() {
 
 void AppFixture::resetAppState() {
     resetProcessState();
+    kits::resetAllKits();
 }
 
 void AppFixture::pointAPI() {
-    Settings::set("APIBaseURL", standin_ ? standin_->baseURL() : api.baseUrl());
+    Settings::set("APIBaseURL", standin_ ? standinURL_ : api.baseUrl());
 }
 
 void AppFixture::routeReferenceLists() {
@@ -85,15 +93,6 @@ void AppFixture::routeReferenceLists() {
               Reply::json(R"({"errorCode":0,"data":{"1":"白羊座","2":"金牛座"}})"));
     api.route("cacheData/getSkillTagList",
               Reply::json(R"({"errorCode":0,"data":{"运动":{"_id":1,"tagList":[{"_id":11,"tag":"跑步"},{"_id":12,"tag":"游泳"}]}}})"));
-}
-
-standin::StandinService& AppFixture::useStandin() {
-    if (!standin_) {
-        standin_ = std::make_unique<standin::StandinService>();
-        standin_->start();
-    }
-    pointAPI();
-    return *standin_;
 }
 
 AppDelegate& AppFixture::launch(const Json& options) {
@@ -109,7 +108,14 @@ AppDelegate& AppFixture::launch(const Json& options) {
 AppDelegate& AppFixture::relaunch(bool freshHome) {
     Application::shared().terminate();
     app_.reset();
-    resetAppState();
+    resetProcessState();
+    // A new process (on this device or another): its kits start afresh, while the IM service
+    // (its accounts and their conversations) is the same for both.
+    kits::IMClient::shared().reset();
+    kits::PushKit::shared().reset();
+    kits::WeChatKit::reset();
+    kits::WeiboKit::reset();
+    kits::KitJournal::shared().clear();
     if (freshHome) {
         if (!extraHome_.empty()) {
             std::error_code ec;
@@ -121,6 +127,13 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     }
     pointAPI();
     return launch();
+}
+
+bool AppFixture::waitForRequests(double timeout) {
+    auto& client = http::Client::shared();
+    const bool done = runUntil([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }, timeout);
+    loop().runUntilIdle();
+    return done;
 }
 
 AppDelegate& AppFixture::app() const {
