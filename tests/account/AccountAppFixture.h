@@ -3,6 +3,8 @@
 // launched, the screen opened the way its opener does it, the kits start clean, and the journal
 // of kit calls and the notifications the tab bar listens to are there to read.
 
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,18 @@ protected:
         AppFixture::TearDown();
     }
 
-    // The login screen as the tab bar's gate opens it for a tap on tab `selectItem`: on the first
-    // tab's stack, without the bottom bar.
+    // The login screen that the tab bar's gate opens for a signed-out tap on tab `selectItem`.
     LoginViewController& openLoginFromGate(int selectItem) {
+        ui.tapTab(static_cast<std::size_t>(selectItem));
+        ui.settle();
+        auto* login = ui.top<LoginViewController>();
+        if (!login || login->selectItem != selectItem) throw std::logic_error("the gate opened no login screen");
+        return *login;
+    }
+
+    // A login screen pushed on the first tab's stack as the gate pushes it, signed in or not.
+    LoginViewController& pushLoginScreen() {
         auto login = std::make_shared<LoginViewController>();
-        login->selectItem = selectItem;
         login->setHidesBottomBarWhenPushed(true);
         tabBar().homeNaVC->pushViewController(login, true);
         ui.settle();
@@ -65,6 +74,30 @@ protected:
             advance(1.0 / 60);
             loop().runUntilIdle();
         }
+    }
+
+    // An answer the server holds until release() (or the end of the test), so the test can look
+    // at the screen while its request is under way.
+    class HeldReply {
+    public:
+        void release() {
+            if (!released_) answer_.set_value();
+            released_ = true;
+        }
+        ~HeldReply() { release(); }
+        std::shared_future<void> future() { return answer_.get_future().share(); }
+
+    private:
+        std::promise<void> answer_;
+        bool released_ = false;
+    };
+    std::unique_ptr<HeldReply> hold(const std::string& path, platform::test::Reply reply) {
+        auto held = std::make_unique<HeldReply>();
+        api.routeHandler(path, [released = held->future(), reply](const platform::test::RecordedRequest&) {
+            released.wait();
+            return reply;
+        });
+        return held;
     }
 
     // A reply envelope.

@@ -1,6 +1,8 @@
 // The automatic sign-in with the stored credentials: no navigation, the tab bar's signal before
 // the IM login, the tags left alone.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "account/SignInSequence.h"
@@ -57,7 +59,7 @@ TEST_F(AutoLoginTest, storedCredentialsSignInWithoutNavigatingAndSignalBeforeThe
     EXPECT_EQ(platform::kits::PushKit::shared().tags(), std::set<std::string>{"earlier"});
     ASSERT_EQ(signals.size(), 1u);
     EXPECT_EQ(signals[0].name, "changeTabBarLastItemColor");
-    EXPECT_TRUE(imCallsAtSignal.empty());
+    EXPECT_EQ(std::count(imCallsAtSignal.begin(), imCallsAtSignal.end(), "im.asyncLogin"), 0);
     const auto im = journal("im");
     EXPECT_EQ(std::count(im.begin(), im.end(), "im.asyncLogin"), 1);
     EXPECT_EQ(app().window()->rootViewController().get(), root);

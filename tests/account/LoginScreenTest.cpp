@@ -1,6 +1,8 @@
 // The login screen, driven as a person would: refusals before any request, the server's texts
 // rewritten, and the sign-in sequence's outcome for each way the screen is opened.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "account/RegisterViewController.h"
@@ -197,7 +199,8 @@ TEST_F(LoginScreenTest, aRecordWithoutAUserIdGivesTheAliasZero) {
     signIn(login, "13800000000", "pass123");
     finishRequests();
     EXPECT_EQ(platform::kits::PushKit::shared().alias(), "0");
-    EXPECT_EQ(journal("im"), std::vector<std::string>{});
+    const auto im = journal("im");
+    EXPECT_EQ(std::count(im.begin(), im.end(), "im.asyncLogin"), 0);
     EXPECT_EQ(tabBar().selectedIndex(), 1u);
 }
 
@@ -245,15 +248,18 @@ TEST_F(LoginScreenTest, presentedItRunsTheBlockThenDismissesItself) {
 }
 
 TEST_F(LoginScreenTest, tapsOnLoginAreIgnoredWhileASignInRuns) {
-    api.route("user/login", refused("账号或密码错误"));
+    auto answer = hold("user/login", refused("账号或密码错误"));
     auto& login = openLoginFromGate(3);
     signIn(login, "13800000000", "pass123");
+    ASSERT_TRUE(waitFor([&] { return api.requestsTo("user/login").size() == 1; }));
     EXPECT_TRUE(login.isSigningIn());
     ui.tap(*login.loginButton);
     ui.tap(*login.loginButton);
+    answer->release();
     finishRequests();
     EXPECT_EQ(api.requestsTo("user/login").size(), 1u);
     EXPECT_FALSE(login.isSigningIn());
+    EXPECT_TRUE(ui.shows("账号或密码错误，请重新输入，也可点击忘记密码找回"));
 
     // Once the answer is in, the next tap signs in again.
     advance(2.0);

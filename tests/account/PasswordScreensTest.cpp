@@ -227,11 +227,12 @@ TEST_F(ChangePasswordTest, withNoStoredPasswordEveryAttemptIsRefused) {
 }
 
 TEST_F(ChangePasswordTest, aChangeSignsInAgainWithTheSessionsPhoneOnTheFirstTab) {
-    api.route("user/updatePassword", accepted("null"));
+    auto change = hold("user/updatePassword", accepted("null"));
     api.route("user/login", accepted(userRecord()));
     fill("old123", "new456", "new456");
     ui.tap("保存");
     EXPECT_EQ(ui.huds(), std::vector<std::string>{"操作中,请稍候"});
+    change->release();
     finishRequests();
 
     ASSERT_EQ(api.requestsTo("user/updatePassword").size(), 1u);

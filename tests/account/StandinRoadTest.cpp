@@ -27,7 +27,7 @@ protected:
     }
 
     void signInOnTheLoginScreen(const std::string& phone, const std::string& password) {
-        auto& login = openLoginFromGate(0);
+        auto& login = pushLoginScreen();
         login.phoneField().setText("");
         ui.typeInto(login.phoneField(), phone);
         ui.typeInto(login.passwordField(), password);

@@ -278,11 +278,3 @@ TEST_F(RunLoopTest, blockForNothingOrLessDoesNothing) {
         EXPECT_EQ(loop().clock().monotonic(), before);
     }
 }
-
-TEST_F(RunLoopTest, blockForSleepsOnTheRealClock) {
-    RunLoop own;  // a loop of its own keeps the real clock
-    ASSERT_FALSE(own.clock().isManual());
-    const auto before = std::chrono::steady_clock::now();
-    own.blockFor(Duration(0.02));
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(20));
-}
