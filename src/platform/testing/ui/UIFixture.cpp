@@ -1,5 +1,7 @@
 #include "platform/testing/ui/UIFixture.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/media/Image.h"
 #include "platform/media/MediaScript.h"
 #include "platform/views/core/Application.h"
@@ -34,6 +36,9 @@ void resetViews() {
 
 void UIFixture::SetUp() {
     Fixture::SetUp();
+    Driver::setFailureReporter([](const char* file, int line, const std::string& message) {
+        ADD_FAILURE_AT(file, line) << message;
+    });
     const Screen screen = device();
     Screen::setMain(screen);
     Image::setScreenScale(screen.scale);
