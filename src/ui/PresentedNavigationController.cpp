@@ -43,6 +43,52 @@ void PresentedNavigationController::presentWithAnimation(bool animated) {
         });
 }
 
+void PresentedNavigationController::presentWithAlphaAnimation() {
+    Window* window = Application::shared().keyWindow();
+    if (!window) {
+        logf("PresentedNavigationController: no window to present in");
+        return;
+    }
+    const auto keep = std::static_pointer_cast<PresentedNavigationController>(sharedFromThis());
+    const ViewRef& v = view();
+    v->setFrame(window->bounds());
+    v->setAlpha(0);
+    beginAppearanceTransition(true, true);
+    window->addSubview(v);
+    v->layoutIfNeeded();
+    Application::shared().beginIgnoringInteractionEvents();
+    View::animate(
+        fadeInDuration, [v] { v->setAlpha(1); },
+        [keep](bool) {
+            Application::shared().endIgnoringInteractionEvents();
+            keep->isPresent = true;
+            keep->endAppearanceTransition();
+        });
+}
+
+void PresentedNavigationController::dismissWithAlphaAnimation(std::function<void()> completion) {
+    const auto keep = std::static_pointer_cast<PresentedNavigationController>(sharedFromThis());
+    const auto root = rootViewController.lock();
+    if (root) root->beginAppearanceTransition(true, false);
+    Application::shared().beginIgnoringInteractionEvents();
+    beginAppearanceTransition(false, true);
+    const ViewRef& v = view();
+    View::animate(
+        fadeOutDuration,
+        [v] {
+            v->setAlpha(0);
+            v->setTransform(AffineTransform::scale(fadeOutScale, fadeOutScale));
+        },
+        [keep, root, completion = std::move(completion)](bool) {
+            if (keep->isViewLoaded()) keep->view()->removeFromSuperview();
+            Application::shared().endIgnoringInteractionEvents();
+            keep->isPresent = false;
+            keep->endAppearanceTransition();
+            if (root) root->endAppearanceTransition();
+            if (completion) completion();
+        });
+}
+
 void PresentedNavigationController::dismissWithCompletion(std::function<void()> completion, bool animated) {
     const auto keep = std::static_pointer_cast<PresentedNavigationController>(sharedFromThis());
     const auto root = rootViewController.lock();

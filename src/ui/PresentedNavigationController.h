@@ -10,22 +10,28 @@
 // touches again, turns isPresent off and runs the completion. Without animation both happen at
 // once. An interrupted slide still runs its end steps, so touches always come back.
 //
+// presentWithAlphaAnimation() fades the view in over 1.0 second instead; dismissWithAlphaAnimation()
+// fades it out over 0.8 second while it grows to 5 times its size, then ends as dismiss() does.
+//
 // The stack gets the appearance calls of a shown screen: its screens appear when it is presented
 // and disappear when it is dismissed.
 
 #include <functional>
 #include <memory>
 
-#include "platform/views/screens/NavigationController.h"
+#include "ui/BaseNavigationViewController.h"
 
 namespace muyou {
 
-class PresentedNavigationController : public platform::NavigationController {
+class PresentedNavigationController : public BaseNavigationViewController {
 public:
-    using platform::NavigationController::NavigationController;
+    using BaseNavigationViewController::BaseNavigationViewController;
     std::string className() const override { return "PresentedNavigationController"; }
 
     static constexpr double slideDuration = 2.0;
+    static constexpr double fadeInDuration = 1.0;
+    static constexpr double fadeOutDuration = 0.8;
+    static constexpr double fadeOutScale = 5.0;
 
     // Told that it will appear again when the stack is dismissed; held weakly, set by nobody but
     // the caller.
@@ -34,6 +40,8 @@ public:
 
     void present() { presentWithAnimation(true); }
     void presentWithAnimation(bool animated);
+    void presentWithAlphaAnimation();
+    void dismissWithAlphaAnimation(std::function<void()> completion);
     void dismiss() { dismissWithCompletion({}); }
     void dismissWithCompletion(std::function<void()> completion) { dismissWithCompletion(std::move(completion), true); }
     void dismissWithCompletion(std::function<void()> completion, bool animated);

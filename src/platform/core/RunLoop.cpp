@@ -1,5 +1,7 @@
 #include "platform/core/RunLoop.h"
 
+#include <thread>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -288,6 +290,15 @@ void RunLoop::stop() {
     std::lock_guard lock(mutex_);
     stopRequested_ = true;
     wakeLocked();
+}
+
+void RunLoop::blockFor(Duration d) {
+    if (d <= Duration(0)) return;
+    if (!clock_.isManual()) {
+        std::this_thread::sleep_for(d);
+        return;
+    }
+    clock_.advanceTo(clock_.monotonic() + std::chrono::duration_cast<MonoTime::duration>(d));
 }
 
 void RunLoop::advance(Duration d) {

@@ -96,6 +96,11 @@ public:
     // the timer to cancel it. Made for I/O deadlines, not for what the user sees.
     TimerRef postAfterRealTime(Duration delay, Task task);
 
+    // Holds the calling (main) thread for `d` without running anything: with the real clock it
+    // sleeps; with a manual clock it moves the clock on by `d`, so what fell due meanwhile fires
+    // on the loop's next turn. For a launch that must keep its launch image up.
+    void blockFor(Duration d);
+
     // The application's loop: runs until stop() is called (from the loop or another thread).
     void run();
     void stop();

@@ -385,6 +385,28 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
     return bytes;
 }
 
+std::string encodePlist(const PlistValue& value, bool xml) {
+    const PlistPtr root(toPlist(value));
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    if (xml) {
+        plist_to_xml(root.get(), &bytes, &length);
+        const std::unique_ptr<char, void (*)(char*)> owner(bytes, plist_to_xml_free);
+        return bytes ? std::string(bytes, length) : std::string();
+    }
+    plist_to_bin(root.get(), &bytes, &length);
+    const std::unique_ptr<char, void (*)(char*)> owner(bytes, plist_to_bin_free);
+    return bytes ? std::string(bytes, length) : std::string();
+}
+
+std::optional<PlistValue> decodePlist(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+    const PlistPtr owner(root);
+    return root ? fromPlist(root) : std::nullopt;
+}
+
 bool replaceFileAtomically(const fs::path& file, std::string_view bytes, bool flush) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);

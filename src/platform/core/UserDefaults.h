@@ -172,4 +172,9 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file);
 // are on the disk. Logs a failure.
 bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool flush);
 
+// A value as property-list bytes, in the XML form or the binary one.
+std::string encodePlist(const PlistValue& value, bool xml);
+// The value of property-list bytes in either form; none when they are not a property list.
+std::optional<PlistValue> decodePlist(std::string_view bytes);
+
 }  // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+// The phone-and-password sign-in screen, the gate to everything that needs a session. The tab
+// bar pushes it for a signed-out user's tab tap (isHome and isPresent off, selectItem the tapped
+// tab); the home list pushes it for a tap on a person (isHome on, mySuccessBlock opening that
+// person's page).
+//
+// "登录" checks that both fields hold text, stores the phone number at once (so it is remembered
+// even when the sign-in fails) and sends the sign-in; the reply runs the sign-in sequence with
+// this screen's row (account/SignInSequence.h). While a sign-in this screen started is running,
+// further taps on "登录" are ignored. A refusal is shown rewritten (loginFailureMessage below);
+// "手机号未注册或绑定" also opens the sign-up screen. The phone row is prefilled with the phone
+// number of the last sign-in.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/TextField.h"
+#include "ui/BaseViewController.h"
+#include "ui/SectionView.h"
+
+namespace muyou {
+
+// What the login screen shows for a refused sign-in, and whether it opens the sign-up screen.
+struct LoginFailureMessage {
+    std::string text;             // shown with JRToast for one second
+    bool opensSignUp = false;     // push a new sign-up screen
+};
+// "账号或密码错误" and "手机号未注册或绑定" are rewritten; any other text is shown as it is.
+LoginFailureMessage loginFailureMessage(const std::string& errDesc);
+
+// The login screen's input check: which text to toast and which field takes the focus.
+struct LoginInputProblem {
+    enum class Field { Phone, Password };
+    std::string text;
+    Field focus;
+};
+// None when both fields hold text (taken as they are: no trimming, no format check).
+std::optional<LoginInputProblem> checkLoginInput(const std::string& phone, const std::string& password);
+
+class LoginViewController : public BaseViewController {
+public:
+    LoginViewController() = default;
+    ~LoginViewController() override;
+    std::string className() const override { return "LoginViewController"; }
+
+    bool isHome = false;     // pushed from the home list: pop, then mySuccessBlock
+    bool isPresent = false;  // presented: mySuccessBlock, then dismiss
+    int selectItem = 0;      // the tab the new tab bar selects; handed on to the sign-up screen
+    std::function<void()> mySuccessBlock;
+    bool ishiddenback = false;  // at view load: an inert left item hides the back button
+
+    std::shared_ptr<SectionView> userNameSection;  // the phone row
+    std::shared_ptr<SectionView> passwordSection;
+    std::shared_ptr<platform::Button> loginButton;
+
+    // The two fields of the rows (after the view loaded).
+    platform::TextField& phoneField() const;
+    platform::TextField& passwordField() const;
+    // Whether a sign-in this screen started is waiting for its reply.
+    bool isSigningIn() const { return signingIn_; }
+
+    void loginAction();           // "登录"
+    void forgetPasswordAction();  // "找回密码"
+    void registerAction();        // "新用户注册"
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void initButtonAndSetting();
+    void initInputField();
+
+    bool signingIn_ = false;
+};
+
+}  // namespace muyou

@@ -1,0 +1,36 @@
+#include "account/StoredCredentials.h"
+
+#include "platform/core/Keychain.h"
+#include "platform/core/UserDefaults.h"
+
+namespace muyou {
+
+std::optional<std::string> StoredCredentials::phone() {
+    return platform::UserDefaults::standard().stringForKey(phoneKey);
+}
+
+void StoredCredentials::setPhone(const std::string& phone) {
+    platform::UserDefaults::standard().setString(phone, phoneKey);
+}
+
+std::optional<std::string> StoredCredentials::password() {
+    return platform::Keychain::get(passwordKey);
+}
+
+bool StoredCredentials::setPassword(const std::string& password) {
+    return platform::Keychain::set(passwordKey, password);
+}
+
+void StoredCredentials::removePassword() {
+    platform::Keychain::remove(passwordKey);
+}
+
+std::optional<StoredCredentials::Pair> StoredCredentials::both() {
+    auto storedPhone = phone();
+    if (!storedPhone) return std::nullopt;
+    auto storedPassword = password();
+    if (!storedPassword) return std::nullopt;
+    return Pair{std::move(*storedPhone), std::move(*storedPassword)};
+}
+
+}  // namespace muyou

@@ -1,0 +1,149 @@
+#include "app/testing/AppFixture.h"
+
+#include <random>
+
+#include "app/AppDelegate.h"
+#include "app/BaseTabBarViewController.h"
+#include "net/UserPersonalInfo.h"
+#include "platform/kits/IMKit.h"
+#include "platform/kits/KitJournal.h"
+#include "platform/kits/PushKit.h"
+#include "platform/kits/SocialKits.h"
+#include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+#include "platform/media/Image.h"
+#include "platform/media/MediaScript.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/EventDispatch.h"
+#include "platform/views/core/Pasteboard.h"
+#include "platform/views/core/Screen.h"
+#include "platform/views/core/Window.h"
+#include "platform/views/overlays/EditMenu.h"
+#include "platform/views/overlays/Keyboard.h"
+#include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/screens/NavigationBar.h"
+#include "platform/views/screens/TabBar.h"
+#include "platform/views/screens/Toolbar.h"
+#include "platform/views/web/ImageDownloader.h"
+#include "standin/StandinService.h"
+
+namespace muyou::test {
+
+using namespace platform;
+
+namespace {
+
+// The shared state of the view layer and of the app, back to what a fresh process has.
+void resetProcessState() {
+    resetTouchState();
+    StatusHUD::dismiss();
+    EditMenu::shared().reset();
+    Keyboard::reset();
+    Pasteboard::general().clear();
+    Application::shared().reset();
+    NavigationBar::appearance() = {};
+    TabBar::appearance() = {};
+    Toolbar::appearance() = {};
+    ImageDownloader::shared().reset();
+    resetMediaScript();
+    UserPersonalInfo::instance()->clearData();
+}
+
+}  // namespace
+
+void AppFixture::SetUp() {
+    Fixture::SetUp();
+    Screen::resetMain();
+    Image::setScreenScale(Screen::main().scale);
+    resetAppState();
+    pointAPI();
+    routeReferenceLists();
+}
+
+void AppFixture::TearDown() {
+    app_.reset();
+    resetAppState();
+    if (standin_) standin_->stop();
+    Fixture::TearDown();
+    if (!extraHome_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(extraHome_, ec);
+    }
+}
+
+void AppFixture::resetAppState() {
+    resetProcessState();
+    kits::resetAllKits();
+}
+
+void AppFixture::pointAPI() {
+    Settings::set("APIBaseURL", standin_ ? standin_->baseURL() : api.baseUrl());
+}
+
+void AppFixture::routeReferenceLists() {
+    using platform::test::Reply;
+    api.route("city/findcitylist",
+              Reply::json(R"({"errorCode":0,"data":[{"_id":110100,"areaName":"北京市"},{"_id":310100,"areaName":"上海市"}]})"));
+    api.route("cacheData/getIndustryList",
+              Reply::json(R"({"errorCode":0,"data":{"信息技术":[{"_id":1,"industrylist":"互联网"},{"_id":2,"industrylist":"通信"}]}})"));
+    api.route("cacheData/getHoroscopeList",
+              Reply::json(R"({"errorCode":0,"data":{"1":"白羊座","2":"金牛座"}})"));
+    api.route("cacheData/getSkillTagList",
+              Reply::json(R"({"errorCode":0,"data":{"运动":{"_id":1,"tagList":[{"_id":11,"tag":"跑步"},{"_id":12,"tag":"游泳"}]}}})"));
+}
+
+standin::StandinService& AppFixture::useStandin() {
+    if (!standin_) {
+        standin_ = std::make_unique<standin::StandinService>();
+        standin_->start();
+    }
+    pointAPI();
+    return *standin_;
+}
+
+AppDelegate& AppFixture::launch(const Json& options) {
+    app_ = std::make_shared<AppDelegate>();
+    Application::shared().setDelegate(app_);
+    Application::shared().launch(options);
+    // What fell due during the launch hold runs now, and the first screen is laid out.
+    loop().runUntilIdle();
+    if (app_->window()) app_->window()->layoutIfNeeded();
+    return *app_;
+}
+
+AppDelegate& AppFixture::relaunch(bool freshHome) {
+    Application::shared().terminate();
+    app_.reset();
+    resetProcessState();
+    // A new process (on this device or another): its kits start afresh, while the IM service (its accounts and their
+    // conversations) is the same for both.
+    kits::IMClient::shared().reset();
+    kits::PushKit::shared().reset();
+    kits::WeChatKit::reset();
+    kits::WeiboKit::reset();
+    kits::KitJournal::shared().clear();
+    if (freshHome) {
+        if (!extraHome_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(extraHome_, ec);
+        }
+        std::random_device rd;
+        extraHome_ = home().string() + "-second-" + std::to_string(rd());
+        Sandbox::setHome(extraHome_);
+    }
+    pointAPI();
+    return launch();
+}
+
+AppDelegate& AppFixture::app() const {
+    if (!app_) throw std::logic_error("AppFixture: the app has not been launched");
+    return *app_;
+}
+
+BaseTabBarViewController& AppFixture::tabBar() const {
+    const auto& tabBar = app().baseTabBarVC();
+    if (!tabBar) throw std::logic_error("AppFixture: no tab bar");
+    return *tabBar;
+}
+
+}  // namespace muyou::test

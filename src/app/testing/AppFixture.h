@@ -1,0 +1,73 @@
+#pragma once
+// The whole-app test fixture: the base fixture (temp home, manual clock) with the application
+// object, the kits, the session and the settings overrides reset, "APIBaseURL" pointed at a
+// loopback server of its own (`api`) or, when the test asks for it before launching, at a
+// stand-in service on the loopback interface, and the driver `ui`.
+//
+// launch() does what the system does at start: makes the AppDelegate the application's
+// delegate and launches it (the launch hold moves the manual clock on), leaving the tab bar on
+// screen in the delegate's window. Before it the test may put files in the home folder, set
+// settings and script `api`. relaunch() throws the running app away and starts a new one, on
+// the same home folder or on a fresh one (a second device in the same process).
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Json.h"
+#include "platform/testing/Fixture.h"
+#include "platform/testing/LoopbackServer.h"
+#include "platform/testing/ui/Driver.h"
+
+namespace muyou {
+class AppDelegate;
+class BaseTabBarViewController;
+}  // namespace muyou
+
+namespace muyou::standin {
+class StandinService;
+}
+
+namespace muyou::test {
+
+class AppFixture : public platform::test::Fixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Replies that let a launch on a fresh home folder fetch the four reference lists: a city,
+    // an industry group, the horoscopes and a skill-tag group. SetUp scripts them on `api`.
+    void routeReferenceLists();
+
+    // Starts a stand-in service (once) on the loopback interface and points "APIBaseURL" at it
+    // instead of `api`. Call before launch().
+    standin::StandinService& useStandin();
+    standin::StandinService* standinService() const { return standin_.get(); }
+
+    // Launches the app as the system would, with `options` as the launch options; returns the
+    // delegate. The tab bar is on screen, laid out, when it returns.
+    AppDelegate& launch(const platform::Json& options = nullptr);
+    // Ends the running app (terminate; its window and screens dropped) and launches a new one,
+    // on a fresh, empty home folder when asked. The API server (or stand-in) stays.
+    AppDelegate& relaunch(bool freshHome = false);
+
+    AppDelegate& app() const;
+    BaseTabBarViewController& tabBar() const;
+
+    // Runs the loop until `done` holds, handling the loopback replies (real I/O, clock still).
+    bool waitFor(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }
+
+    platform::test::LoopbackServer api;
+    platform::test::Driver ui;
+
+private:
+    void resetAppState();
+    void pointAPI();
+
+    std::unique_ptr<standin::StandinService> standin_;
+    std::shared_ptr<AppDelegate> app_;
+    std::filesystem::path extraHome_;  // a fresh home made by relaunch(true), removed at the end
+};
+
+}  // namespace muyou::test

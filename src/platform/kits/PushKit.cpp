@@ -1,0 +1,121 @@
+#include "platform/kits/PushKit.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/kits/KitJournal.h"
+
+namespace platform::kits {
+
+namespace {
+
+constexpr std::size_t kMaxTagBytes = 40;
+constexpr std::string_view kTagPunctuation = "_!@#$&*+=.|";
+
+std::string joined(const std::set<std::string>& tags) {
+    std::string out;
+    for (const auto& t : tags) {
+        if (!out.empty()) out += ',';
+        out += t;
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& t : items) {
+        if (!out.empty()) out += ',';
+        out += t;
+    }
+    return out;
+}
+
+bool isCjk(char32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF)      // unified ideographs
+        || (c >= 0x3400 && c <= 0x4DBF)      // extension A
+        || (c >= 0xF900 && c <= 0xFAFF)      // compatibility ideographs
+        || (c >= 0x20000 && c <= 0x2FA1F);   // extensions B and on, compatibility supplement
+}
+
+// Decodes the next UTF-8 sequence at `i`; nullopt for a malformed or overlong one.
+std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = byte(i);
+    int length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > s.size()) return std::nullopt;
+    char32_t c = length == 1 ? b0 : b0 & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    i += length;
+    return c;
+}
+
+}  // namespace
+
+PushKit& PushKit::shared() {
+    static PushKit kit;
+    return kit;
+}
+
+void PushKit::registerForRemoteNotificationTypes(unsigned types, const std::vector<std::string>& categories) {
+    KitJournal::shared().record("push", "registerForRemoteNotificationTypes",
+                                {std::to_string(types), categories.empty() ? kAbsent : joined(categories)});
+    registeredTypes_ = types;
+}
+
+void PushKit::setupWithOption(const Json& launchOptions) {
+    KitJournal::shared().record("push", "setupWithOption", {launchOptions.dump()});
+    setUp_ = true;
+}
+
+void PushKit::setDebugMode(bool on) {
+    KitJournal::shared().record("push", "setDebugMode", {on ? "true" : "false"});
+    debugMode_ = on;
+}
+
+void PushKit::registerDeviceToken(const std::string& deviceToken) {
+    KitJournal::shared().record("push", "registerDeviceToken", {deviceToken});
+    deviceToken_ = deviceToken;
+}
+
+void PushKit::setTags(const std::optional<std::set<std::string>>& tags, const std::optional<std::string>& alias) {
+    KitJournal::shared().record("push", "setTags", {tags ? joined(*tags) : kAbsent, alias.value_or(kAbsent)});
+    if (tags) tags_ = *tags;
+    if (alias) alias_ = *alias;
+}
+
+bool PushKit::isValidTag(const std::string& tag) {
+    if (tag.empty() || tag.size() > kMaxTagBytes) return false;
+    std::size_t i = 0;
+    while (i < tag.size()) {
+        auto c = nextCodePoint(tag, i);
+        if (!c) return false;
+        bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')
+               || (*c < 0x80 && kTagPunctuation.find(static_cast<char>(*c)) != std::string_view::npos)
+               || isCjk(*c);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::set<std::string> PushKit::filterValidTags(const std::set<std::string>& tags) {
+    KitJournal::shared().record("push", "filterValidTags", {joined(tags)});
+    std::set<std::string> valid;
+    for (const auto& t : tags)
+        if (isValidTag(t)) valid.insert(t);
+    return valid;
+}
+
+void PushKit::handleRemoteNotification(const Json& payload) {
+    KitJournal::shared().record("push", "handleRemoteNotification", {payload.dump()});
+    handled_.push_back(payload);
+}
+
+void PushKit::reset() { *this = PushKit(); }
+
+}  // namespace platform::kits

@@ -1,0 +1,64 @@
+#pragma once
+// The push kit: the app's side of the push service. Registration for notification types, set-up
+// with the launch options, debug mode, the device token, the device's tags and alias (what the
+// service addresses notifications to), the kit's tag filter and the handling of a received
+// notification. The kit keeps what it was told (readable for tests and for the screens) and
+// records every call in the KitJournal under "push".
+//
+// Main thread only.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Json.h"
+
+namespace platform::kits {
+
+class PushKit {
+public:
+    static PushKit& shared();
+
+    // `types`: the platform's NotificationType flags (badge, sound and alert together are 7).
+    // Categories none: empty.
+    void registerForRemoteNotificationTypes(unsigned types, const std::vector<std::string>& categories = {});
+    void setupWithOption(const Json& launchOptions);
+    void setDebugMode(bool on);
+    void registerDeviceToken(const std::string& deviceToken);
+
+    // Sets the device's tags and alias. Absent tags leave the tags as they are; an absent alias
+    // leaves the alias as it is; an empty alias clears it.
+    void setTags(const std::optional<std::set<std::string>>& tags, const std::optional<std::string>& alias);
+
+    // The tags the push service would accept: not empty, at most 40 bytes, and made only of
+    // letters, digits, CJK characters and "_!@#$&*+=.|".
+    std::set<std::string> filterValidTags(const std::set<std::string>& tags);
+    static bool isValidTag(const std::string& tag);
+
+    // A remote notification the app received.
+    void handleRemoteNotification(const Json& payload);
+
+    // What the kit was told.
+    unsigned registeredTypes() const { return registeredTypes_; }
+    bool isSetUp() const { return setUp_; }
+    bool debugMode() const { return debugMode_; }
+    const std::string& deviceToken() const { return deviceToken_; }
+    const std::string& alias() const { return alias_; }
+    const std::set<std::string>& tags() const { return tags_; }
+    const std::vector<Json>& handledNotifications() const { return handled_; }
+
+    // Back to the first state. Unrecorded.
+    void reset();
+
+private:
+    unsigned registeredTypes_ = 0;
+    bool setUp_ = false;
+    bool debugMode_ = false;
+    std::string deviceToken_;
+    std::string alias_;
+    std::set<std::string> tags_;
+    std::vector<Json> handled_;
+};
+
+}  // namespace platform::kits

@@ -1,0 +1,19 @@
+#include "settings/WebViewController.h"
+
+#include "platform/views/web/WebView.h"
+
+namespace muyou {
+
+using namespace platform;
+
+void WebViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    webView_ = View::make<WebView>(view()->bounds());
+    webView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    webView_->setBackgroundColor(Color::whiteColor());
+    webView_->setScalesPageToFit(true);
+    view()->addSubview(webView_);
+    webView_->loadURL(urlString);
+}
+
+}  // namespace muyou

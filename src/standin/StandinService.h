@@ -1,0 +1,112 @@
+#pragma once
+// A stand-in for the marketplace's HTTP API, for tests and for trying the app without the real
+// server. It listens on 127.0.0.1 on its own thread and answers the client's form posts under a
+// base path ("/muyou/" by default, so the client's API base URL is http://127.0.0.1:PORT/muyou/)
+// with the service's envelope {"errorCode": 0 or n, "errormsg": text, "data": payload}.
+//
+// Its state lives in memory, seeded from JSON files in a seed folder (users with photos, the
+// reference lists, cities, skill tags). Given a data folder it loads the state from there at
+// start and writes it back atomically after every change, so accounts survive a restart.
+//
+// Accounts keep salted password hashes only; no password, token or code other than the fixed
+// one is ever logged. SMS codes: every code it issues is the fixed code of the options (logged
+// once at start), valid for `codeLifetime` on the injected clock. Tests read what it issued and
+// the accounts it holds through the read-only views below. Unknown paths answer HTTP 404 with
+// an envelope; a request with missing fields is refused, never a crash. The users' photos are
+// served outside the API, under "/standin/photos/", and the records carry their full URLs.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+
+namespace muyou::standin {
+
+// What the service tells the account-created hook: the new account's phone and its IM identity,
+// so a test can register the same account in an IM service of its own.
+struct AccountCreated {
+    std::int64_t id = 0;
+    std::string phone;
+    std::string imId;        // "personChatId"
+    std::string imPassword;  // "chatpwd"
+};
+
+struct StandinOptions {
+    // The seed files; defaults to the project's resources/standin.
+    std::filesystem::path seedDir = defaultSeedDir();
+    // Where the state is kept across restarts; none keeps it in memory only.
+    std::optional<std::filesystem::path> dataDir;
+    // The code every SMS request issues; defaults to the setting "StandinSmsCode", else "123456".
+    std::string smsCode = defaultSmsCode();
+    // How long an issued code is accepted.
+    platform::Duration codeLifetime{300};
+    // The path prefix of every API path, with a leading and a trailing "/".
+    std::string basePath = "/muyou/";
+    // The clock of code expiry; the system clock when empty. Called on server threads.
+    std::function<platform::WallTime()> clock;
+    // Called on a server thread, after the account is stored and before the sign-up is answered.
+    std::function<void(const AccountCreated&)> onAccountCreated;
+
+    static std::filesystem::path defaultSeedDir();
+    static std::string defaultSmsCode();
+};
+
+// An SMS code the service issued to a phone number.
+struct IssuedCode {
+    std::string code;
+    platform::WallTime expires;
+};
+
+// A read-only view of an account (no password, no hash).
+struct AccountView {
+    std::int64_t id = 0;
+    std::string phone;
+    std::string nickname;
+    std::string personChatId;
+    std::string chatpwd;
+    bool signedIn = false;  // holds a session token
+};
+
+class StandinState;
+
+class StandinService {
+public:
+    // Loads the seed (and the data folder's state when there is one). Throws std::runtime_error
+    // when a seed file is missing or malformed, or the data folder's state cannot be read.
+    explicit StandinService(StandinOptions options = {});
+    ~StandinService();  // stops
+    StandinService(const StandinService&) = delete;
+    StandinService& operator=(const StandinService&) = delete;
+
+    // Listens on 127.0.0.1:port (0: a free port chosen by the system) and serves on a thread of
+    // its own; returns the port. Throws std::runtime_error when it cannot listen.
+    int start(int port = 0);
+    // Stops listening and joins the server thread; nothing happens when not started.
+    void stop();
+    bool isRunning() const;
+
+    int port() const;
+    // "http://127.0.0.1:PORT" followed by the base path: the client's API base URL.
+    std::string baseURL() const;
+
+    // The codes issued so far, by phone number (the last one per phone).
+    std::map<std::string, IssuedCode> issuedCodes() const;
+    std::vector<AccountView> accounts() const;
+    std::optional<AccountView> account(const std::string& phone) const;
+
+    // Replaces the hook of the options.
+    void setAccountCreatedHook(std::function<void(const AccountCreated&)> hook);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace muyou::standin

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kits/IMKit.h"
+#include "platform/kits/KitJournal.h"
+#include "platform/testing/Fixture.h"
+
+using namespace platform::kits;
+
+namespace {
+
+// Writes down what it hears, in order.
+struct Listener : IMClientDelegate {
+    std::vector<std::string> heard;
+    std::vector<int> listSizes;
+    void didUpdateConversationList(const IMConversations& list) override {
+        heard.push_back("list");
+        listSizes.push_back(static_cast<int>(list.size()));
+    }
+    void didUnreadMessagesCountChanged() override { heard.push_back("unread"); }
+    void didFinishedReceiveOfflineMessages() override { heard.push_back("offline"); }
+    void didFinishedReceiveOfflineCmdMessages() override { heard.push_back("offlineCmd"); }
+    void didLoginFromOtherDevice() override { heard.push_back("otherDevice"); }
+};
+
+struct LoginResult {
+    bool done = false;
+    std::optional<IMError> error;
+    std::string username;
+};
+
+class IMClientTest : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        resetAllKits();
+        service->registerAccount("u1", "p1");
+    }
+    void TearDown() override {
+        resetAllKits();
+        Fixture::TearDown();
+    }
+
+    LoginResult& login(IMClient& client, const std::string& user, const std::string& pwd) {
+        auto& result = results.emplace_back();
+        client.asyncLogin(user, pwd, [&result](const IMLoginInfo& info, const std::optional<IMError>& error) {
+            result.done = true;
+            result.error = error;
+            result.username = info.username;
+        });
+        return result;
+    }
+    // Logs the shared client in to "u1" and lets the loop deliver what the login brings.
+    void loggedIn() {
+        login(client, "u1", "p1");
+        loop().runUntilIdle();
+        ASSERT_TRUE(client.isLoggedIn());
+    }
+
+    std::shared_ptr<IMService> service = IMService::shared();
+    IMClient& client = IMClient::shared();
+    std::deque<LoginResult> results;
+};
+
+TEST_F(IMClientTest, loginCompletesOnALaterTurnOfTheMainLoop) {
+    auto& result = login(client, "u1", "p1");
+    EXPECT_FALSE(result.done);
+    EXPECT_FALSE(client.isLoggedIn());
+
+    loop().runUntilIdle();
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(result.username, "u1");
+    EXPECT_TRUE(client.isLoggedIn());
+    EXPECT_EQ(client.loginUser(), "u1");
+    EXPECT_TRUE(service->isLoggedIn("u1"));
+}
+
+TEST_F(IMClientTest, refusedLoginsReportAnErrorAndStayLoggedOut) {
+    struct Case {
+        std::string user, pwd;
+        IMErrorCode code;
+    };
+    const Case cases[] = {
+        {"u1", "wrong", IMErrorCode::AuthenticationFailed},
+        {"u1", "", IMErrorCode::AuthenticationFailed},
+        {"nobody", "p1", IMErrorCode::UserNotFound},
+        {"", "p1", IMErrorCode::InvalidUsername},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user + " / " + c.pwd);
+        auto& result = login(client, c.user, c.pwd);
+        loop().runUntilIdle();
+        ASSERT_TRUE(result.done);
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->code, c.code);
+        EXPECT_FALSE(result.error->description.empty());
+        EXPECT_FALSE(client.isLoggedIn());
+    }
+}
+
+TEST_F(IMClientTest, aResetDropsALoginOnItsWay) {
+    auto& result = login(client, "u1", "p1");
+    resetAllKits();
+    loop().runUntilIdle();
+    EXPECT_FALSE(result.done);
+    EXPECT_FALSE(client.isLoggedIn());
+}
+
+TEST_F(IMClientTest, unreadChangesReachTheDelegatesOnTheMainLoop) {
+    loggedIn();
+    auto listener = std::make_shared<Listener>();
+    client.addDelegate(listener);
+    client.addDelegate(listener);  // a second add changes nothing: one call per change
+
+    service->deliverUnread("u1", "a", 3);
+    service->deliverUnread("u1", "b", 4);
+    EXPECT_TRUE(listener->heard.empty()) << "delegates are called on a later turn, not inside the change";
+    loop().runUntilIdle();
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"list", "unread", "list", "unread"}));
+    EXPECT_EQ(listener->listSizes, (std::vector<int>{1, 2})) << "each call carries the list as it was after its change";
+    EXPECT_EQ(client.totalUnreadCount(), 7);
+    auto conversations = client.conversations();
+    ASSERT_EQ(conversations.size(), 2u);
+    EXPECT_EQ(conversations[0]->chatter(), "a");
+    EXPECT_EQ(conversations[0]->unreadMessagesCount(), 3);
+    EXPECT_EQ(conversations[1]->chatter(), "b");
+    EXPECT_EQ(conversations[1]->unreadMessagesCount(), 4);
+
+    // More in a known conversation: the count changes, the list does not.
+    listener->heard.clear();
+    service->deliverUnread("u1", "a", 1);
+    loop().runUntilIdle();
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"unread"}));
+    EXPECT_EQ(client.totalUnreadCount(), 8);
+
+    listener->heard.clear();
+    service->markAllRead("u1");
+    service->markAllRead("u1");  // nothing left unread: no second call
+    loop().runUntilIdle();
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"unread"}));
+    EXPECT_EQ(client.totalUnreadCount(), 0);
+}
+
+TEST_F(IMClientTest, removedAndDestroyedDelegatesAreNotCalled) {
+    loggedIn();
+    auto kept = std::make_shared<Listener>();
+    auto removed = std::make_shared<Listener>();
+    auto destroyed = std::make_shared<Listener>();
+    std::weak_ptr<Listener> destroyedWeak = destroyed;
+    client.addDelegate(kept);
+    client.addDelegate(removed);
+    client.addDelegate(destroyed);
+
+    service->deliverUnread("u1", "a", 1);
+    // Both go after the change was announced but before the loop delivers it.
+    client.removeDelegate(removed);
+    destroyed.reset();
+    loop().runUntilIdle();
+
+    EXPECT_EQ(kept->heard, (std::vector<std::string>{"list", "unread"}));
+    EXPECT_TRUE(removed->heard.empty());
+    EXPECT_TRUE(destroyedWeak.expired());
+}
+
+TEST_F(IMClientTest, changesOfAnotherAccountStayWithIt) {
+    service->registerAccount("u2", "p2");
+    loggedIn();
+    auto listener = std::make_shared<Listener>();
+    client.addDelegate(listener);
+
+    EXPECT_TRUE(service->deliverUnread("u2", "a", 5));
+    EXPECT_FALSE(service->deliverUnread("ghost", "a", 1)) << "no such account";
+    EXPECT_FALSE(service->deliverUnread("u1", "a", -1)) << "a negative count";
+    loop().runUntilIdle();
+    EXPECT_TRUE(listener->heard.empty());
+    EXPECT_EQ(client.totalUnreadCount(), 0);
+
+    // Logging in to the other account brings its conversations, announced as offline messages.
+    auto& result = login(client, "u2", "p2");
+    loop().runUntilIdle();
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(client.loginUser(), "u2");
+    EXPECT_FALSE(service->isLoggedIn("u1"));
+    EXPECT_EQ(client.totalUnreadCount(), 5);
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"offline"}));
+}
+
+TEST_F(IMClientTest, aLoginOnAnotherDeviceLogsThisClientOut) {
+    loggedIn();
+    auto listener = std::make_shared<Listener>();
+    client.addDelegate(listener);
+
+    service->loginFromOtherDevice("u1");
+    EXPECT_FALSE(client.isLoggedIn());
+    loop().runUntilIdle();
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"otherDevice"}));
+
+    // The same when a second client of the service logs in to the account.
+    loggedIn();
+    listener->heard.clear();
+    auto secondDevice = IMClient::make(service);
+    auto& result = login(*secondDevice, "u1", "p1");
+    loop().runUntilIdle();
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(result.error, std::nullopt);
+    EXPECT_TRUE(secondDevice->isLoggedIn());
+    EXPECT_FALSE(client.isLoggedIn());
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"otherDevice"}));
+}
+
+TEST_F(IMClientTest, logoffUnbindsTheDeviceTokenWhenAsked) {
+    for (bool unbind : {true, false}) {
+        SCOPED_TRACE(unbind ? "unbind" : "keep");
+        client.bindDeviceToken("device-1");
+        loggedIn();
+        EXPECT_EQ(service->boundDeviceToken("u1"), "device-1");
+
+        EXPECT_EQ(client.logoff(unbind), std::nullopt);
+        EXPECT_FALSE(client.isLoggedIn());
+        EXPECT_FALSE(service->isLoggedIn("u1"));
+        EXPECT_EQ(service->boundDeviceToken("u1"),
+                  unbind ? std::nullopt : std::optional<std::string>("device-1"));
+        EXPECT_EQ(KitJournal::shared().last("im.logoff")->args,
+                  (std::vector<std::string>{unbind ? "true" : "false"}));
+    }
+    auto error = client.logoff(true);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, IMErrorCode::NotLoggedIn);
+}
+
+TEST_F(IMClientTest, thePasswordIsNeverJournalled) {
+    login(client, "u1", "p1-secret");
+    loop().runUntilIdle();
+    auto call = KitJournal::shared().last("im.asyncLogin");
+    ASSERT_TRUE(call.has_value());
+    EXPECT_EQ(call->args, (std::vector<std::string>{"u1", kMasked}));
+    for (const auto& c : KitJournal::shared().calls())
+        for (const auto& arg : c.args) EXPECT_EQ(arg.find("p1-secret"), std::string::npos) << c.name();
+}
+
+}  // namespace
