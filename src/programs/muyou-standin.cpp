@@ -1,0 +1,86 @@
+// The stand-in marketplace service on its own: listens on 127.0.0.1, prints one line with the
+// API base URL to standard output and serves until SIGINT or SIGTERM.
+//
+//   muyou-standin [--port N] [--data DIR] [--seed DIR]
+//
+// --port 0 (the default) takes a free port. Without --data the state lives in memory only.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include <pthread.h>
+
+#include "standin/StandinService.h"
+
+namespace {
+
+int usage(const char* problem) {
+    std::cerr << "muyou-standin: " << problem << "\n"
+              << "usage: muyou-standin [--port N] [--data DIR] [--seed DIR]\n";
+    return 2;
+}
+
+bool parsePort(std::string_view text, int& port) {
+    if (text.empty() || text.size() > 5) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 65535) return false;
+    port = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    muyou::standin::StandinOptions options;
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage("runs the stand-in service");
+            return 0;
+        }
+        if (i + 1 >= argc) return usage("an option lacks its value");
+        const char* value = argv[++i];
+        if (arg == "--port") {
+            if (!parsePort(value, port)) return usage("--port takes a number from 0 to 65535");
+        } else if (arg == "--data") {
+            options.dataDir = value;
+        } else if (arg == "--seed") {
+            options.seedDir = value;
+        } else {
+            --i;
+            return usage("unknown option");
+        }
+    }
+
+    // Block the stop signals in every thread (the server's threads inherit the mask), then
+    // wait for one of them here.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        muyou::standin::StandinService service(std::move(options));
+        service.start(port);
+        std::cout << "listening on " << service.baseURL() << std::endl;
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        service.stop();
+        std::cerr << "muyou-standin: stopped\n";
+    } catch (const std::exception& e) {
+        std::cerr << "muyou-standin: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,374 @@
+#include "standin/StandinService.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "standin/StandinState.h"
+
+namespace muyou::standin {
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr const char* kPhotoPath = "/standin/photos/";
+constexpr const char* kStateFile = "state.json";
+constexpr int kUnknownPathCode = 404;
+constexpr int kInternalErrorCode = 500;
+
+json readJsonFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(fmt::format("cannot read {}", path.string()));
+    try {
+        return json::parse(in);
+    } catch (const json::exception& e) {
+        throw std::runtime_error(fmt::format("{} is not JSON: {}", path.string(), e.what()));
+    }
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Writes `text` to `path` so that a reader sees the old file or the whole new one.
+void writeAtomically(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    const auto temp = fs::path(path).concat(".tmp");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) throw std::runtime_error(fmt::format("cannot write {}", temp.string()));
+    }
+    fs::rename(temp, path);
+}
+
+std::string envelope(int code, const std::string& message, const json& data) {
+    json reply = {{"errorCode", code}, {"errormsg", message}, {"data", data}};
+    return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// What a path answers: an outcome, and on success a confirmation text and the payload.
+struct Answer {
+    Outcome outcome = Outcome::Ok;
+    std::string message;
+    json data = nullptr;
+};
+
+Answer refused(Outcome outcome) {
+    Answer answer;
+    answer.outcome = outcome;
+    return answer;
+}
+
+Answer accepted(std::string message, json data = nullptr) {
+    Answer answer;
+    answer.message = std::move(message);
+    answer.data = std::move(data);
+    return answer;
+}
+
+// A number or a text as the form would carry it.
+std::string textOf(const json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return value.dump();
+    return {};
+}
+
+std::string contentTypeOf(const std::string& name) {
+    if (name.ends_with(".png")) return "image/png";
+    if (name.ends_with(".jpg") || name.ends_with(".jpeg")) return "image/jpeg";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+fs::path StandinOptions::defaultSeedDir() { return fs::path(MUYOU_RESOURCE_DIR) / "standin"; }
+
+std::string StandinOptions::defaultSmsCode() { return platform::Settings::string("StandinSmsCode", "123456"); }
+
+struct StandinService::Impl {
+    using Fields = std::multimap<std::string, std::string>;
+    using Handler = Answer (Impl::*)(const Fields&);
+
+    // One row per API path: the fields it needs (absent or empty is refused before the handler
+    // runs; a missing "token" counts as a refused session) and its handler.
+    struct Route {
+        const char* path;
+        std::vector<const char*> required;
+        Handler handler;
+    };
+
+    StandinOptions options;
+    mutable std::mutex mutex;  // guards state and the hook
+    StandinState state;
+    json cities, industries, horoscopes, skillTags;
+    std::map<std::string, std::string> photos;  // file name -> bytes
+    std::vector<Route> routes;
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    explicit Impl(StandinOptions opts) : options(std::move(opts)) {
+        if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
+        loadSeed();
+        routes = {
+            {.path = "city/findcitylist", .required = {}, .handler = &Impl::findCityList},
+            {.path = "cacheData/getIndustryList", .required = {}, .handler = &Impl::industryList},
+            {.path = "cacheData/getHoroscopeList", .required = {}, .handler = &Impl::horoscopeList},
+            {.path = "cacheData/getSkillTagList", .required = {}, .handler = &Impl::skillTagList},
+            {.path = "user/getphonecode", .required = {"phone"}, .handler = &Impl::getPhoneCode},
+            {.path = "user/signup", .required = {"phone", "pwd", "phoneCode"}, .handler = &Impl::signUp},
+            {.path = "user/login", .required = {"phone", "pwd"}, .handler = &Impl::login},
+            {.path = "user/findPwd", .required = {"phone", "phoneCode", "pwd"}, .handler = &Impl::findPwd},
+            {.path = "user/updatePassword", .required = {"token", "oldPwd", "pwd"}, .handler = &Impl::updatePassword},
+        };
+    }
+
+    void loadSeed() {
+        const auto& seed = options.seedDir;
+        cities = readJsonFile(seed / "cities.json");
+        industries = readJsonFile(seed / "industries.json");
+        horoscopes = readJsonFile(seed / "horoscopes.json");
+        skillTags = readJsonFile(seed / "skilltags.json");
+        if (!cities.is_array()) throw std::runtime_error("cities.json is not a list");
+        if (!industries.is_object() || !horoscopes.is_object() || !skillTags.is_object()) {
+            throw std::runtime_error("industries.json, horoscopes.json and skilltags.json must be objects");
+        }
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(seed / "photos", ec)) {
+            if (entry.is_regular_file()) photos[entry.path().filename().string()] = readBytes(entry.path());
+        }
+        const auto saved = options.dataDir ? *options.dataDir / kStateFile : fs::path();
+        if (!saved.empty() && fs::exists(saved)) {
+            state = StandinState::fromJson(readJsonFile(saved));
+        } else {
+            state = StandinState::fromSeedUsers(readJsonFile(seed / "users.json"));
+        }
+    }
+
+    // mutex held.
+    void save() {
+        if (!options.dataDir) return;
+        writeAtomically(*options.dataDir / kStateFile, state.toJson().dump(1));
+    }
+
+    std::string field(const Fields& fields, const std::string& name) const {
+        const auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+    }
+
+    // Relative photo names of a record become URLs of this server.
+    json withPhotoUrls(json record) const {
+        for (const char* key : {"headPhotoUrl", "personalimages"}) {
+            auto it = record.find(key);
+            if (it == record.end() || !it->is_string()) continue;
+            const auto value = it->get<std::string>();
+            if (!value.empty() && !value.starts_with("http://") && !value.starts_with("https://")) {
+                *it = fmt::format("http://127.0.0.1:{}/standin/{}", port, value);
+            }
+        }
+        return record;
+    }
+
+    Answer findCityList(const Fields& fields) {
+        const auto level = field(fields, "level");
+        json list = json::array();
+        for (const auto& city : cities) {
+            if (level.empty() || textOf(city.value("level", json())) == level) list.push_back(city);
+        }
+        return accepted({}, std::move(list));
+    }
+    Answer industryList(const Fields&) { return accepted({}, industries); }
+    Answer horoscopeList(const Fields&) { return accepted({}, horoscopes); }
+    Answer skillTagList(const Fields&) { return accepted({}, skillTags); }
+
+    Answer getPhoneCode(const Fields& fields) {
+        const auto phone = field(fields, "phone");
+        const auto now = options.clock();
+        const auto expires = now + std::chrono::duration_cast<platform::WallTime::duration>(options.codeLifetime);
+        std::lock_guard lock(mutex);
+        const auto outcome = state.requestCode(phone, field(fields, "isSingn") == "1", options.smsCode, expires);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        save();
+        platform::logf("standin: SMS code {} sent to {}", options.smsCode, phone);
+        return accepted("验证码已发送，请注意查收");
+    }
+
+    Answer signUp(const Fields& fields) {
+        AccountCreated created;
+        std::function<void(const AccountCreated&)> hook;
+        {
+            std::lock_guard lock(mutex);
+            const auto outcome = state.signUp(field(fields, "phone"), field(fields, "pwd"), field(fields, "phoneCode"),
+                                              options.clock(), &created);
+            if (outcome != Outcome::Ok) return refused(outcome);
+            save();
+            hook = options.onAccountCreated;
+        }
+        platform::logf("standin: account {} created for {}", created.id, created.phone);
+        if (hook) hook(created);
+        return accepted("注册成功");
+    }
+
+    Answer login(const Fields& fields) {
+        json record;
+        std::lock_guard lock(mutex);
+        const auto outcome = state.login(field(fields, "phone"), field(fields, "pwd"), options.clock(), &record);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        save();
+        return accepted("登录成功", withPhotoUrls(std::move(record)));
+    }
+
+    Answer findPwd(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state.resetPassword(field(fields, "phone"), field(fields, "phoneCode"),
+                                                 field(fields, "pwd"), options.clock());
+        if (outcome != Outcome::Ok) return refused(outcome);
+        save();
+        return accepted("密码已重置");
+    }
+
+    Answer updatePassword(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state.changePassword(field(fields, "token"), field(fields, "oldPwd"), field(fields, "pwd"));
+        if (outcome != Outcome::Ok) return refused(outcome);
+        save();
+        return accepted("密码修改成功");
+    }
+
+    // Answers one API path (relative to the base path) with the envelope.
+    void answer(const std::string& path, const httplib::Request& request, httplib::Response& response) {
+        const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& r) { return path == r.path; });
+        if (route == routes.end()) {
+            response.status = 404;
+            response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
+            return;
+        }
+        Fields fields(request.params.begin(), request.params.end());
+        for (const auto& [name, part] : request.files) {
+            if (part.filename.empty()) fields.emplace(name, part.content);
+        }
+        Answer result;
+        try {
+            result = checkRequired(*route, fields);
+            if (result.outcome == Outcome::Ok) result = (this->*(route->handler))(fields);
+        } catch (const std::exception& e) {
+            platform::logf("standin: {} failed: {}", path, e.what());
+            response.set_content(envelope(kInternalErrorCode, "服务器内部错误", nullptr), "application/json; charset=utf-8");
+            return;
+        }
+        platform::logf("standin: {} -> {}", path, errorCode(result.outcome));
+        const auto message = result.outcome == Outcome::Ok ? result.message : refusalText(result.outcome);
+        response.set_content(envelope(errorCode(result.outcome), message, result.data), "application/json; charset=utf-8");
+    }
+
+    static Answer checkRequired(const Route& route, const Fields& fields) {
+        for (const char* name : route.required) {
+            const auto it = fields.find(name);
+            if (it != fields.end() && !it->second.empty()) continue;
+            return refused(std::string_view(name) == "token" ? Outcome::BadToken : Outcome::MissingField);
+        }
+        return {};
+    }
+
+    void installRoutes() {
+        const auto& base = options.basePath;
+        server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
+            if (!request.path.starts_with(base)) {
+                response.status = 404;
+                response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
+                return;
+            }
+            answer(request.path.substr(base.size()), request, response);
+        });
+        server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string prefix = kPhotoPath;
+            const auto name = request.path.starts_with(prefix) ? request.path.substr(prefix.size()) : std::string();
+            const auto photo = photos.find(name);
+            if (photo == photos.end()) {
+                response.status = 404;
+                response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
+                return;
+            }
+            response.set_content(photo->second, contentTypeOf(name));
+        });
+        server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+            if (response.body.empty()) {
+                response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
+            }
+        });
+        server.set_keep_alive_timeout(1);
+    }
+};
+
+StandinService::StandinService(StandinOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+    if (!impl_->options.basePath.starts_with('/') || !impl_->options.basePath.ends_with('/')) {
+        throw std::runtime_error("the base path must begin and end with \"/\"");
+    }
+    impl_->installRoutes();
+}
+
+StandinService::~StandinService() { stop(); }
+
+int StandinService::start(int port) {
+    if (isRunning()) return impl_->port;
+    auto& server = impl_->server;
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) throw std::runtime_error(fmt::format("cannot listen on 127.0.0.1:{}", port));
+    impl_->port = bound;
+    impl_->thread = std::thread([&server] { server.listen_after_bind(); });
+    platform::logf("standin: listening on {}; every SMS code is {}", baseURL(), impl_->options.smsCode);
+    return bound;
+}
+
+void StandinService::stop() {
+    if (!impl_->thread.joinable()) return;
+    impl_->server.stop();
+    impl_->thread.join();
+}
+
+bool StandinService::isRunning() const { return impl_->thread.joinable(); }
+
+int StandinService::port() const { return impl_->port; }
+
+std::string StandinService::baseURL() const {
+    return fmt::format("http://127.0.0.1:{}{}", impl_->port, impl_->options.basePath);
+}
+
+std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state.issuedCodes();
+}
+
+std::vector<AccountView> StandinService::accounts() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state.accounts();
+}
+
+std::optional<AccountView> StandinService::account(const std::string& phone) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state.account(phone);
+}
+
+void StandinService::setAccountCreatedHook(std::function<void(const AccountCreated&)> hook) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->options.onAccountCreated = std::move(hook);
+}
+
+}  // namespace muyou::standin

@@ -1,0 +1,393 @@
+// The stand-in service over HTTP: form posts in, envelopes out, as the app's request service
+// speaks to it.
+
+#include <httplib.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/testing/Fixture.h"
+#include "standin/StandinService.h"
+
+namespace muyou::standin {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr const char* kNewPhone = "13912345678";
+constexpr const char* kSeededPhone = "13800000001";  // seeded without a password
+
+// A clock the test moves by hand; the service reads it on its own threads.
+class TestClock {
+public:
+    platform::WallTime now() const { return start_ + std::chrono::seconds(seconds_.load()); }
+    void advance(int seconds) { seconds_ += seconds; }
+    std::function<platform::WallTime()> function() {
+        return [this] { return now(); };
+    }
+
+private:
+    platform::WallTime start_ = std::chrono::system_clock::from_time_t(1'800'000'000);
+    std::atomic<int> seconds_{0};
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class StandinServiceTest : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        startService();
+    }
+
+    void TearDown() override {
+        service_.reset();
+        Fixture::TearDown();
+    }
+
+    StandinOptions options() {
+        StandinOptions o;
+        o.clock = clock_.function();
+        o.codeLifetime = platform::Duration(300);
+        o.smsCode = "246810";
+        o.onAccountCreated = [this](const AccountCreated& created) { created_.push_back(created); };
+        if (dataDir_) o.dataDir = *dataDir_;
+        return o;
+    }
+
+    void startService() {
+        service_.reset();
+        service_ = std::make_unique<StandinService>(options());
+        service_->start();
+    }
+
+    StandinService& service() { return *service_; }
+
+    // Posts a form to an API path; the reply must be a JSON envelope.
+    json post(const std::string& path, const httplib::Params& fields, int expectedStatus = 200) {
+        httplib::Client client("127.0.0.1", service().port());
+        const auto result = client.Post(("/muyou/" + path).c_str(), fields);
+        if (!result) {
+            ADD_FAILURE() << "no answer from " << path;
+            return nullptr;
+        }
+        EXPECT_EQ(result->status, expectedStatus) << path;
+        return json::parse(result->body);
+    }
+
+    // Signs a new phone up through the code request and the sign-up, as the sign-up screen does.
+    void signUp(const std::string& phone, const std::string& password) {
+        ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", phone}, {"isSingn", "1"}})["errorCode"], 0);
+        ASSERT_EQ(post("user/signup", {{"token", ""}, {"phone", phone}, {"pwd", password}, {"phoneCode", "246810"}})["errorCode"], 0);
+    }
+
+    json login(const std::string& phone, const std::string& password) {
+        return post("user/login", {{"token", ""}, {"phone", phone}, {"pwd", password}});
+    }
+
+    TestClock clock_;
+    std::vector<AccountCreated> created_;
+    std::optional<fs::path> dataDir_;
+    std::unique_ptr<StandinService> service_;
+};
+
+TEST_F(StandinServiceTest, aNewPhoneSignsUpWithTheIssuedCodeAndSignsIn) {
+    const auto code = post("user/getphonecode", {{"token", ""}, {"phone", kNewPhone}, {"isSingn", "1"}});
+    EXPECT_EQ(code["errorCode"], 0);
+    EXPECT_FALSE(code["errormsg"].get<std::string>().empty()) << "the code screen shows the confirmation";
+
+    const auto issued = service().issuedCodes();
+    ASSERT_TRUE(issued.contains(kNewPhone));
+    EXPECT_EQ(issued.at(kNewPhone).code, "246810");
+    EXPECT_EQ(issued.at(kNewPhone).expires, clock_.now() + std::chrono::seconds(300));
+
+    const auto signup = post("user/signup", {{"token", ""}, {"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", "246810"}});
+    EXPECT_EQ(signup["errorCode"], 0);
+    EXPECT_FALSE(service().issuedCodes().contains(kNewPhone)) << "a code signs up once";
+
+    const auto reply = login(kNewPhone, "secret1");
+    ASSERT_EQ(reply["errorCode"], 0) << reply.dump();
+    const auto& record = reply["data"];
+    EXPECT_TRUE(record["token"].is_string() && !record["token"].get<std::string>().empty());
+    EXPECT_TRUE(record["_id"].is_number_integer());
+    EXPECT_EQ(record["phone"], 13912345678LL) << "the session reads the phone as a number";
+    EXPECT_TRUE(record["personChatId"].is_string());
+    EXPECT_TRUE(record["chatpwd"].is_string());
+    EXPECT_TRUE(record["lastLogin"].is_string());
+    for (const char* secret : {"pwd", "password", "salt", "hash"}) {
+        EXPECT_FALSE(record.contains(secret)) << secret;
+    }
+    EXPECT_EQ(reply.dump().find("secret1"), std::string::npos);
+
+    ASSERT_EQ(created_.size(), 1u);
+    EXPECT_EQ(created_[0].phone, kNewPhone);
+    EXPECT_EQ(created_[0].id, record["_id"].get<std::int64_t>());
+    EXPECT_EQ(created_[0].imId, record["personChatId"]);
+    EXPECT_EQ(created_[0].imPassword, record["chatpwd"]);
+
+    const auto account = service().account(kNewPhone);
+    ASSERT_TRUE(account.has_value());
+    EXPECT_TRUE(account->signedIn);
+
+    const auto again = login(kNewPhone, "secret1");
+    EXPECT_NE(again["data"]["token"], record["token"]) << "every sign-in gets a fresh token";
+}
+
+TEST_F(StandinServiceTest, refusalsNameTheProblemAndChangeNothing) {
+    signUp(kNewPhone, "secret1");
+    const auto token = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
+    // A code waiting for another new phone, to be given wrongly.
+    ASSERT_EQ(post("user/getphonecode", {{"phone", "15011112222"}, {"isSingn", "1"}})["errorCode"], 0);
+    const auto accountsBefore = service().accounts().size();
+
+    struct Row {
+        const char* path;
+        httplib::Params fields;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"user/getphonecode", {{"phone", kNewPhone}, {"isSingn", "1"}}, "手机已注册"},
+        {"user/getphonecode", {{"phone", "18600000000"}}, "手机号未注册或绑定"},
+        {"user/getphonecode", {{"phone", "12345"}, {"isSingn", "1"}}, "手机号格式不正确"},
+        {"user/getphonecode", {{"phone", "1391234567x"}, {"isSingn", "1"}}, "手机号格式不正确"},
+        {"user/getphonecode", {{"isSingn", "1"}}, "缺少参数"},
+        {"user/signup", {{"phone", kNewPhone}, {"pwd", "x12345"}, {"phoneCode", "246810"}}, "手机已注册"},
+        {"user/signup", {{"phone", "18600000000"}, {"pwd", "x12345"}, {"phoneCode", "246810"}}, "请先获取验证码"},
+        {"user/signup", {{"phone", "15011112222"}, {"pwd", "x12345"}, {"phoneCode", "000000"}}, "验证码错误"},
+        {"user/signup", {{"phone", "15011112222"}, {"pwd", ""}, {"phoneCode", "246810"}}, "缺少参数"},
+        {"user/login", {{"phone", "18600000000"}, {"pwd", "secret1"}}, "手机号未注册或绑定"},
+        {"user/login", {{"phone", kNewPhone}, {"pwd", "secret2"}}, "账号或密码错误"},
+        {"user/login", {{"phone", kSeededPhone}, {"pwd", ""}}, "缺少参数"},
+        {"user/login", {{"phone", kSeededPhone}, {"pwd", "anything"}}, "账号或密码错误"},
+        {"user/findPwd", {{"phone", "18600000000"}, {"phoneCode", "246810"}, {"pwd", "x12345"}}, "手机号未注册或绑定"},
+        {"user/findPwd", {{"phone", kNewPhone}, {"phoneCode", "246810"}, {"pwd", "x12345"}}, "请先获取验证码"},
+        {"user/updatePassword", {{"token", "not-a-token"}, {"oldPwd", "secret1"}, {"pwd", "x12345"}}, "token错误"},
+        {"user/updatePassword", {{"token", ""}, {"oldPwd", "secret1"}, {"pwd", "x12345"}}, "token错误"},
+        {"user/updatePassword", {{"oldPwd", "secret1"}, {"pwd", "x12345"}}, "token错误"},
+        {"user/updatePassword", {{"token", token}, {"oldPwd", "secret2"}, {"pwd", "x12345"}}, "原密码错误"},
+        {"user/updatePassword", {{"token", token}, {"oldPwd", "secret1"}}, "缺少参数"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " -> " + row.message);
+        const auto reply = post(row.path, row.fields);
+        EXPECT_NE(reply["errorCode"], 0);
+        EXPECT_EQ(reply["errormsg"], row.message);
+        EXPECT_TRUE(reply["data"].is_null());
+    }
+
+    EXPECT_EQ(service().accounts().size(), accountsBefore);
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0) << "the password is still the old one";
+    EXPECT_TRUE(service().issuedCodes().contains("15011112222")) << "a wrong code does not use the code up";
+}
+
+TEST_F(StandinServiceTest, aCodeExpiresOnTheServicesClock) {
+    struct Row {
+        int elapsed;
+        const char* message;  // empty: accepted
+    };
+    const Row rows[] = {{299, ""}, {300, "验证码已过期"}, {3600, "验证码已过期"}};
+    int phoneSuffix = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.elapsed);
+        const auto phone = "1370000000" + std::to_string(phoneSuffix++);
+        ASSERT_EQ(post("user/getphonecode", {{"phone", phone}, {"isSingn", "1"}})["errorCode"], 0);
+        clock_.advance(row.elapsed);
+        const auto reply = post("user/signup", {{"phone", phone}, {"pwd", "secret1"}, {"phoneCode", "246810"}});
+        EXPECT_EQ(reply["errormsg"], *row.message ? row.message : "注册成功");
+        EXPECT_EQ(reply["errorCode"] == 0, *row.message == '\0');
+    }
+
+    // A fresh code after an expired one is accepted.
+    ASSERT_EQ(post("user/getphonecode", {{"phone", "13700000001"}, {"isSingn", "1"}})["errorCode"], 0);
+    EXPECT_EQ(post("user/signup", {{"phone", "13700000001"}, {"pwd", "secret1"}, {"phoneCode", "246810"}})["errorCode"], 0);
+}
+
+TEST_F(StandinServiceTest, changingThePasswordEndsTheSessionsAndRefusesTheOldPassword) {
+    signUp(kNewPhone, "secret1");
+    const auto first = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
+    const auto second = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
+
+    const auto change = post("user/updatePassword", {{"token", second}, {"oldPwd", "secret1"}, {"pwd", "secret2"}});
+    EXPECT_EQ(change["errorCode"], 0);
+    EXPECT_FALSE(change["errormsg"].get<std::string>().empty());
+
+    EXPECT_EQ(login(kNewPhone, "secret1")["errormsg"], "账号或密码错误");
+    EXPECT_EQ(login(kNewPhone, "secret2")["errorCode"], 0);
+    for (const auto& token : {first, second}) {
+        EXPECT_EQ(post("user/updatePassword", {{"token", token}, {"oldPwd", "secret2"}, {"pwd", "secret3"}})["errormsg"],
+                  "token错误");
+    }
+}
+
+TEST_F(StandinServiceTest, aForgottenPasswordIsResetWithACodeThatWorksOnce) {
+    // A seeded user has no password until a reset gives one.
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", kSeededPhone}})["errorCode"], 0);
+    const auto reset = post("user/findPwd", {{"token", ""}, {"phone", kSeededPhone}, {"phoneCode", "246810"}, {"pwd", "newpass"}});
+    EXPECT_EQ(reset["errorCode"], 0);
+    EXPECT_EQ(post("user/findPwd", {{"phone", kSeededPhone}, {"phoneCode", "246810"}, {"pwd", "other1"}})["errormsg"],
+              "请先获取验证码");
+
+    const auto reply = login(kSeededPhone, "newpass");
+    ASSERT_EQ(reply["errorCode"], 0);
+    EXPECT_EQ(reply["data"]["nickname"], "小柚");
+    EXPECT_EQ(reply["data"]["_id"], 1);
+
+    // The seeded photo is served by the stand-in under the URL the record carries.
+    const auto url = reply["data"]["headPhotoUrl"].get<std::string>();
+    const auto origin = "http://127.0.0.1:" + std::to_string(service().port());
+    ASSERT_TRUE(url.starts_with(origin + "/")) << url;
+    httplib::Client client("127.0.0.1", service().port());
+    const auto photo = client.Get(url.substr(origin.size()).c_str());
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->status, 200);
+    EXPECT_EQ(photo->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(photo->body, readFile(StandinOptions::defaultSeedDir() / "photos/user1.png"));
+}
+
+TEST_F(StandinServiceTest, theReferenceListsAnswerWithoutASession) {
+    for (const char* token : {"", "stale-token"}) {
+        SCOPED_TRACE(token);
+        const auto cities = post("city/findcitylist", {{"token", token}, {"level", "2"}});
+        ASSERT_EQ(cities["errorCode"], 0);
+        ASSERT_TRUE(cities["data"].is_array());
+        ASSERT_FALSE(cities["data"].empty());
+        for (const auto& city : cities["data"]) {
+            EXPECT_TRUE(city["_id"].is_number_integer());
+            EXPECT_TRUE(city["areaName"].is_string());
+            EXPECT_EQ(city["level"], 2);
+        }
+
+        const auto industries = post("cacheData/getIndustryList", {{"token", token}});
+        ASSERT_EQ(industries["errorCode"], 0);
+        ASSERT_TRUE(industries["data"].is_object());
+        for (const auto& [group, entries] : industries["data"].items()) {
+            SCOPED_TRACE(group);
+            ASSERT_TRUE(entries.is_array());
+            for (const auto& entry : entries) {
+                EXPECT_TRUE(entry.contains("_id"));
+                EXPECT_TRUE(entry["industrylist"].is_string());
+            }
+        }
+
+        const auto horoscopes = post("cacheData/getHoroscopeList", {{"token", token}});
+        ASSERT_EQ(horoscopes["errorCode"], 0);
+        EXPECT_EQ(horoscopes["data"]["1"], "白羊座");
+        EXPECT_EQ(horoscopes["data"]["12"], "双鱼座");
+
+        const auto tags = post("cacheData/getSkillTagList", {{"token", token}});
+        ASSERT_EQ(tags["errorCode"], 0);
+        ASSERT_TRUE(tags["data"].is_object());
+        for (const auto& [group, record] : tags["data"].items()) {
+            SCOPED_TRACE(group);
+            ASSERT_TRUE(record["tagList"].is_array());
+            for (const auto& tag : record["tagList"]) {
+                EXPECT_TRUE(tag.contains("_id"));
+                EXPECT_TRUE(tag["tag"].is_string());
+            }
+        }
+    }
+}
+
+TEST_F(StandinServiceTest, unknownPathsAndOddBodiesGetAnEnvelope) {
+    EXPECT_EQ(post("user/nothing", {{"token", ""}}, 404)["errorCode"], 404);
+
+    httplib::Client client("127.0.0.1", service().port());
+    struct Row {
+        const char* what;
+        const char* path;
+        std::string body;
+        const char* contentType;
+        int status;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a path outside the base", "/other/user/login", "phone=1", "application/x-www-form-urlencoded", 404, "接口不存在"},
+        {"a JSON body instead of a form", "/muyou/user/login", R"({"phone":"13800000001"})", "application/json", 200, "缺少参数"},
+        {"an empty body", "/muyou/user/signup", "", "application/x-www-form-urlencoded", 200, "缺少参数"},
+        {"a phone that is not UTF-8", "/muyou/user/getphonecode", "phone=%FF%FE&isSingn=1",
+         "application/x-www-form-urlencoded", 200, "手机号格式不正确"},
+        {"a broken escape", "/muyou/user/login", "phone=%G1&pwd=%", "application/x-www-form-urlencoded", 200,
+         "手机号未注册或绑定"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto result = client.Post(row.path, row.body, row.contentType);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, row.status);
+        const auto reply = json::parse(result->body);
+        EXPECT_NE(reply["errorCode"], 0);
+        EXPECT_EQ(reply["errormsg"], row.message);
+    }
+
+    const auto photo = client.Get("/standin/photos/../users.json");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->status, 404) << "only the seeded photos are served";
+}
+
+TEST_F(StandinServiceTest, withADataFolderTheStateSurvivesARestart) {
+    dataDir_ = home() / "standin-data";
+    startService();
+    signUp(kNewPhone, "secret1");
+    ASSERT_EQ(post("user/getphonecode", {{"phone", "15011112222"}, {"isSingn", "1"}})["errorCode"], 0);
+    const auto token = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
+    const auto saved = readFile(*dataDir_ / "state.json");
+    EXPECT_EQ(saved.find("secret1"), std::string::npos) << "no password in clear";
+
+    startService();
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
+    EXPECT_TRUE(service().issuedCodes().contains("15011112222"));
+    EXPECT_EQ(post("user/updatePassword", {{"token", token}, {"oldPwd", "secret1"}, {"pwd", "secret2"}})["errorCode"], 0)
+        << "sessions survive too";
+    EXPECT_TRUE(service().account(kSeededPhone).has_value()) << "the seeded users stay";
+
+    // Without the data folder the service starts from the seed again.
+    dataDir_.reset();
+    startService();
+    EXPECT_EQ(login(kNewPhone, "secret2")["errormsg"], "手机号未注册或绑定");
+}
+
+TEST_F(StandinServiceTest, aBrokenSeedOrSavedStateStopsTheStartWithAReason) {
+    struct Row {
+        const char* what;
+        const char* file;
+        const char* content;  // null: the file is removed
+    };
+    const Row rows[] = {
+        {"no user list", "users.json", nullptr},
+        {"a user list that is not JSON", "users.json", "[{"},
+        {"a user without a phone", "users.json", R"([{"_id": 1}])"},
+        {"two users with one phone", "users.json", R"([{"_id": 1, "phone": 13800000001}, {"_id": 2, "phone": "13800000001"}])"},
+        {"cities that are not a list", "cities.json", R"({"110100": "北京市"})"},
+        {"a saved state that is not JSON", "data/state.json", "{"},
+        {"a saved state without accounts", "data/state.json", R"({"nextId": 1, "codes": {}})"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto seed = home() / "seed";
+        fs::remove_all(seed);
+        fs::copy(StandinOptions::defaultSeedDir(), seed, fs::copy_options::recursive);
+        if (row.content == nullptr) {
+            fs::remove(seed / row.file);
+        } else {
+            fs::create_directories((seed / row.file).parent_path());
+            std::ofstream(seed / row.file) << row.content;
+        }
+        StandinOptions broken;
+        broken.seedDir = seed;
+        broken.dataDir = seed / "data";
+        EXPECT_THROW(StandinService{broken}, std::runtime_error);
+    }
+}
+
+}  // namespace
+}  // namespace muyou::standin
