@@ -198,6 +198,11 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
     });
 
     Application& app = Application::shared();
+    // The app's objects (delegate, window, screens) go when this returns, before the process's
+    // statics that they still call as they go (the kits' singletons).
+    struct ForgetApp {
+        ~ForgetApp() { Application::shared().reset(); }
+    } forgetApp;
     app.setDelegate(makeDelegate());
     if (window) window->start();
     app.launch();
@@ -218,7 +223,11 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
             return outcome == ScriptOutcome::Failed ? 1 : 0;
         }
     }
-    if (window && !window->isClosed()) RunLoop::main().run();
+    if (!window) {
+        app.terminate();
+        return 0;
+    }
+    if (!window->isClosed()) RunLoop::main().run();
     return 0;
 }
 

@@ -187,14 +187,15 @@ ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands) {
         std::vector<std::string> failures;
         bool done = false;
         {
-            // The driver's failures become this command's.
+            // The driver's failures become this command's; the reporter in force before comes back.
+            const Driver::FailureReporter before = Driver::failureReporter();
             Driver::setFailureReporter([&](const char*, int, const std::string& message) { failures.push_back(message); });
             try {
                 done = runCommand(command, failures);
             } catch (const test::DriverFailure&) {
                 done = false;
             }
-            Driver::setFailureReporter(nullptr);
+            Driver::setFailureReporter(before);
         }
         if (done && failures.empty()) continue;
         err_ << name_ << ":" << command.line << ": " << command.verb << " failed";

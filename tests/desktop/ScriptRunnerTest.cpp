@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "desktop/ScriptRunner.h"
 #include "platform/media/Image.h"
+#include "platform/testing/ui/Driver.h"
 #include "platform/testing/ui/UIFixture.h"
+#include "platform/views/core/Application.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextField.h"
@@ -243,6 +246,21 @@ TEST_F(ScriptRunnerTest, waitForGivesUpAtItsLimitOnTheClock) {
     const Duration waited = loop().clock().monotonic() - start;
     EXPECT_GE(waited.count(), 2.0);
     EXPECT_LT(waited.count(), 2.0 + 1.0 / 30);
+}
+
+TEST_F(ScriptRunnerTest, afterAScriptTheTestsOwnDriverStillFailsTheTest) {
+    EXPECT_EQ(run("tap 注册"), ScriptOutcome::Failed);
+    EXPECT_NONFATAL_FAILURE(ui.tap("注册"), "no view on screen shows \"注册\"");
+}
+
+// A driver held by a fixture of its own (not the UI fixtures) reports to GoogleTest as well.
+class PlainFixture : public test::Fixture {};
+
+TEST_F(PlainFixture, aDriverOutsideTheUIFixturesStillFailsTheTest) {
+    Application::shared().reset();
+    test::Driver ui;
+    EXPECT_NONFATAL_FAILURE(
+        try { ui.tap("登录"); } catch (const test::DriverFailure&) {}, "there is no key window");
 }
 
 TEST_F(ScriptRunnerTest, quitEndsTheScriptThere) {

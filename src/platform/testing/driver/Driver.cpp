@@ -151,18 +151,22 @@ Window& Driver::window() const {
 }
 
 namespace {
-Driver::FailureReporter& failureReporter() {
+Driver::FailureReporter& reporterInForce() {
     static Driver::FailureReporter reporter;
     return reporter;
 }
 }  // namespace
 
 void Driver::setFailureReporter(FailureReporter reporter) {
-    failureReporter() = std::move(reporter);
+    reporterInForce() = std::move(reporter);
+}
+
+const Driver::FailureReporter& Driver::failureReporter() {
+    return reporterInForce();
 }
 
 void Driver::reportFailure(Where where, const std::string& message) {
-    if (const auto& reporter = failureReporter()) {
+    if (const auto& reporter = reporterInForce()) {
         reporter(where.file_name(), static_cast<int>(where.line()), message);
         return;
     }

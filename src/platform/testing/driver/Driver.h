@@ -13,9 +13,9 @@
 //
 // Failures go to the failure reporter, at the caller's line, with the call returning false or
 // none. The checked finders (find), which return a reference, also throw DriverFailure, which
-// ends the test (or the script). The UI test fixtures install a reporter that makes each failure
-// a nonfatal GoogleTest failure; a program (the script runner) installs its own; with none the
-// message goes to the standard error.
+// ends the test (or the script). Tests include the driver as platform/testing/ui/Driver.h, which
+// installs a reporter that makes each failure a nonfatal GoogleTest failure; a program (the
+// script runner) installs its own; with none the message goes to the standard error.
 //
 // Time: on a manual clock advance() moves the clock, firing what falls due; on the real clock
 // (a program driving the running app) it runs the loop for that long, so taps in a series,
@@ -88,6 +88,8 @@ public:
     using FailureReporter = std::function<void(const char* file, int line, const std::string& message)>;
     // Installs `reporter`; none puts back the default, which writes to the standard error.
     static void setFailureReporter(FailureReporter reporter);
+    // The reporter in force (none: the default).
+    static const FailureReporter& failureReporter();
     // Reports a failure through the reporter in force.
     static void reportFailure(Where where, const std::string& message);
 

@@ -36,9 +36,7 @@ void resetViews() {
 
 void UIFixture::SetUp() {
     Fixture::SetUp();
-    Driver::setFailureReporter([](const char* file, int line, const std::string& message) {
-        ADD_FAILURE_AT(file, line) << message;
-    });
+    detail::installGoogleTestFailureReporter();
     const Screen screen = device();
     Screen::setMain(screen);
     Image::setScreenScale(screen.scale);
@@ -47,6 +45,15 @@ void UIFixture::SetUp() {
     window_->setBackgroundColor(Color::whiteColor());
     window_->makeKeyAndVisible();
 }
+
+namespace detail {
+bool installGoogleTestFailureReporter() {
+    Driver::setFailureReporter([](const char* file, int line, const std::string& message) {
+        ADD_FAILURE_AT(file, line) << message;
+    });
+    return true;
+}
+}  // namespace detail
 
 void UIFixture::TearDown() {
     window_.reset();

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/testing/Fixture.h"
-#include "platform/testing/driver/Driver.h"
+#include "platform/testing/ui/Driver.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/screens/ViewController.h"
