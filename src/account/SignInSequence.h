@@ -54,7 +54,7 @@ struct SignInContext {
     int selectItem = 0;                        // login screen and sign-up
     bool isHome = false;                       // login screen
     bool isPresent = false;
-    std::function<void()> mySuccessBlock;
+    std::function<void()> mySuccessBlock = {};
 };
 
 // Runs the sequence on the reply of a sign-in request.

@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/http/HttpClient.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/PushKit.h"
@@ -25,7 +26,6 @@
 #include "platform/views/screens/TabBar.h"
 #include "platform/views/screens/Toolbar.h"
 #include "platform/views/web/ImageDownloader.h"
-#include "standin/StandinService.h"
 
 namespace muyou::test {
 
@@ -51,6 +51,9 @@ void resetProcessState() {
 
 }  // namespace
 
+AppFixture::AppFixture() = default;
+AppFixture::~AppFixture() = default;
+
 void AppFixture::SetUp() {
     Fixture::SetUp();
     Screen::resetMain();
@@ -63,7 +66,7 @@ void AppFixture::SetUp() {
 void AppFixture::TearDown() {
     app_.reset();
     resetAppState();
-    if (standin_) standin_->stop();
+    standin_.reset();  // stops it
     Fixture::TearDown();
     if (!extraHome_.empty()) {
         std::error_code ec;
@@ -77,7 +80,7 @@ void AppFixture::resetAppState() {
 }
 
 void AppFixture::pointAPI() {
-    Settings::set("APIBaseURL", standin_ ? standin_->baseURL() : api.baseUrl());
+    Settings::set("APIBaseURL", standin_ ? standinURL_ : api.baseUrl());
 }
 
 void AppFixture::routeReferenceLists() {
@@ -90,15 +93,6 @@ void AppFixture::routeReferenceLists() {
               Reply::json(R"({"errorCode":0,"data":{"1":"白羊座","2":"金牛座"}})"));
     api.route("cacheData/getSkillTagList",
               Reply::json(R"({"errorCode":0,"data":{"运动":{"_id":1,"tagList":[{"_id":11,"tag":"跑步"},{"_id":12,"tag":"游泳"}]}}})"));
-}
-
-standin::StandinService& AppFixture::useStandin() {
-    if (!standin_) {
-        standin_ = std::make_unique<standin::StandinService>();
-        standin_->start();
-    }
-    pointAPI();
-    return *standin_;
 }
 
 AppDelegate& AppFixture::launch(const Json& options) {
@@ -115,8 +109,8 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     Application::shared().terminate();
     app_.reset();
     resetProcessState();
-    // A new process (on this device or another): its kits start afresh, while the IM service (its accounts and their
-    // conversations) is the same for both.
+    // A new process (on this device or another): its kits start afresh, while the IM service
+    // (its accounts and their conversations) is the same for both.
     kits::IMClient::shared().reset();
     kits::PushKit::shared().reset();
     kits::WeChatKit::reset();
@@ -133,6 +127,13 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     }
     pointAPI();
     return launch();
+}
+
+bool AppFixture::waitForRequests(double timeout) {
+    auto& client = http::Client::shared();
+    const bool done = runUntil([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }, timeout);
+    loop().runUntilIdle();
+    return done;
 }
 
 AppDelegate& AppFixture::app() const {

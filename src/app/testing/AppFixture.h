@@ -33,6 +33,9 @@ namespace muyou::test {
 
 class AppFixture : public platform::test::Fixture {
 protected:
+    AppFixture();
+    ~AppFixture() override;
+
     void SetUp() override;
     void TearDown() override;
 
@@ -57,6 +60,9 @@ protected:
 
     // Runs the loop until `done` holds, handling the loopback replies (real I/O, clock still).
     bool waitFor(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }
+    // Runs the loop until the HTTP client has no request running or queued and their handlers
+    // (and what those posted) have run. The manual clock does not move.
+    bool waitForRequests(double timeout = 10);
 
     platform::test::LoopbackServer api;
     platform::test::Driver ui;
@@ -65,7 +71,9 @@ private:
     void resetAppState();
     void pointAPI();
 
-    std::unique_ptr<standin::StandinService> standin_;
+    // Shared so that only the tests that use a stand-in link its code (AppFixtureStandin.cpp).
+    std::shared_ptr<standin::StandinService> standin_;
+    std::string standinURL_;
     std::shared_ptr<AppDelegate> app_;
     std::filesystem::path extraHome_;  // a fresh home made by relaunch(true), removed at the end
 };

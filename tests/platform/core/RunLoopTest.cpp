@@ -254,3 +254,35 @@ TEST_F(NotificationCenterTest, removalDuringDeliveryIsSafe) {
     EXPECT_EQ(got, (std::vector<int>{1, 3}));
     EXPECT_EQ(center.observerCount(), 0u);
 }
+
+TEST_F(RunLoopTest, blockForMovesAManualClockWithoutRunningAnythingUntilTheNextTurn) {
+    std::vector<std::string> fired;
+    loop().post([&] { fired.push_back("task"); });
+    loop().postAfter(Duration(1.0), [&] { fired.push_back("1s"); });
+    loop().postAfter(Duration(3.0), [&] { fired.push_back("3s"); });
+    const MonoTime before = loop().clock().monotonic();
+    loop().blockFor(Duration(2.0));
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(loop().clock().monotonic() - before, std::chrono::duration_cast<MonoTime::duration>(Duration(2.0)));
+    loop().runUntilIdle();
+    EXPECT_EQ(fired, (std::vector<std::string>{"task", "1s"}));
+    advance(1.0);
+    EXPECT_EQ(fired, (std::vector<std::string>{"task", "1s", "3s"}));
+}
+
+TEST_F(RunLoopTest, blockForNothingOrLessDoesNothing) {
+    for (double seconds : {0.0, -1.0}) {
+        SCOPED_TRACE(seconds);
+        const MonoTime before = loop().clock().monotonic();
+        loop().blockFor(Duration(seconds));
+        EXPECT_EQ(loop().clock().monotonic(), before);
+    }
+}
+
+TEST_F(RunLoopTest, blockForSleepsOnTheRealClock) {
+    RunLoop own;  // a loop of its own keeps the real clock
+    ASSERT_FALSE(own.clock().isManual());
+    const auto before = std::chrono::steady_clock::now();
+    own.blockFor(Duration(0.02));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(20));
+}

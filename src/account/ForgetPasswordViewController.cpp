@@ -1,0 +1,120 @@
+#include "account/ForgetPasswordViewController.h"
+
+#include "account/AccountForms.h"
+#include "account/RegisterViewController.h"
+#include "account/SignInSequence.h"
+#include "account/StoredCredentials.h"
+#include "net/NamedRequests.h"
+#include "platform/views/overlays/StatusHUD.h"
+#include "ui/CommonUtil.h"
+#include "ui/JRToast.h"
+#include "ui/ViewFactory.h"
+
+namespace muyou {
+
+namespace forms = account_forms;
+
+ForgetPasswordViewController::~ForgetPasswordViewController() = default;
+
+void ForgetPasswordViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setTitleLabelString("找回密码");
+    initLayout();
+}
+
+void ForgetPasswordViewController::initLayout() {
+    auto self = std::static_pointer_cast<ForgetPasswordViewController>(shared_from_this());
+    auto& root = *view();
+    const double width = root.frame().size.width;
+    using platform::KeyboardType;
+    phoneSection = forms::inputRow(width, 20, "请输入手机号码", "user_phone_icon", KeyboardType::NumberPad, false);
+    phoneSection->contentTextField->setText(account);
+    phoneSection->setIsShowTopSeparatorLine(false);
+    root.addSubview(phoneSection);
+    getPhoneCodeButton = forms::addCodeButton(*phoneSection);
+    getPhoneCodeButton->addTarget(std::weak_ptr<ForgetPasswordViewController>(self),
+                                  &ForgetPasswordViewController::getPhoneCode, platform::ControlEventTouchUpInside);
+    phoneCodeSection = forms::inputRow(width, phoneSection->frame().maxY(), "请输入验证码", "验证码",
+                                       KeyboardType::NumberPad, false);
+    root.addSubview(phoneCodeSection);
+    passwordSection1 = forms::inputRow(width, phoneCodeSection->frame().maxY(), "请输入6-12位密码", "password_icon",
+                                       KeyboardType::Default, true);
+    root.addSubview(passwordSection1);
+    passwordSection2 = forms::inputRow(width, passwordSection1->frame().maxY(), "请重复输入6-12位密码",
+                                       "password_icon", KeyboardType::Default, true);
+    root.addSubview(passwordSection2);
+
+    auto accept = ViewFactory::styleButtonWithTitle("确定", {15, passwordSection2->frame().maxY() + 50, width - 30, 44});
+    accept->addTarget(std::weak_ptr<ForgetPasswordViewController>(self),
+                      &ForgetPasswordViewController::sendPasswordAction, platform::ControlEventTouchUpInside);
+    root.addSubview(accept);
+    forms::endEditingOnTap(*this);
+}
+
+platform::TextField* ForgetPasswordViewController::field(AccountField which) const {
+    switch (which) {
+        case AccountField::Phone: return phoneSection->contentTextField.get();
+        case AccountField::Code: return phoneCodeSection->contentTextField.get();
+        case AccountField::Password: return passwordSection1->contentTextField.get();
+        case AccountField::Repeat: return passwordSection2->contentTextField.get();
+        case AccountField::None: return nullptr;
+    }
+    return nullptr;
+}
+
+void ForgetPasswordViewController::getPhoneCode(GetPhoneCodeButton& sender) {
+    if (!sender.isCanGetPhoneCode()) return;
+    const std::string phone = field(AccountField::Phone)->text();
+    if (auto problem = checkPhoneForCode(phone, CodePurpose::PasswordReset)) {
+        forms::toast(*this, problem->text, problem->seconds);
+        forms::focus(field(problem->focus));
+        return;
+    }
+    sender.doAfterClickGetPhoneCode();
+    showWaitingIcon();
+    auto self = std::static_pointer_cast<ForgetPasswordViewController>(shared_from_this());
+    NamedRequests().getPhoneCode(phone, false, [self](const std::optional<Json>&, const StatusManager& status) {
+        self->dismissWaitingIcon();
+        if (status.networkStatus != 0 && status.errDesc == "手机号未注册或绑定") {
+            self->pushViewControllerOfClass<RegisterViewController>();
+            JRToast::showWithText("该手机号未注册,请先注册", 1.0);
+            return;
+        }
+        forms::toast(*self, status.errDesc.value_or(""));
+    });
+}
+
+void ForgetPasswordViewController::sendPasswordAction() {
+    const std::string phone = field(AccountField::Phone)->text();
+    const std::string code = field(AccountField::Code)->text();
+    const std::string password = field(AccountField::Password)->text();
+    const std::string repeat = field(AccountField::Repeat)->text();
+    if (auto problem = checkPasswordReset(phone, code, password, repeat)) {
+        forms::toast(*this, problem->text, problem->seconds);
+        forms::focus(field(problem->focus));
+        return;
+    }
+    showWaitingIcon();
+    auto self = std::static_pointer_cast<ForgetPasswordViewController>(shared_from_this());
+    NamedRequests().losepassword(
+        phone, code, password, [self, phone, password](const std::optional<Json>&, const StatusManager& status) {
+            self->dismissWaitingIcon();
+            if (status.networkStatus != 0) {
+                forms::toast(*self, status.errDesc.value_or(""));
+                return;
+            }
+            CommonUtil::saveDataWithKey(StoredCredentials::phoneKey, phone);
+            CommonUtil::saveDataWithKey(StoredCredentials::passwordKey, password);
+            platform::StatusHUD::showSuccess("请求成功", 1.0);
+            self->autoLogin(phone, password);
+        });
+}
+
+void ForgetPasswordViewController::autoLogin(const std::string& phone, const std::string& password) {
+    signIn({.caller = SignInCaller::ForgottenPassword,
+            .screen = std::static_pointer_cast<BaseViewController>(shared_from_this()),
+            .phone = phone,
+            .password = password});
+}
+
+}  // namespace muyou

@@ -1,0 +1,211 @@
+// The reference lists at launch: fetched only when their files are missing, written as XML
+// property lists in Documents in the form the readers expect, and left unwritten when the
+// service fails or sends what a property list cannot hold.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/testing/AppFixture.h"
+#include "platform/core/PlistFile.h"
+#include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+
+using namespace muyou;
+using namespace platform;
+using platform::test::Reply;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kListPaths[] = {"city/findcitylist", "cacheData/getIndustryList", "cacheData/getHoroscopeList",
+                                  "cacheData/getSkillTagList"};
+const char* const kFiles[] = {"city.plist", "vocation.plist", "vocationWhole.plist", "horoscope.plist",
+                              "rentalrange.plist"};
+
+class ReferenceLists : public muyou::test::AppFixture {
+protected:
+    static fs::path file(const char* name) { return Sandbox::documents() / name; }
+    static bool exists(const char* name) { return fs::exists(file(name)); }
+    static Json read(const char* name) {
+        const auto value = readPlistFile(file(name));
+        return value ? jsonFromPlist(*value) : Json();
+    }
+    // Launches and waits until every list request has been answered and handled.
+    // Launches (again, as a new process on the same home, when launched before) and waits
+    // until the list requests have been answered and handled.
+    void launchAndWaitForLists() {
+        if (launched_) {
+            relaunch();
+        } else {
+            launch();
+        }
+        launched_ = true;
+        ASSERT_TRUE(waitForRequests());
+    }
+    bool launched_ = false;
+    std::size_t requestsTo(const char* path) const { return api.requestsTo(path).size(); }
+};
+
+TEST_F(ReferenceLists, aFreshHomeFetchesTheFourListsAndWritesTheFiveFiles) {
+    launchAndWaitForLists();
+    for (const char* path : kListPaths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(requestsTo(path), 1u);
+    }
+    EXPECT_EQ(api.last("city/findcitylist").field("level"), "2");
+    EXPECT_EQ(api.last("cacheData/getIndustryList").fieldNames(), (std::vector<std::string>{"token"}));
+    EXPECT_EQ(api.last("cacheData/getIndustryList").field("token"), "");  // nobody is signed in
+    for (const char* name : kFiles) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(exists(name));
+    }
+    EXPECT_EQ(read("city.plist"), Json::parse(R"({"110100":"北京市","310100":"上海市"})"));
+    EXPECT_EQ(read("vocation.plist"), Json::parse(R"({"1":"互联网","2":"通信"})"));
+    EXPECT_EQ(read("vocationWhole.plist"),
+              Json::parse(R"({"信息技术":[{"_id":1,"industrylist":"互联网"},{"_id":2,"industrylist":"通信"}]})"));
+    EXPECT_EQ(read("horoscope.plist"), Json::parse(R"({"1":"白羊座","2":"金牛座"})"));
+    EXPECT_EQ(read("rentalrange.plist"), Json::parse(R"({"11":"跑步","12":"游泳"})"));
+
+    // The platform's XML form, readable by any property-list reader.
+    std::ifstream in(file("city.plist"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<?xml"), std::string::npos);
+    EXPECT_NE(text.find("<key>110100</key>"), std::string::npos);
+    EXPECT_NE(text.find("<string>北京市</string>"), std::string::npos);
+}
+
+TEST_F(ReferenceLists, onlyMissingFilesAreFetched) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> missing;
+        std::vector<const char*> fetched;
+    };
+    const Case cases[] = {
+        {"all present", {}, {}},
+        {"only vocationWhole missing refetches the industries", {"vocationWhole.plist"}, {"cacheData/getIndustryList"}},
+        {"only vocation missing", {"vocation.plist"}, {"cacheData/getIndustryList"}},
+        {"city and tags", {"city.plist", "rentalrange.plist"}, {"city/findcitylist", "cacheData/getSkillTagList"}},
+        {"horoscopes", {"horoscope.plist"}, {"cacheData/getHoroscopeList"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : kFiles) {
+            ASSERT_TRUE(writePlistFile(file(name), Json{{"old", "content"}}));
+        }
+        for (const char* name : c.missing) fs::remove(file(name));
+        api.clearRecord();
+        launchAndWaitForLists();
+        std::vector<std::string> paths;
+        for (const auto& request : api.requests()) paths.push_back(request.path.substr(1));
+        EXPECT_EQ(paths.size(), c.fetched.size());
+        for (const char* path : c.fetched) {
+            EXPECT_EQ(requestsTo(path), 1u) << path;
+        }
+        for (const char* name : kFiles) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(exists(name));
+        }
+        if (std::string(c.name).starts_with("only vocation")) {
+            // Both industry files rewritten from the one reply.
+            EXPECT_EQ(read("vocation.plist"), Json::parse(R"({"1":"互联网","2":"通信"})"));
+            EXPECT_EQ(read("vocationWhole.plist").size(), 1u);
+            EXPECT_TRUE(read("vocationWhole.plist").contains("信息技术"));
+        }
+    }
+}
+
+TEST_F(ReferenceLists, keysAreIdTextsAndTheLastOfTwoEqualIdsStays) {
+    api.route("city/findcitylist", Reply::json(R"({"errorCode":0,"data":[
+        {"_id":110100,"areaName":"北京市"},
+        {"_id":"abc","areaName":"文字编号"},
+        {"_id":120100},
+        {"areaName":"无编号"},
+        {"_id":130100.0,"areaName":"石家庄市"}]})"));
+    api.route("cacheData/getSkillTagList", Reply::json(R"({"errorCode":0,"data":{
+        "运动":{"_id":1,"tagList":[{"_id":11,"tag":"跑步"},{"_id":12,"tag":"游泳"}]},
+        "艺术":{"_id":2,"tagList":[{"_id":12,"tag":"唱歌"}]},
+        "空组":{"_id":3}}})"));
+    api.route("cacheData/getIndustryList", Reply::json(R"({"errorCode":0,"data":{
+        "甲":[{"_id":5,"industrylist":"教育"}],"乙":[{"_id":5,"industrylist":"培训"},{"_id":6,"industrylist":"金融"}]}})"));
+    launchAndWaitForLists();
+    EXPECT_EQ(read("city.plist"),
+              Json::parse(R"({"110100":"北京市","abc":"文字编号","130100":"石家庄市"})"));
+    const Json tags = read("rentalrange.plist");
+    EXPECT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags["11"], "跑步");
+    EXPECT_EQ(tags["12"], "唱歌");
+    EXPECT_EQ(read("vocation.plist"), Json::parse(R"({"5":"培训","6":"金融"})"));
+}
+
+TEST_F(ReferenceLists, failuresWriteNothingAndTheNextLaunchTriesAgain) {
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"an error code", Reply::json(R"({"errorCode":1,"errormsg":"失败"})")},
+        {"not JSON", Reply::text("<html>busy</html>", "text/html")},
+        {"an HTTP error", Reply::text("oops", "text/plain", 500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* path : kListPaths) api.route(path, c.reply);
+        api.clearRecord();
+        launchAndWaitForLists();
+        for (const char* name : kFiles) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(exists(name));
+        }
+        EXPECT_TRUE(ui.alerts().empty());
+        EXPECT_TRUE(ui.toasts().empty());
+    }
+    routeReferenceLists();
+    api.clearRecord();
+    launchAndWaitForLists();
+    EXPECT_EQ(api.requestCount(), 4u);
+    for (const char* name : kFiles) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(exists(name));
+    }
+}
+
+TEST_F(ReferenceLists, anUnreachableServiceWritesNothing) {
+    Settings::set("APIBaseURL", "http://127.0.0.1:1/");
+    launch();
+    ASSERT_TRUE(waitForRequests());
+    for (const char* name : kFiles) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(exists(name));
+    }
+    EXPECT_TRUE(ui.toasts().empty());
+}
+
+TEST_F(ReferenceLists, aNullInTheDataLeavesThatFileUnwritten) {
+    api.route("city/findcitylist", Reply::json(R"({"errorCode":0,"data":[{"_id":1,"areaName":null}]})"));
+    api.route("cacheData/getHoroscopeList", Reply::json(R"({"errorCode":0,"data":{"1":null}})"));
+    api.route("cacheData/getIndustryList",
+              Reply::json(R"({"errorCode":0,"data":{"甲":[{"_id":5,"industrylist":"教育","remark":null}]}})"));
+    launchAndWaitForLists();
+    EXPECT_FALSE(exists("city.plist"));
+    EXPECT_FALSE(exists("horoscope.plist"));
+    // The flattened industries hold no null; the whole reply does.
+    EXPECT_TRUE(exists("vocation.plist"));
+    EXPECT_FALSE(exists("vocationWhole.plist"));
+    EXPECT_TRUE(exists("rentalrange.plist"));
+}
+
+TEST_F(ReferenceLists, pathsLieInDocuments) {
+    EXPECT_EQ(AppDelegate::cityFilePath(), Sandbox::home() / "Documents" / "city.plist");
+    EXPECT_EQ(AppDelegate::vocationFilePath().filename(), "vocation.plist");
+    EXPECT_EQ(AppDelegate::vocationWholeFilePath().filename(), "vocationWhole.plist");
+    EXPECT_EQ(AppDelegate::horoscopeFilePath().filename(), "horoscope.plist");
+    EXPECT_EQ(AppDelegate::rentalrangeFilePath().filename(), "rentalrange.plist");
+}
+
+}  // namespace
