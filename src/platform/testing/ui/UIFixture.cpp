@@ -1,5 +1,7 @@
 #include "platform/testing/ui/UIFixture.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/media/Image.h"
 #include "platform/media/MediaScript.h"
 #include "platform/views/core/Application.h"
@@ -34,6 +36,7 @@ void resetViews() {
 
 void UIFixture::SetUp() {
     Fixture::SetUp();
+    detail::installGoogleTestFailureReporter();
     const Screen screen = device();
     Screen::setMain(screen);
     Image::setScreenScale(screen.scale);
@@ -42,6 +45,15 @@ void UIFixture::SetUp() {
     window_->setBackgroundColor(Color::whiteColor());
     window_->makeKeyAndVisible();
 }
+
+namespace detail {
+bool installGoogleTestFailureReporter() {
+    Driver::setFailureReporter([](const char* file, int line, const std::string& message) {
+        ADD_FAILURE_AT(file, line) << message;
+    });
+    return true;
+}
+}  // namespace detail
 
 void UIFixture::TearDown() {
     window_.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // The fixture of screen tests: the base fixture (temp home, manual clock) plus a white key
 // window of the device profile's size, a fresh application object and default bar looks, and
-// the driver `ui` to work the screen. Torn down without appearance calls, so screens may log
-// into the test's locals.
+// the driver `ui` to work the screen, its failures reported as nonfatal GoogleTest failures at
+// the test's line. Torn down without appearance calls, so screens may log into the test's locals.
 
 #include <memory>
 

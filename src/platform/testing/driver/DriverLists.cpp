@@ -2,14 +2,12 @@
 // would, tapping rows and items, swiping a row to delete, the index bar, pull-to-refresh and
 // load-more, and pinching.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "platform/core/RunLoop.h"
-#include "platform/testing/ui/Driver.h"
+#include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/lists/CollectionView.h"
@@ -114,11 +112,11 @@ bool scrollUntilShown(Driver& ui, ScrollView& scroll, const std::function<Rect()
 TableViewCell* Driver::scrollToRow(TableView& table, IndexPath row) {
     if (row.section < 0 || row.section >= table.numberOfSections() || row.row < 0 ||
         row.row >= table.numberOfRows(row.section)) {
-        ADD_FAILURE() << "the table has no row " << toString(row) << "\n" << dumpTree();
+        failure() << "the table has no row " << toString(row) << "\n" << dumpTree();
         return nullptr;
     }
     if (!scrollUntilShown(*this, table, [&] { return table.rectForRow(row); })) {
-        ADD_FAILURE() << "could not scroll row " << toString(row) << " into view\n" << dumpTree();
+        failure() << "could not scroll row " << toString(row) << " into view\n" << dumpTree();
         return nullptr;
     }
     window().layoutIfNeeded();
@@ -127,11 +125,11 @@ TableViewCell* Driver::scrollToRow(TableView& table, IndexPath row) {
 
 CollectionViewCell* Driver::scrollToItem(CollectionView& collection, IndexPath item) {
     if (!collection.layoutAttributesForItem(item)) {
-        ADD_FAILURE() << "the collection view has no item " << toString(item) << "\n" << dumpTree();
+        failure() << "the collection view has no item " << toString(item) << "\n" << dumpTree();
         return nullptr;
     }
     if (!scrollUntilShown(*this, collection, [&] { return collection.layoutAttributesForItem(item)->frame; })) {
-        ADD_FAILURE() << "could not scroll item " << toString(item) << " into view\n" << dumpTree();
+        failure() << "could not scroll item " << toString(item) << " into view\n" << dumpTree();
         return nullptr;
     }
     window().layoutIfNeeded();
@@ -142,7 +140,7 @@ bool Driver::tapRow(TableView& table, IndexPath row) {
     TableViewCell* cell = scrollToRow(table, row);
     if (!cell) return false;
     if (tap(*cell)) return true;
-    ADD_FAILURE() << "the tap on row " << toString(row) << " did not land on its cell\n" << dumpTree();
+    failure() << "the tap on row " << toString(row) << " did not land on its cell\n" << dumpTree();
     return false;
 }
 
@@ -150,7 +148,7 @@ bool Driver::tapItem(CollectionView& collection, IndexPath item) {
     CollectionViewCell* cell = scrollToItem(collection, item);
     if (!cell) return false;
     if (tap(*cell)) return true;
-    ADD_FAILURE() << "the tap on item " << toString(item) << " did not land on its cell\n" << dumpTree();
+    failure() << "the tap on item " << toString(item) << " did not land on its cell\n" << dumpTree();
     return false;
 }
 
@@ -161,7 +159,7 @@ Button* Driver::swipeToDelete(TableView& table, IndexPath row) {
     const Point from{shown.maxX() - 20, shown.midY()};
     dragAndHold(from, {from.x - shown.width() * 0.4, from.y});
     if (table.deleteConfirmationIndexPath() != row || !cell->deleteConfirmationButton()) {
-        ADD_FAILURE() << "swiping row " << toString(row) << " opened no delete button\n" << dumpTree();
+        failure() << "swiping row " << toString(row) << " opened no delete button\n" << dumpTree();
         return nullptr;
     }
     window().layoutIfNeeded();
@@ -173,17 +171,17 @@ bool Driver::tapSectionIndex(TableView& table, const std::string& title) {
     SectionIndexView* bar = table.sectionIndexView();
     Label* label = bar ? bar->labelForTitle(title) : nullptr;
     if (!label) {
-        ADD_FAILURE() << "the table's index bar has no title \"" << title << "\"\n" << dumpTree();
+        failure() << "the table's index bar has no title \"" << title << "\"\n" << dumpTree();
         return false;
     }
     const Rect shown = visibleRect(*label);
     if (shown.isEmpty()) {
-        ADD_FAILURE() << "the index title \"" << title << "\" is not on screen\n" << dumpTree();
+        failure() << "the index title \"" << title << "\" is not on screen\n" << dumpTree();
         return false;
     }
     const View* hit = tapAt({shown.midX(), shown.midY()});
     if (hit == bar) return true;
-    ADD_FAILURE() << "the tap on the index title \"" << title << "\" did not reach the index bar\n" << dumpTree();
+    failure() << "the tap on the index title \"" << title << "\" did not reach the index bar\n" << dumpTree();
     return false;
 }
 
@@ -191,12 +189,12 @@ bool Driver::pullToRefresh(ScrollView& scroll) {
     auto* header = attached<RefreshHeader>(scroll);
     auto* control = attached<DragRefreshControl>(scroll);
     if (!header && !control) {
-        ADD_FAILURE() << "the " << scroll.className() << " has no refresh header\n" << dumpTree();
+        failure() << "the " << scroll.className() << " has no refresh header\n" << dumpTree();
         return false;
     }
     if (!scrollUntilShown(*this, scroll, [&] { return Rect(0, 0, 1, 1); }) &&
         scroll.contentOffset().y > scroll.minimumContentOffset().y) {
-        ADD_FAILURE() << "could not scroll to the top to pull\n" << dumpTree();
+        failure() << "could not scroll to the top to pull\n" << dumpTree();
         return false;
     }
     // Past the top the content follows the finger half-way.
@@ -206,14 +204,14 @@ bool Driver::pullToRefresh(ScrollView& scroll) {
     dragAndHold(from, {from.x, from.y + pull}, 8);
     if (!header) return true;
     if (header->isRefreshing()) return true;
-    ADD_FAILURE() << "pulling did not start the refresh header\n" << dumpTree();
+    failure() << "pulling did not start the refresh header\n" << dumpTree();
     return false;
 }
 
 bool Driver::pullToLoadMore(ScrollView& scroll) {
     auto* footer = attached<RefreshFooter>(scroll);
     if (!footer) {
-        ADD_FAILURE() << "the " << scroll.className() << " has no load-more footer\n" << dumpTree();
+        failure() << "the " << scroll.className() << " has no load-more footer\n" << dumpTree();
         return false;
     }
     const auto end = [&] {
@@ -222,7 +220,7 @@ bool Driver::pullToLoadMore(ScrollView& scroll) {
     };
     scrollUntilShown(*this, scroll, end);
     if (scroll.contentOffset().y < scroll.maximumContentOffset().y - 0.5) {
-        ADD_FAILURE() << "could not scroll to the end to pull\n" << dumpTree();
+        failure() << "could not scroll to the end to pull\n" << dumpTree();
         return false;
     }
     const double pull = 2 * RefreshView::height + 40;
@@ -230,14 +228,14 @@ bool Driver::pullToLoadMore(ScrollView& scroll) {
     const Point from{shown.minX() + shown.width() * 0.4, shown.maxY() - 20};
     dragAndHold(from, {from.x, from.y - pull}, 8);
     if (footer->isRefreshing()) return true;
-    ADD_FAILURE() << "pulling did not start the load-more footer\n" << dumpTree();
+    failure() << "pulling did not start the load-more footer\n" << dumpTree();
     return false;
 }
 
 bool Driver::pinch(const View& view, double scale) {
     const Rect shown = visibleRect(view);
     if (shown.isEmpty()) {
-        ADD_FAILURE() << "the " << view.className() << " to pinch is not on screen\n" << dumpTree();
+        failure() << "the " << view.className() << " to pinch is not on screen\n" << dumpTree();
         return false;
     }
     const Point middle{shown.midX(), shown.midY()};

@@ -1,11 +1,10 @@
-#include "platform/testing/ui/Driver.h"
-
-#include <gtest/gtest.h>
+#include "platform/testing/driver/Driver.h"
 
 #include <cxxabi.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <unordered_map>
@@ -145,16 +144,39 @@ std::vector<Point> tapPoints(const Rect& area) {
 Window& Driver::window() const {
     Window* key = Application::shared().keyWindow();
     if (!key) {
-        ADD_FAILURE() << "there is no key window";
+        failure() << "there is no key window";
         throw DriverFailure("no key window");
     }
     return *key;
 }
 
+namespace {
+Driver::FailureReporter& reporterInForce() {
+    static Driver::FailureReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+void Driver::setFailureReporter(FailureReporter reporter) {
+    reporterInForce() = std::move(reporter);
+}
+
+const Driver::FailureReporter& Driver::failureReporter() {
+    return reporterInForce();
+}
+
+void Driver::reportFailure(Where where, const std::string& message) {
+    if (const auto& reporter = reporterInForce()) {
+        reporter(where.file_name(), static_cast<int>(where.line()), message);
+        return;
+    }
+    std::fprintf(stderr, "%s:%u: %s\n", where.file_name(), static_cast<unsigned>(where.line()), message.c_str());
+}
+
 void Driver::fail(Where where, const std::string& message) const {
     std::string tree;
     if (Application::shared().keyWindow()) tree = "\nThe view tree:\n" + dumpTree();
-    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message << tree;
+    reportFailure(where, message + tree);
 }
 
 // --- Scope ---
@@ -208,7 +230,7 @@ bool Driver::isOnScreen(const View& view) const {
 std::vector<View*> Driver::findAll(const std::function<bool(const View&)>& match, bool all) const {
     Window& win = window();
     if (scoped_ && scope_.expired()) {
-        ADD_FAILURE() << "the view a within() driver looks in has gone";
+        failure() << "the view a within() driver looks in has gone";
         return {};
     }
     win.layoutIfNeeded();
@@ -582,7 +604,12 @@ ViewController* Driver::topController() const {
 // --- Time and output ---
 
 void Driver::advance(double seconds) {
-    RunLoop::main().advance(Duration(seconds));
+    RunLoop& loop = RunLoop::main();
+    if (loop.clock().isManual()) {
+        loop.advance(Duration(seconds));
+    } else {
+        loop.runUntil([] { return false; }, Duration(seconds));
+    }
 }
 
 namespace {
@@ -618,7 +645,7 @@ bool Driver::settle(double limit, Where where) {
             fail(where, fmt::format("settle(): still moving after {:g} s: {}", limit, fmt::join(moving, "; ")));
             return false;
         }
-        loop.advance(Duration(frame));
+        advance(frame);
     }
 }
 

@@ -1,13 +1,11 @@
 // The driver's verbs for keyboard input, pickers and search bars.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
 #include "platform/core/RunLoop.h"
-#include "platform/testing/ui/Driver.h"
+#include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/SearchBar.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/controls/TextView.h"
@@ -60,12 +58,12 @@ std::string formatDate(WallTime t) {
 bool Driver::replaceText(const View& view, const std::string& text) {
     const TextTarget target = textTarget(view);
     if (!target) {
-        ADD_FAILURE() << "a " << view.className() << " has no text to replace\n" << dumpTree();
+        failure() << "a " << view.className() << " has no text to replace\n" << dumpTree();
         return false;
     }
     tap(view);
     if (!view.isFirstResponder()) {
-        ADD_FAILURE() << "tapping the " << view.className() << " did not make it first responder\n" << dumpTree();
+        failure() << "tapping the " << view.className() << " did not make it first responder\n" << dumpTree();
         return false;
     }
     const ViewRef keep = const_cast<View&>(view).sharedFromThis();
@@ -82,12 +80,12 @@ bool Driver::replaceText(const View& view, const std::string& text) {
 bool Driver::clearText(const View& view) {
     const TextTarget target = textTarget(view);
     if (!target) {
-        ADD_FAILURE() << "a " << view.className() << " has no text to clear\n" << dumpTree();
+        failure() << "a " << view.className() << " has no text to clear\n" << dumpTree();
         return false;
     }
     tap(view);
     if (!view.isFirstResponder()) {
-        ADD_FAILURE() << "tapping the " << view.className() << " did not make it first responder\n" << dumpTree();
+        failure() << "tapping the " << view.className() << " did not make it first responder\n" << dumpTree();
         return false;
     }
     target.selectAll();
@@ -143,25 +141,25 @@ bool Driver::spinPicker(PickerView& picker, int component, int row) {
     const ViewRef keep = picker.sharedFromThis();
     PickerWheel* wheel = picker.wheel(component);
     if (!wheel) {
-        ADD_FAILURE() << "the picker has no component " << component << "\n" << dumpTree();
+        failure() << "the picker has no component " << component << "\n" << dumpTree();
         return false;
     }
     if (row < 0 || row >= wheel->rowCount()) {
-        ADD_FAILURE() << "component " << component << " of the picker has no row " << row << " (it has "
+        failure() << "component " << component << " of the picker has no row " << row << " (it has "
                       << wheel->rowCount() << ")\n" << dumpTree();
         return false;
     }
     switch (spin(*this, *wheel, row)) {
         case Spin::Rested: return true;
         case Spin::Elsewhere:
-            ADD_FAILURE() << "the picker's wheel " << component << " came to rest on row " << wheel->selectedRow()
+            failure() << "the picker's wheel " << component << " came to rest on row " << wheel->selectedRow()
                           << ", not on row " << row << "\n" << dumpTree();
             return false;
         case Spin::NotOnScreen:
-            ADD_FAILURE() << "the picker's wheel " << component << " is not on screen to spin\n" << dumpTree();
+            failure() << "the picker's wheel " << component << " is not on screen to spin\n" << dumpTree();
             return false;
         case Spin::Restless:
-            ADD_FAILURE() << "the picker's wheel " << component << " did not come to rest\n" << dumpTree();
+            failure() << "the picker's wheel " << component << " did not come to rest\n" << dumpTree();
             return false;
     }
     return false;
@@ -171,7 +169,7 @@ bool Driver::pickDate(DatePicker& picker, WallTime date) {
     const ViewRef keep = picker.sharedFromThis();
     const DateWheels& wheels = picker.wheels();
     if (!wheels.canShow(date)) {
-        ADD_FAILURE() << "the date picker cannot show " << formatDate(date)
+        failure() << "the date picker cannot show " << formatDate(date)
                       << " (outside its minimum and maximum dates, or off its minute interval)";
         return false;
     }
@@ -191,7 +189,7 @@ bool Driver::pickDate(DatePicker& picker, WallTime date) {
             // A wheel the picker turns back (a limit passed on the way) is tried again next round.
             const Spin outcome = spin(*this, *picker.pickerView().wheel(w), target);
             if (outcome == Spin::NotOnScreen || outcome == Spin::Restless) {
-                ADD_FAILURE() << "the date picker's wheel " << w
+                failure() << "the date picker's wheel " << w
                               << (outcome == Spin::NotOnScreen ? " is not on screen to spin" : " did not come to rest") << "\n"
                               << dumpTree();
                 return false;
@@ -199,7 +197,7 @@ bool Driver::pickDate(DatePicker& picker, WallTime date) {
         }
     }
     if (!standsOnDate()) {
-        ADD_FAILURE() << "the date picker came to rest on " << formatDate(picker.date()) << ", not on " << formatDate(date);
+        failure() << "the date picker came to rest on " << formatDate(picker.date()) << ", not on " << formatDate(date);
         return false;
     }
     return true;
@@ -209,7 +207,7 @@ bool Driver::typeInSearchBar(SearchBar& bar, const std::string& text) {
     const ViewRef keep = bar.sharedFromThis();
     tap(bar.searchField());
     if (!bar.searchField().isFirstResponder()) {
-        ADD_FAILURE() << "tapping the search bar's field did not make it first responder\n" << dumpTree();
+        failure() << "tapping the search bar's field did not make it first responder\n" << dumpTree();
         return false;
     }
     return typeText(text);

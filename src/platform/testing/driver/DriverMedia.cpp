@@ -1,11 +1,9 @@
 // The driver's verbs for photos: the image picker's screens and the photo browser.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
 #include "platform/media/picker/ImagePickerController.h"
-#include "platform/testing/ui/Driver.h"
+#include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/ScrollView.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/screens/PhotoBrowser.h"
@@ -38,7 +36,7 @@ ImagePickerController* Driver::imagePicker() const {
 bool Driver::pickPhoto(const std::string& asset) {
     ImagePickerController* found = imagePicker();
     if (!found) {
-        ADD_FAILURE() << "no image picker is shown to pick " << asset << " in\n" << dumpTree();
+        failure() << "no image picker is shown to pick " << asset << " in\n" << dumpTree();
         return false;
     }
     const auto picker = std::static_pointer_cast<ImagePickerController>(found->sharedFromThis());
@@ -48,7 +46,7 @@ bool Driver::pickPhoto(const std::string& asset) {
     if (picker->topViewController() && picker->topViewController()->className() == "ImagePickerAlbums") {
         View* row = findByAccessibilityLabel(album);
         if (!row || !tap(*row)) {
-            ADD_FAILURE() << "the album list shows no album \"" << album << "\"\n" << dumpTree();
+            failure() << "the album list shows no album \"" << album << "\"\n" << dumpTree();
             return false;
         }
         advance(transitionTime);
@@ -56,7 +54,7 @@ bool Driver::pickPhoto(const std::string& asset) {
 
     const auto thumbnails = findAll([&](const View& v) { return v.accessibilityLabel() == asset; }, true);
     if (thumbnails.size() != 1) {
-        ADD_FAILURE() << "the picker's grid shows " << thumbnails.size() << " thumbnails of " << asset << "\n" << dumpTree();
+        failure() << "the picker's grid shows " << thumbnails.size() << " thumbnails of " << asset << "\n" << dumpTree();
         return false;
     }
     View& thumbnail = *thumbnails.front();
@@ -72,7 +70,7 @@ bool Driver::pickPhoto(const std::string& asset) {
         advance(transitionTime);
     }
     if (!tap(thumbnail)) {
-        ADD_FAILURE() << "the thumbnail of " << asset << " cannot be tapped\n" << dumpTree();
+        failure() << "the thumbnail of " << asset << " cannot be tapped\n" << dumpTree();
         return false;
     }
     if (picker->outcome() == ImagePickerController::Outcome::None && picker->allowsEditing()) {
@@ -80,7 +78,7 @@ bool Driver::pickPhoto(const std::string& asset) {
         tap("选取");
     }
     if (picker->outcome() != ImagePickerController::Outcome::Picked) {
-        ADD_FAILURE() << "the picker did not report the pick of " << asset << "\n" << dumpTree();
+        failure() << "the picker did not report the pick of " << asset << "\n" << dumpTree();
         return false;
     }
     return true;
@@ -89,7 +87,7 @@ bool Driver::pickPhoto(const std::string& asset) {
 bool Driver::takePhoto() {
     ImagePickerController* found = imagePicker();
     if (!found) {
-        ADD_FAILURE() << "no image picker is shown to take a photo with\n" << dumpTree();
+        failure() << "no image picker is shown to take a photo with\n" << dumpTree();
         return false;
     }
     const auto picker = std::static_pointer_cast<ImagePickerController>(found->sharedFromThis());
@@ -99,7 +97,7 @@ bool Driver::takePhoto() {
         tap("选取");
     }
     if (picker->outcome() != ImagePickerController::Outcome::Picked) {
-        ADD_FAILURE() << "the camera did not report a photo\n" << dumpTree();
+        failure() << "the camera did not report a photo\n" << dumpTree();
         return false;
     }
     return true;
@@ -108,13 +106,13 @@ bool Driver::takePhoto() {
 bool Driver::recordMovie() {
     ImagePickerController* found = imagePicker();
     if (!found) {
-        ADD_FAILURE() << "no image picker is shown to record with\n" << dumpTree();
+        failure() << "no image picker is shown to record with\n" << dumpTree();
         return false;
     }
     const auto picker = std::static_pointer_cast<ImagePickerController>(found->sharedFromThis());
     if (!tap("录像")) return false;
     if (picker->outcome() != ImagePickerController::Outcome::Picked) {
-        ADD_FAILURE() << "the camera did not report a movie\n" << dumpTree();
+        failure() << "the camera did not report a movie\n" << dumpTree();
         return false;
     }
     return true;
@@ -123,7 +121,7 @@ bool Driver::recordMovie() {
 bool Driver::cancelPhotoPick() {
     ImagePickerController* found = imagePicker();
     if (!found) {
-        ADD_FAILURE() << "no image picker is shown to cancel\n" << dumpTree();
+        failure() << "no image picker is shown to cancel\n" << dumpTree();
         return false;
     }
     const auto picker = std::static_pointer_cast<ImagePickerController>(found->sharedFromThis());
@@ -133,7 +131,7 @@ bool Driver::cancelPhotoPick() {
     }
     tap("取消");
     if (picker->outcome() != ImagePickerController::Outcome::Cancelled) {
-        ADD_FAILURE() << "the picker did not report the cancel\n" << dumpTree();
+        failure() << "the picker did not report the cancel\n" << dumpTree();
         return false;
     }
     return true;
@@ -149,7 +147,7 @@ PhotoBrowser* Driver::photoBrowser() const {
 bool Driver::pagePhotoBrowser(int pages) {
     PhotoBrowser* browser = photoBrowser();
     if (!browser) {
-        ADD_FAILURE() << "no photo browser is shown to page\n" << dumpTree();
+        failure() << "no photo browser is shown to page\n" << dumpTree();
         return false;
     }
     const int step = pages > 0 ? 1 : -1;
@@ -158,7 +156,7 @@ bool Driver::pagePhotoBrowser(int pages) {
         ScrollView* page = browser->pageAt(from);
         const Rect area = page ? visibleRect(*page) : Rect();
         if (area.isEmpty()) {
-            ADD_FAILURE() << "the photo browser's page " << from << " is not on screen\n" << dumpTree();
+            failure() << "the photo browser's page " << from << " is not on screen\n" << dumpTree();
             return false;
         }
         const double reach = area.width() * 0.35 * step;
@@ -166,7 +164,7 @@ bool Driver::pagePhotoBrowser(int pages) {
         advance(transitionTime);
         const long expected = long(from) + step;
         if (long(browser->currentIndex()) != expected) {
-            ADD_FAILURE() << "swiping the photo browser from page " << from << " shows page "
+            failure() << "swiping the photo browser from page " << from << " shows page "
                           << browser->currentIndex() << ", not " << expected;
             return false;
         }
@@ -178,11 +176,11 @@ bool Driver::tapPhotoBrowser(int tapCount) {
     PhotoBrowser* browser = photoBrowser();
     ScrollView* page = browser ? browser->pageAt(browser->currentIndex()) : nullptr;
     if (!page) {
-        ADD_FAILURE() << "no photo browser page is shown to tap\n" << dumpTree();
+        failure() << "no photo browser page is shown to tap\n" << dumpTree();
         return false;
     }
     if (!tap(*page, tapCount)) {
-        ADD_FAILURE() << "the tap on the photo browser's page landed elsewhere\n" << dumpTree();
+        failure() << "the tap on the photo browser's page landed elsewhere\n" << dumpTree();
         return false;
     }
     if (tapCount == 1) advance(PhotoBrowser::doubleTapInterval);

@@ -1,0 +1,139 @@
+// Cold start of the app, headless, to the first drawn tab bar, without the two-second launch hold
+// ("LaunchHoldSeconds" = 0): in process (a fresh home folder each time, the application
+// delegate launched, the window drawn), and as the whole program `muyou --headless` running a
+// one-line script that snapshots the first screen. The API is a loopback server that answers
+// nothing, so the reference-list fetches start but cost no reply.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+#include "platform/testing/LoopbackServer.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/Window.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/screens/TabBar.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path benchFolder() {
+    return fs::temp_directory_path() / ("muyou-bench-" + std::to_string(::getpid()));
+}
+
+fs::path freshFolder(const std::string& name) {
+    static int serial = 0;
+    const fs::path folder = benchFolder() / (name + "-" + std::to_string(++serial));
+    fs::create_directories(folder);
+    return folder;
+}
+
+bool hasTabBar(const View& view) {
+    if (dynamic_cast<const TabBar*>(&view)) return true;
+    for (const auto& sub : view.subviews()) {
+        if (hasTabBar(*sub)) return true;
+    }
+    return false;
+}
+
+void BM_ColdStartToFirstTabBarFrame_NoLaunchHold(benchmark::State& state) {
+    test::LoopbackServer api;
+    LogCapture quiet;  // the kits' start-up lines
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sandbox::setHome(freshFolder("home"));
+        Settings::set("APIBaseURL", api.baseUrl());
+        Settings::set("LaunchHoldSeconds", "0");
+        Application::shared().reset();
+        state.ResumeTiming();
+
+        Application::shared().setDelegate(std::make_shared<muyou::AppDelegate>());
+        Application::shared().launch();
+        Window* window = Application::shared().keyWindow();
+        if (!window || !hasTabBar(*window)) {
+            state.SkipWithError("the launch showed no tab bar");
+            break;
+        }
+        benchmark::DoNotOptimize(renderToImage(*window));
+
+        state.PauseTiming();
+        Application::shared().terminate();
+        Application::shared().reset();
+        RunLoop::main().runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.SetLabel("LaunchHoldSeconds=0, to the first frame drawn");
+    std::error_code ec;
+    fs::remove_all(benchFolder(), ec);
+}
+BENCHMARK(BM_ColdStartToFirstTabBarFrame_NoLaunchHold)->Unit(benchmark::kMillisecond);
+
+// The program beside this benchmark's build folder: build/rel/src/muyou.
+fs::path programPath() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return self.parent_path().parent_path() / "src" / "muyou";
+}
+
+void BM_ColdStartProgramHeadless_NoLaunchHold(benchmark::State& state) {
+    const fs::path program = programPath();
+    if (!fs::exists(program)) {
+        state.SkipWithError(("build the program first: " + program.string()).c_str());
+        return;
+    }
+    test::LoopbackServer api;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path folder = freshFolder("run");
+        const fs::path script = folder / "first.txt";
+        std::ofstream(script) << "snapshot " << (folder / "first.png").string() << "\n";
+        std::vector<std::string> args{program.string(), "--headless", "--home", (folder / "home").string(),
+                                      "--api", api.baseUrl(), "--script", script.string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::setenv("LaunchHoldSeconds", "0", 1);
+        const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        state.ResumeTiming();
+
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(devnull, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+
+        state.PauseTiming();
+        ::close(devnull);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(folder / "first.png")) {
+            state.SkipWithError("the program did not snapshot its first screen");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel("LaunchHoldSeconds=0, process start to exit after the first snapshot");
+    std::error_code ec;
+    fs::remove_all(benchFolder(), ec);
+}
+BENCHMARK(BM_ColdStartProgramHeadless_NoLaunchHold)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

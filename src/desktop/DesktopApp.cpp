@@ -1,0 +1,249 @@
+#include "desktop/DesktopApp.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include "desktop/DesktopWindow.h"
+#include "desktop/ScriptRunner.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/Window.h"
+#include "platform/views/render/Render.h"
+
+namespace platform::desktop {
+
+namespace {
+
+// SIGINT and SIGTERM end the app as closing its window does: the handler writes to a pipe the
+// main loop watches.
+class TerminationSignals {
+public:
+    TerminationSignals() {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        writeFd() = fds_[1];
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto n = ::write(writeFd(), &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        for (int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, &previous_[signal == SIGINT ? 0 : 1]);
+    }
+    ~TerminationSignals() {
+        if (fds_[0] < 0) return;
+        ::sigaction(SIGINT, &previous_[0], nullptr);
+        ::sigaction(SIGTERM, &previous_[1], nullptr);
+        RunLoop::main().unwatchFd(fds_[0]);
+        writeFd() = -1;
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Calls `onSignal` on the main loop when one arrives.
+    void watch(std::function<void()> onSignal) {
+        if (fds_[0] < 0) return;
+        RunLoop::main().watchFd(fds_[0], RunLoop::Readable, [fd = fds_[0], onSignal](int, unsigned) {
+            char buffer[16];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+            onSignal();
+        });
+    }
+
+private:
+    static int& writeFd() {
+        static int fd = -1;
+        return fd;
+    }
+    int fds_[2] = {-1, -1};
+    struct sigaction previous_[2] {};
+};
+
+std::optional<double> parseScale(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !(value > 0) || value > 8) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+}  // namespace
+
+std::variant<ProgramOptions, OptionsError> parseOptions(int argc, const char* const* argv) {
+    ProgramOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::optional<std::string_view> inlineValue;
+        if (arg.starts_with("--")) {
+            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue) return std::string(*inlineValue);
+            if (i + 1 < argc) return std::string(argv[++i]);
+            return std::nullopt;
+        };
+        auto takesNoValue = [&]() { return !inlineValue; };
+        if (arg == "--help" || arg == "-h") {
+            if (!takesNoValue()) return OptionsError{std::string(arg) + " takes no value"};
+            options.help = true;
+        } else if (arg == "--headless") {
+            if (!takesNoValue()) return OptionsError{"--headless takes no value"};
+            options.headless = true;
+        } else if (arg == "--home" || arg == "--api" || arg == "--script" || arg == "--scale") {
+            const auto v = value();
+            if (!v || v->empty()) return OptionsError{std::string(arg) + " needs a value"};
+            if (arg == "--home") {
+                options.home = *v;
+            } else if (arg == "--script") {
+                options.script = *v;
+            } else if (arg == "--api") {
+                if (!v->starts_with("http://") && !v->starts_with("https://")) {
+                    return OptionsError{"--api needs an http:// or https:// URL, not \"" + *v + "\""};
+                }
+                options.api = *v;
+            } else {
+                options.scale = parseScale(*v);
+                if (!options.scale) return OptionsError{"--scale needs a number above 0 and at most 8, not \"" + *v + "\""};
+            }
+        } else {
+            return OptionsError{"unknown argument \"" + std::string(argv[i]) + "\""};
+        }
+    }
+    if (options.headless && !options.script && !options.help) return OptionsError{"--headless needs --script FILE"};
+    return options;
+}
+
+std::string usage(const std::string& program) {
+    return "Usage: " + program +
+           " [--home DIR] [--api URL] [--scale N] [--headless] [--script FILE]\n"
+           "Runs the 沐柚 app in a window of the phone's size, or headless from a script.\n"
+           "  --home DIR     the app's home folder (default: $MUYOU_HOME, else ~/.local/share/muyou)\n"
+           "  --api URL      the server's API base URL, over APIBaseURL in the home's config.json\n"
+           "  --headless     no window; runs the script and ends (needs --script)\n"
+           "  --script FILE  runs FILE's commands once the app has launched, one a line:\n"
+           "                 tap TEXT, tapTab TITLE, back, type TEXT, typeInto FIELD TEXT,\n"
+           "                 wait SECONDS, waitFor TEXT [SECONDS], settle, snapshot FILE.png,\n"
+           "                 dump [FILE], quit; # starts a comment\n"
+           "  --scale N      window pixels per point (default 1; 2 gives the phone's pixels)\n"
+           "  --help         this text\n";
+}
+
+int runApplication(const ProgramOptions& options, const DelegateFactory& makeDelegate) {
+    // The script first: a bad one fails before anything starts.
+    std::vector<ScriptCommand> commands;
+    if (options.script) {
+        const auto text = readFile(*options.script);
+        if (!text) {
+            std::cerr << "cannot read the script " << options.script->string() << "\n";
+            return 2;
+        }
+        auto parsed = parseScript(*text);
+        if (auto* error = std::get_if<ScriptSyntaxError>(&parsed)) {
+            std::cerr << options.script->string() << ":" << error->line << ": " << error->message << "\n";
+            return 2;
+        }
+        commands = std::get<std::vector<ScriptCommand>>(std::move(parsed));
+    }
+
+    const char* argv0[] = {"muyou"};
+    const std::filesystem::path home = options.home ? *options.home : Sandbox::chooseHome(1, argv0);
+    Sandbox::setHome(home);
+    if (std::error_code ec; !std::filesystem::is_directory(home / "Documents", ec)) {
+        std::cerr << "cannot make the home folder " << home.string() << "\n";
+        return 1;
+    }
+    // An override lasts until the home changes: set after it.
+    if (options.api) Settings::set("APIBaseURL", *options.api);
+
+    std::unique_ptr<DesktopWindow> window;
+    if (!options.headless) {
+        std::string error;
+        window = DesktopWindow::open(options.scale.value_or(1), error);
+        if (!window) {
+            std::cerr << error << "\n(without a display, run with --headless --script FILE)\n";
+            return 1;
+        }
+    }
+
+    bool told_to_end = false;
+    TerminationSignals signals;
+    signals.watch([&] {
+        told_to_end = true;
+        if (window) window->close();
+        else RunLoop::main().stop();
+    });
+
+    Application& app = Application::shared();
+    // The app's objects (delegate, window, screens) go when this returns, before the process's
+    // statics that they still call as they go (the kits' singletons).
+    struct ForgetApp {
+        ~ForgetApp() { Application::shared().reset(); }
+    } forgetApp;
+    app.setDelegate(makeDelegate());
+    if (window) window->start();
+    app.launch();
+
+    if (options.script) {
+        ScriptRunner::Hooks hooks;
+        const double snapshotScale = options.scale.value_or(0);
+        hooks.snapshot = [&](const std::filesystem::path& file) {
+            if (window) return window->screenshot(file);
+            Window* key = app.keyWindow();
+            return key && renderToPng(*key, file, snapshotScale);
+        };
+        hooks.interrupted = [&] { return told_to_end || (window && window->isClosed()); };
+        ScriptRunner runner(options.script->string(), std::cout, std::cerr, hooks);
+        const ScriptOutcome outcome = runner.run(commands);
+        if (outcome != ScriptOutcome::Finished || !window) {
+            if (!window || !window->isClosed()) app.terminate();
+            return outcome == ScriptOutcome::Failed ? 1 : 0;
+        }
+    }
+    if (!window) {
+        app.terminate();
+        return 0;
+    }
+    if (!window->isClosed()) RunLoop::main().run();
+    return 0;
+}
+
+int desktopMain(int argc, const char* const* argv, const DelegateFactory& makeDelegate) {
+    const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "muyou";
+    auto parsed = parseOptions(argc, argv);
+    if (auto* error = std::get_if<OptionsError>(&parsed)) {
+        std::cerr << program << ": " << error->message << "\n" << usage(program);
+        return 2;
+    }
+    const auto& options = std::get<ProgramOptions>(parsed);
+    if (options.help) {
+        std::cout << usage(program);
+        return 0;
+    }
+    return runApplication(options, makeDelegate);
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,306 @@
+#include "desktop/DesktopWindow.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/Color.h"
+#include "platform/testing/driver/Driver.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Control.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/controls/ScrollView.h"
+#include "platform/views/controls/TextField.h"
+#include "platform/views/core/Animation.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/Screen.h"
+#include "platform/views/core/Window.h"
+#include "platform/views/overlays/Keyboard.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/text/TextPositions.h"
+
+namespace platform::desktop {
+
+namespace {
+
+// Mixes values into a 64-bit digest (FNV-1a over their bytes).
+class Digest {
+public:
+    template <typename T>
+    void add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char b : bytes) mix(b);
+    }
+    void add(const std::string& text) {
+        add(text.size());
+        for (char c : text) mix(static_cast<unsigned char>(c));
+    }
+    void add(const Rect& r) { add(r.x()), add(r.y()), add(r.width()), add(r.height()); }
+    void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    void mix(unsigned char b) {
+        hash_ ^= b;
+        hash_ *= 1099511628211ull;
+    }
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+void digestTree(const View& view, Digest& d) {
+    d.add(&view);
+    d.add(view.frame());
+    d.add(view.bounds().origin.x), d.add(view.bounds().origin.y);
+    const AffineTransform& t = view.transform();
+    d.add(t.a), d.add(t.b), d.add(t.c), d.add(t.d), d.add(t.tx), d.add(t.ty);
+    d.add(view.isHidden());
+    d.add(view.alpha());
+    d.add(view.backgroundColor().value_or(Color::clear()));
+    d.add(view.cornerRadius());
+    d.add(view.borderWidth());
+    d.add(view.isFirstResponder());
+    if (view.isHidden()) return;  // nothing under it is drawn
+    if (const auto text = test::Driver::textOf(view)) d.add(*text);
+    if (auto* control = dynamic_cast<const Control*>(&view)) {
+        d.add(control->isEnabled()), d.add(control->isHighlighted()), d.add(control->isSelected());
+    }
+    if (auto* button = dynamic_cast<const Button*>(&view)) {
+        d.add(button->currentImage().get());
+        d.add(button->currentBackgroundImage().get());
+        d.add(button->currentTitleColor());
+    }
+    if (auto* image = dynamic_cast<const ImageView*>(&view)) d.add(image->displayedImage().get());
+    if (auto* field = dynamic_cast<const TextField*>(&view)) {
+        d.add(field->selectedRange().location), d.add(field->selectedRange().length);
+    }
+    d.add(view.subviews().size());
+    for (const auto& sub : view.subviews()) digestTree(*sub, d);
+}
+
+bool anyScrollMoving(const View& view) {
+    if (auto* scroll = dynamic_cast<const ScrollView*>(&view)) {
+        if (scroll->isDecelerating() || scroll->isScrollAnimating() || scroll->isDragging()) return true;
+    }
+    for (const auto& sub : view.subviews()) {
+        if (anyScrollMoving(*sub)) return true;
+    }
+    return false;
+}
+
+// The scroll view under `point` (in `root`'s coordinates) that can move along the wheel's axis.
+ScrollView* scrollViewAt(View& root, Point point, bool vertical) {
+    for (View* v = root.hitTest(point); v; v = v->superview()) {
+        auto* scroll = dynamic_cast<ScrollView*>(v);
+        if (!scroll || !scroll->isScrollEnabled()) continue;
+        if (vertical ? scroll->scrollsVertically() : scroll->scrollsHorizontally()) return scroll;
+    }
+    return nullptr;
+}
+
+// Points a wheel notch scrolls.
+constexpr double wheelStep = 40;
+
+}  // namespace
+
+std::uint64_t sceneDigest(const View& root) {
+    Digest d;
+    digestTree(root, d);
+    return d.value();
+}
+
+bool sceneIsMoving(const View& root) {
+    return anyAnimationRunning() || Keyboard::isSliding() || anyScrollMoving(root);
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(double scale, std::string& error) {
+    if (!(scale > 0) || scale > 8) {
+        error = "the window's scale must lie between 0 and 8";
+        return nullptr;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start SDL's video: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<DesktopWindow> shell(new DesktopWindow);
+    shell->scale_ = scale;
+    const Size points = Screen::main().points;
+    shell->pixelWidth_ = static_cast<int>(std::lround(points.width * scale));
+    shell->pixelHeight_ = static_cast<int>(std::lround(points.height * scale));
+    shell->window_ = SDL_CreateWindow("沐柚", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shell->pixelWidth_,
+                                      shell->pixelHeight_, SDL_WINDOW_SHOWN);
+    if (!shell->window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    shell->renderer_ = SDL_CreateRenderer(shell->window_, -1, 0);
+    if (!shell->renderer_) shell->renderer_ = SDL_CreateRenderer(shell->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (shell->renderer_) {
+        shell->texture_ = SDL_CreateTexture(shell->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                            shell->pixelWidth_, shell->pixelHeight_);
+    }
+    if (!shell->texture_) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    return shell;
+}
+
+DesktopWindow::~DesktopWindow() {
+    if (timer_) timer_->invalidate();
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_StopTextInput();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+void DesktopWindow::start() {
+    if (timer_) timer_->invalidate();
+    timer_ = RunLoop::main().scheduleTimer(Duration(1.0 / 60), true, [this](Timer&) { pump(); });
+}
+
+void DesktopWindow::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (timer_) timer_->invalidate();
+    SDL_HideWindow(window_);
+    Application::shared().terminate();
+    RunLoop::main().stop();
+}
+
+void DesktopWindow::pump() {
+    SDL_Event event;
+    while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    if (closed_) return;
+    Window* key = Application::shared().keyWindow();
+    if (!key) {
+        if (!hadFrame_ || needsFrame_) draw(true);
+        return;
+    }
+    key->layoutIfNeeded();
+    const std::uint64_t digest = sceneDigest(*key);
+    if (!hadFrame_ || needsFrame_ || digest != lastDigest_ || sceneIsMoving(*key)) draw(true);
+}
+
+void DesktopWindow::handle(const SDL_Event& event) {
+    Window* key = Application::shared().keyWindow();
+    auto at = [&](int x, int y) { return Point{x / scale_, y / scale_}; };
+    switch (event.type) {
+        case SDL_QUIT:
+            close();
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN) {
+                needsFrame_ = true;
+            }
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT || !key) return;
+            touching_ = true;
+            key->sendTouch(TouchPhase::Began, at(event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (!touching_ || !key) return;
+            key->sendTouch(TouchPhase::Moved, at(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT || !touching_) return;
+            touching_ = false;
+            if (key) key->sendTouch(TouchPhase::Ended, at(event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            // Wheel up (positive y) shows what lies above: the offset goes down.
+            const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            scrollUnderPointer(at(event.wheel.mouseX, event.wheel.mouseY), -event.wheel.preciseX * wheelStep * flip,
+                               -event.wheel.preciseY * wheelStep * flip);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            const std::string text = event.text.text;
+            for (std::size_t i = 0; i < text.size();) {
+                const std::size_t next = nextCharacter(text, i);
+                Keyboard::typeKey(text.substr(i, next - i));
+                i = next;
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_BACKSPACE) Keyboard::pressDelete();
+            else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) Keyboard::typeKey("\n");
+            else return;
+            break;
+        default:
+            return;
+    }
+    needsFrame_ = true;
+    RunLoop::main().runUntilIdle();
+}
+
+void DesktopWindow::scrollUnderPointer(Point point, double dx, double dy) {
+    Window* key = Application::shared().keyWindow();
+    if (!key) return;
+    for (const bool vertical : {true, false}) {
+        const double delta = vertical ? dy : dx;
+        if (delta == 0) continue;
+        ScrollView* scroll = scrollViewAt(*key, point, vertical);
+        if (!scroll) continue;
+        const Point lo = scroll->minimumContentOffset(), hi = scroll->maximumContentOffset();
+        Point offset = scroll->contentOffset();
+        if (vertical) offset.y = std::clamp(offset.y + delta, lo.y, std::max(lo.y, hi.y));
+        else offset.x = std::clamp(offset.x + delta, lo.x, std::max(lo.x, hi.x));
+        scroll->setContentOffset(offset);
+    }
+}
+
+void DesktopWindow::draw(bool present) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    if (Window* key = Application::shared().keyWindow()) {
+        cairo_scale(cr, scale_, scale_);
+        renderView(*key, cr);
+        lastDigest_ = sceneDigest(*key);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    // Cairo's ARGB32 is a native-endian 32-bit word per pixel, as SDL's ARGB8888.
+    SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
+    cairo_surface_destroy(surface);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (present) SDL_RenderPresent(renderer_);
+    needsFrame_ = false;
+    hadFrame_ = true;
+    ++framesDrawn_;
+}
+
+bool DesktopWindow::screenshot(const std::filesystem::path& file) {
+    Window* key = Application::shared().keyWindow();
+    if (key) key->layoutIfNeeded();
+    // Read before presenting: the renderer's buffer is what the window shows once presented.
+    draw(false);
+    // RGB24: the window's pixels are opaque, whatever the alpha byte read back holds.
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelWidth_, pixelHeight_);
+    cairo_surface_flush(image);
+    const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(image),
+                                          cairo_image_surface_get_stride(image));
+    SDL_RenderPresent(renderer_);
+    cairo_surface_mark_dirty(image);
+    const bool written = read == 0 && cairo_surface_write_to_png(image, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(image);
+    return written;
+}
+
+}  // namespace platform::desktop

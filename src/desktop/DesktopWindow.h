@@ -1,0 +1,94 @@
+#pragma once
+// The desktop shell: shows the application's key window in an SDL window of the device's size
+// (Screen::main() in points, times the window's scale) and works it with the mouse and the
+// keyboard, as a person works the phone with a finger:
+// - a press, moves with the button held and the release are one touch (a click is a tap, a drag
+//   a pan), at the pointer's place in points;
+// - the wheel scrolls the scroll view under the pointer, within its content;
+// - typed text goes key by key to the first responder through the on-screen keyboard shown for
+//   it (so a letter on a number pad types nothing), Backspace is its delete key, Return its
+//   return key;
+// - closing the window ends the application: it is told it terminates (the defaults are then
+//   written) and the main loop stops.
+//
+// The main run loop stays the program's loop: pump() polls SDL's events and draws, and start()
+// calls it from a repeating timer about 60 times a second. A frame is drawn (the view tree by the
+// snapshot renderer into an image, then onto the window) only when the screen may look
+// different: something on it changed (sceneDigest), it moves (an animation, the keyboard
+// sliding, a scroll), or the window was exposed.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/core/Geometry.h"
+#include "platform/core/RunLoop.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace platform {
+class View;
+}  // namespace platform
+
+namespace platform::desktop {
+
+// A fingerprint of what the renderer would draw of `root`'s tree: the views, their geometry,
+// scroll offsets, visibility, colours, texts, images and first responder. Two equal digests mean
+// the same picture, as far as cheap state tells.
+std::uint64_t sceneDigest(const View& root);
+
+// Whether something on screen is moving: an animation, the keyboard sliding, a scroll view
+// decelerating or scrolling animated.
+bool sceneIsMoving(const View& root);
+
+class DesktopWindow {
+public:
+    // Opens the window; none, with `error` set, when SDL cannot (no display).
+    static std::unique_ptr<DesktopWindow> open(double scale, std::string& error);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Polls SDL about 60 times a second on the main loop's clock, from now until closed.
+    void start();
+    // Handles the events waiting, then draws a frame if the screen may look different.
+    void pump();
+    // Whether the person closed the window (or close() was called).
+    bool isClosed() const { return closed_; }
+    // Ends the application as a close of the window does: terminate, then stop the main loop.
+    void close();
+
+    // Draws the present screen and writes the window's own pixels to a PNG file.
+    bool screenshot(const std::filesystem::path& file);
+
+    double scale() const { return scale_; }
+    // The frames drawn so far (each one the renderer ran for).
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
+
+private:
+    DesktopWindow() = default;
+    void handle(const SDL_Event& event);
+    // Draws a frame now; with `present` false it stays in the renderer's buffer (to read).
+    void draw(bool present);
+    // Scrolls the scroll view under `point` (window points) by the wheel's (dx, dy) points.
+    void scrollUnderPointer(Point point, double dx, double dy);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int pixelWidth_ = 0, pixelHeight_ = 0;
+    double scale_ = 1;
+    TimerRef timer_;
+    bool closed_ = false;
+    bool touching_ = false;       // the left button is down on the window
+    bool needsFrame_ = true;      // input arrived or the window was exposed
+    bool hadFrame_ = false;       // a frame was drawn
+    std::uint64_t lastDigest_ = 0;
+    std::uint64_t framesDrawn_ = 0;
+};
+
+}  // namespace platform::desktop

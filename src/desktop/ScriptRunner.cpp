@@ -1,0 +1,286 @@
+#include "desktop/ScriptRunner.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/core/RunLoop.h"
+#include "platform/testing/driver/Driver.h"
+#include "platform/views/core/Application.h"
+
+namespace platform::desktop {
+
+using test::Driver;
+
+namespace {
+
+// The arguments each verb takes.
+enum class Shape {
+    None,          // back, settle, quit
+    Text,          // tap, tapTab, type, snapshot: one text (the rest of the line)
+    OptionalText,  // dump [FILE]
+    TwoTexts,      // typeInto FIELD TEXT
+    Seconds,       // wait SECONDS
+    TextSeconds,   // waitFor TEXT [SECONDS]
+};
+
+const std::map<std::string, Shape, std::less<>>& verbs() {
+    static const std::map<std::string, Shape, std::less<>> table{
+        {"tap", Shape::Text},         {"tapTab", Shape::Text},     {"back", Shape::None},
+        {"type", Shape::Text},        {"typeInto", Shape::TwoTexts}, {"wait", Shape::Seconds},
+        {"waitFor", Shape::TextSeconds}, {"settle", Shape::None},  {"snapshot", Shape::Text},
+        {"dump", Shape::OptionalText}, {"quit", Shape::None},
+    };
+    return table;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// One argument taken from the front of `rest`: a quoted one, a word, or (`toEnd`) the rest of
+// the line. None with `error` set for an unfinished quote.
+std::optional<std::string> takeArgument(std::string_view& rest, bool toEnd, std::string& error) {
+    rest = trim(rest);
+    if (rest.empty()) return std::nullopt;
+    if (rest.front() != '"') {
+        std::size_t end = toEnd ? rest.size() : 0;
+        while (end < rest.size() && !isSpace(rest[end])) ++end;
+        std::string word(trim(rest.substr(0, end)));
+        rest.remove_prefix(end);
+        return word;
+    }
+    std::string text;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '"') {
+            rest.remove_prefix(i + 1);
+            return text;
+        }
+        if (c == '\\' && i + 1 < rest.size()) {
+            const char next = rest[++i];
+            text += next == 'n' ? '\n' : next;
+            continue;
+        }
+        text += c;
+    }
+    error = "a quote is not closed";
+    return std::nullopt;
+}
+
+std::optional<double> parseSeconds(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0) return std::nullopt;
+    return value;
+}
+
+// The arguments of a command of `shape` from the text after its verb; an error message when
+// they do not fit.
+std::string parseArguments(Shape shape, std::string_view rest, ScriptCommand& command) {
+    std::string error;
+    auto next = [&](bool toEnd) { return takeArgument(rest, toEnd, error); };
+    const std::string& verb = command.verb;
+    switch (shape) {
+        case Shape::None:
+            break;
+        case Shape::Text:
+        case Shape::OptionalText: {
+            auto text = next(true);
+            if (!error.empty()) return error;
+            if (!text || text->empty()) {
+                if (shape == Shape::OptionalText) break;
+                return verb + " needs a text";
+            }
+            command.args.push_back(std::move(*text));
+            break;
+        }
+        case Shape::TwoTexts: {
+            auto field = next(false);
+            if (!error.empty()) return error;
+            auto text = next(true);
+            if (!error.empty()) return error;
+            if (!field || !text) return verb + " needs a field and a text";
+            command.args = {std::move(*field), std::move(*text)};
+            break;
+        }
+        case Shape::Seconds: {
+            auto word = next(false);
+            if (!error.empty()) return error;
+            command.seconds = word ? parseSeconds(*word) : std::nullopt;
+            if (!command.seconds) return verb + " needs a number of seconds";
+            break;
+        }
+        case Shape::TextSeconds: {
+            const bool quoted = !trim(rest).empty() && trim(rest).front() == '"';
+            if (quoted) {
+                auto text = next(false);
+                if (!error.empty()) return error;
+                command.args.push_back(std::move(*text));
+                if (auto word = next(false)) {
+                    command.seconds = parseSeconds(*word);
+                    if (!command.seconds) return verb + ": \"" + *word + "\" is not a number of seconds";
+                }
+                break;
+            }
+            // Unquoted: a last word that is a number is the limit, unless it is the only word.
+            std::string_view text = trim(rest);
+            if (text.empty()) return verb + " needs a text";
+            if (const auto space = text.find_last_of(" \t"); space != std::string_view::npos) {
+                if (auto seconds = parseSeconds(text.substr(space + 1))) {
+                    command.seconds = seconds;
+                    text = trim(text.substr(0, space));
+                }
+            }
+            command.args.emplace_back(text);
+            return {};
+        }
+    }
+    if (!trim(rest).empty()) return verb + ": unexpected \"" + std::string(trim(rest)) + "\" at the end";
+    return {};
+}
+
+}  // namespace
+
+ParsedScript parseScript(std::string_view text) {
+    std::vector<ScriptCommand> commands;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+
+        std::size_t verbEnd = 0;
+        while (verbEnd < line.size() && !isSpace(line[verbEnd])) ++verbEnd;
+        ScriptCommand command;
+        command.line = lineNumber;
+        command.verb = std::string(line.substr(0, verbEnd));
+        const auto verb = verbs().find(command.verb);
+        if (verb == verbs().end()) return ScriptSyntaxError{lineNumber, "unknown command \"" + command.verb + "\""};
+        if (std::string error = parseArguments(verb->second, line.substr(verbEnd), command); !error.empty()) {
+            return ScriptSyntaxError{lineNumber, error};
+        }
+        commands.push_back(std::move(command));
+    }
+    return commands;
+}
+
+ScriptRunner::ScriptRunner(std::string name, std::ostream& out, std::ostream& err, Hooks hooks)
+    : name_(std::move(name)), out_(out), err_(err), hooks_(std::move(hooks)) {}
+
+ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands) {
+    for (const ScriptCommand& command : commands) {
+        if (command.verb == "quit") return ScriptOutcome::Quit;
+        std::vector<std::string> failures;
+        bool done = false;
+        {
+            // The driver's failures become this command's; the reporter in force before comes back.
+            const Driver::FailureReporter before = Driver::failureReporter();
+            Driver::setFailureReporter([&](const char*, int, const std::string& message) { failures.push_back(message); });
+            try {
+                done = runCommand(command, failures);
+            } catch (const test::DriverFailure&) {
+                done = false;
+            }
+            Driver::setFailureReporter(before);
+        }
+        if (done && failures.empty()) continue;
+        err_ << name_ << ":" << command.line << ": " << command.verb << " failed";
+        if (failures.empty()) failures.push_back("(no message)");
+        for (const std::string& failure : failures) err_ << "\n" << failure;
+        err_ << std::endl;
+        return ScriptOutcome::Failed;
+    }
+    return ScriptOutcome::Finished;
+}
+
+bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::string>& failures) {
+    Driver ui;
+    const std::string& verb = command.verb;
+    if (interrupted()) {
+        failures.push_back("the app was told to end");
+        return false;
+    }
+    if (verb == "tap") return ui.tap(command.args[0]);
+    if (verb == "tapTab") return ui.tapTab(command.args[0]);
+    if (verb == "back") return ui.tapBack();
+    if (verb == "type") return ui.typeText(command.args[0]);
+    if (verb == "typeInto") return ui.typeInto(ui.find(command.args[0]), command.args[1]);
+    if (verb == "settle") return ui.settle();
+    if (verb == "wait") {
+        RunLoop& loop = RunLoop::main();
+        if (loop.clock().isManual()) {
+            loop.advance(Duration(*command.seconds));
+            return true;
+        }
+        loop.runUntil([&] { return interrupted(); }, Duration(*command.seconds));
+        if (interrupted()) failures.push_back("the app was told to end");
+        return !interrupted();
+    }
+    if (verb == "waitFor") {
+        return waitFor(command.args[0], command.seconds.value_or(defaultWaitForSeconds), failures);
+    }
+    if (verb == "snapshot") {
+        const std::filesystem::path file = command.args[0];
+        std::error_code ec;
+        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+        const bool written = hooks_.snapshot ? hooks_.snapshot(file) : (ui.window(), ui.snapshot(file));
+        if (!written) failures.push_back("could not write the snapshot " + file.string());
+        return written;
+    }
+    if (verb == "dump") {
+        const std::string tree = ui.dumpTree();
+        if (command.args.empty()) {
+            out_ << tree << std::flush;
+            return true;
+        }
+        std::ofstream file(command.args[0], std::ios::binary | std::ios::trunc);
+        file << tree;
+        file.close();
+        if (!file) failures.push_back("could not write the tree to " + command.args[0]);
+        return static_cast<bool>(file);
+    }
+    failures.push_back("the command is not known");  // parseScript lets no other verb through
+    return false;
+}
+
+bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<std::string>& failures) {
+    Driver ui;
+    RunLoop& loop = RunLoop::main();
+    auto shown = [&] { return Application::shared().keyWindow() && ui.shows(text); };
+    const MonoTime deadline = loop.clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(Duration(seconds));
+    for (;;) {
+        loop.runUntilIdle();
+        if (shown()) return true;
+        if (interrupted()) {
+            failures.push_back("the app was told to end while waiting for \"" + text + "\"");
+            return false;
+        }
+        const MonoTime now = loop.clock().monotonic();
+        if (now >= deadline) break;
+        if (loop.clock().isManual()) {
+            loop.advance(std::min(Duration(1.0 / 60), std::chrono::duration_cast<Duration>(deadline - now)));
+        } else {
+            loop.runUntil([&] { return shown() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
+        }
+    }
+    std::string message = fmt::format("no view showed \"{}\" within {:g} s", text, seconds);
+    if (Application::shared().keyWindow()) message += "\nThe view tree:\n" + ui.dumpTree();
+    failures.push_back(message);
+    return false;
+}
+
+}  // namespace platform::desktop

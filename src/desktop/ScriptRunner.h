@@ -1,0 +1,95 @@
+#pragma once
+// Scripts that drive the running app through the UI driver, for people and machines without a
+// screen (and, in the window, to take screenshots). A script is text, one command a line; blank
+// lines and lines starting with `#` are skipped:
+//
+//   tap TEXT                 taps the view showing TEXT
+//   tapTab TITLE             taps the tab titled TITLE
+//   back                     taps the back button of the front-most navigation bar
+//   type TEXT                types TEXT into the first responder through its keyboard
+//   typeInto FIELD TEXT      taps the field showing FIELD (its placeholder while empty), types
+//   wait SECONDS             lets the app run that long
+//   waitFor TEXT [SECONDS]   lets the app run until a view shows TEXT (10 seconds at most)
+//   settle                   lets the app run until nothing moves
+//   snapshot FILE.png        writes what the screen shows to a PNG file
+//   dump [FILE]              writes the view tree, to the file or to the output
+//   quit                     ends the script and the app
+//
+// An argument is the rest of the line, or a word; wrap it in double quotes to keep spaces in a
+// word or to end the rest of the line early (`typeInto "手机 号码" 138`); inside quotes \" is a
+// quote, \\ a backslash and \n the return key.
+//
+// The whole script is read before anything runs, so a mistyped command fails at once. The first
+// command that fails stops the script: its line, what failed and the view tree go to the error
+// stream. Time runs on the main loop's clock: real time for the program, the manual clock in
+// tests (where waiting moves the clock instead).
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform::desktop {
+
+struct ScriptCommand {
+    int line = 0;                      // 1-based, in the script's text
+    std::string verb;                  // "tap", "waitFor", ...
+    std::vector<std::string> args;     // as the verb takes them (see the list above)
+    std::optional<double> seconds;     // wait, and waitFor's limit when given
+};
+
+struct ScriptSyntaxError {
+    int line = 0;
+    std::string message;
+};
+
+using ParsedScript = std::variant<std::vector<ScriptCommand>, ScriptSyntaxError>;
+
+// Reads a script's text.
+ParsedScript parseScript(std::string_view text);
+
+// How a script ended.
+enum class ScriptOutcome {
+    Finished,  // every command ran
+    Quit,      // a `quit` command ended it
+    Failed,    // a command failed; the error stream says which and why
+};
+
+class ScriptRunner {
+public:
+    // What the place the app runs in provides.
+    struct Hooks {
+        // Writes what the screen shows to a PNG; none: the key window drawn by the renderer at
+        // the main screen's scale.
+        std::function<bool(const std::filesystem::path&)> snapshot;
+        // Whether the app was told to end (its window closed, a signal): the script stops.
+        std::function<bool()> interrupted;
+    };
+
+    // `name` names the script in messages (its file); `out` takes `dump` without a file,
+    // `err` the failures.
+    ScriptRunner(std::string name, std::ostream& out, std::ostream& err, Hooks hooks = {});
+
+    // Runs the commands in order until one fails or quits.
+    ScriptOutcome run(const std::vector<ScriptCommand>& commands);
+
+    // The longest waitFor waits without a limit of its own.
+    static constexpr double defaultWaitForSeconds = 10;
+
+private:
+    // Runs one command; the failure messages it reports go to `failures`.
+    bool runCommand(const ScriptCommand& command, std::vector<std::string>& failures);
+    bool waitFor(const std::string& text, double seconds, std::vector<std::string>& failures);
+    bool interrupted() const { return hooks_.interrupted && hooks_.interrupted(); }
+
+    std::string name_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Hooks hooks_;
+};
+
+}  // namespace platform::desktop

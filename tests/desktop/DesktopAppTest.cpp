@@ -1,0 +1,164 @@
+// The program around the app: its command line, and a headless run of a small app from a script
+// (launch against the API named, the script's commands, the end told to the app, the exit
+// status), in process on the manual clock.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop/DesktopApp.h"
+#include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+#include "platform/media/Image.h"
+#include "platform/testing/ui/UIFixture.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/Window.h"
+#include "platform/views/render/Render.h"
+
+using namespace platform;
+using platform::desktop::OptionsError;
+using platform::desktop::ProgramOptions;
+
+namespace {
+
+std::variant<ProgramOptions, OptionsError> parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "muyou");
+    return desktop::parseOptions(static_cast<int>(args.size()), args.data());
+}
+
+TEST(ProgramOptions, theCommandLineReads) {
+    auto parsed = parse({"--home", "/tmp/h", "--api=http://127.0.0.1:8080/muyou/", "--scale", "2", "--headless",
+                         "--script", "login.txt"});
+    ASSERT_TRUE(std::holds_alternative<ProgramOptions>(parsed)) << std::get<OptionsError>(parsed).message;
+    const auto& options = std::get<ProgramOptions>(parsed);
+    EXPECT_EQ(options.home, std::filesystem::path("/tmp/h"));
+    EXPECT_EQ(options.api, "http://127.0.0.1:8080/muyou/");
+    EXPECT_EQ(options.scale, 2);
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.script, std::filesystem::path("login.txt"));
+    EXPECT_FALSE(options.help);
+
+    const auto plain = std::get<ProgramOptions>(parse({}));
+    EXPECT_FALSE(plain.home || plain.api || plain.script || plain.scale || plain.headless);
+    EXPECT_TRUE(std::get<ProgramOptions>(parse({"--help"})).help);
+    EXPECT_TRUE(std::get<ProgramOptions>(parse({"--headless", "--help"})).help);  // help needs no script
+}
+
+TEST(ProgramOptions, mistakesAreNamed) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"--headless"}, "--headless needs --script FILE"},
+        {{"--home"}, "--home needs a value"},
+        {{"--script="}, "--script needs a value"},
+        {{"--api", "127.0.0.1:8080"}, "--api needs an http:// or https:// URL, not \"127.0.0.1:8080\""},
+        {{"--scale", "0"}, "--scale needs a number above 0 and at most 8, not \"0\""},
+        {{"--scale", "big"}, "--scale needs a number above 0 and at most 8, not \"big\""},
+        {{"--scale=2x"}, "--scale needs a number above 0 and at most 8, not \"2x\""},
+        {{"--headless=yes", "--script", "a"}, "--headless takes no value"},
+        {{"--window"}, "unknown argument \"--window\""},
+        {{"login.txt"}, "unknown argument \"login.txt\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto parsed = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<OptionsError>(parsed));
+        EXPECT_EQ(std::get<OptionsError>(parsed).message, c.message);
+    }
+}
+
+// A small app: a "开始" button that shows "好了" a second after its tap.
+class SmallApp : public ApplicationDelegate {
+public:
+    bool didFinishLaunching(Application&, const Json&) override {
+        apiAtLaunch = Settings::string("APIBaseURL");
+        window = View::make<Window>();
+        auto root = ViewController::make();
+        auto start = View::make<Button>(Rect(20, 200, 335, 44), ButtonType::Custom);
+        start->setTitle("开始");
+        start->setBackgroundColor(Color::rgb(126, 206, 244));
+        auto done = View::make<Label>(Rect(20, 300, 335, 20));
+        start->addTarget(ControlEventTouchUpInside, [done](Control&) {
+            RunLoop::main().postAfter(Duration(1), [done] { done->setText("好了"); });
+        });
+        root->view()->addSubview(start);
+        root->view()->addSubview(done);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        ++launches;
+        return true;
+    }
+    void willTerminate(Application&) override { ++terminated; }
+
+    std::shared_ptr<Window> window;
+    std::string apiAtLaunch;
+    int launches = 0, terminated = 0;
+};
+
+class HeadlessRun : public test::UIFixture {
+protected:
+    // Runs the program headless on `script` with the fixture's home.
+    int run(const std::string& script, std::optional<std::string> api = std::nullopt) {
+        const auto file = home() / "script.txt";
+        std::ofstream(file) << script;
+        ProgramOptions options;
+        options.home = home();
+        options.headless = true;
+        options.script = file;
+        options.api = std::move(api);
+        return desktop::runApplication(options, [this] { return app; });
+    }
+
+    std::shared_ptr<SmallApp> app = std::make_shared<SmallApp>();
+};
+
+TEST_F(HeadlessRun, aScriptDrivesTheLaunchedAppThenTheAppIsToldItEnds) {
+    const auto shot = home() / "shots" / "done.png";
+    EXPECT_EQ(run("tap 开始\nwaitFor 好了\nsnapshot " + shot.string() + "\n", "http://127.0.0.1:9/muyou/"), 0);
+    EXPECT_EQ(app->launches, 1);
+    EXPECT_EQ(app->apiAtLaunch, "http://127.0.0.1:9/muyou/");
+    EXPECT_EQ(app->terminated, 1);
+    const auto image = Image::fromFile(shot);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 750);  // the device's scale
+    EXPECT_EQ(pixelAt(*image, {374, 444}).rgba8(), Color::rgb(126, 206, 244).rgba8());  // the button's middle, in pixels
+}
+
+TEST_F(HeadlessRun, theExitStatusTellsHowTheScriptEnded) {
+    struct Case {
+        const char* script;
+        int status;
+        int launches;  // a script that cannot be read launches nothing
+    };
+    const std::vector<Case> cases{
+        {"tap 开始\nquit\ntap 没有", 0, 1},
+        {"tap 没有\n", 1, 1},
+        {"tap 开始\nclick 开始\n", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        app = std::make_shared<SmallApp>();
+        EXPECT_EQ(run(c.script), c.status);
+        EXPECT_EQ(app->launches, c.launches);
+        EXPECT_EQ(app->terminated, c.launches);
+    }
+}
+
+TEST_F(HeadlessRun, aScriptThatCannotBeReadIsABadCommandLine) {
+    ProgramOptions options;
+    options.home = home();
+    options.headless = true;
+    options.script = home() / "missing.txt";
+    EXPECT_EQ(desktop::runApplication(options, [this] { return app; }), 2);
+    EXPECT_EQ(app->launches, 0);
+}
+
+}  // namespace

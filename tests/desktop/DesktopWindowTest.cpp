@@ -1,0 +1,256 @@
+// The desktop window, on SDL's dummy video driver: SDL events as a person's mouse and keyboard
+// make them reach the views (at the window's scale), the wheel scrolls what lies under the
+// pointer, closing ends the app, frames are drawn only when the screen changed, and a screenshot
+// holds the window's own pixels.
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "desktop/DesktopWindow.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/media/Image.h"
+#include "platform/testing/ui/UIFixture.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/controls/ScrollView.h"
+#include "platform/views/controls/TextField.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/render/Render.h"
+
+using namespace platform;
+using platform::desktop::DesktopWindow;
+
+namespace {
+
+struct RecordingDelegate : ApplicationDelegate {
+    int terminated = 0;
+    void willTerminate(Application&) override { ++terminated; }
+};
+
+class DesktopWindowTest : public test::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        delegate = std::make_shared<RecordingDelegate>();
+        Application::shared().setDelegate(delegate);
+    }
+    void TearDown() override {
+        shell.reset();
+        ScreenFixture::TearDown();
+    }
+
+    DesktopWindow& open(double scale) {
+        std::string error;
+        shell = DesktopWindow::open(scale, error);
+        if (!shell) throw std::runtime_error("the window did not open: " + error);
+        return *shell;
+    }
+
+    // Events as SDL delivers them, in window pixels; handled by the next pump().
+    static void push(SDL_Event event) { SDL_PushEvent(&event); }
+    static void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x, e.motion.y = y, e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.x = x, e.button.y = y, e.button.button = SDL_BUTTON_LEFT;
+        }
+        push(e);
+    }
+    static void wheel(int x, int y, float notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = static_cast<Sint32>(notches);
+        e.wheel.preciseY = notches;
+        e.wheel.mouseX = x, e.wheel.mouseY = y;
+        push(e);
+    }
+    static void text(const std::string& typed) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, typed.c_str(), sizeof e.text.text - 1);
+        push(e);
+    }
+    static void key(SDL_Keycode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = code;
+        push(e);
+    }
+
+    std::shared_ptr<RecordingDelegate> delegate;
+    std::unique_ptr<DesktopWindow> shell;
+};
+
+TEST_F(DesktopWindowTest, aClickIsATapAtThePointerInPoints) {
+    DesktopWindow& window = open(2);
+    int taps = 0;
+    auto button = add(View::make<Button>(Rect(20, 200, 335, 44)));
+    button->setTitle("登录");
+    button->addTarget(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+
+    // (100, 222) points are (200, 444) pixels at scale 2; (100, 111) pixels would miss it.
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 111);
+    mouse(SDL_MOUSEBUTTONUP, 100, 111);
+    window.pump();
+    EXPECT_EQ(taps, 0);
+    mouse(SDL_MOUSEBUTTONDOWN, 200, 444);
+    mouse(SDL_MOUSEBUTTONUP, 200, 444);
+    window.pump();
+    EXPECT_EQ(taps, 1);
+    // A move with no button held is no touch.
+    mouse(SDL_MOUSEMOTION, 200, 444);
+    window.pump();
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(DesktopWindowTest, aDragPansTheScrollViewAndTheWheelScrollsTheOneUnderThePointer) {
+    DesktopWindow& window = open(1);
+    auto list = add(View::make<ScrollView>(Rect(0, 100, 375, 300)));
+    list->setContentSize({375, 1000});
+    auto plain = add(View::make<View>(Rect(0, 450, 375, 100)));
+
+    mouse(SDL_MOUSEBUTTONDOWN, 180, 350);
+    for (int y = 340; y >= 250; y -= 10) {
+        mouse(SDL_MOUSEMOTION, 180, y);
+        window.pump();
+        advance(0.02);
+    }
+    advance(0.5);  // held still, so it does not fly on
+    mouse(SDL_MOUSEBUTTONUP, 180, 250);
+    window.pump();
+    ui.settle();
+    EXPECT_GT(list->contentOffset().y, 50);
+    const double dragged = list->contentOffset().y;
+
+    struct Case {
+        const char* what;
+        int y;
+        float notches;
+        double offset;
+    };
+    const std::vector<Case> cases{
+        {"down two notches", 200, -2, dragged + 80},
+        {"up one notch", 200, 1, dragged + 40},
+        {"over a view that does not scroll", 500, -3, dragged + 40},
+        {"far down: stops at the end", 200, -100, 700},
+        {"far up: stops at the top", 200, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wheel(180, c.y, c.notches);
+        window.pump();
+        EXPECT_DOUBLE_EQ(list->contentOffset().y, c.offset);
+    }
+    (void)plain;
+}
+
+TEST_F(DesktopWindowTest, typedTextGoesToTheFirstResponderThroughItsKeyboard) {
+    DesktopWindow& window = open(1);
+    auto name = add(View::make<TextField>(Rect(20, 100, 335, 40)));
+    auto phone = add(View::make<TextField>(Rect(20, 160, 335, 40)));
+    phone->setKeyboardType(KeyboardType::PhonePad);
+    int returns = 0;
+    name->addTarget(ControlEventEditingDidEndOnExit, [&](Control&) { ++returns; });
+
+    text("ab");  // no first responder: nowhere to go
+    window.pump();
+    ui.tap(*name);
+    text("你好ab");
+    key(SDLK_BACKSPACE);
+    key(SDLK_RETURN);
+    window.pump();
+    EXPECT_EQ(name->text(), "你好a");
+    EXPECT_EQ(returns, 1);
+
+    ui.tap(*phone);
+    text("1a2");  // the phone pad has no letters
+    window.pump();
+    EXPECT_EQ(phone->text(), "12");
+}
+
+TEST_F(DesktopWindowTest, closingTheWindowEndsTheApp) {
+    DesktopWindow& window = open(1);
+    UserDefaults::standard().setString("1", "closed");
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    window.pump();
+    EXPECT_TRUE(window.isClosed());
+    EXPECT_EQ(delegate->terminated, 1);
+    // The defaults reached the disk: a fresh store of the file reads them back.
+    EXPECT_EQ(UserDefaults(UserDefaults::standardFile()).stringForKey("closed"), "1");
+    window.pump();  // nothing more happens once closed
+    EXPECT_EQ(delegate->terminated, 1);
+}
+
+TEST_F(DesktopWindowTest, framesAreDrawnOnlyWhenTheScreenChanged) {
+    DesktopWindow& window = open(1);
+    auto label = add(View::make<Label>(Rect(20, 100, 200, 20)));
+    label->setText("一");
+    window.pump();
+    EXPECT_EQ(window.framesDrawn(), 1u);
+    window.pump();
+    window.pump();
+    EXPECT_EQ(window.framesDrawn(), 1u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"a text", [&] { label->setText("二"); }},
+        {"a frame", [&] { label->setFrame(Rect(20, 120, 200, 20)); }},
+        {"hidden", [&] { label->setHidden(true); }},
+        {"shown again", [&] { label->setHidden(false); }},
+        {"a colour", [&] { label->setBackgroundColor(Color::rgb(255, 0, 0)); }},
+        {"a view added", [&] { add(View::make<View>(Rect(0, 0, 10, 10))); }},
+    };
+    std::uint64_t frames = window.framesDrawn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        window.pump();
+        EXPECT_EQ(window.framesDrawn(), frames + 1);
+        window.pump();
+        EXPECT_EQ(window.framesDrawn(), frames + 1);
+        frames = window.framesDrawn();
+    }
+
+    // While an animation runs, every pump draws.
+    View::animate(0.5, [&] { label->setAlpha(0.5); });
+    window.pump();
+    advance(0.1);
+    window.pump();
+    EXPECT_EQ(window.framesDrawn(), frames + 2);
+}
+
+TEST_F(DesktopWindowTest, aScreenshotHoldsTheWindowsOwnPixels) {
+    DesktopWindow& window = open(2);
+    auto red = add(View::make<View>(Rect(10, 300, 100, 50)));
+    red->setBackgroundColor(Color::rgb(255, 0, 0));
+    const auto file = home() / "shot.png";
+    ASSERT_TRUE(window.screenshot(file));
+    const auto image = Image::fromFile(file);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 750);
+    // Pixels: points times 2.
+    const Color inside = pixelAt(*image, {120, 650});
+    EXPECT_NEAR(inside.r, 1, 0.01);
+    EXPECT_NEAR(inside.g, 0, 0.01);
+    const Color outside = pixelAt(*image, {120, 800});
+    EXPECT_NEAR(outside.g, 1, 0.01);
+    EXPECT_NEAR(outside.a, 1, 0.01);
+}
+
+}  // namespace

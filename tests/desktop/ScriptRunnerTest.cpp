@@ -1,0 +1,308 @@
+// Scripts: how a line reads (arguments, quotes, limits, mistakes), and the commands run on a small
+// screen through the driver on the manual clock, stopping at the first that fails.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "desktop/ScriptRunner.h"
+#include "platform/media/Image.h"
+#include "platform/testing/ui/Driver.h"
+#include "platform/testing/ui/UIFixture.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/controls/TextField.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/screens/TabBarController.h"
+
+using namespace platform;
+using platform::desktop::ScriptCommand;
+using platform::desktop::ScriptOutcome;
+using platform::desktop::ScriptRunner;
+using platform::desktop::ScriptSyntaxError;
+
+namespace {
+
+std::vector<ScriptCommand> commandsOf(const std::string& text) {
+    auto parsed = desktop::parseScript(text);
+    if (auto* error = std::get_if<ScriptSyntaxError>(&parsed)) {
+        ADD_FAILURE() << "line " << error->line << ": " << error->message;
+        return {};
+    }
+    return std::get<std::vector<ScriptCommand>>(parsed);
+}
+
+TEST(ScriptParsing, eachVerbTakesItsArguments) {
+    struct Case {
+        std::string line;
+        std::string verb;
+        std::vector<std::string> args;
+        std::optional<double> seconds;
+    };
+    const std::vector<Case> cases{
+        {"tap 我的", "tap", {"我的"}, {}},
+        {"tap 新用户 注册", "tap", {"新用户 注册"}, {}},  // the rest of the line
+        {"  tap   登录  ", "tap", {"登录"}, {}},
+        {R"(tap "登录")", "tap", {"登录"}, {}},
+        {R"(tap "say \"hi\" \\ now")", "tap", {R"(say "hi" \ now)"}, {}},
+        {"tapTab 首页", "tapTab", {"首页"}, {}},
+        {"back", "back", {}, {}},
+        {"type 13800000000", "type", {"13800000000"}, {}},
+        {R"(type "a\n")", "type", {"a\n"}, {}},
+        {"typeInto 请输入手机号 138 0000", "typeInto", {"请输入手机号", "138 0000"}, {}},
+        {R"(typeInto "请输入 手机号" 138)", "typeInto", {"请输入 手机号", "138"}, {}},
+        {"wait 2.5", "wait", {}, 2.5},
+        {"waitFor 登录", "waitFor", {"登录"}, {}},
+        {"waitFor 登录 5", "waitFor", {"登录"}, 5},
+        {"waitFor 新用户 注册 3", "waitFor", {"新用户 注册"}, 3},
+        {"waitFor 2016", "waitFor", {"2016"}, {}},  // a lone number is the text
+        {R"(waitFor "共 3" 1)", "waitFor", {"共 3"}, 1},
+        {"settle", "settle", {}, {}},
+        {"snapshot out/login.png", "snapshot", {"out/login.png"}, {}},
+        {"dump", "dump", {}, {}},
+        {"dump tree.txt", "dump", {"tree.txt"}, {}},
+        {"quit", "quit", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto commands = commandsOf(c.line);
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(commands[0].verb, c.verb);
+        EXPECT_EQ(commands[0].args, c.args);
+        EXPECT_EQ(commands[0].seconds, c.seconds);
+    }
+}
+
+TEST(ScriptParsing, commentsAndBlankLinesAreSkippedAndLinesKeepTheirNumbers) {
+    const auto commands = commandsOf("# open the app\n\nwaitFor 我的\r\n   # indented comment\ntap 我的\n");
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].line, 3);
+    EXPECT_EQ(commands[0].args, std::vector<std::string>{"我的"});  // the \r of a Windows line end is not part of it
+    EXPECT_EQ(commands[1].line, 5);
+}
+
+TEST(ScriptParsing, mistakesNameTheirLine) {
+    struct Case {
+        std::string script;
+        int line;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"tap 我的\nclick 登录", 2, "unknown command \"click\""},
+        {"Tap 我的", 1, "unknown command \"Tap\""},
+        {"tap", 1, "tap needs a text"},
+        {"tap \"\"", 1, "tap needs a text"},
+        {"\n\ntap \"登录", 3, "a quote is not closed"},
+        {"tap \"登录\" 注册", 1, "tap: unexpected \"注册\" at the end"},
+        {"back now", 1, "back: unexpected \"now\" at the end"},
+        {"typeInto 手机号", 1, "typeInto needs a field and a text"},
+        {"wait", 1, "wait needs a number of seconds"},
+        {"wait soon", 1, "wait needs a number of seconds"},
+        {"wait -1", 1, "wait needs a number of seconds"},
+        {"wait 1s", 1, "wait needs a number of seconds"},
+        {"waitFor", 1, "waitFor needs a text"},
+        {"waitFor \"登录\" later", 1, "waitFor: \"later\" is not a number of seconds"},
+        {"snapshot", 1, "snapshot needs a text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto parsed = desktop::parseScript(c.script);
+        auto* error = std::get_if<ScriptSyntaxError>(&parsed);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->line, c.line);
+        EXPECT_EQ(error->message, c.message);
+    }
+}
+
+// A small app: two tabs, the first a stack whose root has a phone field, a "登录" button that
+// pushes a screen after a second, and a label.
+class ScriptRunnerTest : public test::UIFixture {
+protected:
+    void SetUp() override {
+        UIFixture::SetUp();
+        root = ViewController::make();
+        root->setTitle("首页");
+        field = View::make<TextField>(Rect(20, 100, 335, 40));
+        field->setPlaceholder("请输入手机号");
+        field->setKeyboardType(KeyboardType::PhonePad);
+        root->view()->addSubview(field);
+        auto button = View::make<Button>(Rect(20, 200, 335, 44), ButtonType::Custom);
+        button->setTitle("登录");
+        button->setBackgroundColor(Color::rgb(126, 206, 244));
+        button->addTarget(ControlEventTouchUpInside, [this](Control&) {
+            ++logins;
+            loop().postAfter(Duration(1), [this] {
+                auto next = ViewController::make();
+                next->setTitle("欢迎");
+                stack->pushViewController(next, true);
+            });
+        });
+        root->view()->addSubview(button);
+        stack = std::make_shared<NavigationController>(root);
+        auto other = ViewController::make();
+        other->setTitle("我的");
+        tabs = std::make_shared<TabBarController>();
+        tabs->setViewControllers({stack, other});
+        show(tabs);
+        scratch = home() / "out";
+    }
+
+    ScriptOutcome run(const std::string& script, ScriptRunner::Hooks hooks = {}) {
+        out.str({});
+        err.str({});
+        ScriptRunner runner("login.txt", out, err, std::move(hooks));
+        return runner.run(commandsOf(script));
+    }
+
+    ViewControllerRef root;
+    std::shared_ptr<TextField> field;
+    std::shared_ptr<NavigationController> stack;
+    std::shared_ptr<TabBarController> tabs;
+    int logins = 0;
+    std::ostringstream out, err;
+    std::filesystem::path scratch;
+};
+
+TEST_F(ScriptRunnerTest, aScriptWorksTheScreenAsAPersonWould) {
+    const auto shot = scratch / "shots" / "welcome.png";
+    EXPECT_EQ(run("typeInto 请输入手机号 13800000000\n"
+                  "tap 登录\n"
+                  "waitFor 欢迎 5\n"
+                  "settle\n"
+                  "snapshot " + shot.string() + "\n"
+                  "back\n"
+                  "settle\n"
+                  "tapTab 我的\n"
+                  "dump\n"),
+              ScriptOutcome::Finished)
+        << err.str();
+    EXPECT_EQ(field->text(), "13800000000");
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+    EXPECT_EQ(stack->viewControllers().size(), 1u);  // back popped the pushed screen
+    // The snapshot shows the pushed screen, written at the device's scale into a new folder.
+    const auto image = Image::fromFile(shot);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 750);
+    // The tree went to the output, with the tab now selected.
+    EXPECT_NE(out.str().find("\"我的\""), std::string::npos) << out.str();
+    EXPECT_TRUE(err.str().empty()) << err.str();
+}
+
+TEST_F(ScriptRunnerTest, waitingRunsTheClockForThatLong) {
+    const MonoTime start = loop().clock().monotonic();
+    EXPECT_EQ(run("tap 登录\nwait 0.5"), ScriptOutcome::Finished);
+    EXPECT_EQ(stack->viewControllers().size(), 1u);  // the push is due at 1 s
+    EXPECT_EQ(loop().clock().monotonic() - start, std::chrono::duration_cast<MonoTime::duration>(Duration(0.5)));
+    EXPECT_EQ(run("wait 0.5"), ScriptOutcome::Finished);
+    EXPECT_EQ(stack->viewControllers().size(), 2u);
+}
+
+TEST_F(ScriptRunnerTest, theFirstFailingCommandStopsTheScriptWithItsLineAndTheTree) {
+    EXPECT_EQ(run("# a comment\ntap 注册\ntap 登录"), ScriptOutcome::Failed);
+    EXPECT_EQ(logins, 0);  // the line after the failure never ran
+    const std::string message = err.str();
+    EXPECT_NE(message.find("login.txt:2: tap failed\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("no view on screen shows \"注册\""), std::string::npos) << message;
+    EXPECT_NE(message.find("The view tree:\nWindow (0,0 375x667)"), std::string::npos) << message;
+}
+
+TEST_F(ScriptRunnerTest, failuresOfEachKindStopTheScript) {
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"typeInto 请输入密码 1", "find(\"请输入密码\"): no view on screen shows \"请输入密码\""},
+        {"type 1", "no keyboard is shown to type \"1\""},
+        {"typeInto 请输入手机号 abc", "the phone pad has no key \"a\""},
+        {"back", "no back button on screen"},
+        {"tapTab 消息", "no tab \"消息\" on screen"},
+        {"waitFor 欢迎 0.5", "no view showed \"欢迎\" within 0.5 s\nThe view tree:\n"},
+        {"snapshot " + (std::filesystem::path("/proc/no-such-folder") / "x.png").string(), "could not write the snapshot"},
+        {"dump /proc/no-such-folder/tree.txt", "could not write the tree to /proc/no-such-folder/tree.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(c.script + "\ntap 登录"), ScriptOutcome::Failed);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(logins, 0);
+        field->resignFirstResponder();
+        field->setText("");
+    }
+}
+
+TEST_F(ScriptRunnerTest, waitForGivesUpAtItsLimitOnTheClock) {
+    const MonoTime start = loop().clock().monotonic();
+    EXPECT_EQ(run("waitFor 欢迎 2"), ScriptOutcome::Failed);
+    const Duration waited = loop().clock().monotonic() - start;
+    EXPECT_GE(waited.count(), 2.0);
+    EXPECT_LT(waited.count(), 2.0 + 1.0 / 30);
+}
+
+TEST_F(ScriptRunnerTest, afterAScriptTheTestsOwnDriverStillFailsTheTest) {
+    EXPECT_EQ(run("tap 注册"), ScriptOutcome::Failed);
+    EXPECT_NONFATAL_FAILURE(ui.tap("注册"), "no view on screen shows \"注册\"");
+}
+
+// A driver held by a fixture of its own (not the UI fixtures) reports to GoogleTest as well.
+class PlainFixture : public test::Fixture {};
+
+TEST_F(PlainFixture, aDriverOutsideTheUIFixturesStillFailsTheTest) {
+    Application::shared().reset();
+    test::Driver ui;
+    EXPECT_NONFATAL_FAILURE(
+        try { ui.tap("登录"); } catch (const test::DriverFailure&) {}, "there is no key window");
+}
+
+TEST_F(ScriptRunnerTest, quitEndsTheScriptThere) {
+    EXPECT_EQ(run("quit\ntap 登录"), ScriptOutcome::Quit);
+    EXPECT_EQ(logins, 0);
+}
+
+TEST_F(ScriptRunnerTest, anEndRequestedMeanwhileStopsWaitingAndTheScript) {
+    bool ended = false;
+    loop().postAfter(Duration(1), [&] { ended = true; });
+    ScriptRunner::Hooks hooks;
+    hooks.interrupted = [&] { return ended; };
+    const MonoTime start = loop().clock().monotonic();
+    EXPECT_EQ(run("waitFor 不会出现 60\ntap 登录", hooks), ScriptOutcome::Failed);
+    EXPECT_LT(loop().clock().monotonic() - start, std::chrono::duration_cast<MonoTime::duration>(Duration(2)));
+    EXPECT_NE(err.str().find("the app was told to end"), std::string::npos) << err.str();
+    EXPECT_EQ(logins, 0);
+}
+
+TEST_F(ScriptRunnerTest, snapshotsGoThroughTheHookWhenThereIsOne) {
+    std::vector<std::filesystem::path> asked;
+    ScriptRunner::Hooks hooks;
+    hooks.snapshot = [&](const std::filesystem::path& file) {
+        asked.push_back(file);
+        return true;
+    };
+    EXPECT_EQ(run("snapshot a.png", hooks), ScriptOutcome::Finished);
+    EXPECT_EQ(asked, std::vector<std::filesystem::path>{"a.png"});
+    hooks.snapshot = [](const std::filesystem::path&) { return false; };
+    EXPECT_EQ(run("snapshot b.png", hooks), ScriptOutcome::Failed);
+}
+
+TEST_F(ScriptRunnerTest, dumpWritesTheTreeToAFile) {
+    const auto file = scratch / "tree.txt";
+    std::filesystem::create_directories(scratch);
+    EXPECT_EQ(run("dump " + file.string()), ScriptOutcome::Finished) << err.str();
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(text.str().starts_with("Window (0,0 375x667)\n")) << text.str();
+    EXPECT_NE(text.str().find("\"登录\""), std::string::npos);
+    EXPECT_TRUE(out.str().empty());
+}
+
+}  // namespace
