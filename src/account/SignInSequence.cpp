@@ -147,8 +147,10 @@ void runSignInSequence(const SignInContext& context, const std::optional<Json>& 
     }
     const Json record = data.value_or(Json::object());
     if (row.logsUserRecord) platform::logLine(userRecordForLog(record));
+    // A user record that is no record fills nothing and ends the sign-in here.
+    if (!record.is_object()) return;
     const auto session = UserPersonalInfo::instance();
-    if (record.is_object()) session->setValuesForKeysWithDictionary(record);
+    session->setValuesForKeysWithDictionary(record);
     const std::string alias = std::to_string(session->_id);
 
     auto& push = platform::kits::PushKit::shared();

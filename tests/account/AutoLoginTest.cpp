@@ -83,5 +83,20 @@ TEST_F(AutoLoginTest, aRefusalShowsTheServersTextAndKeepsTheStoredValues) {
     EXPECT_TRUE(setTagsCalls().empty());
 }
 
+TEST_F(AutoLoginTest, anAcceptedReplyWhoseUserRecordIsNoRecordEndsTheSignInUnchanged) {
+    StoredCredentials::setPhone("13800000000");
+    StoredCredentials::setPassword("pass123");
+    for (const char* data : {"[1,2]", "\"text\"", "7"}) {
+        SCOPED_TRACE(data);
+        api.route("user/login", accepted(data));
+        ASSERT_TRUE(autoLogin(screen));
+        finishRequests();
+        EXPECT_FALSE(UserPersonalInfo::instance()->token.has_value());
+        EXPECT_TRUE(setTagsCalls().empty());
+        EXPECT_TRUE(signals.empty());
+        EXPECT_EQ(ui.topController(), screen.get());
+    }
+}
+
 }  // namespace
 }  // namespace muyou::test

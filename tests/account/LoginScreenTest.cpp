@@ -11,6 +11,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/PushKit.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "AccountAppFixture.h"
 #include "ui/JRToast.h"
 
@@ -44,6 +45,18 @@ TEST_F(LoginScreenTest, opensWithTheLastPhoneNumberAndAnEmptyPassword) {
     EXPECT_TRUE(login.passwordField().isSecureTextEntry());
     EXPECT_TRUE(ui.shows("找回密码"));
     EXPECT_TRUE(ui.shows("新用户注册"));
+}
+
+TEST_F(LoginScreenTest, withTheBackHiddenAnInertItemTakesTheBackButtonsPlace) {
+    auto login = std::make_shared<LoginViewController>();
+    login->ishiddenback = true;
+    tabBar().homeNaVC->pushViewController(login, true);
+    ui.settle();
+    const auto item = login->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(item && item->customView());
+    EXPECT_EQ(item->customView()->frame().size, (platform::Size{30, 30}));
+    EXPECT_FALSE(item->customView()->isUserInteractionEnabled());
+    EXPECT_FALSE(ui.shows("返回"));
 }
 
 TEST_F(LoginScreenTest, anEmptyFieldIsRefusedWithTheFocusOnItAndNothingIsSent) {
