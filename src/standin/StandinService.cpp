@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -340,7 +341,14 @@ int StandinService::start(int port) {
     const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) throw std::runtime_error(fmt::format("cannot listen on 127.0.0.1:{}", port));
     impl_->port = bound;
-    impl_->thread = std::thread([&server] { server.listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    impl_->thread = std::thread([&server, ended] {
+        server.listen_after_bind();
+        *ended = true;  // also when it ended at once: start() stops waiting
+    });
+    // The server only takes a stop once it runs its loop: a stop() before that would be lost
+    // and the join would wait for ever. The loop starts within moments.
+    while (!server.is_running() && !*ended) std::this_thread::yield();
     platform::logf("standin: listening on {}; every SMS code is {}", baseURL(), impl_->options.smsCode);
     return bound;
 }

@@ -1,0 +1,228 @@
+// The program `muyou` itself, as a child process against a loopback server that answers nothing
+// (the app's first screens need no reply): headless from a script it opens the app, taps "我的",
+// reaches the login screen and writes a snapshot that shows the login button; in its window,
+// on a virtual X display, the same script's snapshot is a screenshot of the window.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/media/Image.h"
+#include "platform/testing/Fixture.h"
+#include "platform/testing/LoopbackServer.h"
+#include "platform/views/render/Render.h"
+
+#ifdef MUYOU_PROGRAM
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A child process: started with arguments and extra environment, its output in files.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& outputStem,
+          int passFd = -1) {
+        out_ = outputStem.string() + ".out";
+        err_ = outputStem.string() + ".err";
+        // Everything is made before the fork: the child only redirects and executes.
+        const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::vector<std::string> environment = env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            const bool overridden = std::any_of(env.begin(), env.end(), [&](const std::string& x) {
+                return x.starts_with(name + "=");
+            });
+            if (!overridden) environment.push_back(entry);
+        }
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (passFd >= 0) ::dup2(passFd, 3);  // the child's descriptor 3
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out);
+        ::close(err);
+        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    }
+    ~Child() {
+        if (!exited_ && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (pidfd_ >= 0) ::close(pidfd_);
+    }
+
+    // The exit status once it ends within `seconds`; none when it is still running then.
+    std::optional<int> wait(double seconds) {
+        if (exited_) return status_;
+        pollfd fd{pidfd_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(seconds * 1000)) != 1) return std::nullopt;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+    }
+    void terminate() {
+        if (!exited_) ::kill(pid_, SIGTERM);
+    }
+    std::string output() const { return "stdout:\n" + readText(out_) + "\nstderr:\n" + readText(err_); }
+
+private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    fs::path out_, err_;
+};
+
+// The widest run of the login button's accent colour on a row of the screen's content (below
+// the status and navigation bars, whose background is that colour too), in points.
+double widestAccentRun(const Image& image, double scale) {
+    const Color accent = Color::rgb(126, 206, 244);
+    int widest = 0;
+    for (int y = static_cast<int>(64 * scale); y < image.pixelHeight(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            const Color c = pixelAt(image, {x + 0.5, y + 0.5});
+            const bool isAccent = std::abs(c.r - accent.r) < 0.03 && std::abs(c.g - accent.g) < 0.03 &&
+                                  std::abs(c.b - accent.b) < 0.03;
+            run = isAccent ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    }
+    return widest / scale;
+}
+
+class ProgramTest : public test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        appHome = home() / "app";
+        script = home() / "login.txt";
+        shot = home() / "shots" / "login.png";
+        std::ofstream(script) << "# the app, its tab bar, then the login screen of a person not signed in\n"
+                                 "waitFor 我的 30\n"
+                                 "tapTab 我的\n"
+                                 "waitFor 登录 10\n"
+                                 "settle\n"
+                                 "snapshot " << shot.string() << "\n"
+                                 "quit\n";
+    }
+
+    std::vector<std::string> muyou(std::vector<std::string> extra) {
+        std::vector<std::string> args{MUYOU_PROGRAM, "--home", appHome.string(), "--api", api.baseUrl()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    test::LoopbackServer api;
+    fs::path appHome, script, shot;
+};
+
+TEST_F(ProgramTest, headlessAScriptReachesTheLoginScreenAndItsSnapshotShowsTheButton) {
+    Child app(muyou({"--headless", "--script", script.string()}), {"LaunchHoldSeconds=0"}, home() / "muyou");
+    const auto status = app.wait(90);
+    ASSERT_TRUE(status) << "the app did not end\n" << app.output();
+    ASSERT_EQ(*status, 0) << app.output();
+    const auto image = Image::fromFile(shot);
+    ASSERT_TRUE(image) << app.output();
+    EXPECT_EQ(image->pixelWidth(), 750);  // the device's pixels
+    EXPECT_GE(widestAccentRun(*image, 2), 100) << "no wide accent-coloured button in " << shot;
+    // The app ended as an app does: its defaults (the first launch's mark among them) were
+    // written into its own home.
+    EXPECT_TRUE(fs::exists(appHome / "Library/Preferences/defaults.plist")) << app.output();
+}
+
+TEST_F(ProgramTest, aFailingCommandNamesItsLineAndEndsTheProgramWithAnError) {
+    std::ofstream(script) << "waitFor 我的 30\ntap 没有这个\nquit\n";
+    Child app(muyou({"--headless", "--script", script.string()}), {"LaunchHoldSeconds=0"}, home() / "muyou");
+    const auto status = app.wait(90);
+    ASSERT_TRUE(status) << app.output();
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(app.output().find(script.string() + ":2: tap failed"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("The view tree:"), std::string::npos) << app.output();
+}
+
+TEST_F(ProgramTest, inItsWindowOnAVirtualDisplayTheScriptTakesAScreenshot) {
+    std::string xvfb;
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        if (::access((fs::path(dir) / "Xvfb").c_str(), X_OK) == 0) xvfb = (fs::path(dir) / "Xvfb").string();
+    }
+    if (const char* path = std::getenv("PATH"); xvfb.empty() && path) {
+        std::stringstream dirs(path);
+        for (std::string dir; std::getline(dirs, dir, ':');) {
+            if (::access((fs::path(dir) / "Xvfb").c_str(), X_OK) == 0) xvfb = (fs::path(dir) / "Xvfb").string();
+        }
+    }
+    ASSERT_FALSE(xvfb.empty()) << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+
+    // Xvfb picks a free display itself and writes its number on the pipe once it takes clients.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    Child display({xvfb, "-displayfd", "3", "-screen", "0", "800x800x24", "-nolisten", "tcp"}, {}, home() / "xvfb",
+                  ready[1]);
+    ::close(ready[1]);
+    std::string number;
+    pollfd fd{ready[0], POLLIN, 0};
+    while (::poll(&fd, 1, 30000) == 1) {
+        char c = 0;
+        if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    ::close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start\n" << display.output();
+
+    // X11 and SDL keep some memory for the process's life; the leak check is not for them.
+    Child app(muyou({"--script", script.string()}),
+              {"DISPLAY=:" + number, "LaunchHoldSeconds=0", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+              home() / "muyou");
+    const auto status = app.wait(90);
+    display.terminate();
+    display.wait(10);
+    ASSERT_TRUE(status) << "the app did not end\n" << app.output();
+    ASSERT_EQ(*status, 0) << app.output();
+    const auto image = Image::fromFile(shot);
+    ASSERT_TRUE(image) << app.output();
+    EXPECT_EQ(image->pixelWidth(), 375);  // the window at scale 1
+    EXPECT_EQ(image->pixelHeight(), 667);
+    EXPECT_GE(widestAccentRun(*image, 1), 100) << "no wide accent-coloured button in " << shot;
+}
+
+}  // namespace
+
+#endif  // MUYOU_PROGRAM
