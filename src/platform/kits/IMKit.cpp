@@ -19,8 +19,10 @@ const char* flag(bool on) { return on ? "true" : "false"; }
 // --- IMClient ---
 
 IMClient& IMClient::shared() {
-    static const std::shared_ptr<IMClient> client = make(IMService::shared());
-    return *client;
+    // The kits live for the process and are never destroyed, so screens released at exit can
+    // still leave the client's delegates.
+    static const auto* client = new std::shared_ptr<IMClient>(make(IMService::shared()));
+    return **client;
 }
 
 std::shared_ptr<IMClient> IMClient::make(std::shared_ptr<IMService> service) {
@@ -159,8 +161,9 @@ void IMClient::reset() {
 // --- IMService ---
 
 const std::shared_ptr<IMService>& IMService::shared() {
-    static const std::shared_ptr<IMService> service = make();
-    return service;
+    // Lives for the process and is never destroyed (see IMClient::shared).
+    static const auto* service = new std::shared_ptr<IMService>(make());
+    return *service;
 }
 
 bool IMService::registerAccount(const std::string& username, const std::string& password) {

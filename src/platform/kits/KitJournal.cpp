@@ -7,8 +7,10 @@
 namespace platform::kits {
 
 KitJournal& KitJournal::shared() {
-    static KitJournal journal;
-    return journal;
+    // Lives for the process and is never destroyed, so objects torn down at exit (a tab bar
+    // leaving the IM kit) can still record their last calls.
+    static auto* journal = new KitJournal;
+    return *journal;
 }
 
 void KitJournal::record(std::string kit, std::string call, std::vector<std::string> args) {

@@ -58,8 +58,9 @@ std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& i) {
 }  // namespace
 
 PushKit& PushKit::shared() {
-    static PushKit kit;
-    return kit;
+    // Lives for the process and is never destroyed, as the IM kit.
+    static auto* kit = new PushKit;
+    return *kit;
 }
 
 void PushKit::registerForRemoteNotificationTypes(unsigned types, const std::vector<std::string>& categories) {
