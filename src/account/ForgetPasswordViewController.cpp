@@ -26,23 +26,15 @@ void ForgetPasswordViewController::initLayout() {
     auto self = std::static_pointer_cast<ForgetPasswordViewController>(shared_from_this());
     auto& root = *view();
     const double width = root.frame().size.width;
-    using platform::KeyboardType;
-    phoneSection = forms::inputRow(width, 20, "请输入手机号码", "user_phone_icon", KeyboardType::NumberPad, false);
+    rows_ = forms::addCodeFormRows(root, "请重复输入6-12位密码");
+    phoneSection = rows_.phone;
+    phoneCodeSection = rows_.code;
+    passwordSection1 = rows_.password;
+    passwordSection2 = rows_.repeat;
+    getPhoneCodeButton = rows_.codeButton;
     phoneSection->contentTextField->setText(account);
-    phoneSection->setIsShowTopSeparatorLine(false);
-    root.addSubview(phoneSection);
-    getPhoneCodeButton = forms::addCodeButton(*phoneSection);
     getPhoneCodeButton->addTarget(std::weak_ptr<ForgetPasswordViewController>(self),
                                   &ForgetPasswordViewController::getPhoneCode, platform::ControlEventTouchUpInside);
-    phoneCodeSection = forms::inputRow(width, phoneSection->frame().maxY(), "请输入验证码", "验证码",
-                                       KeyboardType::NumberPad, false);
-    root.addSubview(phoneCodeSection);
-    passwordSection1 = forms::inputRow(width, phoneCodeSection->frame().maxY(), "请输入6-12位密码", "password_icon",
-                                       KeyboardType::Default, true);
-    root.addSubview(passwordSection1);
-    passwordSection2 = forms::inputRow(width, passwordSection1->frame().maxY(), "请重复输入6-12位密码",
-                                       "password_icon", KeyboardType::Default, true);
-    root.addSubview(passwordSection2);
 
     auto accept = ViewFactory::styleButtonWithTitle("确定", {15, passwordSection2->frame().maxY() + 50, width - 30, 44});
     accept->addTarget(std::weak_ptr<ForgetPasswordViewController>(self),
@@ -51,23 +43,13 @@ void ForgetPasswordViewController::initLayout() {
     forms::endEditingOnTap(*this);
 }
 
-platform::TextField* ForgetPasswordViewController::field(AccountField which) const {
-    switch (which) {
-        case AccountField::Phone: return phoneSection->contentTextField.get();
-        case AccountField::Code: return phoneCodeSection->contentTextField.get();
-        case AccountField::Password: return passwordSection1->contentTextField.get();
-        case AccountField::Repeat: return passwordSection2->contentTextField.get();
-        case AccountField::None: return nullptr;
-    }
-    return nullptr;
-}
+platform::TextField* ForgetPasswordViewController::field(AccountField which) const { return rows_.field(which); }
 
 void ForgetPasswordViewController::getPhoneCode(GetPhoneCodeButton& sender) {
     if (!sender.isCanGetPhoneCode()) return;
     const std::string phone = field(AccountField::Phone)->text();
     if (auto problem = checkPhoneForCode(phone, CodePurpose::PasswordReset)) {
-        forms::toast(*this, problem->text, problem->seconds);
-        forms::focus(field(problem->focus));
+        forms::showProblem(*this, *problem, field(problem->focus));
         return;
     }
     sender.doAfterClickGetPhoneCode();
@@ -90,8 +72,7 @@ void ForgetPasswordViewController::sendPasswordAction() {
     const std::string password = field(AccountField::Password)->text();
     const std::string repeat = field(AccountField::Repeat)->text();
     if (auto problem = checkPasswordReset(phone, code, password, repeat)) {
-        forms::toast(*this, problem->text, problem->seconds);
-        forms::focus(field(problem->focus));
+        forms::showProblem(*this, *problem, field(problem->focus));
         return;
     }
     showWaitingIcon();

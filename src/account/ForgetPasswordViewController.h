@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "account/AccountForms.h"
 #include "account/AccountRules.h"
 #include "account/GetPhoneCodeButton.h"
 #include "platform/views/controls/TextField.h"
@@ -42,6 +43,7 @@ protected:
     void viewDidLoad() override;
 
 private:
+    account_forms::CodeFormRows rows_;
     void initLayout();
 };
 

@@ -44,22 +44,14 @@ void RegisterViewController::viewDidLoad() {
 
     auto& root = *view();
     const double width = root.frame().size.width;
-    using platform::KeyboardType;
-    phoneSection = forms::inputRow(width, 20, "请输入手机号码", "user_phone_icon", KeyboardType::NumberPad, false);
-    phoneSection->setIsShowTopSeparatorLine(false);
-    root.addSubview(phoneSection);
-    getPhoneCodeButton = forms::addCodeButton(*phoneSection);
+    rows_ = forms::addCodeFormRows(root, "请输入6-12位密码");
+    phoneSection = rows_.phone;
+    phoneCodeSection = rows_.code;
+    passwordSection1 = rows_.password;
+    passwordSection2 = rows_.repeat;
+    getPhoneCodeButton = rows_.codeButton;
     getPhoneCodeButton->addTarget(std::weak_ptr<RegisterViewController>(self), &RegisterViewController::getPhoneCode,
                                   platform::ControlEventTouchUpInside);
-    phoneCodeSection = forms::inputRow(width, phoneSection->frame().maxY(), "请输入验证码", "验证码",
-                                       KeyboardType::NumberPad, false);
-    root.addSubview(phoneCodeSection);
-    passwordSection1 = forms::inputRow(width, phoneCodeSection->frame().maxY(), "请输入6-12位密码", "password_icon",
-                                       KeyboardType::Default, true);
-    root.addSubview(passwordSection1);
-    passwordSection2 = forms::inputRow(width, passwordSection1->frame().maxY(), "请输入6-12位密码", "password_icon",
-                                       KeyboardType::Default, true);
-    root.addSubview(passwordSection2);
 
     const double y0 = std::floor(passwordSection2->frame().maxY() + 10);
     checkImageView = std::make_shared<platform::ImageView>(platform::Rect{20, y0, 13, 13});
@@ -107,22 +99,12 @@ void RegisterViewController::viewDidLoad() {
     forms::endEditingOnTap(*this);
 }
 
-platform::TextField* RegisterViewController::field(AccountField which) const {
-    switch (which) {
-        case AccountField::Phone: return phoneSection->contentTextField.get();
-        case AccountField::Code: return phoneCodeSection->contentTextField.get();
-        case AccountField::Password: return passwordSection1->contentTextField.get();
-        case AccountField::Repeat: return passwordSection2->contentTextField.get();
-        case AccountField::None: return nullptr;
-    }
-    return nullptr;
-}
+platform::TextField* RegisterViewController::field(AccountField which) const { return rows_.field(which); }
 
 bool RegisterViewController::isAgreementChecked() const { return checkImageView->image() != uncheckImage; }
 
 void RegisterViewController::showProblem(const AccountInputProblem& problem) {
-    forms::toast(*this, problem.text, problem.seconds);
-    forms::focus(field(problem.focus));
+    forms::showProblem(*this, problem, field(problem.focus));
 }
 
 void RegisterViewController::getPhoneCode(GetPhoneCodeButton& sender) {

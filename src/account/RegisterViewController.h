@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "account/AccountForms.h"
 #include "account/AccountRules.h"
 #include "account/GetPhoneCodeButton.h"
 #include "platform/media/Image.h"
@@ -54,6 +55,7 @@ protected:
     void viewDidLoad() override;
 
 private:
+    account_forms::CodeFormRows rows_;
     void showProblem(const AccountInputProblem& problem);
 };
 
