@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
+#include "platform/testing/ui/UIFixture.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/http/HttpClient.h"
 #include "platform/kits/IMKit.h"
@@ -13,19 +14,10 @@
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
 #include "platform/media/Image.h"
-#include "platform/media/MediaScript.h"
 #include "platform/views/core/Application.h"
-#include "platform/views/core/EventDispatch.h"
-#include "platform/views/core/Pasteboard.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
-#include "platform/views/overlays/EditMenu.h"
-#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/overlays/StatusHUD.h"
-#include "platform/views/screens/NavigationBar.h"
-#include "platform/views/screens/TabBar.h"
-#include "platform/views/screens/Toolbar.h"
-#include "platform/views/web/ImageDownloader.h"
 
 namespace muyou::test {
 
@@ -35,17 +27,7 @@ namespace {
 
 // The shared state of the view layer and of the app, back to what a fresh process has.
 void resetProcessState() {
-    resetTouchState();
-    StatusHUD::dismiss();
-    EditMenu::shared().reset();
-    Keyboard::reset();
-    Pasteboard::general().clear();
-    Application::shared().reset();
-    NavigationBar::appearance() = {};
-    TabBar::appearance() = {};
-    Toolbar::appearance() = {};
-    ImageDownloader::shared().reset();
-    resetMediaScript();
+    platform::test::resetViews();
     UserPersonalInfo::instance()->clearData();
 }
 

@@ -17,8 +17,6 @@
 
 namespace platform::test {
 
-namespace {
-// Shared state of the view layer, back to what a fresh process has.
 void resetViews() {
     resetTouchState();
     StatusHUD::dismiss();
@@ -32,7 +30,6 @@ void resetViews() {
     TabBar::appearance() = {};
     Toolbar::appearance() = {};
 }
-}  // namespace
 
 void UIFixture::SetUp() {
     Fixture::SetUp();

@@ -14,6 +14,10 @@
 
 namespace platform::test {
 
+// The shared state of the view layer (touches, HUD, keyboard, pasteboard, the application
+// object, bar looks, image downloads, the media script), back to what a fresh process has.
+void resetViews();
+
 class UIFixture : public Fixture {
 protected:
     void SetUp() override;
