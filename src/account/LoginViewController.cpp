@@ -1,11 +1,14 @@
 #include "account/LoginViewController.h"
 
+#include <cmath>
+
 #include "account/AccountForms.h"
 #include "account/ForgetPasswordViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/SignInSequence.h"
 #include "account/StoredCredentials.h"
 #include "platform/views/screens/BarButtonItem.h"
+#include "ui/StringExtension.h"
 #include "ui/BVUnderlineButton.h"
 #include "ui/ViewFactory.h"
 
@@ -116,6 +119,12 @@ void LoginViewController::registerAction() {
         if (auto login = weak.lock()) login->phoneField().setText(phone);
     };
     if (auto* navigation = navigationController()) navigation->pushViewController(screen, true);
+}
+
+platform::Size LoginViewController::labelAutoCalculateRectWith(const std::string& text, double fontSize,
+                                                              platform::Size maxSize) {
+    const platform::Size size = StringExtension::sizeWithText(text, platform::Font::system(fontSize), maxSize);
+    return {std::ceil(size.width), std::ceil(size.height)};
 }
 
 }  // namespace muyou

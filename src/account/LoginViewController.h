@@ -62,6 +62,10 @@ public:
     // Whether a sign-in this screen started is waiting for its reply.
     bool isSigningIn() const { return signingIn_; }
 
+    // The size of `text` in the system font of `fontSize`, wrapped by words within `maxSize`,
+    // each dimension rounded up.
+    static platform::Size labelAutoCalculateRectWith(const std::string& text, double fontSize, platform::Size maxSize);
+
     void loginAction();           // "登录"
     void forgetPasswordAction();  // "找回密码"
     void registerAction();        // "新用户注册"

@@ -1,5 +1,7 @@
 // The account forms' input checks and the login screen's message rewriting, as tables.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "account/AccountRules.h"
@@ -157,6 +159,25 @@ TEST(SignInLog, theUserRecordGoesToTheLogWithoutTokenAndIMPassword) {
     EXPECT_NE(line.find("\"personChatId\":\"u7\""), std::string::npos);
     EXPECT_NE(line.find("\"_id\":7"), std::string::npos);
     EXPECT_EQ(userRecordForLog(platform::Json("not a record")), "\"not a record\"");
+}
+
+}  // namespace
+}  // namespace muyou
+
+namespace muyou {
+namespace {
+
+TEST(LoginTextMeasure, wrapsByWordsWithinTheWidthAndRoundsEachSideUp) {
+    const platform::Size oneLine = LoginViewController::labelAutoCalculateRectWith("找回密码", 16, {1000, 1000});
+    const platform::Size wrapped =
+        LoginViewController::labelAutoCalculateRectWith("已有账号，直接登录 或者 新用户注册", 16, {80, 1000});
+    for (const platform::Size& size : {oneLine, wrapped}) {
+        EXPECT_EQ(size.width, std::ceil(size.width));
+        EXPECT_EQ(size.height, std::ceil(size.height));
+    }
+    EXPECT_GT(oneLine.width, 0);
+    EXPECT_LE(wrapped.width, 80);
+    EXPECT_GE(wrapped.height, 2 * oneLine.height - 1);
 }
 
 }  // namespace
