@@ -7,6 +7,7 @@
 
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
 
@@ -36,6 +37,23 @@ TEST_F(NavigationBarCustomViewTest, customViewsKeepTheirSizeAndUnsizedButtonsFit
     sized->addTarget(ControlEventTouchUpInside, [&](Control&) { ++taps; });
     ASSERT_TRUE(ui.tap(*sized));
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(NavigationBarCustomViewTest, aTitleViewLaidOutBeforeTheBarHasASizeKeepsItsOwnSize) {
+    auto screen = ViewController::make();
+    auto title = View::make<Label>(Rect(0, 0, 80, 24));
+    title->setText("发现");
+    screen->navigationItem().setTitleView(title);
+    auto nav = std::make_shared<NavigationController>(screen);
+    // A stack made before any window lays it out, as a tab's is.
+    NavigationBar& bar = nav->navigationBar();
+    bar.setFrame(Rect(0, 20, 0, NavigationBar::height));
+    bar.layoutIfNeeded();
+
+    show(nav);
+    bar.layoutIfNeeded();
+    EXPECT_EQ(title->bounds().size, Size(80, 24));
+    EXPECT_EQ(title->frame().midX(), bar.bounds().midX());
 }
 
 }  // namespace

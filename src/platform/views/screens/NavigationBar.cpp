@@ -150,6 +150,7 @@ void NavigationBar::rebuild() {
 
     if (top_->titleView()) {
         title_ = top_->titleView();
+        titleViewSize_ = title_->bounds().size;
     } else {
         auto label = View::make<Label>();
         label->setText(top_->title());
@@ -229,10 +230,12 @@ void NavigationBar::layoutSubviews() {
         place(*view, right);
         right -= itemSpacing;
     }
-    if (!title_) return;
+    // A bar without a size yet (a stack made before the window lays it out) places no title, so
+    // a screen's own title view is never cut to nothing.
+    if (!title_ || b.isEmpty()) return;
 
     // The title is centred on the bar, moved aside (and cut short) to stay clear of the items.
-    Size size = top_->titleView() ? title_->bounds().size : title_->sizeThatFits({0, 0});
+    Size size = top_->titleView() ? titleViewSize_ : title_->sizeThatFits({0, 0});
     size.width = std::min(size.width, std::max(right - left, 0.0));
     size.height = std::min(size.height, b.height());
     const double x = std::clamp((b.width() - size.width) / 2, left, std::max(left, right - size.width));

@@ -81,6 +81,9 @@ private:
     NavigationItem* previous_ = nullptr;
     std::shared_ptr<Button> backButton_;
     ViewRef title_;
+    // The size a screen's own title view came with: layout may cut the view short on a narrow
+    // bar, and must not take that cut for the view's size on the next pass.
+    Size titleViewSize_;
     std::vector<ViewRef> left_, right_;
     std::vector<std::weak_ptr<BarButtonItem>> listenedTo_;
 };
