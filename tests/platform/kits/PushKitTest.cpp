@@ -5,6 +5,7 @@
 
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/PushKit.h"
+#include "platform/testing/Fixture.h"
 
 using namespace platform::kits;
 
@@ -72,6 +73,65 @@ TEST_F(PushKitTest, absentTagsOrAliasAreLeftAsTheyAre) {
     EXPECT_EQ(calls[1].args, (std::vector<std::string>{kAbsent, "1234"}));
     EXPECT_EQ(calls[2].args, (std::vector<std::string>{"a,b", kAbsent}));
     EXPECT_EQ(calls[3].args, (std::vector<std::string>{kAbsent, ""}));
+}
+
+}  // namespace
+
+namespace {
+
+class PushKitLoopTest : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        resetAllKits();
+    }
+    void TearDown() override {
+        resetAllKits();
+        Fixture::TearDown();
+    }
+    PushKit& push = PushKit::shared();
+};
+
+TEST_F(PushKitLoopTest, theTagsCallbackHearsTheAnswerAfterTheCall) {
+    std::vector<TagsAliasResult> answers;
+    push.setTags(std::nullopt, "", [&](const TagsAliasResult& r) { answers.push_back(r); });
+    push.setTags(std::set<std::string>{"vip"}, std::nullopt);   // no callback: nothing to answer
+    EXPECT_TRUE(answers.empty());
+    loop().runUntilIdle();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].resCode, 0);
+    EXPECT_EQ(answers[0].tags, std::nullopt);
+    EXPECT_EQ(answers[0].alias, "");
+}
+
+TEST_F(PushKitLoopTest, aLocalNotificationShowsInFrontUnlessItsIdentifierKeysMiss) {
+    struct Case {
+        const char* name;
+        platform::Json userInfo;
+        std::optional<std::set<std::string>> keys;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no keys", nullptr, std::nullopt, true},
+        {"a key it carries", {{"_id", "9"}}, std::set<std::string>{"type", "_id"}, true},
+        {"keys it lacks", {{"content", "x"}}, std::set<std::string>{"_id"}, false},
+        {"keys but no user info", nullptr, std::set<std::string>{"_id"}, false},
+    };
+    std::vector<LocalNotification> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LocalNotification n{c.name, "", "", 0, c.userInfo};
+        EXPECT_EQ(push.showLocalNotificationAtFront(n, c.keys), c.shown);
+        if (c.shown) expected.push_back(n);
+    }
+    EXPECT_EQ(push.shownLocalNotifications(), expected);
+    EXPECT_EQ(KitJournal::shared().callsNamed("push.showLocalNotificationAtFront").front().args,
+              (std::vector<std::string>{"no keys", kAbsent}));
+
+    push.setBadge(3);
+    EXPECT_EQ(push.badge(), 3);
+    push.setBadge(-2);
+    EXPECT_EQ(push.badge(), 0);
 }
 
 }  // namespace

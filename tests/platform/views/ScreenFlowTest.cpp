@@ -515,6 +515,60 @@ TEST_F(ScreenFlowTest, theApplicationTellsItsDelegateOfEachChangeOfState) {
     EXPECT_EQ(app.keyWindow(), &window());
 }
 
+// A remote notification finds the application in the state the system says, reached through
+// the life cycle; the completion handler's reports are kept. A delegate without the handler's
+// callback hears the older one.
+TEST_F(ScreenFlowTest, aRemoteNotificationArrivesInItsStateWithACompletionHandler) {
+    class Receiver : public AppLog {
+    public:
+        void didReceiveRemoteNotification(Application& app, const Json& payload, FetchCompletionHandler done) override {
+            calls.push_back("push " + payload.value("type", std::string()) + " while " +
+                            (app.state() == ApplicationState::Active     ? "active"
+                             : app.state() == ApplicationState::Inactive ? "inactive"
+                                                                         : "background"));
+            done(BackgroundFetchResult::NewData);
+        }
+    };
+    struct Case {
+        ApplicationState from, to;
+        Log calls;
+    };
+    const Case cases[] = {
+        {ApplicationState::Active, ApplicationState::Active, {"push 2 while active"}},
+        {ApplicationState::Active, ApplicationState::Inactive, {"resign", "push 2 while inactive"}},
+        {ApplicationState::Background, ApplicationState::Inactive, {"foreground", "push 2 while inactive"}},
+        {ApplicationState::Active, ApplicationState::Background, {"resign", "background", "push 2 while background"}},
+    };
+    auto& app = Application::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls.back());
+        app.reset();
+        auto delegate = std::make_shared<Receiver>();
+        app.setDelegate(delegate);
+        app.launch(Json::object());
+        if (c.from == ApplicationState::Background) app.enterBackground();
+        delegate->calls.clear();
+        std::vector<BackgroundFetchResult> reported;
+        app.deliverRemoteNotification({{"type", "2"}}, c.to, [&](BackgroundFetchResult r) { reported.push_back(r); });
+        EXPECT_EQ(delegate->calls, c.calls);
+        EXPECT_EQ(app.state(), c.to);
+        EXPECT_EQ(reported, (std::vector<BackgroundFetchResult>{BackgroundFetchResult::NewData}));
+        EXPECT_EQ(app.remoteNotificationResults(), reported);
+    }
+
+    class Older : public ApplicationDelegate {
+    public:
+        std::vector<Json> payloads;
+        void didReceiveRemoteNotification(Application&, const Json& payload) override { payloads.push_back(payload); }
+    };
+    app.reset();
+    auto older = std::make_shared<Older>();
+    app.setDelegate(older);
+    app.deliverRemoteNotification({{"type", "1"}}, ApplicationState::Active);
+    EXPECT_EQ(older->payloads, (std::vector<Json>{Json{{"type", "1"}}}));
+    EXPECT_TRUE(app.remoteNotificationResults().empty());
+}
+
 // What the delegate sets as the app leaves the foreground or ends is on the disk at once, before
 // the run loop turns again: the system may end a background app without a word.
 TEST_F(ScreenFlowTest, theDefaultsSetOnTheWayOutReachTheDiskAtOnce) {
