@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "desktop/DesktopWindow.h"
+#include "desktop/OtherAppsDialog.h"
 #include "desktop/ScriptRunner.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
@@ -201,9 +202,14 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
     // The app's objects (delegate, window, screens) go when this returns, before the process's
     // statics that they still call as they go (the kits' singletons).
     struct ForgetApp {
-        ~ForgetApp() { Application::shared().reset(); }
+        ~ForgetApp() {
+            OtherAppsDialog::uninstall();
+            Application::shared().reset();
+        }
     } forgetApp;
     app.setDelegate(makeDelegate());
+    // What the other apps (WeChat, QQ, Weibo) answer is asked of the person.
+    OtherAppsDialog::install();
     if (window) window->start();
     app.launch();
 
