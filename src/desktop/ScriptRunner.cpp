@@ -12,6 +12,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/testing/driver/Driver.h"
+#include "platform/views/controls/ScrollView.h"
 #include "platform/views/core/Application.h"
 
 namespace platform::desktop {
@@ -34,7 +35,7 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
     static const std::map<std::string, Shape, std::less<>> table{
         {"tap", Shape::Text},         {"tapTab", Shape::Text},     {"back", Shape::None},
         {"type", Shape::Text},        {"typeInto", Shape::TwoTexts}, {"wait", Shape::Seconds},
-        {"waitFor", Shape::TextSeconds}, {"settle", Shape::None},  {"snapshot", Shape::Text},
+        {"waitFor", Shape::TextSeconds}, {"settle", Shape::None},  {"swipe", Shape::Text},  {"snapshot", Shape::Text},
         {"dump", Shape::OptionalText}, {"quit", Shape::None},
     };
     return table;
@@ -214,7 +215,14 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
         failures.push_back("the app was told to end");
         return false;
     }
-    if (verb == "tap") return ui.tap(command.args[0]);
+    if (verb == "tap") {
+        const std::string& text = command.args[0];
+        if (ui.findByText(text).empty()) {
+            if (View* labelled = ui.findByAccessibilityLabel(text)) return ui.tap(*labelled);
+        }
+        return ui.tap(text);
+    }
+    if (verb == "swipe") return swipe(command.args[0], failures);
     if (verb == "tapTab") return ui.tapTab(command.args[0]);
     if (verb == "back") return ui.tapBack();
     if (verb == "type") return ui.typeText(command.args[0]);
@@ -257,10 +265,31 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     return false;
 }
 
+bool ScriptRunner::swipe(const std::string& direction, std::vector<std::string>& failures) {
+    if (direction != "left" && direction != "right") {
+        failures.push_back("swipe takes \"left\" or \"right\", not \"" + direction + "\"");
+        return false;
+    }
+    Driver ui;
+    // The last scroll view found is the front-most one: the tree is walked back to front.
+    const auto scrollViews = ui.findAll<ScrollView>();
+    const auto wide = std::find_if(scrollViews.rbegin(), scrollViews.rend(), [](const ScrollView* view) {
+        return view->contentSize().width > view->bounds().size.width;
+    });
+    if (wide == scrollViews.rend()) {
+        failures.push_back("no view on screen scrolls sideways");
+        return false;
+    }
+    const double distance = 0.6 * (*wide)->bounds().size.width;
+    return ui.swipe(**wide, direction == "left" ? -distance : distance, 0);
+}
+
 bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<std::string>& failures) {
     Driver ui;
     RunLoop& loop = RunLoop::main();
-    auto shown = [&] { return Application::shared().keyWindow() && ui.shows(text); };
+    auto shown = [&] {
+        return Application::shared().keyWindow() && (ui.shows(text) || ui.findByAccessibilityLabel(text));
+    };
     const MonoTime deadline = loop.clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(Duration(seconds));
     for (;;) {
         loop.runUntilIdle();

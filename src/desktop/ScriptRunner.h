@@ -3,13 +3,15 @@
 // screen (and, in the window, to take screenshots). A script is text, one command a line; blank
 // lines and lines starting with `#` are skipped:
 //
-//   tap TEXT                 taps the view showing TEXT
+//   tap TEXT                 taps the view showing TEXT (or, when none does, the one view whose
+//                            accessibility label is TEXT: buttons that show only a picture)
 //   tapTab TITLE             taps the tab titled TITLE
 //   back                     taps the back button of the front-most navigation bar
 //   type TEXT                types TEXT into the first responder through its keyboard
 //   typeInto FIELD TEXT      taps the field showing FIELD (its placeholder while empty), types
 //   wait SECONDS             lets the app run that long
-//   waitFor TEXT [SECONDS]   lets the app run until a view shows TEXT (10 seconds at most)
+//   swipe left|right         swipes the front-most horizontal scroll view by most of its width
+//   waitFor TEXT [SECONDS]   lets the app run until a view shows TEXT or is labelled TEXT (10 s at most)
 //   settle                   lets the app run until nothing moves
 //   snapshot FILE.png        writes what the screen shows to a PNG file
 //   dump [FILE]              writes the view tree, to the file or to the output
@@ -84,6 +86,7 @@ private:
     // Runs one command; the failure messages it reports go to `failures`.
     bool runCommand(const ScriptCommand& command, std::vector<std::string>& failures);
     bool waitFor(const std::string& text, double seconds, std::vector<std::string>& failures);
+    bool swipe(const std::string& direction, std::vector<std::string>& failures);
     bool interrupted() const { return hooks_.interrupted && hooks_.interrupted(); }
 
     std::string name_;
