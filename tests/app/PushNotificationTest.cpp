@@ -8,6 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
+#include "app/MVUserGuideViewController.h"
 #include "app/PushInterfaceViewController.h"
 #include "app/PushServiceHelper.h"
 #include "app/testing/AppFixture.h"
@@ -145,6 +146,18 @@ TEST_F(PushNotifications, eachPayloadOpensItsScreenAtOnceOutOfFrontAndAfterConfi
             EXPECT_EQ(tabBar().presentedViewController(), nullptr);
         }
     }
+}
+
+TEST_F(PushNotifications, onTheFirstLaunchTheScreenOpensOverTheGuide) {
+    guideSeen = false;
+    relaunch(true);
+    ui.settle();
+    auto* guide = dynamic_cast<MVUserGuideViewController*>(app().window()->rootViewController().get());
+    ASSERT_NE(guide, nullptr);
+    deliver({{"type", 0}, {"status", 1}}, ApplicationState::Inactive);
+    auto* stack = dynamic_cast<BaseNavigationViewController*>(guide->presentedViewController());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->viewControllers().front()->className(), "MyCovenantViewController");
 }
 
 TEST_F(PushNotifications, twoAlertsInFrontAndEitherConfirmOpensTheNewestPayload) {
