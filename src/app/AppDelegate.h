@@ -2,9 +2,10 @@
 // The application's delegate: the one object the platform tells about launch and the life
 // cycle. At launch it builds the single window, starts the reference-list fetches, registers
 // the WeChat, Weibo, IM, map and push kits, asks for notification permission, applies the
-// navigation bars' look and shows the main tab bar; then it holds the window and the current
-// tab bar for the life of the process, forwards the life-cycle events to the IM kit and clears
-// the icon badge whenever the application stops being active.
+// navigation bars' look and shows the guide pages on the very first launch, the main tab bar
+// otherwise; then it holds the window and the current tab bar for the life of the process,
+// forwards the life-cycle events to the IM kit and clears the icon badge whenever the
+// application stops being active.
 //
 // The kits' app ids and keys are settings ("WeChatAppId", "WeiboAppKey", "IMAppKey",
 // "IMApnsCertName", "MapKey") whose defaults are the app's own. The launch holds the main thread
