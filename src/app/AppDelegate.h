@@ -2,9 +2,10 @@
 // The application's delegate: the one object the platform tells about launch and the life
 // cycle. At launch it builds the single window, starts the reference-list fetches, registers
 // the WeChat, Weibo, IM, map and push kits, asks for notification permission, applies the
-// navigation bars' look and shows the main tab bar; then it holds the window and the current
-// tab bar for the life of the process, forwards the life-cycle events to the IM kit and clears
-// the icon badge whenever the application stops being active.
+// navigation bars' look and shows the guide pages on the very first launch, the main tab bar
+// otherwise; then it holds the window and the current tab bar for the life of the process,
+// forwards the life-cycle events to the IM kit and clears the icon badge whenever the
+// application stops being active.
 //
 // The kits' app ids and keys are settings ("WeChatAppId", "WeiboAppKey", "IMAppKey",
 // "IMApnsCertName", "MapKey") whose defaults are the app's own. The launch holds the main thread
@@ -42,6 +43,7 @@
 #include "platform/core/Json.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/MapKit.h"
+#include "platform/kits/SocialKits.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/overlays/AlertView.h"
 
@@ -57,6 +59,8 @@ class BaseTabBarViewController;
 class AppDelegate : public platform::ApplicationDelegate,
                     public platform::kits::IMClientDelegate,
                     public platform::AlertViewDelegate,
+                    public platform::kits::wechat::ResponseDelegate,
+                    public platform::kits::weibo::ResponseDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
     AppDelegate();
@@ -109,13 +113,14 @@ public:
     // Two lines to the log; nothing else.
     void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override;
     // Every remote notification, with the app's state read from `app`; `completion` (when given)
-    // runs once, at the end.
+    // runs once, at the end, reporting new data. The push kit does not see the payload here.
     void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload,
-                                      std::function<void()> completion);
+                                      platform::FetchCompletionHandler completion) override;
     // The older delivery without a completion: the push kit handles the payload, nothing else.
     void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
-    // A local notification: the push kit shows it while the app is in front.
-    void didReceiveLocalNotification(platform::Application& app, const platform::Json& notification);
+    // A local notification: the push kit shows it while the app is in front, whatever it carries.
+    void didReceiveLocalNotification(platform::Application& app,
+                                     const platform::LocalNotification& notification) override;
     // The IM kit's own notification callback: a log line only.
     void didReceiveIMRemoteNotification(const platform::Json& payload);
     // Opens the screen receiveDic points to (app/PushRouting.h), presented in a new navigation
@@ -125,8 +130,31 @@ public:
     void clickedButtonAtIndex(platform::AlertView& alert, int index) override;
 
     // --- Other apps' answers ---
+    // The defaults keys of the WeChat and Weibo exchanges, and the object "WXpayresult" carries
+    // (compare by identity, read as a C string).
+    static constexpr const char* kWeChatArmedKey = "Appdelegate";
+    static constexpr const char* kBindAccountKey = "bindAccount";
+    static constexpr const char* kWeChatCodeKey = "WXCode";
+    static constexpr const char* kWeiboLoginKey = "XLlogin";
+    static constexpr const char* kPayResultSucceeded = "1";
+    // Alipay by the URL's host first ("safepay", "platformapi"), then WeChat, QQ and Weibo, each
+    // once, until one takes the URL. Always true.
     bool openURL(platform::Application& app, const std::string& url, const std::string& sourceApplication) override;
+    // The older callback: QQ, WeChat, then Weibo. Always true.
     bool handleOpenURL(platform::Application& app, const std::string& url);
+    // The WeChat kit's answer, handled only while "Appdelegate" reads 0 (missing counts as 0):
+    // a share's alert "操作结果"; a granted sign-in stores "WXCode" and posts by "bindAccount"
+    // (0 "WeChatLogin", 1 "WeChatBindAccount", 2 "WeChatWithdraw", others nothing) while a failed
+    // one returns at once, leaving the arming; a payment posts "WXpayresult" when it succeeded
+    // and shows "支付结果". Then "Appdelegate" becomes "1".
+    void onResp(const platform::kits::wechat::Response& response) override;
+    // The "state" of the WeChat authorisation in flight, set by the screen that sends it: a
+    // granted answer carrying another state is dropped as a failed one is. None: not checked.
+    // A handled grant clears it.
+    std::optional<std::string> weChatAuthState;
+    // The Weibo kit's answer: a sign-in posts "XLlogin" while the "XLlogin" default reads 1,
+    // "XLShouquan" otherwise, with the answer's user information. Others: nothing.
+    void didReceiveWeiboResponse(const platform::kits::weibo::Response& response) override;
 
     // --- Forced offline ---
     // The IM kit: this account signed in on another device. doBackAction, then the alert.

@@ -68,7 +68,7 @@ void AppDelegate::didFailToRegisterForRemoteNotifications(Application& app, cons
 }
 
 void AppDelegate::didReceiveRemoteNotification(Application& app, const Json& payload,
-                                               std::function<void()> completion) {
+                                               FetchCompletionHandler completion) {
     receiveDic = payload;
     logf(">>>>>{}", payload.dump());
     push::storeNotice(payload, RunLoop::main().clock().now());
@@ -81,12 +81,17 @@ void AppDelegate::didReceiveRemoteNotification(Application& app, const Json& pay
         alert->setTag(kPushAlertTag);
         alert->show();
     }
-    if (completion) completion();
+    if (completion) completion(BackgroundFetchResult::NewData);
 }
 
 void AppDelegate::didReceiveRemoteNotification(Application& app, const Json& payload) {
     (void)app;
     kits::PushKit::shared().handleRemoteNotification(payload);
+}
+
+void AppDelegate::didReceiveLocalNotification(Application& app, const LocalNotification& notification) {
+    (void)app;
+    kits::PushKit::shared().showLocalNotificationAtFront(notification, std::nullopt);
 }
 
 void AppDelegate::didReceiveIMRemoteNotification(const Json& payload) {

@@ -183,4 +183,14 @@ TEST_F(ForcedOffline, aLoginOnAnotherDeviceSignsOutHereAndThenSaysWhy) {
     EXPECT_EQ(tabBar().selectedIndex(), 0u);
 }
 
+TEST_F(ForcedOffline, theServicesEventOfAnotherDeviceDoesTheSame) {
+    signInToIM("u1", kits::IMClient::shared());
+    watchAnnounce();
+    kits::IMService::shared()->loginFromOtherDevice("u1");
+    ui.settle();
+    expectSignedOut();
+    ASSERT_EQ(ui.alerts().size(), 1u);
+    EXPECT_EQ(ui.alerts()[0].title, "您的账号在别的手机登陆,已被迫下线,请修改密码!");
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
+#include "app/MVUserGuideViewController.h"
 #include "app/PushInterfaceViewController.h"
+#include "app/PushServiceHelper.h"
 #include "app/testing/AppFixture.h"
 #include "chat/friendApplicationViewController.h"
 #include "orders/AboutSingleViewController.h"
@@ -21,6 +23,7 @@
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/PushKit.h"
 #include "platform/views/core/Application.h"
+#include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
 #include "ui/BaseNavigationViewController.h"
 #include "ui/BaseViewController.h"
@@ -31,13 +34,11 @@ using platform::kits::KitJournal;
 
 namespace {
 
-enum class AppState { Active, Inactive, Background };
-
-const char* name(AppState state) {
+const char* name(ApplicationState state) {
     switch (state) {
-        case AppState::Active: return "active";
-        case AppState::Inactive: return "inactive";
-        case AppState::Background: return "background";
+        case ApplicationState::Active: return "active";
+        case ApplicationState::Inactive: return "inactive";
+        case ApplicationState::Background: return "background";
     }
     return "?";
 }
@@ -55,22 +56,15 @@ protected:
         AppFixture::TearDown();
     }
 
-    static void enter(AppState state) {
-        auto& application = Application::shared();
-        switch (state) {
-            case AppState::Active: application.becomeActive(); break;
-            case AppState::Inactive: application.resignActive(); break;
-            case AppState::Background: application.enterBackground(); break;
-        }
-    }
-
-    // Delivers a payload the way the system does; returns how often its completion ran.
-    int deliver(const Json& payload) {
-        int completions = 0;
-        app().didReceiveRemoteNotification(Application::shared(), payload, [&] { ++completions; });
+    // Delivers a payload the way the system does, in `state`; returns what its completion
+    // reported, once per call.
+    std::vector<BackgroundFetchResult> deliver(const Json& payload, ApplicationState state = ApplicationState::Active) {
+        std::vector<BackgroundFetchResult> reported;
+        Application::shared().deliverRemoteNotification(payload, state, [&](BackgroundFetchResult r) { reported.push_back(r); });
         ui.settle();
-        return completions;
+        return reported;
     }
+    static std::vector<BackgroundFetchResult> once() { return {BackgroundFetchResult::NewData}; }
 
     // The screen presented over the tab bar for a notification, or none.
     ViewController* presentedRoot() const {
@@ -113,15 +107,14 @@ TEST_F(PushNotifications, eachPayloadOpensItsScreenAtOnceOutOfFrontAndAfterConfi
         {R"({"type":5,"status":0,"_id":1})", "", "", ""},
         {R"([1,2])", "", "", ""},
     };
-    for (AppState state : {AppState::Inactive, AppState::Background, AppState::Active}) {
+    for (ApplicationState state : {ApplicationState::Inactive, ApplicationState::Background, ApplicationState::Active}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name(state)) + " " + c.payload);
-            enter(state);
             Json payload = Json::parse(c.payload);
             if (payload.is_object()) payload["aps"] = {{"alert", "新消息"}};
-            EXPECT_EQ(deliver(payload), 1);
+            EXPECT_EQ(deliver(payload, state), once());
             EXPECT_EQ(app().receiveDic, payload);
-            if (state == AppState::Active) {
+            if (state == ApplicationState::Active) {
                 EXPECT_EQ(presentedRoot(), nullptr);
                 const auto alerts = ui.alerts();
                 ASSERT_EQ(alerts.size(), 1u);
@@ -155,6 +148,18 @@ TEST_F(PushNotifications, eachPayloadOpensItsScreenAtOnceOutOfFrontAndAfterConfi
     }
 }
 
+TEST_F(PushNotifications, onTheFirstLaunchTheScreenOpensOverTheGuide) {
+    guideSeen = false;
+    relaunch(true);
+    ui.settle();
+    auto* guide = dynamic_cast<MVUserGuideViewController*>(app().window()->rootViewController().get());
+    ASSERT_NE(guide, nullptr);
+    deliver({{"type", 0}, {"status", 1}}, ApplicationState::Inactive);
+    auto* stack = dynamic_cast<BaseNavigationViewController*>(guide->presentedViewController());
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->viewControllers().front()->className(), "MyCovenantViewController");
+}
+
 TEST_F(PushNotifications, twoAlertsInFrontAndEitherConfirmOpensTheNewestPayload) {
     deliver({{"type", 1}, {"status", 0}, {"aps", {{"alert", "好友申请"}}}});
     deliver({{"type", 0}, {"status", 1}, {"aps", {{"alert", "新约单"}}}});
@@ -179,8 +184,7 @@ TEST_F(PushNotifications, twoAlertsInFrontAndEitherConfirmOpensTheNewestPayload)
 TEST_F(PushNotifications, aNoticeIsStoredInFrontWithTheDayOfReceiptAndListed) {
     setNowToTheFifthOfMarch();
     UserDefaults::standard().setObject(PlistArray{PlistValue("older2016-03-01")}, "PushInterfaceViewControllerData");
-    Application::shared().resignActive();
-    deliver({{"type", 2}, {"content", "abc"}});
+    deliver({{"type", 2}, {"content", "abc"}}, ApplicationState::Inactive);
     EXPECT_EQ(storedNotices(), (std::vector<std::string>{"abc2016-03-05", "older2016-03-01"}));
 
     // The list opened for it shows the text under its day, the older one below.
@@ -219,8 +223,7 @@ TEST_F(PushNotifications, onlyANoticeWithContentAddsAnEntry) {
 
 TEST_F(PushNotifications, theHandlerKeepsThePayloadFromThePushKitWhichTheOlderCallbackGetsAlone) {
     const Json payload = {{"type", 0}, {"status", 1}};
-    Application::shared().resignActive();
-    deliver(payload);
+    deliver(payload, ApplicationState::Background);
     EXPECT_TRUE(kits::PushKit::shared().handledNotifications().empty());
 
     const Json older = {{"type", 1}, {"status", 0}};
@@ -229,6 +232,47 @@ TEST_F(PushNotifications, theHandlerKeepsThePayloadFromThePushKitWhichTheOlderCa
     EXPECT_EQ(kits::PushKit::shared().handledNotifications(), (std::vector<Json>{older}));
     EXPECT_EQ(app().receiveDic, payload);
     EXPECT_EQ(presentedRoot()->className(), "MyCovenantViewController");
+}
+
+TEST_F(PushNotifications, theHelperHandsEachStepToThePushKit) {
+    struct Case {
+        const char* system;
+        bool registersTypes;
+    };
+    for (const Case c : {Case{"9.3", true}, Case{"8.0", true}, Case{"7.1", false}}) {
+        SCOPED_TRACE(c.system);
+        Screen device;
+        device.systemVersion = c.system;
+        Screen::setMain(device);
+        kits::PushKit::shared().reset();
+        KitJournal::shared().clear();
+        PushServiceHelper::setupWithOptions(Json{{"from", "test"}});
+        std::vector<std::string> expected = {"push.setupWithOption"};
+        if (c.registersTypes) expected.insert(expected.begin(), "push.registerForRemoteNotificationTypes");
+        EXPECT_EQ(KitJournal::shared().names(), expected);
+        EXPECT_EQ(kits::PushKit::shared().registeredTypes(), c.registersTypes ? 7u : 0u);
+        EXPECT_TRUE(kits::PushKit::shared().isSetUp());
+    }
+    Screen::resetMain();
+
+    KitJournal::shared().clear();
+    PushServiceHelper::registerDeviceToken("t-1");
+    std::vector<BackgroundFetchResult> reported;
+    const Json payload = {{"type", 2}};
+    PushServiceHelper::handleRemoteNotification(payload, [&](BackgroundFetchResult r) { reported.push_back(r); });
+    PushServiceHelper::handleRemoteNotification(payload, nullptr);
+    PushServiceHelper::showLocalNotificationAtFront(LocalNotification{"hi", "", "", 0, nullptr});
+    EXPECT_EQ(KitJournal::shared().names(),
+              (std::vector<std::string>{"push.registerDeviceToken", "push.handleRemoteNotification",
+                                        "push.handleRemoteNotification", "push.showLocalNotificationAtFront"}));
+    EXPECT_EQ(reported, once());
+    EXPECT_EQ(kits::PushKit::shared().shownLocalNotifications().size(), 1u);
+}
+
+TEST_F(PushNotifications, aLocalNotificationIsShownInFrontWhateverItCarries) {
+    const LocalNotification notification{"明天下午三点见", "约单提醒", "", 0, Json{{"orderId", "7"}}};
+    Application::shared().receiveLocalNotification(notification);
+    EXPECT_EQ(kits::PushKit::shared().shownLocalNotifications(), (std::vector<LocalNotification>{notification}));
 }
 
 TEST_F(PushNotifications, theDeviceTokenGoesToThePushKitThenToTheIMKit) {
