@@ -84,7 +84,9 @@ void PushKit::registerDeviceToken(const std::string& deviceToken) {
     deviceToken_ = deviceToken;
 }
 
-void PushKit::setTags(const std::optional<std::set<std::string>>& tags, const std::optional<std::string>& alias) {
+void PushKit::setTags(const std::optional<std::set<std::string>>& tags, const std::optional<std::string>& alias,
+                      TagsAliasCallback callback) {
+    (void)callback;
     KitJournal::shared().record("push", "setTags", {tags ? joined(*tags) : kAbsent, alias.value_or(kAbsent)});
     if (tags) tags_ = *tags;
     if (alias) alias_ = *alias;

@@ -9,7 +9,7 @@ namespace {
 struct WeChatState {
     std::string appId;
 };
-WeChatState& wechat() {
+WeChatState& wechatState() {
     static WeChatState state;
     return state;
 }
@@ -18,40 +18,41 @@ struct WeiboState {
     bool debug = false;
     std::string appKey;
 };
-WeiboState& weibo() {
+WeiboState& weiboState() {
     static WeiboState state;
     return state;
 }
 
 }  // namespace
 
-bool WeChatKit::registerApp(const std::string& appId) {
+bool WeChatKit::registerApp(const std::string& appId, const std::string& description) {
     KitJournal::shared().record("wechat", "registerApp", {appId});
+    (void)description;
     if (appId.empty()) return false;
-    wechat().appId = appId;
+    wechatState().appId = appId;
     return true;
 }
 
-const std::string& WeChatKit::appId() { return wechat().appId; }
+const std::string& WeChatKit::appId() { return wechatState().appId; }
 
-void WeChatKit::reset() { wechat() = {}; }
+void WeChatKit::reset() { wechatState() = {}; }
 
 void WeiboKit::enableDebugMode(bool on) {
     KitJournal::shared().record("weibo", "enableDebugMode", {on ? "true" : "false"});
-    weibo().debug = on;
+    weiboState().debug = on;
 }
 
-bool WeiboKit::debugMode() { return weibo().debug; }
+bool WeiboKit::debugMode() { return weiboState().debug; }
 
 bool WeiboKit::registerApp(const std::string& appKey) {
     KitJournal::shared().record("weibo", "registerApp", {appKey});
     if (appKey.empty()) return false;
-    weibo().appKey = appKey;
+    weiboState().appKey = appKey;
     return true;
 }
 
-const std::string& WeiboKit::appKey() { return weibo().appKey; }
+const std::string& WeiboKit::appKey() { return weiboState().appKey; }
 
-void WeiboKit::reset() { weibo() = {}; }
+void WeiboKit::reset() { weiboState() = {}; }
 
 }  // namespace platform::kits

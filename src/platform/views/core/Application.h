@@ -1,9 +1,11 @@
 #pragma once
 // The application object: one per process. It tells its delegate about launch, the changes of
-// state (active, inactive, background), URLs opened by other apps and remote notifications;
+// state (active, inactive, background), URLs opened by other apps, remote notifications (with
+// the app's state at arrival and a completion handler) and local notifications;
 // it holds the key window, the icon badge and the status bar; and it records what the app asks
 // of the system (URLs to open, remote-notification registration) so tests can read it.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,20 @@
 namespace platform {
 
 class Application;
+
+// What the app reports to the completion handler of a remote notification.
+enum class BackgroundFetchResult { NewData, NoData, Failed };
+using FetchCompletionHandler = std::function<void(BackgroundFetchResult)>;
+
+// A notification the app itself raises (a reminder, or a remote one shown again in front).
+struct LocalNotification {
+    std::string alertBody;
+    std::string alertTitle;
+    std::string soundName;   // empty: silent
+    int badge = 0;           // 0: the badge is left as it is
+    Json userInfo;
+    bool operator==(const LocalNotification&) const = default;
+};
 
 // What the application tells its delegate. The defaults do what "the delegate does not answer"
 // means: nothing, and false for the URL callback.
@@ -41,8 +57,19 @@ public:
     virtual void didFailToRegisterForRemoteNotifications(Application& app, const std::string& error) {
         (void)app; (void)error;
     }
+    // The older callback, for a delegate that does not take the completion handler.
     virtual void didReceiveRemoteNotification(Application& app, const Json& payload) {
         (void)app; (void)payload;
+    }
+    // Every remote notification arrives here first. A delegate that answers it calls
+    // `completion` once; the default hands the payload to the older callback and reports
+    // nothing.
+    virtual void didReceiveRemoteNotification(Application& app, const Json& payload, FetchCompletionHandler completion) {
+        (void)completion;
+        didReceiveRemoteNotification(app, payload);
+    }
+    virtual void didReceiveLocalNotification(Application& app, const LocalNotification& notification) {
+        (void)app; (void)notification;
     }
 };
 
@@ -88,7 +115,17 @@ public:
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = {});
     void receiveDeviceToken(const std::string& deviceToken);
     void failToRegisterForRemoteNotifications(const std::string& error);
+    // The older road: the delegate's callback without completion.
     void receiveRemoteNotification(const Json& payload);
+    // A remote notification as the system delivers it: the application is first brought to
+    // `state` through the life cycle above (Active: becomeActive; Inactive: from the background
+    // enterForeground, from active resignActive; Background: enterBackground), then the
+    // delegate's callback with a completion handler runs. Each call of that handler is recorded
+    // (remoteNotificationResults) and then passed to `completion` when given.
+    void deliverRemoteNotification(const Json& payload, ApplicationState state,
+                                   FetchCompletionHandler completion = nullptr);
+    const std::vector<BackgroundFetchResult>& remoteNotificationResults() const { return fetchResults_; }
+    void receiveLocalNotification(const LocalNotification& notification);
 
     // --- What the app asks of the system ---
     // Opens a URL in another app (a call, the settings): recorded; returns true.
@@ -128,6 +165,7 @@ private:
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     std::vector<std::string> openedURLs_;
+    std::vector<BackgroundFetchResult> fetchResults_;
     unsigned registeredTypes_ = NotificationTypeNone;
     int iconBadge_ = 0;
     int ignoring_ = 0;

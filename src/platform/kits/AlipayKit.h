@@ -1,0 +1,36 @@
+#pragma once
+// The Alipay kit's side of the URL callbacks: the Alipay app answers a payment ("safepay") or an
+// authorisation ("platformapi") by opening "<scheme>://<host>?<key>=<value>&..." in this app,
+// values percent-encoded (e.g. "resultStatus=9000&memo=&result=..."). Each processor reads its
+// own host only, decodes the members into a result dictionary of texts and calls the callback
+// once with it, inside the call. A URL of another host, or one that cannot be read, calls
+// nothing. Paying an order comes with the wallet.
+//
+// Every call is recorded in the KitJournal under "alipay" (secret values masked).
+//
+// Main thread only.
+
+#include <functional>
+#include <string>
+
+#include "platform/core/Json.h"
+
+namespace platform::kits {
+
+class AlipayKit {
+public:
+    // The hosts of the two answers.
+    static constexpr const char* kPaymentHost = "safepay";
+    static constexpr const char* kAuthHost = "platformapi";
+
+    using CompletionBlock = std::function<void(const Json& resultDic)>;
+
+    // True when the URL was read and the callback called.
+    static bool processOrderWithPaymentResult(const std::string& url, const CompletionBlock& callback);
+    static bool processAuthResult(const std::string& url, const CompletionBlock& callback);
+
+    // The URL host of `url` ("" when there is none), as the app delegate dispatches on it.
+    static std::string hostOf(const std::string& url);
+};
+
+}  // namespace platform::kits
