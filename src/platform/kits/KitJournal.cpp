@@ -1,6 +1,7 @@
 #include "platform/kits/KitJournal.h"
 
 #include "platform/kits/IMKit.h"
+#include "platform/kits/OtherApps.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/SocialKits.h"
 
@@ -50,6 +51,8 @@ void resetAllKits() {
     PushKit::shared().reset();
     WeChatKit::reset();
     WeiboKit::reset();
+    QQKit::reset();
+    OtherApps::shared().reset();
     KitJournal::shared().clear();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // One ordered journal that every kit writes: each call that the app makes on a kit (the IM
-// client, push, WeChat, Weibo, map) is recorded as {kit, call, args}, in the order the app made
+// client, push, WeChat, QQ, Weibo, Alipay, map) is recorded as {kit, call, args}, in the order the app made
 // them, so a test can check the order of the start-up calls across kits or the arguments of one
-// call. Arguments are texts; a secret (a password) is never recorded in clear: it appears as
-// kMasked. Reads of kit state (conversations, the current alias) are not calls and are not
+// call. Arguments are texts; a secret (a password, a token, an authorisation code, also inside a
+// URL) is never recorded in clear: it appears as kMasked. Reads of kit state (conversations, the current alias) are not calls and are not
 // recorded.
 //
 // Main thread only, like the kits.
@@ -52,7 +52,7 @@ private:
 };
 
 // Puts every kit back in its first state (the IM client and the shared IM service, push,
-// WeChat, Weibo) and clears the journal. Test fixtures call it before and after each test.
+// WeChat, Weibo, QQ, the other apps with their scripts) and clears the journal. Test fixtures call it before and after each test.
 void resetAllKits();
 
 }  // namespace platform::kits

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/core/RunLoop.h"
 #include "platform/kits/KitJournal.h"
 
 namespace platform::kits {
@@ -86,10 +87,14 @@ void PushKit::registerDeviceToken(const std::string& deviceToken) {
 
 void PushKit::setTags(const std::optional<std::set<std::string>>& tags, const std::optional<std::string>& alias,
                       TagsAliasCallback callback) {
-    (void)callback;
     KitJournal::shared().record("push", "setTags", {tags ? joined(*tags) : kAbsent, alias.value_or(kAbsent)});
     if (tags) tags_ = *tags;
     if (alias) alias_ = *alias;
+    if (callback) {
+        RunLoop::main().post([callback = std::move(callback), result = TagsAliasResult{0, tags, alias}] {
+            callback(result);
+        });
+    }
 }
 
 bool PushKit::isValidTag(const std::string& tag) {
@@ -117,6 +122,24 @@ std::set<std::string> PushKit::filterValidTags(const std::set<std::string>& tags
 void PushKit::handleRemoteNotification(const Json& payload) {
     KitJournal::shared().record("push", "handleRemoteNotification", {payload.dump()});
     handled_.push_back(payload);
+}
+
+bool PushKit::showLocalNotificationAtFront(const LocalNotification& notification,
+                                           const std::optional<std::set<std::string>>& identifierKey) {
+    KitJournal::shared().record("push", "showLocalNotificationAtFront",
+                                {notification.alertBody, identifierKey ? joined(*identifierKey) : kAbsent});
+    bool shown = !identifierKey;
+    if (identifierKey && notification.userInfo.is_object()) {
+        for (const auto& key : *identifierKey)
+            if (notification.userInfo.contains(key)) shown = true;
+    }
+    if (shown) shownLocal_.push_back(notification);
+    return shown;
+}
+
+void PushKit::setBadge(int badge) {
+    KitJournal::shared().record("push", "setBadge", {std::to_string(badge)});
+    badge_ = badge < 0 ? 0 : badge;
 }
 
 void PushKit::reset() { *this = PushKit(); }

@@ -201,6 +201,7 @@ private:
     std::string openId_;
     std::optional<WallTime> expirationDate_;
     Json userInfo_;   // what getUserInfo answers, from the grant
+    int userInfoRetCode_ = 0;
 };
 
 class QQKit {

@@ -72,6 +72,29 @@ void Application::receiveRemoteNotification(const Json& payload) {
     if (delegate_) delegate_->didReceiveRemoteNotification(*this, payload);
 }
 
+void Application::deliverRemoteNotification(const Json& payload, ApplicationState state,
+                                            FetchCompletionHandler completion) {
+    switch (state) {
+    case ApplicationState::Active: becomeActive(); break;
+    case ApplicationState::Inactive:
+        if (state_ == ApplicationState::Background) enterForeground();
+        else resignActive();
+        break;
+    case ApplicationState::Background: enterBackground(); break;
+    }
+    if (!delegate_) return;
+    // The delegate may be replaced while it handles the payload: keep this one alive.
+    auto delegate = delegate_;
+    delegate->didReceiveRemoteNotification(*this, payload, [this, completion](BackgroundFetchResult result) {
+        fetchResults_.push_back(result);
+        if (completion) completion(result);
+    });
+}
+
+void Application::receiveLocalNotification(const LocalNotification& notification) {
+    if (delegate_) delegate_->didReceiveLocalNotification(*this, notification);
+}
+
 bool Application::openURL(const std::string& url) {
     openedURLs_.push_back(url);
     return true;
@@ -89,6 +112,7 @@ void Application::reset() {
     delegate_.reset();
     state_ = ApplicationState::Inactive;
     openedURLs_.clear();
+    fetchResults_.clear();
     registeredTypes_ = NotificationTypeNone;
     iconBadge_ = 0;
     ignoring_ = 0;
