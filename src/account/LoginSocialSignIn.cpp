@@ -176,11 +176,10 @@ void LoginViewController::sendAuthRequest() {
 }
 
 void LoginViewController::WeChatLogin(const Json& userInfo) {
-    // An answer that names its request must name this screen's pending one.
-    if (userInfo.is_object() && userInfo.contains("state")) {
-        const bool ours = !wechatState_.empty() && member(userInfo, "state") == wechatState_;
-        if (!ours) return;
-    }
+    // Only the screen that asked takes the answer, and only for its own request when the
+    // answer names one.
+    if (wechatState_.empty()) return;
+    if (userInfo.is_object() && userInfo.contains("state") && member(userInfo, "state") != wechatState_) return;
     wechatState_.clear();
     const auto code = social::value("WXCode");
     if (!code) return;

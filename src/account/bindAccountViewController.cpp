@@ -257,10 +257,10 @@ void bindAccountViewController::sendWeChatAuthRequest() {
 }
 
 void bindAccountViewController::wechatBindAccount(const Json& userInfo) {
-    if (userInfo.is_object() && userInfo.contains("state")) {
-        const bool ours = !wechatState_.empty() && member(userInfo, "state") == wechatState_;
-        if (!ours) return;
-    }
+    // Only the screen that asked takes the answer, and only for its own request when the
+    // answer names one.
+    if (wechatState_.empty()) return;
+    if (userInfo.is_object() && userInfo.contains("state") && member(userInfo, "state") != wechatState_) return;
     wechatState_.clear();
     const auto stored = social::value("WXCode");
     if (!stored) return;
