@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/BaseTabBarViewController.h"
+#include "app/MVUserGuideViewController.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
@@ -101,9 +102,11 @@ void AppDelegate::initAppearance() {
 void AppDelegate::initRootController() {
     auto& defaults = UserDefaults::standard();
     if (!defaults.objectForKey("firstLaunch")) {
-        // The guide pages would show here; until they exist the first launch shows the tab bar
-        // too, having stored the key first.
+        // The first launch shows the guide, whose button installs the tab bar. The key is stored
+        // at once, so a guide left unfinished is not shown again.
         defaults.setBool(true, "firstLaunch");
+        window_->setRootViewController(std::make_shared<MVUserGuideViewController>());
+        return;
     }
     setBaseTabBarVC(std::make_shared<BaseTabBarViewController>());
     window_->setRootViewController(baseTabBarVC_);

@@ -13,16 +13,38 @@
 // The reference lists (cities, industries, horoscopes, skill tags) live as XML property lists in
 // Documents; the launch fetches each list whose file is missing and writes it atomically. Other
 // screens read the files through the paths below.
+//
+// Remote notifications: the device token goes to the push kit, then to the IM kit. Each
+// notification is kept in receiveDic (the newest replaces the one before), a notice's text is
+// stored for the notice list (app/PushRouting.h), and the screen the payload points to opens in a
+// stack presented over the window's root: at once when the app is not in front, after the alert
+// "收到推送消息" (tag 200, "取消" / "确定") when it is. "确定" opens the screen of whatever payload
+// is newest by then. The completion of the delivery runs once, reporting new data.
+//
+// Other apps answer through URLs: openURL hands each to the Alipay kit by its host ("safepay",
+// "platformapi"), then asks the WeChat, QQ and Weibo kits in that order; the older callback asks
+// QQ, WeChat and Weibo. Both answer true. The WeChat answers are handled once per arming of the
+// "Appdelegate" default ("0" or missing arms it): shares and payments show their outcome, a
+// granted sign-in stores "WXCode" and tells the screen that asked by the "bindAccount" default.
+// A Weibo grant is posted as "XLlogin" or "XLShouquan" by the "XLlogin" default.
+//
+// When the IM kit says the account signed in on another device, doBackAction signs the user
+// out here (app/SignOut.h; the eleven social keys go, the phone and password stay), shows tab 0 at
+// the root of its home stack, and then the alert tells the user (tag 100, "确定").
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/core/Json.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/MapKit.h"
+#include "platform/kits/SocialKits.h"
 #include "platform/views/core/Application.h"
+#include "platform/views/overlays/AlertView.h"
 
 namespace platform {
 class NavigationController;
@@ -35,6 +57,9 @@ class BaseTabBarViewController;
 
 class AppDelegate : public platform::ApplicationDelegate,
                     public platform::kits::IMClientDelegate,
+                    public platform::AlertViewDelegate,
+                    public platform::kits::wechat::ResponseDelegate,
+                    public platform::kits::weibo::ResponseDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
     AppDelegate();
@@ -79,6 +104,64 @@ public:
     void willTerminate(platform::Application& app) override;
     // The app refuses every extension point of the platform (custom keyboards among them).
     bool shouldAllowExtensionPointIdentifier(const std::string& identifier) const;
+
+    // --- Remote and local notifications ---
+    static constexpr int kPushAlertTag = 200;
+    static constexpr int kOfflineAlertTag = 100;
+    void didRegisterForRemoteNotifications(platform::Application& app, const std::string& deviceToken) override;
+    // Two lines to the log; nothing else.
+    void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override;
+    // Every remote notification, with the app's state read from `app`; `completion` (when given)
+    // runs once, at the end, reporting new data. The push kit does not see the payload here.
+    void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload,
+                                      platform::FetchCompletionHandler completion) override;
+    // The older delivery without a completion: the push kit handles the payload, nothing else.
+    void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
+    // A local notification: the push kit shows it while the app is in front, whatever it carries.
+    void didReceiveLocalNotification(platform::Application& app,
+                                     const platform::LocalNotification& notification) override;
+    // The IM kit's own notification callback: a log line only.
+    void didReceiveIMRemoteNotification(const platform::Json& payload);
+    // Opens the screen receiveDic points to (app/PushRouting.h), presented in a new navigation
+    // stack over the window's root; nothing when it points nowhere.
+    void handleReveiveMessage();
+    // The push alert (tag 200): "确定" (index 1) routes receiveDic. Other alerts: nothing.
+    void clickedButtonAtIndex(platform::AlertView& alert, int index) override;
+
+    // --- Other apps' answers ---
+    // The defaults keys of the WeChat and Weibo exchanges, and the object "WXpayresult" carries
+    // (compare by identity, read as a C string).
+    static constexpr const char* kWeChatArmedKey = "Appdelegate";
+    static constexpr const char* kBindAccountKey = "bindAccount";
+    static constexpr const char* kWeChatCodeKey = "WXCode";
+    static constexpr const char* kWeiboLoginKey = "XLlogin";
+    static constexpr const char* kPayResultSucceeded = "1";
+    // Alipay by the URL's host first ("safepay", "platformapi"), then WeChat, QQ and Weibo, each
+    // once, until one takes the URL. Always true.
+    bool openURL(platform::Application& app, const std::string& url, const std::string& sourceApplication) override;
+    // The older callback: QQ, WeChat, then Weibo. Always true.
+    bool handleOpenURL(platform::Application& app, const std::string& url);
+    // The WeChat kit's answer, handled only while "Appdelegate" reads 0 (missing counts as 0):
+    // a share's alert "操作结果"; a granted sign-in stores "WXCode" and posts by "bindAccount"
+    // (0 "WeChatLogin", 1 "WeChatBindAccount", 2 "WeChatWithdraw", others nothing) while a failed
+    // one returns at once, leaving the arming; a payment posts "WXpayresult" when it succeeded
+    // and shows "支付结果". Then "Appdelegate" becomes "1".
+    void onResp(const platform::kits::wechat::Response& response) override;
+    // The "state" of the WeChat authorisation in flight, set by the screen that sends it: a
+    // granted answer carrying another state is dropped as a failed one is. None: not checked.
+    // A handled grant clears it.
+    std::optional<std::string> weChatAuthState;
+    // The Weibo kit's answer: a sign-in posts "XLlogin" while the "XLlogin" default reads 1,
+    // "XLShouquan" otherwise, with the answer's user information. Others: nothing.
+    void didReceiveWeiboResponse(const platform::kits::weibo::Response& response) override;
+
+    // --- Forced offline ---
+    // The IM kit: this account signed in on another device. doBackAction, then the alert.
+    void didLoginFromOtherDevice() override;
+    // Signs out on this device: IM log-off unbinding the token, the session, the eleven social
+    // keys (social::kSignOutKeys, in order), the push alias; tab 0 selected with the home stack
+    // popped to its root (animated); then "registerMyAccount".
+    void doBackAction();
 
     // --- Steps of the launch ---
     void initAppearance();

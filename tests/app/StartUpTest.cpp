@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
+#include "app/MVUserGuideViewController.h"
 #include "app/testing/AppFixture.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
@@ -130,17 +131,19 @@ TEST_F(StartUp, theWindowIsKeyWithTheTabBarAndTheBarsLook) {
     EXPECT_FALSE(app().navController);
 }
 
-TEST_F(StartUp, firstLaunchStoresTheKeyAndEveryLaunchShowsTheTabBar) {
+TEST_F(StartUp, firstLaunchStoresTheKeyAndShowsTheGuideAnyStoredValueShowsTheTabBar) {
     struct Case {
         const char* name;
         std::optional<PlistValue> stored;
+        bool guide;
     };
     const Case cases[] = {
-        {"absent", std::nullopt},
-        {"stored YES", PlistValue(true)},
-        {"stored NO still counts as present", PlistValue(false)},
-        {"a text", PlistValue("whatever")},
+        {"absent", std::nullopt, true},
+        {"stored YES", PlistValue(true), false},
+        {"stored NO still counts as present", PlistValue(false), false},
+        {"a text", PlistValue("whatever"), false},
     };
+    guideSeen = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserDefaults::standard().setObject(c.stored, "firstLaunch");
@@ -148,9 +151,15 @@ TEST_F(StartUp, firstLaunchStoresTheKeyAndEveryLaunchShowsTheTabBar) {
         const auto after = UserDefaults::standard().objectForKey("firstLaunch");
         ASSERT_TRUE(after.has_value());
         EXPECT_EQ(*after, c.stored.value_or(PlistValue(true)));
-        ASSERT_NE(app().baseTabBarVC(), nullptr);
-        EXPECT_EQ(app().window()->rootViewController(), app().baseTabBarVC());
-        EXPECT_TRUE(ui.shows("我的"));
+        if (c.guide) {
+            EXPECT_EQ(app().baseTabBarVC(), nullptr);
+            EXPECT_NE(dynamic_cast<MVUserGuideViewController*>(app().window()->rootViewController().get()), nullptr);
+            EXPECT_FALSE(ui.shows("我的"));
+        } else {
+            ASSERT_NE(app().baseTabBarVC(), nullptr);
+            EXPECT_EQ(app().window()->rootViewController(), app().baseTabBarVC());
+            EXPECT_TRUE(ui.shows("我的"));
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/testing/Fixture.h"
 #include "platform/testing/LoopbackServer.h"
@@ -135,6 +136,10 @@ protected:
         appHome = home() / "app";
         script = home() / "login.txt";
         shot = home() / "shots" / "login.png";
+        // A device that has been through the guide pages: the app opens on its tab bar.
+        UserDefaults defaults(appHome / "Library/Preferences/defaults.plist");
+        defaults.setBool(true, "firstLaunch");
+        defaults.synchronize();
         std::ofstream(script) << "# the app, its tab bar, then the login screen of a person not signed in\n"
                                  "waitFor 我的 30\n"
                                  "tapTab 我的\n"
@@ -163,9 +168,10 @@ TEST_F(ProgramTest, headlessAScriptReachesTheLoginScreenAndItsSnapshotShowsTheBu
     ASSERT_TRUE(image) << app.output();
     EXPECT_EQ(image->pixelWidth(), 750);  // the device's pixels
     EXPECT_GE(widestAccentRun(*image, 2), 100) << "no wide accent-coloured button in " << shot;
-    // The app ended as an app does: its defaults (the first launch's mark among them) were
-    // written into its own home.
-    EXPECT_TRUE(fs::exists(appHome / "Library/Preferences/defaults.plist")) << app.output();
+    // The app ended as an app does: its defaults, the first launch's mark among them, are still
+    // in its own home.
+    EXPECT_TRUE(UserDefaults(appHome / "Library/Preferences/defaults.plist").objectForKey("firstLaunch"))
+        << app.output();
 }
 
 TEST_F(ProgramTest, aFailingCommandNamesItsLineAndEndsTheProgramWithAnError) {

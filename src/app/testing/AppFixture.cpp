@@ -13,6 +13,7 @@
 #include "platform/kits/SocialKits.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Screen.h"
@@ -78,6 +79,9 @@ void AppFixture::routeReferenceLists() {
 }
 
 AppDelegate& AppFixture::launch(const Json& options) {
+    if (guideSeen && !UserDefaults::standard().objectForKey("firstLaunch")) {
+        UserDefaults::standard().setBool(true, "firstLaunch");
+    }
     app_ = std::make_shared<AppDelegate>();
     Application::shared().setDelegate(app_);
     Application::shared().launch(options);

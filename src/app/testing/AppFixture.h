@@ -6,7 +6,8 @@
 //
 // launch() does what the system does at start: makes the AppDelegate the application's
 // delegate and launches it (the launch hold moves the manual clock on), leaving the tab bar on
-// screen in the delegate's window. Before it the test may put files in the home folder, set
+// screen in the delegate's window: the device has been through the guide pages ("firstLaunch"
+// is stored before the launch when missing) unless the test clears `guideSeen`. Before it the test may put files in the home folder, set
 // settings and script `api`. relaunch() throws the running app away and starts a new one, on
 // the same home folder or on a fresh one (a second device in the same process).
 
@@ -54,6 +55,10 @@ protected:
     // Ends the running app (terminate; its window and screens dropped) and launches a new one,
     // on a fresh, empty home folder when asked. The API server (or stand-in) stays.
     AppDelegate& relaunch(bool freshHome = false);
+
+    // Whether launch() marks the guide pages as seen when the home holds no "firstLaunch";
+    // false launches as the very first launch, on the guide.
+    bool guideSeen = true;
 
     AppDelegate& app() const;
     BaseTabBarViewController& tabBar() const;

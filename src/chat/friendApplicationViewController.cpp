@@ -1,0 +1,13 @@
+#include "chat/friendApplicationViewController.h"
+
+#include "ui/DismissBarButton.h"
+
+namespace muyou {
+
+void friendApplicationViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setTitleLabelString("好友申请");
+    if (isPop) navigationItem().setLeftBarButtonItem(dismissBarButton(*this));
+}
+
+}  // namespace muyou

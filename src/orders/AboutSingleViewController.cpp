@@ -1,0 +1,13 @@
+#include "orders/AboutSingleViewController.h"
+
+#include "ui/DismissBarButton.h"
+
+namespace muyou {
+
+void AboutSingleViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setTitleLabelString(isJudge ? "约单详情" : "租单详情");
+    if (isPop) navigationItem().setLeftBarButtonItem(dismissBarButton(*this));
+}
+
+}  // namespace muyou

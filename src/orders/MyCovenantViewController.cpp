@@ -1,0 +1,13 @@
+#include "orders/MyCovenantViewController.h"
+
+#include "ui/DismissBarButton.h"
+
+namespace muyou {
+
+void MyCovenantViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setTitleLabelString("我的约单");
+    if (isPop) navigationItem().setLeftBarButtonItem(dismissBarButton(*this));
+}
+
+}  // namespace muyou

@@ -1,0 +1,184 @@
+// The guide pages of the first launch: the picture set chosen from the device, the swipe and the
+// dots, and the button that installs the tab bar; the generic guide view's pages and its end.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/BaseTabBarViewController.h"
+#include "app/LaunchGuideView.h"
+#include "app/MVUserGuideViewController.h"
+#include "app/testing/AppFixture.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/testing/ui/UIFixture.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/controls/PageControl.h"
+#include "platform/views/controls/ScrollView.h"
+#include "platform/views/core/Screen.h"
+#include "platform/views/core/Window.h"
+
+using namespace muyou;
+using namespace platform;
+
+namespace {
+
+// The names of the pictures the guide's pages show, left to right.
+std::vector<std::string> pageImages(const MVUserGuideViewController& guide) {
+    std::vector<std::string> names;
+    for (const ViewRef& view : guide.scrollView->subviews()) {
+        if (const auto* picture = dynamic_cast<const ImageView*>(view.get()); picture && picture->image()) {
+            names.push_back(picture->image()->name());
+        }
+    }
+    return names;
+}
+
+class GuideScreen : public platform::test::UIFixture {};
+
+TEST_F(GuideScreen, thePictureSetFollowsTheModelFirstThenTheDisplayMode) {
+    struct Case {
+        const char* model;
+        Size mode;
+        const char* set;
+    };
+    const Case cases[] = {
+        {"iPhone4,1", {1242, 2208}, "640x960"},      // a listed model wins over its mode
+        {"iPhone3,3", {640, 1136}, "640x960"},
+        {"iPhone9,9", {640, 960}, "640x960"},
+        {"iPhone5,2", {750, 1334}, "640x1136"},
+        {"iPhone6,1", {1080, 1920}, "640x1136"},
+        {"iPhone9,9", {640, 1136}, "640x1136"},      // an unknown model with a 640 x 1136 mode
+        {"iPhone7,2", {1242, 2208}, "750x1334"},
+        {"iPhone9,9", {750, 1334}, "750x1334"},
+        {"iPhone7,1", {1242, 2208}, "1242x2208"},
+        {"iPhone9,9", {1080, 1920}, "1242x2208"},   // an unknown model with any other mode
+        {"", {1136, 640}, "1242x2208"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(int(c.mode.width)) + "x" +
+                     std::to_string(int(c.mode.height)));
+        Screen device;
+        device.modelIdentifier = c.model;
+        device.pixelMode = c.mode;
+        Screen::setMain(device);
+        const auto guide = show(std::make_shared<MVUserGuideViewController>());
+        const std::string set = c.set;
+        EXPECT_EQ(pageImages(*guide), (std::vector<std::string>{set + "--1.jpg", set + "--2.jpg"}));
+    }
+}
+
+TEST_F(GuideScreen, swipingMovesTheDotAndTappingTheDotsScrollsToTheirPage) {
+    const auto guide = show(std::make_shared<MVUserGuideViewController>());
+    const double W = Screen::main().points.width, H = Screen::main().points.height;
+    ScrollView& scroll = *guide->scrollView;
+    EXPECT_EQ(scroll.contentSize(), (Size{2 * W, H}));
+    EXPECT_EQ(guide->pageControl->frame(), Rect(0, H - 90, W, 30));
+    EXPECT_EQ(guide->enterButton->frame(), Rect(1.5 * W - 67.5, H - 60, 135, 40));
+    EXPECT_FALSE(ui.isOnScreen(*guide->enterButton));  // it rides on page 2
+
+    ui.swipe(scroll, -0.6 * W, 0);
+    ui.settle();
+    EXPECT_EQ(scroll.contentOffset().x, W);
+    EXPECT_EQ(guide->pageControl->currentPage(), 1);
+    EXPECT_TRUE(ui.isOnScreen(*guide->enterButton));
+
+    ui.swipe(scroll, 0.6 * W, 0);
+    ui.settle();
+    EXPECT_EQ(guide->pageControl->currentPage(), 0);
+
+    // A tap right of the current dot goes one page on, and the pictures follow.
+    ui.tap(*guide->pageControl);
+    ui.settle();
+    EXPECT_EQ(guide->pageControl->currentPage(), 1);
+    EXPECT_EQ(scroll.contentOffset().x, W);
+}
+
+class GuideOnFirstLaunch : public muyou::test::AppFixture {
+protected:
+    MVUserGuideViewController* guide() {
+        return dynamic_cast<MVUserGuideViewController*>(app().window()->rootViewController().get());
+    }
+};
+
+TEST_F(GuideOnFirstLaunch, theKeyIsStoredAtOnceAndTheButtonInstallsTheTabBar) {
+    guideSeen = false;
+    launch();
+    ASSERT_NE(guide(), nullptr);
+    EXPECT_EQ(app().baseTabBarVC(), nullptr);
+    EXPECT_EQ(UserDefaults::standard().objectForKey("firstLaunch"), std::optional<PlistValue>(true));
+
+    ui.swipe(*guide()->scrollView, -0.6 * Screen::main().points.width, 0);
+    ui.settle();
+    const std::weak_ptr<ViewController> guideLeft = guide()->sharedFromThis();
+    ASSERT_TRUE(ui.tap(*guide()->enterButton));
+
+    ASSERT_NE(app().baseTabBarVC(), nullptr);
+    EXPECT_EQ(app().window()->rootViewController(), app().baseTabBarVC());
+    EXPECT_TRUE(guideLeft.expired());
+    EXPECT_TRUE(ui.shows("我的"));
+}
+
+TEST_F(GuideOnFirstLaunch, aGuideLeftWithoutItsButtonIsNotShownAgain) {
+    guideSeen = false;
+    launch();
+    ASSERT_NE(guide(), nullptr);
+    relaunch();
+    EXPECT_EQ(guide(), nullptr);
+    ASSERT_NE(app().baseTabBarVC(), nullptr);
+    EXPECT_TRUE(ui.shows("发现"));
+}
+
+class LaunchGuide : public platform::test::ScreenFixture {
+protected:
+    std::shared_ptr<LaunchGuideView> makeGuide(std::vector<std::string> images) {
+        auto guide = add(View::make<LaunchGuideView>(screen->view()->bounds()));
+        guide->setImages(std::move(images));
+        guide->onSlideFinished = [this] { ++finished; };
+        window().layoutIfNeeded();
+        return guide;
+    }
+    int finished = 0;
+};
+
+TEST_F(LaunchGuide, threePicturesMakeFourPagesAndASwipeOntoTheLastEndsTheGuide) {
+    const auto guide = makeGuide({"a", "b", "c"});
+    const double W = guide->bounds().width();
+    EXPECT_EQ(guide->scrollView->contentSize().width, 4 * W);
+    EXPECT_EQ(guide->pageControl->numberOfPages(), 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        ui.swipe(*guide->scrollView, -0.6 * W, 0);
+        ui.settle();
+        EXPECT_EQ(guide->scrollView->contentOffset().x, page * W);
+        EXPECT_EQ(finished, page == 3 ? 1 : 0);
+        if (page < 3) {
+            EXPECT_EQ(guide->pageControl->currentPage(), page);
+        }
+    }
+    // On the empty page the dots have moved off to the left with the last picture.
+    EXPECT_DOUBLE_EQ(guide->pageControl->center().x, W / 2 - W);
+}
+
+TEST_F(LaunchGuide, onlyATapOnTheBottomFifthOfTheLastPictureEndsTheGuide) {
+    const auto guide = makeGuide({"a"});
+    const Rect b = guide->bounds();
+    ui.tapAt({b.midX(), b.height() * 0.5});
+    ui.advance(1);
+    EXPECT_EQ(finished, 0);
+    ui.tapAt({b.midX(), b.height() * 0.9});
+    ui.advance(1);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(LaunchGuide, anEmptyListBuildsNothing) {
+    const auto guide = makeGuide({});
+    EXPECT_EQ(guide->scrollView->contentSize(), Size{});
+    EXPECT_TRUE(ui.findAll<ImageView>().empty());
+    EXPECT_EQ(guide->pageControl->numberOfPages(), 0);
+}
+
+}  // namespace
