@@ -5,6 +5,7 @@
 #include "account/LoginViewController.h"
 #include "account/SocialCredentials.h"
 #include "account/WeChatOAuth.h"
+#include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
 #include "net/NamedRequests.h"
 #include "net/UserPersonalInfo.h"
@@ -58,8 +59,8 @@ LoginViewController::~LoginViewController() { platform::NotificationCenter::defa
 void LoginViewController::observeSocialAnswers() {
     std::weak_ptr<LoginViewController> weak = std::static_pointer_cast<LoginViewController>(shared_from_this());
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, "WeChatLogin", [weak](const platform::Notification& n) {
-        if (auto self = weak.lock()) self->WeChatLogin(n.userInfo);
+    center.addObserver(this, "WeChatLogin", [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->WeChatLogin();
     });
     center.addObserver(this, "XLlogin", [weak](const platform::Notification& n) {
         if (auto self = weak.lock()) self->XLdologin(n.userInfo);
@@ -172,14 +173,14 @@ void LoginViewController::weixinLogin() {
 
 void LoginViewController::sendAuthRequest() {
     wechatState_ = newOAuthState();
+    // The app delegate drops a granted answer that carries another state.
+    if (auto app = AppDelegate::shared()) app->weChatAuthState = wechatState_;
     kits::WeChatKit::sendReq(kits::wechat::AuthRequest{.scope = "snsapi_userinfo,snsapi_base", .state = wechatState_});
 }
 
-void LoginViewController::WeChatLogin(const Json& userInfo) {
-    // Only the screen that asked takes the answer, and only for its own request when the
-    // answer names one.
+void LoginViewController::WeChatLogin() {
+    // Only the screen that asked takes the answer (the app delegate has checked its state).
     if (wechatState_.empty()) return;
-    if (userInfo.is_object() && userInfo.contains("state") && member(userInfo, "state") != wechatState_) return;
     wechatState_.clear();
     const auto code = social::value("WXCode");
     if (!code) return;

@@ -19,10 +19,11 @@
 // presented over this screen for QQ and Weibo, made the key window's root for WeChat. The WeChat
 // and Weibo answers come through the app delegate as "WeChatLogin" and "XLlogin", observed from
 // view load until the screen goes away; WeChat reuses stored tokens (account/WeChatSignInSteps.h)
-// and each of its authorisation requests carries a fresh random state, an answer with another
-// state being dropped. Any refusal or missing answer ends a flow silently. These sign-ins set no
-// push alias, store no phone or password and start no IM login; the platform tokens are kept in
-// the keychain (account/SocialCredentials.h) and the QQ nickname, token and open id not at all.
+// and each of its authorisation requests carries a fresh random state, which the app delegate
+// checks (an answer with another state is dropped). Any refusal or missing answer ends a flow
+// silently. These sign-ins set no push alias, store no phone or password and start no IM login;
+// the platform tokens are kept in the keychain (account/SocialCredentials.h) and the QQ
+// nickname, token and open id not at all.
 
 #include <functional>
 #include <memory>
@@ -98,9 +99,9 @@ public:
     void button();       // QQ
     void weixinLogin();
     void weiboLogin();
-    // The answers the app delegate passes on ("WeChatLogin" with the answer's state when it
-    // carries one, "XLlogin" with the Weibo user information).
-    void WeChatLogin(const platform::Json& userInfo);
+    // The answers the app delegate passes on: "WeChatLogin" (the code stored as "WXCode"; taken
+    // only by the screen whose request is pending) and "XLlogin" (the Weibo user information).
+    void WeChatLogin();
     void XLdologin(const platform::Json& userInfo);
 
     // The QQ kit's reports.

@@ -5,6 +5,7 @@
 #include "account/AccountForms.h"
 #include "account/SocialCredentials.h"
 #include "account/WeChatOAuth.h"
+#include "app/AppDelegate.h"
 #include "net/NamedRequests.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/NotificationCenter.h"
@@ -129,8 +130,8 @@ void bindAccountViewController::viewDidLoad() {
 
     std::weak_ptr<bindAccountViewController> weak = self;
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, "WeChatBindAccount", [weak](const platform::Notification& n) {
-        if (auto screen = weak.lock()) screen->wechatBindAccount(n.userInfo);
+    center.addObserver(this, "WeChatBindAccount", [weak](const platform::Notification&) {
+        if (auto screen = weak.lock()) screen->wechatBindAccount();
     });
     center.addObserver(this, "XLShouquan", [weak](const platform::Notification& n) {
         if (auto screen = weak.lock()) screen->sinaBindAccount(n.userInfo);
@@ -253,14 +254,14 @@ void bindAccountViewController::bindWX() {
 
 void bindAccountViewController::sendWeChatAuthRequest() {
     wechatState_ = newOAuthState();
+    // The app delegate drops a granted answer that carries another state.
+    if (auto app = AppDelegate::shared()) app->weChatAuthState = wechatState_;
     kits::WeChatKit::sendReq(kits::wechat::AuthRequest{.scope = "snsapi_userinfo,snsapi_base", .state = wechatState_});
 }
 
-void bindAccountViewController::wechatBindAccount(const Json& userInfo) {
-    // Only the screen that asked takes the answer, and only for its own request when the
-    // answer names one.
+void bindAccountViewController::wechatBindAccount() {
+    // Only the screen that asked takes the answer (the app delegate has checked its state).
     if (wechatState_.empty()) return;
-    if (userInfo.is_object() && userInfo.contains("state") && member(userInfo, "state") != wechatState_) return;
     wechatState_.clear();
     const auto stored = social::value("WXCode");
     if (!stored) return;

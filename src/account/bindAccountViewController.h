@@ -9,7 +9,7 @@
 // QQ reports to this screen directly; the WeChat and Weibo answers come through the app delegate
 // as "WeChatBindAccount" and "XLShouquan", observed from view load until the screen goes away.
 // WeChat reuses stored tokens (account/WeChatSignInSteps.h); each authorisation request carries
-// a fresh random state, and an answer whose state differs is dropped. The outcome of each
+// a fresh random state, handed to the app delegate, which drops an answer whose state differs. The outcome of each
 // binding is a toast on the screen's view: "QQ绑定成功" / "QQ绑定失败", "绑定成功" / "绑定失败",
 // "用户取消", "登录失败", "无网络连接，请设置网络", "用户取消绑定".
 //
@@ -79,7 +79,7 @@ public:
     void bindXLWB();
     void bindQQ();
     // The answers from the app delegate.
-    void wechatBindAccount(const platform::Json& userInfo);
+    void wechatBindAccount();
     void sinaBindAccount(const platform::Json& userInfo);
 
     // The table.

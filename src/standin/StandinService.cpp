@@ -418,6 +418,7 @@ int StandinService::start(int port) {
     // and the join would wait for ever. The loop starts within moments.
     while (!server.is_running() && !*ended) std::this_thread::yield();
     platform::logf("standin: listening on {}; every SMS code is {}", baseURL(), impl_->options.smsCode);
+    platform::logf("standin: WeChat OAuth at {}", weChatOAuthBaseURL());
     return bound;
 }
 
@@ -433,6 +434,10 @@ int StandinService::port() const { return impl_->port; }
 
 std::string StandinService::baseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, impl_->options.basePath);
+}
+
+std::string StandinService::weChatOAuthBaseURL() const {
+    return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeChatPath);
 }
 
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
