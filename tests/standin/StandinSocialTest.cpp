@@ -148,7 +148,9 @@ TEST_F(StandinSocialTest, aFirstSocialSignInMakesAnAccountFromTheGrantsProfileAn
         EXPECT_TRUE(user["personChatId"].is_string());
         EXPECT_FALSE(user.contains("phone"));
         EXPECT_EQ(user.contains("gender"), c.gender.has_value());
-        if (c.gender) EXPECT_EQ(user["gender"], *c.gender);
+        if (c.gender) {
+            EXPECT_EQ(user["gender"], *c.gender);
+        }
         const auto again = post(c.loginPath, {{"openid", c.openid}, {"accessToken", "any"}});
         EXPECT_EQ(again["data"]["user"]["_id"], user["_id"]);
         EXPECT_NE(again["data"]["user"]["token"], user["token"]);
