@@ -28,15 +28,15 @@ std::optional<LoginInputProblem> checkLoginInput(const std::string& phone, const
     return std::nullopt;
 }
 
-LoginViewController::~LoginViewController() = default;
-
 void LoginViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(false);
+    observeSocialAnswers();
     setTitleLabelString("登录");
     view()->setBackgroundColor(platform::Color::rgb(245, 245, 245));
     initButtonAndSetting();
     initInputField();
+    initSocialButtons();
     if (ishiddenback) {
         auto inert = std::make_shared<platform::Button>(platform::Rect{0, 0, 30, 30});
         inert->setImage(platform::Image::named("设置按钮"));

@@ -14,6 +14,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
 
 namespace muyou::standin {
@@ -24,6 +25,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kPhotoPath = "/standin/photos/";
+constexpr const char* kWeChatPath = "/wechat/";  // the WeChat open platform's OAuth endpoints
 constexpr const char* kStateFile = "state.json";
 constexpr int kUnknownPathCode = 404;
 // The user agreement the sign-up screen links to, under the API base.
@@ -124,6 +126,7 @@ struct StandinService::Impl {
     json cities, industries, horoscopes, skillTags;
     std::map<std::string, std::string> photos;  // file name -> bytes
     std::vector<Route> routes;
+    WeChatOpenPlatform wechat;
 
     httplib::Server server;
     std::thread thread;
@@ -142,6 +145,13 @@ struct StandinService::Impl {
             {.path = "user/login", .required = {"phone", "pwd"}, .handler = &Impl::login},
             {.path = "user/findPwd", .required = {"phone", "phoneCode", "pwd"}, .handler = &Impl::findPwd},
             {.path = "user/updatePassword", .required = {"token", "oldPwd", "pwd"}, .handler = &Impl::updatePassword},
+            // Social grants (binding with a session token) and sign-ins.
+            {.path = "QQGrant.do", .required = {"jsonObejct"}, .handler = &Impl::qqGrant},
+            {.path = "wechatGrant.do", .required = {"jsonObejct"}, .handler = &Impl::wechatGrant},
+            {.path = "xinLangGrant.do", .required = {"jsonObejct"}, .handler = &Impl::xinLangGrant},
+            {.path = "QQLogin.do", .required = {"openid", "accessToken"}, .handler = &Impl::qqLogin},
+            {.path = "wechatLogin.do", .required = {"openid", "accessToken"}, .handler = &Impl::wechatLogin},
+            {.path = "xinLangLogin.do", .required = {"openid", "accessToken"}, .handler = &Impl::xinLangLogin},
         };
     }
 
@@ -257,6 +267,60 @@ struct StandinService::Impl {
         return accepted("密码修改成功");
     }
 
+    // --- Social grants and sign-ins: the account logic is StandinState's (StandinSocial.cpp);
+    // WeChat tokens must be ones this service's open platform issued. ---
+
+    Answer grant(const Fields& fields, const std::string& recordKey, const std::string& idField, bool wechatToken) {
+        const auto info = json::parse(field(fields, "jsonObejct"), nullptr, false);
+        const auto member = [&](const std::string& key) {
+            return info.is_object() && info.contains(key) ? textOf(info[key]) : std::string();
+        };
+        std::lock_guard lock(mutex);
+        if (wechatToken && !wechat.isValid(member("access_token"), member(idField), options.clock())) {
+            return refused(Outcome::SocialTokenInvalid);
+        }
+        const auto outcome = state.socialGrant(recordKey, idField, info, field(fields, "token"));
+        if (outcome != Outcome::Ok) return refused(outcome);
+        save();
+        return accepted("授权成功");
+    }
+    Answer qqGrant(const Fields& fields) { return grant(fields, "qqOpenid", "openid", false); }
+    Answer wechatGrant(const Fields& fields) { return grant(fields, "wechatOpenid", "openid", true); }
+    Answer xinLangGrant(const Fields& fields) { return grant(fields, "xinLangUid", "uid", false); }
+
+    Answer socialLogin(const Fields& fields, const std::string& recordKey, bool wechatToken) {
+        const auto openid = field(fields, "openid");
+        json record;
+        std::lock_guard lock(mutex);
+        if (wechatToken && !wechat.isValid(field(fields, "accessToken"), openid, options.clock())) {
+            return refused(Outcome::SocialTokenInvalid);
+        }
+        const auto outcome = state.socialSignIn(recordKey, openid, options.clock(), &record);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        save();
+        return accepted("登录成功", json{{"user", withPhotoUrls(std::move(record))}});
+    }
+    Answer qqLogin(const Fields& fields) { return socialLogin(fields, "qqOpenid", false); }
+    Answer wechatLogin(const Fields& fields) { return socialLogin(fields, "wechatOpenid", true); }
+    Answer xinLangLogin(const Fields& fields) { return socialLogin(fields, "xinLangUid", false); }
+
+    // The WeChat open platform's answer to a GET under kWeChatPath.
+    void answerWeChat(const httplib::Request& request, httplib::Response& response) {
+        const auto path = request.path.substr(std::string_view(kWeChatPath).size());
+        std::optional<json> answer;
+        {
+            std::lock_guard lock(mutex);
+            answer = wechat.answer(path, WeChatOpenPlatform::Query(request.params.begin(), request.params.end()),
+                                   options.clock());
+        }
+        if (!answer) {
+            response.status = 404;
+            answer = json{{"errcode", 404}, {"errmsg", "not found"}};
+        }
+        platform::logf("standin: wechat {} -> {}", path, answer->value("errcode", 0));
+        response.set_content(answer->dump(), "application/json; charset=utf-8");
+    }
+
     // Answers one API path (relative to the base path) with the envelope.
     void answer(const std::string& path, const httplib::Request& request, httplib::Response& response) {
         const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& r) { return path == r.path; });
@@ -303,6 +367,10 @@ struct StandinService::Impl {
             answer(request.path.substr(base.size()), request, response);
         });
         server.Get(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
+            if (request.path.starts_with(kWeChatPath)) {
+                answerWeChat(request, response);
+                return;
+            }
             if (request.path == base + "porweb.html") {
                 response.set_content(kAgreementPage, "text/html; charset=utf-8");
                 return;
@@ -350,6 +418,7 @@ int StandinService::start(int port) {
     // and the join would wait for ever. The loop starts within moments.
     while (!server.is_running() && !*ended) std::this_thread::yield();
     platform::logf("standin: listening on {}; every SMS code is {}", baseURL(), impl_->options.smsCode);
+    platform::logf("standin: WeChat OAuth at {}", weChatOAuthBaseURL());
     return bound;
 }
 
@@ -365,6 +434,10 @@ int StandinService::port() const { return impl_->port; }
 
 std::string StandinService::baseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, impl_->options.basePath);
+}
+
+std::string StandinService::weChatOAuthBaseURL() const {
+    return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeChatPath);
 }
 
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {

@@ -14,7 +14,10 @@
 // the accounts it holds through the read-only views below. Unknown paths answer HTTP 404 with
 // an envelope; a request with missing fields is refused, never a crash. The users' photos are
 // served outside the API, under "/standin/photos/", and the records carry their full URLs; the
-// user agreement page is served as "porweb.html" under the base path.
+// user agreement page is served as "porweb.html" under the base path. The WeChat open platform's
+// OAuth endpoints are served under "/wechat/" (standin/StandinSocial.h); the QQ, WeChat and Weibo
+// grants and sign-ins make an account on a first social sign-in and bind open ids to a session's
+// account.
 
 #include <cstdint>
 #include <filesystem>
@@ -95,6 +98,9 @@ public:
     int port() const;
     // "http://127.0.0.1:PORT" followed by the base path: the client's API base URL.
     std::string baseURL() const;
+    // "http://127.0.0.1:PORT/wechat/": the app's setting "WeChatOAuthBaseURL" for the stand-in's
+    // WeChat open platform (its OAuth endpoints answer GETs there).
+    std::string weChatOAuthBaseURL() const;
 
     // The codes issued so far, by phone number (the last one per phone).
     std::map<std::string, IssuedCode> issuedCodes() const;

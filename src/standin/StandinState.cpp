@@ -31,6 +31,9 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::CodeExpired, .code = 8, .text = "验证码已过期"},
     {.outcome = Outcome::BadToken, .code = 9, .text = "token错误"},
     {.outcome = Outcome::WrongOldPassword, .code = 10, .text = "原密码错误"},
+    {.outcome = Outcome::BadGrant, .code = 11, .text = "授权信息不完整"},
+    {.outcome = Outcome::SocialIdTaken, .code = 12, .text = "该账号已绑定其他用户"},
+    {.outcome = Outcome::SocialTokenInvalid, .code = 13, .text = "授权已失效，请重新授权"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -76,7 +79,9 @@ PasswordHash passwordFromJson(const json& value) {
 // A record read from a file: "_id" and "phone" made numbers, the rest as given.
 Account accountFromRecord(const json& record) {
     if (!record.is_object()) throw std::runtime_error("a user record is not an object");
-    if (!record.contains("_id") || !record.contains("phone")) {
+    // Accounts made by a social sign-in have an open id in place of a phone number.
+    const bool social = record.contains("qqOpenid") || record.contains("wechatOpenid") || record.contains("xinLangUid");
+    if (!record.contains("_id") || (!record.contains("phone") && !social)) {
         throw std::runtime_error("a user record lacks \"_id\" or \"phone\"");
     }
     Account account;
@@ -84,6 +89,7 @@ Account accountFromRecord(const json& record) {
     account.record.erase("token");
     account.record.erase("pwd");
     account.record["_id"] = integerOf(record["_id"], "a user's \"_id\"");
+    if (!record.contains("phone")) return account;
     const auto phone = integerOf(record["phone"], "a user's \"phone\"");
     account.record["phone"] = phone;
     if (!StandinState::isPhoneNumber(std::to_string(phone))) {
@@ -98,7 +104,9 @@ int errorCode(Outcome outcome) { return rowOf(outcome).code; }
 std::string refusalText(Outcome outcome) { return rowOf(outcome).text; }
 
 std::int64_t Account::id() const { return record.value("_id", std::int64_t{0}); }
-std::string Account::phone() const { return std::to_string(record.value("phone", std::int64_t{0})); }
+std::string Account::phone() const {
+    return record.contains("phone") ? std::to_string(record.value("phone", std::int64_t{0})) : std::string();
+}
 
 bool StandinState::isPhoneNumber(const std::string& phone) {
     return phone.size() == 11 && phone[0] == '1' &&
@@ -162,6 +170,7 @@ json StandinState::toJson() const {
 }
 
 Account* StandinState::findByPhone(const std::string& phone) {
+    if (phone.empty()) return nullptr;  // accounts of a social sign-in have no phone
     const auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) { return a.phone() == phone; });
     return it == accounts_.end() ? nullptr : &*it;
 }

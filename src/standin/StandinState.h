@@ -36,6 +36,9 @@ enum class Outcome {
     CodeExpired,
     BadToken,          // no session with that token
     WrongOldPassword,
+    BadGrant,          // a social grant or sign-in without its open id or access token
+    SocialIdTaken,     // the social account is bound to another account
+    SocialTokenInvalid,  // an OAuth access token this service did not issue, or one expired
 };
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
@@ -80,6 +83,19 @@ public:
 
     static bool isPhoneNumber(const std::string& phone);
 
+    // --- Social accounts (QQ, WeChat, Weibo) ---
+    // A social account is found by its open id under the platform's record key ("qqOpenid",
+    // "wechatOpenid", "xinLangUid"); one made by a first sign-in has no phone and no password.
+    // A grant with a session token binds the open id to that session's account (refused when
+    // another account holds it); without one it keeps the platform's profile (nickname, gender,
+    // head image) for the account a first sign-in makes. `info` is the grant's user information
+    // with its open id under `idField` ("openid" or "uid").
+    Outcome socialGrant(const std::string& recordKey, const std::string& idField, const nlohmann::json& info,
+                        const std::string& sessionToken);
+    // Finds or makes the account of the open id; `record` as for login().
+    Outcome socialSignIn(const std::string& recordKey, const std::string& openid, platform::WallTime now,
+                         nlohmann::json* record);
+
 private:
     Account* findByPhone(const std::string& phone);
     const Account* findByPhone(const std::string& phone) const;
@@ -92,6 +108,7 @@ private:
     std::vector<Account> accounts_;
     std::map<std::string, IssuedCode> codes_;
     std::int64_t nextId_ = 1;
+    std::map<std::string, nlohmann::json> socialProfiles_;  // "<record key>:<open id>" -> profile
 };
 
 }  // namespace muyou::standin

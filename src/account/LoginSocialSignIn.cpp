@@ -1,0 +1,217 @@
+// The login screen's QQ, WeChat and Weibo sign-ins (account/LoginViewController.h).
+
+#include <fmt/format.h>
+
+#include "account/LoginViewController.h"
+#include "account/SocialCredentials.h"
+#include "account/WeChatOAuth.h"
+#include "app/AppDelegate.h"
+#include "app/BaseTabBarViewController.h"
+#include "net/NamedRequests.h"
+#include "net/UserPersonalInfo.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/Window.h"
+
+namespace muyou {
+
+namespace kits = platform::kits;
+using platform::Json;
+
+namespace {
+
+// Accepted: present, with "errorCode" 0 or none.
+bool accepted(const std::optional<Json>& reply) {
+    if (!reply || !reply->is_object()) return false;
+    const auto code = reply->find("errorCode");
+    if (code == reply->end()) return true;
+    return (code->is_number() && code->get<double>() == 0) || (code->is_string() && *code == "0");
+}
+
+// A text (or whole number) member; none when absent or of another kind.
+std::optional<std::string> member(const Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
+    return std::nullopt;
+}
+
+// The Weibo authorisation's user information, which nothing reads back.
+Json weiboRequestUserInfo(const char* from) {
+    return {{"SSO_From", from},
+            {"Other_Info_1", 123},
+            {"Other_Info_2", {"obj1", "obj2"}},
+            {"Other_Info_3", {{"key1", "obj1"}, {"key2", "obj2"}}}};
+}
+
+}  // namespace
+
+LoginViewController::LoginViewController()
+    : permissions{kits::qq::kGetInfo, kits::qq::kGetUserInfo, kits::qq::kGetSimpleUserInfo} {
+    kits::WeChatKit::registerApp(WeChatOAuth::appId(), "weixin");
+}
+
+LoginViewController::~LoginViewController() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void LoginViewController::observeSocialAnswers() {
+    std::weak_ptr<LoginViewController> weak = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, "WeChatLogin", [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->WeChatLogin();
+    });
+    center.addObserver(this, "XLlogin", [weak](const platform::Notification& n) {
+        if (auto self = weak.lock()) self->XLdologin(n.userInfo);
+    });
+    qqOAuth = kits::QQAuth::create(WeChatOAuth::qqAppId(), weak);
+}
+
+void LoginViewController::initSocialButtons() {
+    const double width = view()->frame().size.width;
+    const double buttonWidth = 80, gap = (width - 3 * buttonWidth) / 4;
+    auto make = [&](const std::string& title, int index, void (LoginViewController::*action)()) {
+        auto made = std::make_shared<platform::Button>(
+            platform::Rect{gap + index * (buttonWidth + gap), loginButton->frame().maxY() + 30, buttonWidth, 32});
+        made->setTitle(title);
+        made->titleLabel().setFont(platform::Font::system(14));
+        made->setTitleColor(platform::Color::rgb(102, 102, 102));
+        made->addTarget(weak_from_this(), action, platform::ControlEventTouchUpInside);
+        view()->addSubview(made);
+        return made;
+    };
+    qqButton = make("QQ登录", 0, &LoginViewController::button);
+    weixinButton = make("微信登录", 1, &LoginViewController::weixinLogin);
+    weiboButton = make("微博登录", 2, &LoginViewController::weiboLogin);
+}
+
+void LoginViewController::finishSocialSignIn(const std::optional<Json>& reply, bool asRoot) {
+    if (!accepted(reply)) return;
+    const Json* user = nullptr;
+    if (const auto data = reply->find("data"); data != reply->end() && data->is_object()) {
+        if (const auto found = data->find("user"); found != data->end() && found->is_object()) user = &*found;
+    }
+    if (user == nullptr) return;
+    UserPersonalInfo::instance()->setValuesForKeysWithDictionary(*user);
+    social::setValue("gender", std::string(user->contains("gender") ? "0" : "1"));
+    auto tabBar = std::make_shared<BaseTabBarViewController>();
+    if (asRoot) {
+        if (auto* window = platform::Application::shared().keyWindow()) window->setRootViewController(tabBar);
+    } else {
+        presentViewController(tabBar, true);
+    }
+}
+
+// --- QQ ---
+
+void LoginViewController::button() {
+    if (qqOAuth) qqOAuth->authorize(permissions, false);
+}
+
+void LoginViewController::tencentDidLogin() {
+    if (!qqOAuth || qqOAuth->accessToken().empty()) return;
+    social::setValue("AccessToken", qqOAuth->accessToken());
+    social::setValue("OpenId", qqOAuth->openId());
+    auto& defaults = platform::UserDefaults::standard();
+    if (const auto expiry = qqOAuth->expirationDate()) {
+        defaults.setDate(*expiry, "ExpirationDate");
+    } else {
+        defaults.removeObjectForKey("ExpirationDate");
+    }
+    qqOAuth->getUserInfo();
+}
+
+void LoginViewController::tencentDidNotLogin(bool) {}
+void LoginViewController::tencentDidNotNetWork() {}
+
+void LoginViewController::getUserInfoResponse(const kits::qq::UserInfoResponse& response) {
+    if (!qqOAuth || response.retCode != 0 || !response.jsonResponse.is_object()) return;
+    userName = member(response.jsonResponse, "nickname");
+    token = qqOAuth->accessToken();
+    openId = qqOAuth->openId();
+    Json info = response.jsonResponse;
+    info["access_token"] = *token;
+    info["openid"] = *openId;
+    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    NamedRequests requests;
+    requests.updateUserInfo(dictionaryToJson(info), [self, service = requests.service()](const std::optional<Json>& reply) {
+        if (!accepted(reply)) return;
+        NamedRequests(service).getQQLoginWithToken(self->token, self->openId, [self](const std::optional<Json>& signIn) {
+            self->finishSocialSignIn(signIn, false);
+        });
+    });
+}
+
+// --- WeChat ---
+
+WeChatSignInSteps LoginViewController::wechatSteps() {
+    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    WeChatSignInSteps steps;
+    steps.values = this;
+    steps.keepAlive = self;
+    steps.sendAuthRequest = [self] { self->sendAuthRequest(); };
+    steps.grant = [self](Json profile) {
+        NamedRequests requests;
+        requests.wechatGrantService(dictionaryToJson(profile), [self, service = requests.service()](
+                                                                   const std::optional<Json>& reply) {
+            if (!accepted(reply)) return;
+            NamedRequests(service).wechatLoginServiceWithAccessToken(
+                self->WXaccessToken, self->WXopenId,
+                [self](const std::optional<Json>& signIn) { self->finishSocialSignIn(signIn, true); });
+        });
+    };
+    return steps;
+}
+
+void LoginViewController::weixinLogin() {
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString("0", "Appdelegate");
+    defaults.setString("0", "bindAccount");
+    wechatSteps().begin();
+}
+
+void LoginViewController::sendAuthRequest() {
+    wechatState_ = newOAuthState();
+    // The app delegate drops a granted answer that carries another state.
+    if (auto app = AppDelegate::shared()) app->weChatAuthState = wechatState_;
+    kits::WeChatKit::sendReq(kits::wechat::AuthRequest{.scope = "snsapi_userinfo,snsapi_base", .state = wechatState_});
+}
+
+void LoginViewController::WeChatLogin() {
+    // Only the screen that asked takes the answer (the app delegate has checked its state).
+    if (wechatState_.empty()) return;
+    wechatState_.clear();
+    const auto code = social::value("WXCode");
+    if (!code) return;
+    wechatSteps().exchangeCode(*code);
+}
+
+// --- Weibo ---
+
+void LoginViewController::weiboLogin() {
+    kits::WeiboKit::sendRequest(kits::weibo::AuthorizeRequest{.redirectURI = kits::weibo::kDefaultRedirectURI,
+                                                              .scope = "all",
+                                                              .userInfo = weiboRequestUserInfo("LoginViewController")});
+    platform::UserDefaults::standard().setString("1", "XLlogin");
+}
+
+void LoginViewController::XLdologin(const Json& userInfo) {
+    const auto accessToken = member(userInfo, "access_token");
+    const auto uid = member(userInfo, "uid");
+    social::setValue("xinLangToken", accessToken);
+    social::setValue("xinLangUid", uid);
+    Json info = userInfo.is_object() ? userInfo : Json::object();
+    info["token"] = accessToken.value_or("");
+    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    NamedRequests requests;
+    requests.sinaGrantService(dictionaryToJson(info), [self, service = requests.service(), uid,
+                                                       accessToken](const std::optional<Json>& reply) {
+        if (!accepted(reply)) return;  // the Weibo grant hands refusals too
+        NamedRequests(service).sinaLoginServiceWithOpenid(uid, accessToken, [self](const std::optional<Json>& signIn) {
+            self->finishSocialSignIn(signIn, false);
+        });
+    });
+}
+
+}  // namespace muyou

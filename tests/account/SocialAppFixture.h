@@ -1,0 +1,85 @@
+#pragma once
+// The social sign-in and binding tests: the whole app, the other apps scripted through the kits'
+// stand-in (platform/kits/OtherApps.h), and a stand-in service behind the loopback server `api`,
+// which passes every API and WeChat OAuth request on to it and so keeps the order of what was
+// asked. The WeChat OAuth base URL points at `api` under "wechat/".
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AccountAppFixture.h"
+#include "account/WeChatOAuth.h"
+#include "platform/core/Settings.h"
+#include "platform/kits/OtherApps.h"
+#include "standin/StandinService.h"
+
+namespace muyou::test {
+
+class SocialAppFixture : public AccountAppFixture {
+protected:
+    void SetUp() override {
+        AccountAppFixture::SetUp();
+        service_ = std::make_unique<standin::StandinService>();
+        service_->start();
+        for (const char* path : {"QQGrant.do", "QQLogin.do", "wechatGrant.do", "wechatLogin.do", "xinLangGrant.do",
+                                 "xinLangLogin.do", "user/login"}) {
+            api.routeHandler(path, [this, path](const platform::test::RecordedRequest& request) {
+                httplib::Params form(request.form.begin(), request.form.end());
+                return forwarded(client().Post(("/muyou/" + std::string(path)).c_str(), form));
+            });
+        }
+        for (const char* path : {"sns/auth", "sns/oauth2/access_token", "sns/oauth2/refresh_token", "sns/userinfo"}) {
+            api.routeHandler(std::string("wechat/") + path, [this, path](const platform::test::RecordedRequest& request) {
+                httplib::Params query(request.query.begin(), request.query.end());
+                return forwarded(client().Get(("/wechat/" + std::string(path)).c_str(), query, httplib::Headers{}));
+            });
+        }
+        platform::Settings::set(WeChatOAuth::kBaseURLSetting, api.baseUrl() + "wechat/");
+    }
+    void TearDown() override {
+        AccountAppFixture::TearDown();
+        service_.reset();
+    }
+
+    platform::kits::OtherApps& otherApps() { return platform::kits::OtherApps::shared(); }
+
+    // The paths asked of `api` so far, in order, without the reference lists.
+    std::vector<std::string> asked() const {
+        std::vector<std::string> paths;
+        for (const auto& request : api.requests()) {
+            const auto path = request.path.substr(1);
+            if (path.starts_with("city/") || path.starts_with("cacheData/")) continue;
+            paths.push_back(path);
+        }
+        return paths;
+    }
+    bool wasAsked(const std::string& path) const {
+        const auto paths = asked();
+        return std::find(paths.begin(), paths.end(), path) != paths.end();
+    }
+
+    // Runs the loop until `done`, the requests and what they started have run.
+    void settleUntil(const std::function<bool()>& done) {
+        EXPECT_TRUE(waitFor([&] {
+            loop().runUntilIdle();
+            return done();
+        }));
+        finishRequests();
+    }
+
+    standin::StandinService& service() { return *service_; }
+
+private:
+    httplib::Client client() const { return httplib::Client("127.0.0.1", service_->port()); }
+    static platform::test::Reply forwarded(const httplib::Result& result) {
+        if (!result) return platform::test::Reply::text("", "text/plain", 502);
+        return platform::test::Reply::text(result->body, "application/json", result->status);
+    }
+
+    std::unique_ptr<standin::StandinService> service_;
+};
+
+}  // namespace muyou::test
