@@ -41,12 +41,12 @@ public:
     struct Hooks {
         // The position is known (once per start). The list keeps it and, when "FilterType" is
         // 1, empties itself and loads again with its current paging.
-        std::function<void(const HomePosition&)> positionKnown;
+        std::function<void(const HomePosition&)> positionKnown = {};
         // The list's `area` takes this name: the located city while the question is open, the
         // stored "MVArea" again after "不好".
-        std::function<void(const std::string&)> areaChanged;
+        std::function<void(const std::string&)> areaChanged = {};
         // "好的": the city to show, store and load (the list's CitySelect).
-        std::function<void(const CityInfo&)> citySelected;
+        std::function<void(const CityInfo&)> citySelected = {};
     };
 
     static std::shared_ptr<HomeLocationSwitch> create(Hooks hooks);
