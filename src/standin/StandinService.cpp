@@ -124,6 +124,7 @@ struct StandinService::Impl {
     mutable std::mutex mutex;  // guards state and the hook
     StandinState state;
     json cities, industries, horoscopes, skillTags;
+    json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
@@ -140,6 +141,7 @@ struct StandinService::Impl {
             {.path = "cacheData/getIndustryList", .required = {}, .handler = &Impl::industryList},
             {.path = "cacheData/getHoroscopeList", .required = {}, .handler = &Impl::horoscopeList},
             {.path = "cacheData/getSkillTagList", .required = {}, .handler = &Impl::skillTagList},
+            {.path = "cacheData/getHomePageSkillClassList", .required = {}, .handler = &Impl::skillClassList},
             {.path = "user/getphonecode", .required = {"phone"}, .handler = &Impl::getPhoneCode},
             {.path = "user/signup", .required = {"phone", "pwd", "phoneCode"}, .handler = &Impl::signUp},
             {.path = "user/login", .required = {"phone", "pwd"}, .handler = &Impl::login},
@@ -161,6 +163,8 @@ struct StandinService::Impl {
         industries = readJsonFile(seed / "industries.json");
         horoscopes = readJsonFile(seed / "horoscopes.json");
         skillTags = readJsonFile(seed / "skilltags.json");
+        skillClasses = readJsonFile(seed / "skillclasses.json");
+        if (!skillClasses.is_array()) throw std::runtime_error("skillclasses.json is not a list");
         if (!cities.is_array()) throw std::runtime_error("cities.json is not a list");
         if (!industries.is_object() || !horoscopes.is_object() || !skillTags.is_object()) {
             throw std::runtime_error("industries.json, horoscopes.json and skilltags.json must be objects");
@@ -212,6 +216,19 @@ struct StandinService::Impl {
     Answer industryList(const Fields&) { return accepted({}, industries); }
     Answer horoscopeList(const Fields&) { return accepted({}, horoscopes); }
     Answer skillTagList(const Fields&) { return accepted({}, skillTags); }
+    // The classes of the home list's strip, their relative icon names made URLs of this server.
+    Answer skillClassList(const Fields&) {
+        json list = json::array();
+        for (json record : skillClasses) {
+            auto icon = record.find("imgurl");
+            if (icon != record.end() && icon->is_string() && !icon->get<std::string>().empty() &&
+                !icon->get<std::string>().starts_with("http")) {
+                *icon = fmt::format("http://127.0.0.1:{}/standin/{}", port, icon->get<std::string>());
+            }
+            list.push_back(std::move(record));
+        }
+        return accepted({}, std::move(list));
+    }
 
     Answer getPhoneCode(const Fields& fields) {
         const auto phone = field(fields, "phone");

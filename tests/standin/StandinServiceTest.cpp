@@ -298,6 +298,37 @@ TEST_F(StandinServiceTest, theReferenceListsAnswerWithoutASession) {
     }
 }
 
+TEST_F(StandinServiceTest, theHomeListsClassesAndTheCityPickersFieldsAreServed) {
+    const auto classes = post("cacheData/getHomePageSkillClassList", {{"token", ""}});
+    ASSERT_EQ(classes["errorCode"], 0);
+    ASSERT_TRUE(classes["data"].is_array());
+    ASSERT_EQ(classes["data"].size(), 8u);  // two rows of four tiles
+    EXPECT_EQ(classes["data"][7]["_id"], 999);  // the eighth stands for every class
+    const auto origin = "http://127.0.0.1:" + std::to_string(service().port());
+    httplib::Client client("127.0.0.1", service().port());
+    for (const auto& record : classes["data"]) {
+        SCOPED_TRACE(record.dump());
+        EXPECT_TRUE(record["classes"].is_string());
+        const auto icon = record["imgurl"].get<std::string>();
+        ASSERT_TRUE(icon.starts_with(origin + "/")) << icon;
+        const auto image = client.Get(icon.substr(origin.size()).c_str());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->status, 200);
+        EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+    }
+
+    int hot = 0;
+    const auto cities = post("city/findcitylist", {{"token", ""}, {"level", "2"}});
+    for (const auto& city : cities["data"]) {
+        SCOPED_TRACE(city.dump());
+        const auto letters = city["shortpinyin"].get<std::string>();
+        ASSERT_FALSE(letters.empty());
+        EXPECT_TRUE(letters[0] >= 'A' && letters[0] <= 'Z');
+        hot += city["isHot"] == 1;
+    }
+    EXPECT_GE(hot, 4);
+}
+
 TEST_F(StandinServiceTest, unknownPathsAndOddBodiesGetAnEnvelope) {
     EXPECT_EQ(post("user/nothing", {{"token", ""}}, 404)["errorCode"], 404);
 

@@ -1,6 +1,7 @@
 #include "platform/kits/KitJournal.h"
 
 #include "platform/kits/IMKit.h"
+#include "platform/kits/MapKit.h"
 #include "platform/kits/OtherApps.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/SocialKits.h"
@@ -53,6 +54,7 @@ void resetAllKits() {
     WeiboKit::reset();
     QQKit::reset();
     OtherApps::shared().reset();
+    MapStandin::reset();
     KitJournal::shared().clear();
 }
 

@@ -52,7 +52,8 @@ private:
 };
 
 // Puts every kit back in its first state (the IM client and the shared IM service, push,
-// WeChat, Weibo, QQ, the other apps with their scripts) and clears the journal. Test fixtures call it before and after each test.
+// WeChat, Weibo, QQ, the other apps with their scripts, the map kit's script) and clears the
+// journal. Test fixtures call it before and after each test.
 void resetAllKits();
 
 }  // namespace platform::kits
