@@ -1,11 +1,25 @@
 #pragma once
-// The map kit's manager: the app starts it once with its access key and keeps it for the life of
-// the process. The start is recorded in the KitJournal under "map". Location updates, reverse
-// geocoding, the map view and place search come with the screens that use them.
+// The map kit: its manager, which the app starts once with its access key; the location service,
+// which reports the device's position to its delegate; the geocoder, which turns a coordinate
+// into an address with its city; and the platform's own location manager with its authorisation
+// states. Every call the app makes is recorded in the KitJournal under "map".
+//
+// Nothing here reaches a map service. What the device "sees" is a script (MapStandin): the fix,
+// the city at it, the errors, the authorisation and the user's answer to the permission request.
+// Tests set it; the desktop run reads it from the setting "StandinLocation" ("lat,lon,city", or
+// "lat,lon" for a fix without a city, or empty for no fix at all).
+//
+// A started location service first needs the platform's authorisation: while it is not
+// determined, starting asks the when-in-use question and the script's answer comes back; when it
+// is refused (restricted or denied) the delegate is told of a failure. With authorisation the
+// fix (when the script has one) or the script's location error is reported. Reports and
+// geocoder results come on the main loop, never inside the call that started them, so a
+// delegate may stop the service or drop the geocoder while it is told.
 //
 // Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::kits {
@@ -31,5 +45,219 @@ private:
     std::string key_;
     std::weak_ptr<MapGeneralDelegate> delegate_;
 };
+
+// --- Positions ---
+
+struct LocationCoordinate2D {
+    double latitude = 0;
+    double longitude = 0;
+    bool operator==(const LocationCoordinate2D&) const = default;
+};
+
+struct Location {
+    LocationCoordinate2D coordinate;
+};
+
+// What the location service reports: the user's location, when it has one.
+struct UserLocation {
+    std::optional<Location> location;
+};
+
+// Why a location could not be had (the error of a failure report).
+enum class LocationError {
+    LocationUnknown = 0,  // no fix could be had
+    Denied = 1,           // the user or the device refused location
+    Network = 2,          // the network was needed and not there
+};
+
+// --- Platform location manager ---
+
+// The platform's authorisation for location, as the device keeps it for the app.
+enum class AuthorizationStatus {
+    NotDetermined = 0,
+    Restricted = 1,
+    Denied = 2,
+    AuthorizedAlways = 3,
+    AuthorizedWhenInUse = 4,
+};
+
+class LocationManager;
+
+class LocationManagerDelegate {
+public:
+    virtual ~LocationManagerDelegate() = default;
+    virtual void didChangeAuthorizationStatus(LocationManager& manager, AuthorizationStatus status) {
+        (void)manager, (void)status;
+    }
+    virtual void didUpdateLocation(LocationManager& manager, const Location& location) { (void)manager, (void)location; }
+    virtual void didFailWithError(LocationManager& manager, LocationError error) { (void)manager, (void)error; }
+};
+
+class LocationManager : public std::enable_shared_from_this<LocationManager> {
+public:
+    static std::shared_ptr<LocationManager> create();
+    ~LocationManager();
+
+    // The app's authorisation now (the script's, changed by an answered request).
+    static AuthorizationStatus authorizationStatus();
+    static bool locationServicesEnabled();
+
+    void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) { delegate_ = std::move(delegate); }
+    double desiredAccuracy = 100;  // metres
+    double distanceFilter = 0;     // metres; 0: every change
+
+    // Asks the when-in-use question while the authorisation is not determined; the script's
+    // answer becomes the authorisation and is told to the delegate. Otherwise nothing.
+    void requestWhenInUseAuthorization();
+    // With authorisation, reports the script's fix or location error once; without, a Denied
+    // failure; not determined: nothing until an answer arrives.
+    void startUpdatingLocation();
+    void stopUpdatingLocation();
+    bool isUpdating() const { return updating_; }
+
+private:
+    LocationManager() = default;
+    void deliver();
+
+    std::weak_ptr<LocationManagerDelegate> delegate_;
+    bool updating_ = false;
+    unsigned generation_ = 0;  // a start after a stop drops the reports of the earlier one
+};
+
+// --- Location service ---
+
+class LocationService;
+
+class LocationServiceDelegate {
+public:
+    virtual ~LocationServiceDelegate() = default;
+    virtual void willStartLocatingUser() {}
+    virtual void didUpdateUserHeading(const UserLocation& userLocation) { (void)userLocation; }
+    virtual void didUpdateUserLocation(const UserLocation& userLocation) { (void)userLocation; }
+    virtual void didFailToLocateUserWithError(LocationError error) { (void)error; }
+    virtual void didStopLocatingUser() {}
+};
+
+class LocationService : public std::enable_shared_from_this<LocationService> {
+public:
+    static constexpr double kDefaultDesiredAccuracy = 10;   // metres (the kit's "best")
+    static constexpr double kDefaultDistanceFilter = 0;     // metres; 0: every change
+
+    static std::shared_ptr<LocationService> create();
+    ~LocationService();
+
+    std::shared_ptr<LocationServiceDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<LocationServiceDelegate> delegate) { delegate_ = std::move(delegate); }
+    double desiredAccuracy = kDefaultDesiredAccuracy;
+    double distanceFilter = kDefaultDistanceFilter;
+
+    // Tells willStartLocatingUser, then (as the header says) asks for authorisation and reports
+    // the fix or a failure. Starting a running service does nothing.
+    void startUserLocationService();
+    // Tells didStopLocatingUser; reports not yet delivered are dropped. Nothing when stopped.
+    void stopUserLocationService();
+    bool isRunning() const { return running_; }
+
+private:
+    LocationService() = default;
+    class Platform;  // the wiring to the platform's location manager
+
+    std::weak_ptr<LocationServiceDelegate> delegate_;
+    std::shared_ptr<LocationManager> manager_;
+    std::shared_ptr<Platform> platform_;
+    bool running_ = false;
+};
+
+// --- Geocoder ---
+
+struct ReverseGeoCodeOption {
+    LocationCoordinate2D reverseGeoPoint;
+};
+
+struct AddressComponent {
+    std::string province;
+    std::string city;  // empty when the place lies in no city
+    std::string district;
+};
+
+struct ReverseGeoCodeResult {
+    LocationCoordinate2D location;  // the located coordinate; meaningless when the error is not 0
+    AddressComponent addressDetail;
+    std::string address;
+};
+
+struct GeoCodeResult {
+    LocationCoordinate2D location;
+    std::string address;
+};
+
+// The error code of a geocoder result.
+enum class SearchErrorCode {
+    NoError = 0,
+    AmbiguousKeyword = 1,
+    AmbiguousRoadAddress = 2,
+    NotSupportBusInCity = 3,
+    NotSupportBus = 4,
+    ResultNotFound = 5,
+    PermissionUnfinished = 6,
+    KeyError = 7,
+    NetworkError = 8,
+};
+
+class GeoCodeSearch;
+
+class GeoCodeSearchDelegate {
+public:
+    virtual ~GeoCodeSearchDelegate() = default;
+    virtual void onGetGeoCodeResult(GeoCodeSearch& searcher, const GeoCodeResult& result, SearchErrorCode error) {
+        (void)searcher, (void)result, (void)error;
+    }
+    virtual void onGetReverseGeoCodeResult(GeoCodeSearch& searcher, const ReverseGeoCodeResult& result,
+                                           SearchErrorCode error) {
+        (void)searcher, (void)result, (void)error;
+    }
+};
+
+class GeoCodeSearch : public std::enable_shared_from_this<GeoCodeSearch> {
+public:
+    static std::shared_ptr<GeoCodeSearch> create();
+
+    void setDelegate(std::weak_ptr<GeoCodeSearchDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Sends the question; the result comes later with the script's city at the point (or none)
+    // and its geocode error. False (nothing sent) while an earlier question is unanswered.
+    bool reverseGeoCode(const ReverseGeoCodeOption& option);
+
+private:
+    GeoCodeSearch() = default;
+    std::weak_ptr<GeoCodeSearchDelegate> delegate_;
+    bool pending_ = false;
+};
+
+// --- The script of what the device sees ---
+
+struct MapScript {
+    std::optional<LocationCoordinate2D> fix;       // none: no fix ever comes
+    std::optional<std::string> city;               // the city at the fix; none: an address without one
+    std::optional<LocationError> locationError;    // reported instead of the fix
+    SearchErrorCode geocodeError = SearchErrorCode::NoError;
+    AuthorizationStatus authorization = AuthorizationStatus::AuthorizedWhenInUse;
+    // What the user answers to the when-in-use question.
+    AuthorizationStatus answer = AuthorizationStatus::AuthorizedWhenInUse;
+};
+
+class MapStandin {
+public:
+    // The script in force: the one set, or, when none was, the one the setting
+    // "StandinLocation" gives (read at the first use after each reset).
+    static MapScript& script();
+    static void setScript(MapScript script);
+    // Parses the setting's text: "lat,lon[,city]"; none for an empty or malformed text.
+    static std::optional<MapScript> parseSetting(const std::string& text);
+    // Back to reading the setting; the authorisation is read from the script again.
+    static void reset();
+};
+
+inline constexpr const char* kStandinLocationSetting = "StandinLocation";
 
 }  // namespace platform::kits
