@@ -14,6 +14,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "standin/StandinHome.h"
 #include "standin/StandinState.h"
 
 namespace muyou::standin {
@@ -140,6 +141,7 @@ struct StandinService::Impl {
             {.path = "user/getphonecode", .required = {"phone"}, .handler = &Impl::getPhoneCode},
             {.path = "user/signup", .required = {"phone", "pwd", "phoneCode"}, .handler = &Impl::signUp},
             {.path = "user/login", .required = {"phone", "pwd"}, .handler = &Impl::login},
+            {.path = "user/homepage", .required = {"from", "pageSize"}, .handler = &Impl::homePage},
             {.path = "user/findPwd", .required = {"phone", "phoneCode", "pwd"}, .handler = &Impl::findPwd},
             {.path = "user/updatePassword", .required = {"token", "oldPwd", "pwd"}, .handler = &Impl::updatePassword},
         };
@@ -255,6 +257,19 @@ struct StandinService::Impl {
         if (outcome != Outcome::Ok) return refused(outcome);
         save();
         return accepted("密码修改成功");
+    }
+
+    // --- The home list (standin/StandinHome.h) ---
+    Answer homePage(const Fields& fields) {
+        std::vector<json> users;
+        {
+            std::lock_guard lock(mutex);
+            users = state.userRecords();
+        }
+        const auto photoUrl = [this](const std::string& name) {
+            return withPhotoUrls(json{{"personalimages", name}})["personalimages"].get<std::string>();
+        };
+        return accepted({}, standin::homePage(users, fields, photoUrl));
     }
 
     // Answers one API path (relative to the base path) with the envelope.
