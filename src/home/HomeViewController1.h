@@ -15,8 +15,9 @@
 // (isHome) whose success opens the row then at the same position, or nothing when the position
 // is out of range by then.
 //
-// What the filter panel, the skill-class strip, the city picker and the location check call:
-// transformAction(), the class taps, CitySelect() and locationFound(). Main thread only.
+// The filter panel, the skill-class strip and the city picker call back through their delegate
+// interfaces; the location check through its hooks (locationFound(), the located area,
+// CitySelect()). Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -24,13 +25,17 @@
 #include <string>
 #include <vector>
 
+#include "home/FilterSelectView.h"
+#include "home/HomeHeadView.h"
+#include "home/HomeListRules.h"
 #include "home/HomeViewModel.h"
+#include "home/SelectCityViewController.h"
 #include "platform/core/Json.h"
+#include "platform/views/lists/TableView.h"
 #include "ui/BaseViewController.h"
 
 namespace platform {
 class Button;
-class TableView;
 class RefreshView;
 class View;
 }  // namespace platform
@@ -38,8 +43,14 @@ class View;
 namespace muyou {
 
 struct StatusManager;
+class HomeLocationSwitch;
 
-class HomeViewController1 : public BaseViewController {
+class HomeViewController1 : public BaseViewController,
+                            public platform::TableViewDataSource,
+                            public platform::TableViewDelegate,
+                            public HomeHeadViewDelegate,
+                            public FilterSelectViewDelegate,
+                            public CitySelectDelegate {
 public:
     HomeViewController1();
     ~HomeViewController1() override;
@@ -57,14 +68,16 @@ public:
     // Builds the request from saveDic, the stored filters and the paging, and posts it.
     void dataLoad();
 
-    // A city was chosen (the city picker, the city switch): the button shows `areaName`, it is
-    // stored as "MVArea", "area" takes `id` (dropped when none) and the list reloads from 0.
-    void CitySelect(const std::string& areaName, std::optional<std::int64_t> id);
-    // The filter panel stored its choices: the list reloads from 0.
-    void transformAction();
-    // A skill class at `position` of the strip's classes was tapped, or lost the selection.
-    void clickHomeHeadViewCellAction(std::size_t position);
-    void deClickHomeHeadViewCellAction(std::size_t position);
+    // A city was chosen (the city picker, the city switch): the button shows its name, it is
+    // stored as "MVArea", "area" takes its id (dropped when none) and the list reloads from 0.
+    void CitySelect(const CityInfo& city) override;
+    // The filter panel stored its choices: the panel closes and the list reloads from 0.
+    void transformAction() override;
+    // A skill class was tapped (rule B, then a reload from 0 when the class differs from the
+    // request's), or lost the selection.
+    void clickHomeHeadViewCellAction(HomeCollectionViewCell* cell, HomeCollectionViewCell* lastCell,
+                                     platform::IndexPath indexPath) override;
+    void deClickHomeHeadViewCellAction(HomeCollectionViewCell* cell, platform::IndexPath indexPath) override;
     // The located position: kept as the "lat"/"lon" texts (six decimals) that nearest-first sends;
     // with "FilterType" 1 the list is emptied and loaded again with the current paging.
     void locationFound(double latitude, double longitude);
@@ -75,24 +88,41 @@ public:
     void pullHeader();
     void pullFooter();
 
+    // The filter button's action: opens the panel, or closes it while open.
+    void doFilterButton();
+    // A tap on the backdrop or the strip over the bar while the panel is open: closes it.
+    void doTapSelectViewShowAndDismiss();
+    // The city button's action: pushes the city picker.
+    void doLeftBarButtonItemAction();
+
     platform::TableView* mainTableView() const { return mainTableView_.get(); }
     platform::Button* cityButton() const { return cityButton_.get(); }
+    HomeHeadView* headView() const { return headView_.get(); }
+    // The panel while it is on the window, or none.
+    FilterSelectView* filterMenuView() const;
+    HomeLocationSwitch* locationSwitch() const { return locationSwitch_.get(); }
+
+    // --- Table ---
+    int numberOfRows(platform::TableView& tableView, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& tableView,
+                                                        platform::IndexPath indexPath) override;
+    double heightForRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
+    void didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
 
 protected:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
 
 private:
-    struct Impl;
     void creatCenterTitle();
     void creatAddressButton();
     void creatFilterButton();
     void creatTableView();
-    void replied(std::uint64_t generation, const std::optional<platform::Json>& data, const StatusManager& status);
+    void replied(std::uint64_t generation, bool isUp, const std::optional<platform::Json>& data,
+                 const StatusManager& status);
     void openRow(std::size_t position);
-    void rowTapped(std::size_t position);
-    void doFilterButton();
-    void autoLogin();
+    void closeFilterPanel(bool animated);
+    void showCity(const std::string& name);
 
     std::string area_;
     std::int64_t from_ = 0;
@@ -107,7 +137,12 @@ private:
 
     std::shared_ptr<platform::Button> cityButton_;
     std::shared_ptr<platform::TableView> mainTableView_;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<HomeHeadView> headView_;
+    std::shared_ptr<HomeClassList> collectionArr_;  // the strip's own list object
+    std::shared_ptr<platform::RefreshView> refreshHeader_, refreshFooter_;
+    std::shared_ptr<FilterSelectView> filterMenuView_;
+    platform::ViewRef menuView_, menuView1_;  // the backdrop and the strip over the bar
+    std::shared_ptr<HomeLocationSwitch> locationSwitch_;
 };
 
 }  // namespace muyou
