@@ -24,9 +24,9 @@
 #include "platform/views/core/Window.h"
 #include "platform/views/lists/RefreshView.h"
 #include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
-#include "ui/JRToast.h"
 
 namespace muyou {
 
@@ -241,7 +241,7 @@ void HomeViewController1::replied(std::uint64_t generation, bool isUp, const std
     }
     platform::StatusHUD::dismiss();
     if (status.networkStatus != 0) {
-        if (status.errDesc && !status.errDesc->empty()) JRToast::showWithText(*status.errDesc, 1.0);
+        if (status.errDesc && !status.errDesc->empty()) platform::Toast::show(*view(), *status.errDesc, 1.0);
         return;
     }
     platform::logf("{}", data ? data->dump() : std::string("(null)"));
