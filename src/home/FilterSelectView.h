@@ -107,6 +107,8 @@ public:
     void doConfirmBtnAction();
     // A tap on option `item` of row `section`.
     void didSelectOption(int section, int item);
+    // The option at `item` of row `section`; none outside the rows.
+    std::shared_ptr<FilterSelectModel> model(int section, int item) const;
 
 private:
     class Wiring;

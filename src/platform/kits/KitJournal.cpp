@@ -1,6 +1,7 @@
 #include "platform/kits/KitJournal.h"
 
 #include "platform/kits/IMKit.h"
+#include "platform/kits/MapKit.h"
 #include "platform/kits/PushKit.h"
 #include "platform/kits/SocialKits.h"
 
@@ -50,6 +51,7 @@ void resetAllKits() {
     PushKit::shared().reset();
     WeChatKit::reset();
     WeiboKit::reset();
+    MapStandin::reset();
     KitJournal::shared().clear();
 }
 

@@ -237,9 +237,9 @@ private:
 // --- The script of what the device sees ---
 
 struct MapScript {
-    std::optional<LocationCoordinate2D> fix;       // none: no fix ever comes
-    std::optional<std::string> city;               // the city at the fix; none: an address without one
-    std::optional<LocationError> locationError;    // reported instead of the fix
+    std::optional<LocationCoordinate2D> fix = {};     // none: no fix ever comes
+    std::optional<std::string> city = {};             // the city at the fix; none: an address without one
+    std::optional<LocationError> locationError = {};  // reported instead of the fix
     SearchErrorCode geocodeError = SearchErrorCode::NoError;
     AuthorizationStatus authorization = AuthorizationStatus::AuthorizedWhenInUse;
     // What the user answers to the when-in-use question.
