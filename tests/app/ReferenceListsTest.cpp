@@ -192,7 +192,8 @@ TEST_F(ReferenceLists, anUnreachableServiceWritesNothing) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(exists(name));
     }
-    EXPECT_TRUE(ui.toasts().empty());
+    // Only the home list tells of its own failed load; the lists fail silently.
+    EXPECT_EQ(ui.toasts(), std::vector<std::string>{"当前网络不好，请稍后再试一试"});
 }
 
 TEST_F(ReferenceLists, aNullInTheDataLeavesThatFileUnwritten) {
