@@ -142,6 +142,7 @@ struct StandinService::Impl {
             {.path = "user/signup", .required = {"phone", "pwd", "phoneCode"}, .handler = &Impl::signUp},
             {.path = "user/login", .required = {"phone", "pwd"}, .handler = &Impl::login},
             {.path = "user/homepage", .required = {"from", "pageSize"}, .handler = &Impl::homePage},
+            {.path = "cacheData/getHomePageSkillClassList", .required = {}, .handler = &Impl::homeSkillClasses},
             {.path = "user/findPwd", .required = {"phone", "phoneCode", "pwd"}, .handler = &Impl::findPwd},
             {.path = "user/updatePassword", .required = {"token", "oldPwd", "pwd"}, .handler = &Impl::updatePassword},
         };
@@ -272,6 +273,21 @@ struct StandinService::Impl {
         return accepted({}, standin::homePage(users, fields, photoUrl));
     }
 
+    // The classes of the home list's strip (skillclasses.json; none when the seed has no file).
+    Answer homeSkillClasses(const Fields&) {
+        json classes = json::array();
+        const auto file = options.seedDir / "skillclasses.json";
+        if (fs::exists(file)) classes = readJsonFile(file);
+        for (auto& record : classes) {
+            if (!record.is_object()) continue;
+            const auto icon = record.find("imgurl");
+            if (icon != record.end() && icon->is_string()) {
+                *icon = withPhotoUrls(json{{"personalimages", *icon}})["personalimages"];
+            }
+        }
+        return accepted({}, std::move(classes));
+    }
+
     // Answers one API path (relative to the base path) with the envelope.
     void answer(const std::string& path, const httplib::Request& request, httplib::Response& response) {
         const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& r) { return path == r.path; });
@@ -323,7 +339,9 @@ struct StandinService::Impl {
                 return;
             }
             const std::string prefix = kPhotoPath;
-            const auto name = request.path.starts_with(prefix) ? request.path.substr(prefix.size()) : std::string();
+            auto name = request.path.starts_with(prefix) ? request.path.substr(prefix.size()) : std::string();
+            // A thumbnail form ("user1.png@!p640x") is served the picture itself.
+            if (const auto suffix = name.find("@!"); suffix != std::string::npos) name.resize(suffix);
             const auto photo = photos.find(name);
             if (photo == photos.end()) {
                 response.status = 404;

@@ -228,6 +228,47 @@ TEST_F(HomeList, theSearchFlagFollowsRuleAOnAPullAndACityChoice) {
     }
 }
 
+TEST_F(HomeList, aClassTapLooksAtTheClassBeforeItAndTheNextPullAtTheTappedOne) {
+    api.route("cacheData/getHomePageSkillClassList",
+              accepted(R"([{"_id":1,"classes":"陪聊"},{"_id":2,"classes":"运动"},{"_id":3,"classes":"逛街"},
+                           {"_id":4,"classes":"美食"},{"_id":5,"classes":"旅行"},{"_id":6,"classes":"电影"},
+                           {"_id":7,"classes":"游戏"},{"_id":999,"classes":"全部"}])"));
+    launch();
+    finishRequests();
+
+    // Men only, through the filter panel that the bar button opens.
+    const auto filterButtons = ui.findAll([](const platform::View& view) {
+        const auto* button = dynamic_cast<const platform::Button*>(&view);
+        const auto image = button ? button->imageForState(platform::ControlStateNormal) : nullptr;
+        return image && image->name() == "筛选-4";
+    });
+    ASSERT_EQ(filterButtons.size(), 1u);
+    ASSERT_TRUE(ui.tap(*filterButtons[0]));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(ui.tap("男生"));
+    ASSERT_TRUE(ui.tap("确定"));
+    finishRequests();
+    EXPECT_EQ(home().filterMenuView(), nullptr);  // the panel closed
+    EXPECT_EQ(lastLoad().field("gender"), "2");
+    EXPECT_EQ(lastLoad().field("haveSearch"), "1");  // rule A: every class
+
+    auto& strip = home().headView()->mainCollectionView();
+    ASSERT_TRUE(ui.tapItem(strip, platform::IndexPath::item(1, 0)));
+    finishRequests();
+    EXPECT_EQ(lastLoad().field("rentType"), "2");
+    EXPECT_EQ(lastLoad().field("haveSearch"), "1");  // rule B looked at 999
+    EXPECT_TRUE(home().headView()->dataSource()->at(1)->isSelected);
+    EXPECT_FALSE(home().headView()->dataSource()->at(7)->isSelected);
+
+    pullDown();
+    EXPECT_EQ(lastLoad().field("haveSearch"), "0");  // rule A: men in class 2
+
+    const auto before = loads();
+    ASSERT_TRUE(ui.tapItem(strip, platform::IndexPath::item(1, 0)));  // the class already asked for
+    finishRequests();
+    EXPECT_EQ(loads(), before);
+}
+
 TEST_F(HomeList, thePublishResetShowsTheOwnCityInEveryClassWithoutFilters) {
     writeCities();
     launch();
