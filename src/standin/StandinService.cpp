@@ -14,6 +14,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "standin/StandinHome.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
 
@@ -145,6 +146,7 @@ struct StandinService::Impl {
             {.path = "user/getphonecode", .required = {"phone"}, .handler = &Impl::getPhoneCode},
             {.path = "user/signup", .required = {"phone", "pwd", "phoneCode"}, .handler = &Impl::signUp},
             {.path = "user/login", .required = {"phone", "pwd"}, .handler = &Impl::login},
+            {.path = "user/homepage", .required = {"from", "pageSize"}, .handler = &Impl::homePage},
             {.path = "user/findPwd", .required = {"phone", "phoneCode", "pwd"}, .handler = &Impl::findPwd},
             {.path = "user/updatePassword", .required = {"token", "oldPwd", "pwd"}, .handler = &Impl::updatePassword},
             // Social grants (binding with a session token) and sign-ins.
@@ -338,6 +340,19 @@ struct StandinService::Impl {
         response.set_content(answer->dump(), "application/json; charset=utf-8");
     }
 
+    // --- The home list (standin/StandinHome.h) ---
+    Answer homePage(const Fields& fields) {
+        std::vector<json> users;
+        {
+            std::lock_guard lock(mutex);
+            users = state.userRecords();
+        }
+        const auto photoUrl = [this](const std::string& name) {
+            return withPhotoUrls(json{{"personalimages", name}})["personalimages"].get<std::string>();
+        };
+        return accepted({}, standin::homePage(users, fields, photoUrl));
+    }
+
     // Answers one API path (relative to the base path) with the envelope.
     void answer(const std::string& path, const httplib::Request& request, httplib::Response& response) {
         const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& r) { return path == r.path; });
@@ -393,7 +408,9 @@ struct StandinService::Impl {
                 return;
             }
             const std::string prefix = kPhotoPath;
-            const auto name = request.path.starts_with(prefix) ? request.path.substr(prefix.size()) : std::string();
+            auto name = request.path.starts_with(prefix) ? request.path.substr(prefix.size()) : std::string();
+            // A thumbnail form ("user1.png@!p640x") is served the picture itself.
+            if (const auto suffix = name.find("@!"); suffix != std::string::npos) name.resize(suffix);
             const auto photo = photos.find(name);
             if (photo == photos.end()) {
                 response.status = 404;

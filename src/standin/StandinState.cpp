@@ -290,6 +290,12 @@ std::vector<AccountView> StandinState::accounts() const {
     return views;
 }
 
+std::vector<nlohmann::json> StandinState::userRecords() const {
+    std::vector<nlohmann::json> records;
+    for (const auto& account : accounts_) records.push_back(account.record);
+    return records;
+}
+
 std::optional<AccountView> StandinState::account(const std::string& phone) const {
     const auto* found = findByPhone(phone);
     if (found == nullptr) return std::nullopt;

@@ -80,6 +80,8 @@ public:
     std::map<std::string, IssuedCode> issuedCodes() const { return codes_; }
     std::vector<AccountView> accounts() const;
     std::optional<AccountView> account(const std::string& phone) const;
+    // The public user records of every account, in account order (for the lists of people).
+    std::vector<nlohmann::json> userRecords() const;
 
     static bool isPhoneNumber(const std::string& phone);
 

@@ -198,7 +198,9 @@ TEST_F(LoginScreenTest, theIMLoginStartsOnlyWithBothIMValuesAndItsFailureChanges
         advance(0.1);
         loop().runUntilIdle();
         const auto im = journal("im");
-        EXPECT_EQ(std::count(im.begin(), im.end(), "im.asyncLogin"), c.loginStarts ? 1 : 0);
+        // The screen's own sign-in, then the automatic one of the new tab bar's home list, with
+        // the same stored values and the same reply.
+        EXPECT_EQ(std::count(im.begin(), im.end(), "im.asyncLogin"), c.loginStarts ? 2 : 0);
         EXPECT_EQ(IMClient::shared().isAutoLoginEnabled(), c.autoLogin);
         EXPECT_EQ(UserPersonalInfo::instance()->token, "tok-1234");
         EXPECT_EQ(platform::kits::PushKit::shared().alias(), c.alias);

@@ -127,9 +127,12 @@ TEST_F(ForgetPasswordTest, aResetStoresTheNewPasswordAndSignsInOnTheFirstTab) {
     const auto defaults = platform::readWholeFile(platform::UserDefaults::standardFile());
     ASSERT_TRUE(defaults.has_value());
     EXPECT_EQ(defaults->find("newpass1"), std::string::npos);
-    ASSERT_EQ(signals.size(), 1u);
+    // The screen's signal, then that of the new home list's automatic sign-in.
+    ASSERT_EQ(signals.size(), 2u);
     EXPECT_EQ(signals[0].name, "changeTabBarLastItemColor");
-    const std::vector<std::vector<std::string>> tags = {{"标签", "1234"}};
+    EXPECT_EQ(signals[1].name, "changeTabBarLastItemColor");
+    // The screen's push call, then the automatic sign-in's, which leaves the tags alone.
+    const std::vector<std::vector<std::string>> tags = {{"标签", "1234"}, {"(none)", "1234"}};
     EXPECT_EQ(setTagsCalls(), tags);
 }
 
@@ -238,16 +241,23 @@ TEST_F(ChangePasswordTest, aChangeSignsInAgainWithTheSessionsPhoneOnTheFirstTab)
     ASSERT_EQ(api.requestsTo("user/updatePassword").size(), 1u);
     EXPECT_EQ(api.last("user/updatePassword").field("oldPwd"), "old123");
     EXPECT_EQ(api.last("user/updatePassword").field("pwd"), "new456");
-    ASSERT_EQ(api.requestsTo("user/login").size(), 1u);
-    EXPECT_EQ(api.last("user/login").field("phone"), "13800000000");
-    EXPECT_EQ(api.last("user/login").field("pwd"), "new456");
+    // The screen's sign-in, then the new home list's automatic one with the values it stored.
+    const auto logins = api.requestsTo("user/login");
+    ASSERT_EQ(logins.size(), 2u);
+    for (const auto& login : logins) {
+        EXPECT_EQ(login.field("phone"), "13800000000");
+        EXPECT_EQ(login.field("pwd"), "new456");
+    }
 
     EXPECT_EQ(tabBar().selectedIndex(), 0u);
     EXPECT_EQ(StoredCredentials::phone(), "13800000000");
     EXPECT_EQ(StoredCredentials::password(), "new456");
     EXPECT_EQ(CommonUtil::getDataWithKey("kSavingKeyP"), platform::PlistValue("new456"));
-    ASSERT_EQ(signals.size(), 1u);
+    // The screen's signal, then that of the new home list's automatic sign-in: both on the new
+    // tab bar.
+    ASSERT_EQ(signals.size(), 2u);
     EXPECT_EQ(signals[0].root, &tabBar());
+    EXPECT_EQ(signals[1].root, &tabBar());
 }
 
 TEST_F(ChangePasswordTest, aFailedSignInAfterTheChangeKeepsTheOldStoredPassword) {

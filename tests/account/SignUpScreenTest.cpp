@@ -198,6 +198,7 @@ TEST_F(SignUpScreenTest, theTabIsCutToTheSecondOnlyFromTheSecondOn) {
         advance(1.5);  // the success HUD of the sign-up before goes
         app().installNewTabBar();  // signed out again, on the first tab
         ui.settle();
+        finishRequests();  // the new home list's first load, whose wait covers the window
         UserPersonalInfo::instance()->clearData();
         api.route("user/signup", accepted("null"));
         api.route("user/login", accepted(userRecord()));

@@ -20,7 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WholeApp : public muyou::test::AppFixture {};
+class WholeApp : public muyou::test::AppFixture {
+protected:
+    // The requests for the four reference lists (the home screen asks for its own data too).
+    std::size_t referenceListRequests() const {
+        std::size_t count = 0;
+        for (const char* path : {"city/findcitylist", "cacheData/getIndustryList", "cacheData/getHoroscopeList",
+                                 "cacheData/getSkillTagList"}) {
+            count += api.requestsTo(path).size();
+        }
+        return count;
+    }
+};
 
 TEST_F(WholeApp, againstTheStandinTheReferenceListsAreWrittenFromItsSeed) {
     useStandin();
@@ -49,14 +60,14 @@ TEST_F(WholeApp, relaunchOnAFreshHomeStartsFromNothing) {
     ASSERT_TRUE(waitForRequests());
     EXPECT_NE(Sandbox::home(), firstHome);
     EXPECT_EQ(UserDefaults::standard().stringForKey("kSavingKeyA"), std::nullopt);
-    EXPECT_EQ(api.requestCount(), 4u);  // the new home has no lists yet
+    EXPECT_EQ(referenceListRequests(), 4u);  // the new home has no lists yet
     EXPECT_TRUE(fs::exists(AppDelegate::cityFilePath()));
     EXPECT_EQ(app().window()->rootViewController(), app().baseTabBarVC());
 
     api.clearRecord();
     relaunch();  // the same home again: nothing to fetch
     ASSERT_TRUE(waitForRequests());
-    EXPECT_EQ(api.requestCount(), 0u);
+    EXPECT_EQ(referenceListRequests(), 0u);
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ protected:
     }
     bool launched_ = false;
     std::size_t requestsTo(const char* path) const { return api.requestsTo(path).size(); }
+    // One of the four lists (the home screen asks for its own data too).
+    static bool isReferenceListPath(const std::string& path) {
+        return path == "city/findcitylist" || path == "cacheData/getIndustryList" ||
+               path == "cacheData/getHoroscopeList" || path == "cacheData/getSkillTagList";
+    }
 };
 
 TEST_F(ReferenceLists, aFreshHomeFetchesTheFourListsAndWritesTheFiveFiles) {
@@ -102,7 +107,9 @@ TEST_F(ReferenceLists, onlyMissingFilesAreFetched) {
         api.clearRecord();
         launchAndWaitForLists();
         std::vector<std::string> paths;
-        for (const auto& request : api.requests()) paths.push_back(request.path.substr(1));
+        for (const auto& request : api.requests()) {
+            if (isReferenceListPath(request.path.substr(1))) paths.push_back(request.path.substr(1));
+        }
         EXPECT_EQ(paths.size(), c.fetched.size());
         for (const char* path : c.fetched) {
             EXPECT_EQ(requestsTo(path), 1u) << path;
@@ -168,7 +175,9 @@ TEST_F(ReferenceLists, failuresWriteNothingAndTheNextLaunchTriesAgain) {
     routeReferenceLists();
     api.clearRecord();
     launchAndWaitForLists();
-    EXPECT_EQ(api.requestCount(), 4u);
+    std::size_t lists = 0;
+    for (const auto& request : api.requests()) lists += isReferenceListPath(request.path.substr(1)) ? 1 : 0;
+    EXPECT_EQ(lists, 4u);
     for (const char* name : kFiles) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(exists(name));
@@ -183,7 +192,8 @@ TEST_F(ReferenceLists, anUnreachableServiceWritesNothing) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(exists(name));
     }
-    EXPECT_TRUE(ui.toasts().empty());
+    // Only the home list tells of its own failed load; the lists fail silently.
+    EXPECT_EQ(ui.toasts(), std::vector<std::string>{"当前网络不好，请稍后再试一试"});
 }
 
 TEST_F(ReferenceLists, aNullInTheDataLeavesThatFileUnwritten) {

@@ -47,6 +47,8 @@ TEST_F(StartUp, kitsAreCalledInLaunchOrderAndNothingRunsDuringTheHold) {
                              "im.didFinishLaunching",
                              "im.addDelegate",       // the application delegate
                              "map.start",
+                             "map.startUserLocationService",  // the home list's location check
+                             "map.startUpdatingLocation",
                              "im.removeDelegate",    // the tab bar, as the root loads
                              "im.addDelegate",
                              "push.registerForRemoteNotificationTypes",

@@ -16,6 +16,7 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/kits/IMKit.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "profile/PersonalCenterViewController1.h"
@@ -95,8 +96,7 @@ TEST_F(TabBar, theRootsAndTheProfileEditorShowTheirTitles) {
         BaseViewController* screen;
         const char* title;
     };
-    const Case cases[] = {{tabs.homeVC.get(), "发现"},
-                          {tabs.publicVC.get(), "我要出租"},
+    const Case cases[] = {{tabs.publicVC.get(), "我要出租"},
                           {tabs._home.get(), "消息"},
                           {tabs.personCenterVC.get(), "我的"},
                           {editor.get(), "我的信息"}};
@@ -105,6 +105,12 @@ TEST_F(TabBar, theRootsAndTheProfileEditorShowTheirTitles) {
         c.screen->view();
         EXPECT_EQ(c.screen->titleLabelString(), c.title);
     }
+    // The home list's title is its picture.
+    tabs.homeVC->view();
+    auto* homeTitle = dynamic_cast<platform::ImageView*>(tabs.homeVC->navigationItem().titleView().get());
+    ASSERT_NE(homeTitle, nullptr);
+    ASSERT_NE(homeTitle->image(), nullptr);
+    EXPECT_EQ(homeTitle->image()->name(), "首页标题");
     // The title view leaves the tab's own title alone.
     EXPECT_EQ(tabs._messageNaVC->tabBarItem().title(), "租友");
     bool saved = false;

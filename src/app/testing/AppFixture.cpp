@@ -88,6 +88,12 @@ AppDelegate& AppFixture::launch(const Json& options) {
     // What fell due during the launch hold runs now, and the first screen is laid out.
     loop().runUntilIdle();
     if (app_->window()) app_->window()->layoutIfNeeded();
+    // The home list's first load covers the window with its wait until its reply: a person
+    // waits for it before the first tap.
+    runUntil([] {
+        const StatusHUD* hud = StatusHUD::visible();
+        return hud == nullptr || hud->kind() != StatusHUD::Kind::Wait;
+    });
     return *app_;
 }
 

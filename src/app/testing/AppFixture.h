@@ -50,7 +50,8 @@ protected:
     standin::StandinService* standinService() const { return standin_.get(); }
 
     // Launches the app as the system would, with `options` as the launch options; returns the
-    // delegate. The tab bar is on screen, laid out, when it returns.
+    // delegate. The tab bar is on screen, laid out, when it returns, and the home list's first
+    // load has had its reply (its wait no longer covers the window).
     AppDelegate& launch(const platform::Json& options = nullptr);
     // Ends the running app (terminate; its window and screens dropped) and launches a new one,
     // on a fresh, empty home folder when asked. The API server (or stand-in) stays.
