@@ -14,6 +14,7 @@
 #include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/ScrollView.h"
 #include "platform/views/core/Application.h"
+#include "platform/views/overlays/StatusHUD.h"
 
 namespace platform::desktop {
 
@@ -215,6 +216,10 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
         failures.push_back("the app was told to end");
         return false;
     }
+    // A person waits for a wait to go away before touching the screen: it covers the window.
+    if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto") {
+        if (!waitWhileBusy(failures)) return false;
+    }
     if (verb == "tap") {
         const std::string& text = command.args[0];
         if (ui.findByText(text).empty()) {
@@ -263,6 +268,32 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     }
     failures.push_back("the command is not known");  // parseScript lets no other verb through
     return false;
+}
+
+bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {
+    RunLoop& loop = RunLoop::main();
+    auto busy = [] {
+        const StatusHUD* hud = StatusHUD::visible();
+        return hud != nullptr && hud->kind() == StatusHUD::Kind::Wait;
+    };
+    const Duration limit(defaultWaitForSeconds);
+    const MonoTime deadline = loop.clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(limit);
+    loop.runUntilIdle();
+    while (busy() && !interrupted()) {
+        const MonoTime now = loop.clock().monotonic();
+        if (now >= deadline) {
+            failures.push_back(fmt::format("the screen was still busy after {:g} s", defaultWaitForSeconds));
+            return false;
+        }
+        if (loop.clock().isManual()) {
+            loop.advance(std::min(Duration(1.0 / 60), std::chrono::duration_cast<Duration>(deadline - now)));
+            loop.runUntilIdle();
+        } else {
+            loop.runUntil([&] { return !busy() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
+        }
+    }
+    if (interrupted()) failures.push_back("the app was told to end");
+    return !interrupted();
 }
 
 bool ScriptRunner::swipe(const std::string& direction, std::vector<std::string>& failures) {

@@ -21,6 +21,9 @@
 // word or to end the rest of the line early (`typeInto "手机 号码" 138`); inside quotes \" is a
 // quote, \\ a backslash and \n the return key.
 //
+// The taps (tap, tapTab, back, typeInto) first let the app run while a wait covers the window, as a
+// person waits for it to go away.
+//
 // The whole script is read before anything runs, so a mistyped command fails at once. The first
 // command that fails stops the script: its line, what failed and the view tree go to the error
 // stream. Time runs on the main loop's clock: real time for the program, the manual clock in
@@ -87,6 +90,8 @@ private:
     bool runCommand(const ScriptCommand& command, std::vector<std::string>& failures);
     bool waitFor(const std::string& text, double seconds, std::vector<std::string>& failures);
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
+    // Lets the app run while a wait covers the window (at most defaultWaitForSeconds).
+    bool waitWhileBusy(std::vector<std::string>& failures);
     bool interrupted() const { return hooks_.interrupted && hooks_.interrupted(); }
 
     std::string name_;

@@ -46,12 +46,13 @@ protected:
 
     platform::kits::OtherApps& otherApps() { return platform::kits::OtherApps::shared(); }
 
-    // The paths asked of `api` so far, in order, without the reference lists.
+    // The paths asked of `api` so far, in order, without the reference lists and the home list's
+    // pages (every new tab bar loads one).
     std::vector<std::string> asked() const {
         std::vector<std::string> paths;
         for (const auto& request : api.requests()) {
             const auto path = request.path.substr(1);
-            if (path.starts_with("city/") || path.starts_with("cacheData/")) continue;
+            if (path.starts_with("city/") || path.starts_with("cacheData/") || path == "user/homepage") continue;
             paths.push_back(path);
         }
         return paths;
