@@ -39,14 +39,6 @@ std::optional<std::string> member(const Json& object, const char* key) {
     return std::nullopt;
 }
 
-// The Weibo authorisation's user information, which nothing reads back.
-Json weiboRequestUserInfo(const char* from) {
-    return {{"SSO_From", from},
-            {"Other_Info_1", 123},
-            {"Other_Info_2", {"obj1", "obj2"}},
-            {"Other_Info_3", {{"key1", "obj1"}, {"key2", "obj2"}}}};
-}
-
 }  // namespace
 
 LoginViewController::LoginViewController()
@@ -171,20 +163,10 @@ void LoginViewController::weixinLogin() {
     wechatSteps().begin();
 }
 
-void LoginViewController::sendAuthRequest() {
-    wechatState_ = newOAuthState();
-    // The app delegate drops a granted answer that carries another state.
-    if (auto app = AppDelegate::shared()) app->weChatAuthState = wechatState_;
-    kits::WeChatKit::sendReq(kits::wechat::AuthRequest{.scope = "snsapi_userinfo,snsapi_base", .state = wechatState_});
-}
+void LoginViewController::sendAuthRequest() { wechatState_ = sendWeChatAuthRequest(); }
 
 void LoginViewController::WeChatLogin() {
-    // Only the screen that asked takes the answer (the app delegate has checked its state).
-    if (wechatState_.empty()) return;
-    wechatState_.clear();
-    const auto code = social::value("WXCode");
-    if (!code) return;
-    wechatSteps().exchangeCode(*code);
+    if (const auto code = takeWeChatAnswerCode(wechatState_)) wechatSteps().exchangeCode(*code);
 }
 
 // --- Weibo ---

@@ -2,6 +2,8 @@
 
 #include "account/SocialCredentials.h"
 #include "account/WeChatOAuth.h"
+#include "app/AppDelegate.h"
+#include "platform/kits/SocialKits.h"
 
 namespace muyou {
 
@@ -85,6 +87,29 @@ void WeChatSignInSteps::store() const {
 std::optional<std::string> dictionaryToJson(const Json& object) {
     if (!object.is_object()) return std::nullopt;
     return object.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string sendWeChatAuthRequest() {
+    auto state = newOAuthState();
+    // The app delegate drops a granted answer that carries another state.
+    if (auto app = AppDelegate::shared()) app->weChatAuthState = state;
+    platform::kits::WeChatKit::sendReq(
+        platform::kits::wechat::AuthRequest{.scope = "snsapi_userinfo,snsapi_base", .state = state});
+    return state;
+}
+
+std::optional<std::string> takeWeChatAnswerCode(std::string& state) {
+    // Only the screen that asked takes the answer (the app delegate has checked its state).
+    if (state.empty()) return std::nullopt;
+    state.clear();
+    return social::value("WXCode");
+}
+
+platform::Json weiboRequestUserInfo(const char* from) {
+    return {{"SSO_From", from},
+            {"Other_Info_1", 123},
+            {"Other_Info_2", {"obj1", "obj2"}},
+            {"Other_Info_3", {{"key1", "obj1"}, {"key2", "obj2"}}}};
 }
 
 }  // namespace muyou

@@ -51,6 +51,16 @@ private:
     void store() const;
 };
 
+// Sends WeChat an authorisation request with a fresh random state, which the app delegate checks
+// the answer against; returns the state for the screen to keep.
+std::string sendWeChatAuthRequest();
+// The code of the answer to the screen's own request: none when the screen sent none (its `state`
+// is empty) or no code is stored. Clears `state`: one answer per request.
+std::optional<std::string> takeWeChatAnswerCode(std::string& state);
+
+// The user information a Weibo authorisation request carries, naming the screen that sends it.
+platform::Json weiboRequestUserInfo(const char* from);
+
 // The JSON text a grant carries: the object pretty-printed; none for a value that is not an
 // object.
 std::optional<std::string> dictionaryToJson(const platform::Json& object);

@@ -252,20 +252,10 @@ void bindAccountViewController::bindWX() {
     steps.begin();
 }
 
-void bindAccountViewController::sendWeChatAuthRequest() {
-    wechatState_ = newOAuthState();
-    // The app delegate drops a granted answer that carries another state.
-    if (auto app = AppDelegate::shared()) app->weChatAuthState = wechatState_;
-    kits::WeChatKit::sendReq(kits::wechat::AuthRequest{.scope = "snsapi_userinfo,snsapi_base", .state = wechatState_});
-}
+void bindAccountViewController::sendWeChatAuthRequest() { wechatState_ = muyou::sendWeChatAuthRequest(); }
 
 void bindAccountViewController::wechatBindAccount() {
-    // Only the screen that asked takes the answer (the app delegate has checked its state).
-    if (wechatState_.empty()) return;
-    wechatState_.clear();
-    const auto stored = social::value("WXCode");
-    if (!stored) return;
-    wechatSteps().exchangeCode(*stored);
+    if (const auto code = takeWeChatAnswerCode(wechatState_)) wechatSteps().exchangeCode(*code);
 }
 
 // --- Weibo ---
@@ -274,10 +264,7 @@ void bindAccountViewController::bindXLWB() {
     kits::WeiboKit::sendRequest(kits::weibo::AuthorizeRequest{
         .redirectURI = kits::weibo::kDefaultRedirectURI,
         .scope = "all",
-        .userInfo = {{"SSO_From", "bindAccountViewController"},
-                     {"Other_Info_1", 123},
-                     {"Other_Info_2", {"obj1", "obj2"}},
-                     {"Other_Info_3", {{"key1", "obj1"}, {"key2", "obj2"}}}}});
+        .userInfo = weiboRequestUserInfo("bindAccountViewController")});
     platform::UserDefaults::standard().setString("0", "XLlogin");
 }
 
