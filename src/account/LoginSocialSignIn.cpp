@@ -19,28 +19,6 @@ namespace muyou {
 namespace kits = platform::kits;
 using platform::Json;
 
-namespace {
-
-// Accepted: present, with "errorCode" 0 or none.
-bool accepted(const std::optional<Json>& reply) {
-    if (!reply || !reply->is_object()) return false;
-    const auto code = reply->find("errorCode");
-    if (code == reply->end()) return true;
-    return (code->is_number() && code->get<double>() == 0) || (code->is_string() && *code == "0");
-}
-
-// A text (or whole number) member; none when absent or of another kind.
-std::optional<std::string> member(const Json& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end()) return std::nullopt;
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<long long>());
-    return std::nullopt;
-}
-
-}  // namespace
-
 LoginViewController::LoginViewController()
     : permissions{kits::qq::kGetInfo, kits::qq::kGetUserInfo, kits::qq::kGetSimpleUserInfo} {
     kits::WeChatKit::registerApp(WeChatOAuth::appId(), "weixin");
@@ -79,7 +57,7 @@ void LoginViewController::initSocialButtons() {
 }
 
 void LoginViewController::finishSocialSignIn(const std::optional<Json>& reply, bool asRoot) {
-    if (!accepted(reply)) return;
+    if (!socialReplyAccepted(reply)) return;
     const Json* user = nullptr;
     if (const auto data = reply->find("data"); data != reply->end() && data->is_object()) {
         if (const auto found = data->find("user"); found != data->end() && found->is_object()) user = &*found;
@@ -119,7 +97,7 @@ void LoginViewController::tencentDidNotNetWork() {}
 
 void LoginViewController::getUserInfoResponse(const kits::qq::UserInfoResponse& response) {
     if (!qqOAuth || response.retCode != 0 || !response.jsonResponse.is_object()) return;
-    userName = member(response.jsonResponse, "nickname");
+    userName = jsonText(response.jsonResponse, "nickname");
     token = qqOAuth->accessToken();
     openId = qqOAuth->openId();
     Json info = response.jsonResponse;
@@ -128,7 +106,7 @@ void LoginViewController::getUserInfoResponse(const kits::qq::UserInfoResponse& 
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
     NamedRequests requests;
     requests.updateUserInfo(dictionaryToJson(info), [self, service = requests.service()](const std::optional<Json>& reply) {
-        if (!accepted(reply)) return;
+        if (!socialReplyAccepted(reply)) return;
         NamedRequests(service).getQQLoginWithToken(self->token, self->openId, [self](const std::optional<Json>& signIn) {
             self->finishSocialSignIn(signIn, false);
         });
@@ -147,7 +125,7 @@ WeChatSignInSteps LoginViewController::wechatSteps() {
         NamedRequests requests;
         requests.wechatGrantService(dictionaryToJson(profile), [self, service = requests.service()](
                                                                    const std::optional<Json>& reply) {
-            if (!accepted(reply)) return;
+            if (!socialReplyAccepted(reply)) return;
             NamedRequests(service).wechatLoginServiceWithAccessToken(
                 self->WXaccessToken, self->WXopenId,
                 [self](const std::optional<Json>& signIn) { self->finishSocialSignIn(signIn, true); });
@@ -179,8 +157,8 @@ void LoginViewController::weiboLogin() {
 }
 
 void LoginViewController::XLdologin(const Json& userInfo) {
-    const auto accessToken = member(userInfo, "access_token");
-    const auto uid = member(userInfo, "uid");
+    const auto accessToken = jsonText(userInfo, "access_token");
+    const auto uid = jsonText(userInfo, "uid");
     social::setValue("xinLangToken", accessToken);
     social::setValue("xinLangUid", uid);
     Json info = userInfo.is_object() ? userInfo : Json::object();
@@ -189,7 +167,7 @@ void LoginViewController::XLdologin(const Json& userInfo) {
     NamedRequests requests;
     requests.sinaGrantService(dictionaryToJson(info), [self, service = requests.service(), uid,
                                                        accessToken](const std::optional<Json>& reply) {
-        if (!accepted(reply)) return;  // the Weibo grant hands refusals too
+        if (!socialReplyAccepted(reply)) return;  // the Weibo grant hands refusals too
         NamedRequests(service).sinaLoginServiceWithOpenid(uid, accessToken, [self](const std::optional<Json>& signIn) {
             self->finishSocialSignIn(signIn, false);
         });

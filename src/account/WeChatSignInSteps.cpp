@@ -112,4 +112,20 @@ platform::Json weiboRequestUserInfo(const char* from) {
             {"Other_Info_3", {{"key1", "obj1"}, {"key2", "obj2"}}}};
 }
 
+bool socialReplyAccepted(const std::optional<platform::Json>& reply) {
+    if (!reply || !reply->is_object()) return false;
+    const auto code = reply->find("errorCode");
+    if (code == reply->end()) return true;
+    return (code->is_number() && code->get<double>() == 0) || (code->is_string() && *code == "0");
+}
+
+std::optional<std::string> jsonText(const platform::Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<long long>());
+    return std::nullopt;
+}
+
 }  // namespace muyou

@@ -61,6 +61,12 @@ std::optional<std::string> takeWeChatAnswerCode(std::string& state);
 // The user information a Weibo authorisation request carries, naming the screen that sends it.
 platform::Json weiboRequestUserInfo(const char* from);
 
+// A grant's or social sign-in's reply counts as accepted when it is an object whose "errorCode" is
+// 0 (a number or the text "0") or absent.
+bool socialReplyAccepted(const std::optional<platform::Json>& reply);
+// A text (or whole number, as text) member of an object; none when absent or of another kind.
+std::optional<std::string> jsonText(const platform::Json& object, const char* key);
+
 // The JSON text a grant carries: the object pretty-printed; none for a value that is not an
 // object.
 std::optional<std::string> dictionaryToJson(const platform::Json& object);

@@ -24,22 +24,6 @@ namespace {
 
 constexpr double kResultToast = 0.8;  // the outcome of a binding
 
-bool accepted(const std::optional<Json>& reply) {
-    if (!reply || !reply->is_object()) return false;
-    const auto code = reply->find("errorCode");
-    if (code == reply->end()) return true;
-    return (code->is_number() && code->get<double>() == 0) || (code->is_string() && *code == "0");
-}
-
-std::optional<std::string> member(const Json& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end()) return std::nullopt;
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<long long>());
-    return std::nullopt;
-}
-
 }  // namespace
 
 // --- The row ---
@@ -203,7 +187,7 @@ void bindAccountViewController::getUserInfoResponse(const kits::qq::UserInfoResp
         toast("QQ绑定失败", kResultToast);
         return;
     }
-    userName = member(response.jsonResponse, "nickname");
+    userName = jsonText(response.jsonResponse, "nickname");
     token = qqOAuth->accessToken();
     openId = qqOAuth->openId();
     Json info = response.jsonResponse;
@@ -211,7 +195,7 @@ void bindAccountViewController::getUserInfoResponse(const kits::qq::UserInfoResp
     info["openid"] = *openId;
     auto self = std::static_pointer_cast<bindAccountViewController>(shared_from_this());
     NamedRequests().updateUserInfo(dictionaryToJson(info), [self, openid = *openId](const std::optional<Json>& reply) {
-        if (!accepted(reply)) {
+        if (!socialReplyAccepted(reply)) {
             self->toast("QQ绑定失败", kResultToast);
             return;
         }
@@ -232,7 +216,7 @@ WeChatSignInSteps bindAccountViewController::wechatSteps() {
     steps.grant = [self](Json profile) {
         const auto openid = self->WXopenId;
         NamedRequests().wechatGrantService(dictionaryToJson(profile), [self, openid](const std::optional<Json>& reply) {
-            if (!accepted(reply)) {
+            if (!socialReplyAccepted(reply)) {
                 self->toast("绑定失败", kResultToast);
                 return;
             }
@@ -273,15 +257,15 @@ void bindAccountViewController::sinaBindAccount(const Json& userInfo) {
         toast("用户取消绑定");
         return;
     }
-    const auto accessToken = member(userInfo, "access_token");
-    const auto uid = member(userInfo, "uid");
+    const auto accessToken = jsonText(userInfo, "access_token");
+    const auto uid = jsonText(userInfo, "uid");
     social::setValue("xinLangToken", accessToken);
     social::setValue("xinLangUid", uid);
     Json info = userInfo;
     info["token"] = accessToken.value_or("");
     auto self = std::static_pointer_cast<bindAccountViewController>(shared_from_this());
     NamedRequests().sinaGrantService(dictionaryToJson(info), [self, accessToken, uid](const std::optional<Json>& reply) {
-        if (!accepted(reply)) {
+        if (!socialReplyAccepted(reply)) {
             self->toast("绑定失败", kResultToast);
             return;
         }
