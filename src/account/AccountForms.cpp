@@ -53,6 +53,7 @@ platform::TextField* CodeFormRows::field(AccountField which) const {
         case AccountField::Code: row = code.get(); break;
         case AccountField::Password: row = password.get(); break;
         case AccountField::Repeat: row = repeat.get(); break;
+        case AccountField::OldPassword:
         case AccountField::None: break;
     }
     return row ? row->contentTextField.get() : nullptr;

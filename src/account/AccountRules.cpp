@@ -81,4 +81,14 @@ std::optional<AccountInputProblem> checkPasswordChange(const std::string& oldPas
     return std::nullopt;
 }
 
+std::optional<AccountInputProblem> checkEarlierPasswordChange(const std::string& oldPassword,
+                                                              const std::string& newPassword,
+                                                              const std::string& repeat) {
+    if (oldPassword.empty()) return AccountInputProblem{"请输入原密码", AccountField::OldPassword};
+    if (newPassword.empty()) return AccountInputProblem{"请输入新密码", AccountField::Password};
+    if (repeat.empty()) return AccountInputProblem{"请重复输入新密码", AccountField::Repeat};
+    if (newPassword != repeat) return AccountInputProblem{"两次输入的新密码不一致", AccountField::Repeat};
+    return std::nullopt;
+}
+
 }  // namespace muyou

@@ -9,7 +9,7 @@
 
 namespace muyou {
 
-enum class AccountField { None, Phone, Code, Password, Repeat };
+enum class AccountField { None, Phone, Code, Password, Repeat, OldPassword };
 
 struct AccountInputProblem {
     std::string text;
@@ -47,5 +47,12 @@ std::optional<AccountInputProblem> checkPasswordChange(const std::string& oldPas
                                                        const std::string& newPassword,
                                                        const std::string& confirmation,
                                                        const std::optional<std::string>& storedPassword);
+
+// "保存" on the earlier change-password form: old, new and repeated password given, the two new
+// ones equal, the focus on the faulty field. No length rule (the server has its own) and no
+// comparison with a stored password.
+std::optional<AccountInputProblem> checkEarlierPasswordChange(const std::string& oldPassword,
+                                                              const std::string& newPassword,
+                                                              const std::string& repeat);
 
 }  // namespace muyou
