@@ -5,8 +5,8 @@
 // The selection walk goes through `memberArray` in order; empty members are skipped:
 // - setAllMemberIsSelected gives every nested user the flag (groups pass it on; their own
 //   isSelected is left as it was);
-// - getSelectedMemberCount adds, per member: a selected group's memberCount, an unselected
-//   group's own count, 1 for a selected user;
+// - getSelectedMemberCount adds, per member: a selected group's memberCount (nothing when it is
+//   below 0), an unselected group's own count, 1 for a selected user;
 // - updateAllSelectStatus sets isSelected to false at the first unselected member (group or
 //   user) and true when every member is selected or there are none;
 // - getSelectedMemberID lists, in member order, a selected group's departmentID, an unselected
