@@ -12,6 +12,7 @@ void WebViewController::viewDidLoad() {
     webView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     webView_->setBackgroundColor(Color::whiteColor());
     webView_->setScalesPageToFit(true);
+    webView_->setDelegate(std::static_pointer_cast<WebViewController>(shared_from_this()));
     view()->addSubview(webView_);
     webView_->loadURL(urlString);
 }

@@ -1,20 +1,18 @@
 #pragma once
 // One web page: the opener sets `title` (the navigation title) and `urlString`, then pushes the
 // screen; when its view loads a white web view fills it, scales the page to fit and loads
-// `urlString`. It offers no other action and reports no failed load.
+// `urlString`. The screen is the web view's delegate and lets every load go ahead. It offers no
+// other action and reports no failed load: an address that cannot load leaves the page white.
 
 #include <memory>
 #include <string>
 
+#include "platform/views/web/WebView.h"
 #include "ui/BaseViewController.h"
-
-namespace platform {
-class WebView;
-}
 
 namespace muyou {
 
-class WebViewController : public BaseViewController {
+class WebViewController : public BaseViewController, public platform::WebViewDelegate {
 public:
     std::string className() const override { return "WebViewController"; }
 

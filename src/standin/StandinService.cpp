@@ -119,6 +119,9 @@ struct StandinService::Impl {
         const char* path;
         std::vector<const char*> required;
         Handler handler;
+        // A page of the older request engine: answered to GETs, in that engine's shape
+        // {"code": 200, "msg", "result"} (a refusal: its error code and text), not the envelope.
+        bool enginePage = false;
     };
 
     StandinOptions options;
@@ -156,6 +159,8 @@ struct StandinService::Impl {
             {.path = "QQLogin.do", .required = {"openid", "accessToken"}, .handler = &Impl::qqLogin},
             {.path = "wechatLogin.do", .required = {"openid", "accessToken"}, .handler = &Impl::wechatLogin},
             {.path = "xinLangLogin.do", .required = {"openid", "accessToken"}, .handler = &Impl::xinLangLogin},
+            // The template set's feedback page (FeedbackViewController), a GET of the older engine.
+            {.path = "feedback/page", .required = {"desc"}, .handler = &Impl::templateFeedback, .enginePage = true},
         };
     }
 
@@ -353,9 +358,37 @@ struct StandinService::Impl {
         return accepted({}, standin::homePage(users, fields, photoUrl));
     }
 
+    // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
+    // engine's shape. What was sent is not kept. ---
+    Answer templateFeedback(const Fields&) { return accepted("提交成功"); }
+
+    const Route* enginePage(const std::string& path) const {
+        const auto route = std::find_if(routes.begin(), routes.end(),
+                                        [&](const Route& r) { return r.enginePage && path == r.path; });
+        return route == routes.end() ? nullptr : &*route;
+    }
+
+    void answerEnginePage(const Route& route, const httplib::Request& request, httplib::Response& response) {
+        const Fields fields(request.params.begin(), request.params.end());
+        Answer result;
+        try {
+            result = checkRequired(route, fields);
+            if (result.outcome == Outcome::Ok) result = (this->*(route.handler))(fields);
+        } catch (const std::exception& e) {
+            platform::logf("standin: {} failed: {}", route.path, e.what());
+            response.set_content(json{{"code", kInternalErrorCode}, {"msg", "服务器内部错误"}}.dump(), "application/json; charset=utf-8");
+            return;
+        }
+        platform::logf("standin: {} -> {}", route.path, errorCode(result.outcome));
+        const json reply = result.outcome == Outcome::Ok
+                               ? json{{"code", 200}, {"msg", result.message}, {"result", result.data}}
+                               : json{{"code", errorCode(result.outcome)}, {"msg", refusalText(result.outcome)}};
+        response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+    }
+
     // Answers one API path (relative to the base path) with the envelope.
     void answer(const std::string& path, const httplib::Request& request, httplib::Response& response) {
-        const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& r) { return path == r.path; });
+        const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& r) { return !r.enginePage && path == r.path; });
         if (route == routes.end()) {
             response.status = 404;
             response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
@@ -401,6 +434,10 @@ struct StandinService::Impl {
         server.Get(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
             if (request.path.starts_with(kWeChatPath)) {
                 answerWeChat(request, response);
+                return;
+            }
+            if (const auto* page = request.path.starts_with(base) ? enginePage(request.path.substr(base.size())) : nullptr) {
+                answerEnginePage(*page, request, response);
                 return;
             }
             if (request.path == base + "porweb.html") {

@@ -6,6 +6,7 @@
 
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/UIFixture.h"
+#include "platform/views/render/Render.h"
 #include "platform/views/web/WebView.h"
 #include "settings/WebViewController.h"
 #include "ui/BaseNavigationViewController.h"
@@ -56,6 +57,30 @@ TEST_F(WebPage, aBadAddressShowsNothingMore) {
     EXPECT_TRUE(ui.alerts().empty());
     EXPECT_TRUE(ui.toasts().empty());
     EXPECT_EQ(ui.top<WebViewController>(), page.get());
+}
+
+TEST_F(WebPage, anEmptyAddressLeavesAWhitePageAndBackStillReturns) {
+    auto root = std::make_shared<BaseViewController>();
+    auto stack = show(std::make_shared<BaseNavigationViewController>(root));
+    auto page = std::make_shared<WebViewController>();
+    page->setTitle("用户使用协议");
+    stack->pushViewController(page, true);
+    ui.settle();
+    ASSERT_NE(page->webView(), nullptr);
+    loop().runUntilIdle();
+    EXPECT_EQ(page->webView()->requestedURLs(), (std::vector<std::string>{""}));
+    EXPECT_EQ(page->webView()->loadState(), WebView::LoadState::Failed);
+    EXPECT_EQ(page->webView()->delegate().get(), page.get());
+    const ImageRef drawn = renderToImage(*page->webView(), 1);
+    const Rect bounds = page->webView()->bounds();
+    for (const Point at : {Point{5, 5}, Point{bounds.midX(), bounds.midY()}}) {
+        EXPECT_EQ(pixelAt(*drawn, at), Color::whiteColor());
+    }
+    EXPECT_TRUE(ui.alerts().empty());
+    EXPECT_TRUE(ui.toasts().empty());
+    EXPECT_TRUE(ui.tapBack());
+    ui.settle();
+    EXPECT_EQ(ui.topController(), root.get());
 }
 
 }  // namespace
