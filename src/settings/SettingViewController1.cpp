@@ -5,7 +5,6 @@
 #include "account/NewChangePasswordViewController1.h"
 #include "app/SignOut.h"
 #include "platform/core/Log.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/TabBarController.h"

@@ -30,6 +30,7 @@
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/web/ImageDownloader.h"
 #include "profile/PersonalCenterViewController1.h"
+#include "settings/AboutViewController.h"
 #include "settings/SettingViewController1.h"
 #include "standin/StandinService.h"
 #include "ui/BaseNavigationViewController.h"
@@ -196,6 +197,24 @@ TEST_F(AccountSettings, showsItsRowsInThreeGroupsUnderItsTitle) {
     // The groups are 10 points apart: the second group's first row starts 10 below the first's end.
     EXPECT_EQ(table.rectForRow({1, 0}).y() - table.rectForRow({0, 0}).maxY(), 10);
     EXPECT_EQ(sizeShown(), "0.00M");
+}
+
+TEST_F(AccountSettings, looksAsItsReferencePicture) {
+    startSignedIn();
+    writeBytes(cacheFolder() / "a", 3 * kMegabyte + kMegabyte / 4);
+    open();
+    ASSERT_EQ(sizeShown(), "3.25M");
+    EXPECT_TRUE(ui.settle());
+    EXPECT_TRUE(ui.matchesReference("settings"));
+}
+
+TEST_F(AccountSettings, itsAboutScreenLooksAsItsReferencePicture) {
+    startSignedIn();
+    open();
+    ASSERT_TRUE(ui.tap("关于我们"));
+    EXPECT_TRUE(ui.settle());
+    ASSERT_NE(ui.top<AboutViewController>(), nullptr);
+    EXPECT_TRUE(ui.matchesReference("about"));
 }
 
 TEST_F(AccountSettings, eachRowOpensItsScreenWhoseBackButtonReturnsHere) {

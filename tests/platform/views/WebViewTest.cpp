@@ -2,6 +2,7 @@
 // states, the delegate's calls, and the title read from the HTML.
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/UIFixture.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/text/TextLayout.h"
 #include "platform/views/web/WebView.h"
 
 using namespace platform;
@@ -146,6 +149,69 @@ TEST_F(WebViewTest, aNewLoadReplacesTheOneUnderWay) {
     EXPECT_EQ(web->loadState(), WebView::LoadState::Idle);
     loop().runUntilIdle();
     EXPECT_EQ(delegate->calls.back(), "should " + url("old")) << "a stopped load tells nothing more";
+}
+
+// Where a drawn view is not white, drawn at one pixel a point: the box around that ink, how many
+// pixels it covers, and whether every one of them is a shade of grey.
+struct Ink {
+    double minX = 1e9, minY = 1e9, maxX = -1, maxY = -1;
+    std::size_t pixels = 0;
+    bool grey = true;
+    double midX() const { return (minX + maxX + 1) / 2; }
+    double midY() const { return (minY + maxY + 1) / 2; }
+};
+
+Ink inkOf(View& view) {
+    Ink ink;
+    const ImageRef image = renderToImage(view, 1);
+    for (double y = 0.5; y < view.bounds().height(); ++y) {
+        for (double x = 0.5; x < view.bounds().width(); ++x) {
+            const Color c = pixelAt(*image, {x, y});
+            if (c.r > 0.99 && c.g > 0.99 && c.b > 0.99) continue;
+            ++ink.pixels;
+            ink.grey = ink.grey && std::abs(c.r - c.g) < 0.02 && std::abs(c.g - c.b) < 0.02;
+            ink.minX = std::min(ink.minX, x - 0.5), ink.maxX = std::max(ink.maxX, x - 0.5);
+            ink.minY = std::min(ink.minY, y - 0.5), ink.maxY = std::max(ink.maxY, y - 0.5);
+        }
+    }
+    return ink;
+}
+
+TEST_F(WebViewTest, drawsTheLoadedPagesTitleInSmallGreyTextAtItsCentre) {
+    const std::string longTitle = "沐柚用户使用协议与隐私政策的全文以及各项服务条款的详细说明和补充约定";
+    server.route("short", Reply::text("<title>用户使用协议</title>", "text/html"));
+    server.route("long", Reply::text("<title>" + longTitle + "</title>", "text/html"));
+    EXPECT_EQ(inkOf(*web).pixels, 0u) << "nothing before a load";
+    const struct {
+        std::string path, title;
+        int lines;
+    } cases[] = {{"short", "用户使用协议", 1}, {"long", longTitle, 2}};
+    const Font font = Font::system(WebView::titleFontSize);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        web->loadURL(url(c.path));
+        EXPECT_EQ(inkOf(*web).pixels, 0u) << "nothing while loading";
+        ASSERT_TRUE(settled());
+        const Ink ink = inkOf(*web);
+        ASSERT_GT(ink.pixels, 0u);
+        EXPECT_TRUE(ink.grey);
+        EXPECT_NEAR(ink.midX(), web->bounds().midX(), 2);
+        EXPECT_NEAR(ink.midY(), web->bounds().midY(), 4);
+        EXPECT_GE(ink.minX, WebView::titleMargin);
+        EXPECT_LE(ink.maxX, web->bounds().width() - WebView::titleMargin);
+        EXPECT_LE(ink.maxX - ink.minX, textSize(c.title, font).width + 1);
+        EXPECT_LE(ink.maxY - ink.minY, c.lines * font.lineHeight());
+        EXPECT_GT(ink.maxY - ink.minY, (c.lines - 1) * font.lineHeight());
+    }
+
+    // A page without a title and a failed load leave it white.
+    server.route("untitled", Reply::text("<html><body>协议</body></html>", "text/html"));
+    for (const std::string& address : {url("untitled"), std::string("http://127.0.0.1:1/nobody")}) {
+        SCOPED_TRACE(address);
+        web->loadURL(address);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(inkOf(*web).pixels, 0u);
+    }
 }
 
 TEST(HtmlTitle, readsTheFirstTitleElement) {

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/http/HttpClient.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace platform {
 
@@ -168,6 +169,7 @@ void WebView::stopLoading() {
 }
 
 void WebView::start() {
+    setNeedsDisplay();
     title_.clear();
     error_.clear();
     status_ = 0;
@@ -207,8 +209,21 @@ void WebView::finished(long status, const std::string& contentType, const std::s
                       (contentType.empty() && findNoCase(body, "<html") != std::string::npos);
     title_ = html ? htmlTitle(body) : std::string();
     state_ = LoadState::Loaded;
+    setNeedsDisplay();
     const auto keep = weakView().lock();
     if (auto d = delegate()) d->didFinishLoad(*this);
+}
+
+void WebView::draw(cairo_t* cr, const Rect&) {
+    const Rect b = bounds();
+    if (state_ != LoadState::Loaded || title_.empty() || b.width() <= 2 * titleMargin) return;
+    TextStyle style;
+    style.font = Font::system(titleFontSize);
+    style.color = Color::rgb(150, 150, 150);
+    style.alignment = TextAlignment::Center;
+    const Size area{b.width() - 2 * titleMargin, b.height()};
+    const TextLayout layout(title_, style, area);
+    layout.draw(cr, {b.x() + titleMargin, b.y() + (b.height() - layout.size().height) / 2});
 }
 
 void WebView::failed(const std::string& error) {

@@ -1,10 +1,11 @@
 #pragma once
 // A web view stand-in: it loads a page over the HTTP client, keeps the address of every page it
 // was asked to load, and reads the page's title from the <title> element of an HTML answer. It
-// draws no page: a white area (its background colour). Load states go Idle -> Loading -> Loaded
-// or Failed; an answer with any HTTP status is a loaded page (the server's error page), only a
-// missing answer or an address that is not http or https fails. A new load stops the one under
-// way without telling the delegate about it.
+// draws no page: a white area (its background colour) showing, once a page has loaded, the
+// page's title in small grey text at its centre, wrapped to its width. Load states go Idle ->
+// Loading -> Loaded or Failed; an answer with any HTTP status is a loaded page (the server's
+// error page), only a missing answer or an address that is not http or https fails. A new load
+// stops the one under way without telling the delegate about it.
 //
 // Main thread only; the delegate's calls come on the main loop.
 
@@ -70,6 +71,12 @@ public:
 
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // The loaded page's title, centred.
+    void draw(cairo_t* cr, const Rect& rect) override;
+    // The title's look: 12-pt system font, grey, within 20 points of each side.
+    static constexpr double titleFontSize = 12;
+    static constexpr double titleMargin = 20;
 
 private:
     void start();
