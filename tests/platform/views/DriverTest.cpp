@@ -2,6 +2,8 @@
 // the top screen, settling, the failures it reports (a tap that cannot happen as written, a
 // finder that finds none or several) and the tree dump.
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,6 +459,45 @@ TEST_F(DriverTest, theTreeDumpShowsClassFrameTextAndStates) {
     EXPECT_NE(dump.find("    Button (10,100 200x44) \"登录\" tag=3 disabled\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("      Label ("), std::string::npos) << dump;
     EXPECT_NE(dump.find("    Label (0,0 10x10) \"藏\" hidden no-touch\n"), std::string::npos) << dump;
+}
+
+// The reference pictures: written on request, matched while the drawing stays, refused once a
+// view moves, and a missing one fails with the hint to keep it.
+class ReferencePictureTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        saved = test::Driver::referenceFolder();
+        savedDirectory = std::filesystem::current_path();
+        test::Driver::setReferenceFolder(home() / "reference");
+        std::filesystem::current_path(home());
+    }
+    void TearDown() override {
+        test::Driver::setReferenceFolder(saved);
+        std::filesystem::current_path(savedDirectory);
+        unsetenv("MUYOU_UPDATE_REFERENCES");
+        DriverTest::TearDown();
+    }
+    std::filesystem::path saved, savedDirectory;
+};
+
+TEST_F(ReferencePictureTest, aDrawingMatchesItsReferenceUntilAViewMoves) {
+    auto block = add(View::make<View>(Rect(20, 100, 100, 100)));
+    block->setBackgroundColor(Color(1, 0, 0, 1));
+    add(label("参考图", Rect(20, 240, 200, 20)));
+
+    EXPECT_NONFATAL_FAILURE(ui.matchesReference("screen"), "MUYOU_UPDATE_REFERENCES=1");
+    EXPECT_TRUE(std::filesystem::exists(home() / "screen-actual.png"));
+
+    setenv("MUYOU_UPDATE_REFERENCES", "1", 1);
+    EXPECT_TRUE(ui.matchesReference("screen"));
+    unsetenv("MUYOU_UPDATE_REFERENCES");
+    EXPECT_TRUE(std::filesystem::exists(home() / "reference" / "screen.png"));
+    EXPECT_TRUE(ui.matchesReference("screen"));
+
+    block->setFrame(Rect(60, 100, 100, 100));
+    EXPECT_NONFATAL_FAILURE(ui.matchesReference("screen"), "pixels differ");
+    EXPECT_TRUE(std::filesystem::exists(home() / "screen-diff.png"));
 }
 
 class SmallDeviceTest : public test::UIFixture {

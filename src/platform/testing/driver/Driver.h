@@ -289,6 +289,17 @@ public:
     std::string dumpTree(const View* root = nullptr) const;
     // The window drawn to a PNG file.
     bool snapshot(const std::filesystem::path& file) const;
+    // Draws the window and compares it with the reference picture `name`.png in the references
+    // folder (tests/reference of the source tree). It matches when both have the same pixel size
+    // and at most 0.5% of the pixels differ by more than 24/255 in a channel, which lets the
+    // anti-aliasing of text move a little but catches a moved, missing or recoloured view. On a
+    // mismatch it fails and writes `name`-actual.png and `name`-diff.png (differing pixels red)
+    // into the working directory. With MUYOU_UPDATE_REFERENCES=1 in the environment it writes the
+    // reference instead and passes; a missing reference fails with that hint.
+    bool matchesReference(const std::string& name, Where where = Where::current()) const;
+    // The folder of the reference pictures (a test of the comparison itself points it elsewhere).
+    static std::filesystem::path referenceFolder();
+    static void setReferenceFolder(std::filesystem::path folder);
 
 private:
     // How a tap reaches a view: the window point to touch and the view hit there, or why a
