@@ -247,6 +247,13 @@ TEST_F(ReportScreen, theKeyboardLiftsTheListOnceAndHidingPutsItBackAtTheTop) {
     EXPECT_EQ(screen->samtextView()->text(), "a");
 }
 
+TEST_F(ReportScreen, looksAsItsReferencePictureWithOneReasonChosen) {
+    auto screen = openReport();
+    tapReason(*screen, "暴力");
+    ui.settle();
+    EXPECT_TRUE(ui.matchesReference("report"));
+}
+
 TEST(ReportRowTwin, theLastRowsLineSpansTheRowAndOthersStartTenIn) {
     struct Case {
         bool last;

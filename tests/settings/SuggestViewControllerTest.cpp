@@ -155,5 +155,11 @@ TEST_F(FeedbackScreen, aTapOnTheScreenPutsTheKeyboardAwayButATapOnTheOpinionEdit
     EXPECT_EQ(screen->content()->text(), "键盘!");
 }
 
+TEST_F(FeedbackScreen, looksAsItsReferencePicture) {
+    openFeedback();
+    ui.settle();
+    EXPECT_TRUE(ui.matchesReference("feedback"));
+}
+
 }  // namespace
 }  // namespace muyou::test
