@@ -59,7 +59,9 @@ void SuggestViewController::viewDidLoad() {
         std::static_pointer_cast<SuggestViewController>(shared_from_this())));
     panel->addSubview(content_);
 
-    saveBar_ = platform::View::make<MVSaveButtonView>(Rect(0, panel->frame().maxY(), width, 91));
+    // The bar starts right under the opinion field (inside the panel's bottom margin).
+    const double fieldBottom = panel->frame().minY() + content_->frame().maxY();
+    saveBar_ = platform::View::make<MVSaveButtonView>(Rect(0, fieldBottom, width, 91));
     saveBar_->button->setTitle("提交");
     saveBar_->button->addTarget(std::weak_ptr<SuggestViewController>(
                                     std::static_pointer_cast<SuggestViewController>(shared_from_this())),
