@@ -122,6 +122,7 @@ struct StandinService::Impl {
         // A page of the older request engine: answered to GETs, in that engine's shape
         // {"code": 200, "msg", "result"} (a refusal: its error code and text), not the envelope.
         bool enginePage = false;
+        bool query = false;  // answers a GET with its fields in the query, not a form POST
     };
 
     StandinOptions options;
@@ -161,6 +162,10 @@ struct StandinService::Impl {
             {.path = "xinLangLogin.do", .required = {"openid", "accessToken"}, .handler = &Impl::xinLangLogin},
             // The template set's feedback page (FeedbackViewController), a GET of the older engine.
             {.path = "feedback/page", .required = {"desc"}, .handler = &Impl::templateFeedback, .enginePage = true},
+            // Feedback and reports on users.
+            {.path = "feedback/findfeedbacksave", .required = {"token", "title", "detail"}, .handler = &Impl::saveFeedback},
+            {.path = "complain/findcomplainsave", .required = {"token", "beComplainUser"}, .handler = &Impl::saveComplaint,
+             .query = true},
         };
     }
 
@@ -386,9 +391,27 @@ struct StandinService::Impl {
         response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
     }
 
-    // Answers one API path (relative to the base path) with the envelope.
-    void answer(const std::string& path, const httplib::Request& request, httplib::Response& response) {
-        const auto route = std::find_if(routes.begin(), routes.end(), [&](const Route& r) { return !r.enginePage && path == r.path; });
+    // --- Feedback and reports (StandinForms.cpp) ---
+    Answer saveFeedback(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state.saveFeedback(field(fields, "token"), field(fields, "title"), field(fields, "detail"));
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("提交成功");
+    }
+    Answer saveComplaint(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state.saveComplaint(field(fields, "token"), field(fields, "beComplainUser"),
+                                                 field(fields, "reason"), field(fields, "descript"));
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("举报成功");
+    }
+
+    // Answers one API path (relative to the base path) with the envelope: a POST the routes
+    // with a form, a GET (`query`) those with a query.
+    void answer(const std::string& path, const httplib::Request& request, httplib::Response& response,
+                bool query = false) {
+        const auto route = std::find_if(routes.begin(), routes.end(),
+                                        [&](const Route& r) { return !r.enginePage && path == r.path && r.query == query; });
         if (route == routes.end()) {
             response.status = 404;
             response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
@@ -442,6 +465,10 @@ struct StandinService::Impl {
             }
             if (request.path == base + "porweb.html") {
                 response.set_content(kAgreementPage, "text/html; charset=utf-8");
+                return;
+            }
+            if (request.path.starts_with(base)) {
+                answer(request.path.substr(base.size()), request, response, true);
                 return;
             }
             const std::string prefix = kPhotoPath;
@@ -524,6 +551,16 @@ std::vector<AccountView> StandinService::accounts() const {
 std::optional<AccountView> StandinService::account(const std::string& phone) const {
     std::lock_guard lock(impl_->mutex);
     return impl_->state.account(phone);
+}
+
+std::vector<ReceivedFeedback> StandinService::feedbacks() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state.feedbacks();
+}
+
+std::vector<ReceivedComplaint> StandinService::complaints() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state.complaints();
 }
 
 void StandinService::setAccountCreatedHook(std::function<void(const AccountCreated&)> hook) {

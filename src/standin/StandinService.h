@@ -77,6 +77,21 @@ struct AccountView {
     bool signedIn = false;  // holds a session token
 };
 
+// A feedback the service received ("feedback/findfeedbacksave"), and a report on a user
+// ("complain/findcomplainsave"), each with the id of the account whose session sent it. Kept in
+// memory only.
+struct ReceivedFeedback {
+    std::int64_t from = 0;
+    std::string title;   // the contact
+    std::string detail;  // the opinion
+};
+struct ReceivedComplaint {
+    std::int64_t from = 0;
+    std::string beComplainUser;
+    std::string reason;
+    std::string descript;
+};
+
 class StandinState;
 
 class StandinService {
@@ -106,6 +121,9 @@ public:
     std::map<std::string, IssuedCode> issuedCodes() const;
     std::vector<AccountView> accounts() const;
     std::optional<AccountView> account(const std::string& phone) const;
+    // The feedback and the reports received so far, in arrival order.
+    std::vector<ReceivedFeedback> feedbacks() const;
+    std::vector<ReceivedComplaint> complaints() const;
 
     // Replaces the hook of the options.
     void setAccountCreatedHook(std::function<void(const AccountCreated&)> hook);

@@ -98,6 +98,14 @@ public:
     Outcome socialSignIn(const std::string& recordKey, const std::string& openid, platform::WallTime now,
                          nlohmann::json* record);
 
+    // --- Feedback and reports (StandinForms.cpp), kept in memory only ---
+    // Keeps what the session's account sends; BadToken when no account holds the token.
+    Outcome saveFeedback(const std::string& token, const std::string& title, const std::string& detail);
+    Outcome saveComplaint(const std::string& token, const std::string& beComplainUser, const std::string& reason,
+                          const std::string& descript);
+    const std::vector<ReceivedFeedback>& feedbacks() const { return feedbacks_; }
+    const std::vector<ReceivedComplaint>& complaints() const { return complaints_; }
+
 private:
     Account* findByPhone(const std::string& phone);
     const Account* findByPhone(const std::string& phone) const;
@@ -111,6 +119,8 @@ private:
     std::map<std::string, IssuedCode> codes_;
     std::int64_t nextId_ = 1;
     std::map<std::string, nlohmann::json> socialProfiles_;  // "<record key>:<open id>" -> profile
+    std::vector<ReceivedFeedback> feedbacks_;
+    std::vector<ReceivedComplaint> complaints_;
 };
 
 }  // namespace muyou::standin
