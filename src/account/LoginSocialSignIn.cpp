@@ -81,14 +81,7 @@ void LoginViewController::button() {
 
 void LoginViewController::tencentDidLogin() {
     if (!qqOAuth || qqOAuth->accessToken().empty()) return;
-    social::setValue("AccessToken", qqOAuth->accessToken());
-    social::setValue("OpenId", qqOAuth->openId());
-    auto& defaults = platform::UserDefaults::standard();
-    if (const auto expiry = qqOAuth->expirationDate()) {
-        defaults.setDate(*expiry, "ExpirationDate");
-    } else {
-        defaults.removeObjectForKey("ExpirationDate");
-    }
+    social::storeQQGrant(qqOAuth->accessToken(), qqOAuth->openId(), qqOAuth->expirationDate());
     qqOAuth->getUserInfo();
 }
 

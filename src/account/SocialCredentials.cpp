@@ -41,4 +41,16 @@ void remove(std::string_view key) {
     }
 }
 
+void storeQQGrant(const std::string& accessToken, const std::string& openId,
+                  const std::optional<platform::WallTime>& expiry) {
+    setValue("AccessToken", accessToken);
+    setValue("OpenId", openId);
+    auto& defaults = platform::UserDefaults::standard();
+    if (expiry) {
+        defaults.setDate(*expiry, "ExpirationDate");
+    } else {
+        defaults.removeObjectForKey("ExpirationDate");
+    }
+}
+
 }  // namespace muyou::social

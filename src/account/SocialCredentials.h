@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Clock.h"
+
 namespace muyou::social {
 
 // True for the four token keys kept in the keychain.
@@ -21,6 +23,12 @@ std::optional<std::string> value(std::string_view key);
 // Stores `text` under `key`; none removes the key (as the sign-ins do for an absent value).
 void setValue(std::string_view key, const std::optional<std::string>& text);
 void remove(std::string_view key);
+
+// Keeps a QQ grant as both sign-in screens keep it: the access token under "AccessToken" (the
+// keychain), the open id under "OpenId" and the expiry under "ExpirationDate" (the defaults, as
+// a date); no expiry removes a stored one.
+void storeQQGrant(const std::string& accessToken, const std::string& openId,
+                  const std::optional<platform::WallTime>& expiry);
 
 // The keys a forced sign-out removes, in the order it removes them.
 inline constexpr std::array<const char*, 11> kSignOutKeys = {

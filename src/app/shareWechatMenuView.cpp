@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/core/UserDefaults.h"
 #include "platform/kits/SocialKits.h"
@@ -69,7 +70,60 @@ void placeLabel(Label& label, const Button& button, double measureWidth) {
     label.setFrame(Rect(b.midX() - size.width / 2, b.maxY() + 7, size.width, size.height));
 }
 
+// One share target of a sheet: its tag, the button's image, the title under it and the sheet's
+// members that keep the button and the label.
+template <typename Sheet>
+struct TargetSpec {
+    ShareTarget tag;
+    const char* image;
+    const char* title;
+    std::shared_ptr<Button> Sheet::*button;
+    std::shared_ptr<Label> Sheet::*label;
+};
+
+// Makes the sheet's target buttons in the order of the table below, then "取消", then the title
+// "分享到" and the targets' labels in the same order; every button's tap goes to `onTap`. The QQ
+// button's image is the sheet's own.
+template <typename Sheet>
+void buildTargets(Sheet& sheet, const char* qqImage, void (Sheet::*onTap)(Button&)) {
+    using S = Sheet;
+    const TargetSpec<S> targets[] = {
+        {kShareWechatSession, "wechat", "微信", &S::wechatBtn, &S::wechatLab},
+        {kShareWechatTimeline, "friend", "朋友圈", &S::friendBtn, &S::friendLab},
+        {kShareQQ, qqImage, "腾讯QQ", &S::QQBtn, &S::QQLab},
+        {kShareQZone, "qqZone", "QQ空间", &S::QQZoneBtn, &S::QQZoneLab},
+        {kShareSinaWeibo, "Xweibo", "新浪微博", &S::XweiboBtn, &S::XweiboLab},
+        {kShareTencentWeibo, "Tweibo", "腾讯微博", &S::TweiboBtn, &S::TweiboLab},
+        {kShareCopyURL, "copy_url", "复制链接", &S::urlBtn, &S::urlLab},
+    };
+    std::vector<Button*> buttons;
+    for (const auto& target : targets) {
+        sheet.*target.button = makeTargetButton(sheet, target.tag, target.image);
+        buttons.push_back((sheet.*target.button).get());
+    }
+    sheet.cancel = makeCancel(sheet);
+    buttons.push_back(sheet.cancel.get());
+    for (Button* button : buttons) {
+        button->addTarget(ControlEventTouchUpInside, [&sheet, onTap](Control& sender) {
+            if (auto* tapped = dynamic_cast<Button*>(&sender)) (sheet.*onTap)(*tapped);
+        }, &sheet);
+    }
+    sheet.titleLab = makeLabel(sheet, "分享到");
+    for (const auto& target : targets) sheet.*target.label = makeLabel(sheet, target.title);
+}
+
 void placeButton(Button& button, double x, double y) { button.setFrame(Rect(x, y, kButtonSide, kButtonSide)); }
+
+// A row of targets from x 20 at `y`, each button `gap` after the one before, each label under
+// its button.
+void placeRow(std::initializer_list<std::pair<Button*, Label*>> targets, double y, double gap, double measureWidth) {
+    double x = 20;
+    for (const auto& [button, label] : targets) {
+        placeButton(*button, x, y);
+        placeLabel(*label, *button, measureWidth);
+        x = button->frame().maxX() + gap;
+    }
+}
 
 void setShown(bool shown, std::initializer_list<View*> views) {
     for (View* v : views) v->setHidden(!shown);
@@ -96,32 +150,10 @@ shareWechatMenuView::shareWechatMenuView(const Rect& frame) : View(frame) {
     isSupportWX = shareWechatUsable();
     isSupportQQ = shareQQUsable();
 
-    wechatBtn = makeTargetButton(*this, kShareWechatSession, "wechat");
-    friendBtn = makeTargetButton(*this, kShareWechatTimeline, "friend");
-    QQBtn = makeTargetButton(*this, kShareQQ, "qq--share");
-    QQZoneBtn = makeTargetButton(*this, kShareQZone, "qqZone");
-    XweiboBtn = makeTargetButton(*this, kShareSinaWeibo, "Xweibo");
+    buildTargets(*this, "qq--share", &shareWechatMenuView::btnClicked);
     // Made but never placed: nobody sees or taps it.
-    TweiboBtn = makeTargetButton(*this, kShareTencentWeibo, "Tweibo");
     TweiboBtn->setHidden(true);
-    urlBtn = makeTargetButton(*this, kShareCopyURL, "copy_url");
-    cancel = makeCancel(*this);
-    for (Button* button : {wechatBtn.get(), friendBtn.get(), QQBtn.get(), QQZoneBtn.get(), XweiboBtn.get(),
-                           TweiboBtn.get(), urlBtn.get(), cancel.get()}) {
-        button->addTarget(ControlEventTouchUpInside, [this](Control& sender) {
-            if (auto* tapped = dynamic_cast<Button*>(&sender)) btnClicked(*tapped);
-        }, this);
-    }
-
-    titleLab = makeLabel(*this, "分享到");
-    wechatLab = makeLabel(*this, "微信");
-    friendLab = makeLabel(*this, "朋友圈");
-    QQLab = makeLabel(*this, "腾讯QQ");
-    QQZoneLab = makeLabel(*this, "QQ空间");
-    XweiboLab = makeLabel(*this, "新浪微博");
-    TweiboLab = makeLabel(*this, "腾讯微博");
     TweiboLab->setHidden(true);
-    urlLab = makeLabel(*this, "复制链接");
 
     shortLine1 = makeLine(*this);
     shortLine2 = makeLine(*this);
@@ -143,14 +175,7 @@ void shareWechatMenuView::layoutSubviews() {
 
     const double g = std::floor((W - 200) / 3);
     const double g2 = std::floor((W - 80) / 3);
-    const auto row = [&](std::initializer_list<std::pair<Button*, Label*>> targets) {
-        double x = 20;
-        for (const auto& [button, label] : targets) {
-            placeButton(*button, x, T + 30);
-            placeLabel(*label, *button, W);
-            x = button->frame().maxX() + g;
-        }
-    };
+    const auto row = [&](std::initializer_list<std::pair<Button*, Label*>> targets) { placeRow(targets, T + 30, g, W); };
 
     double lineY = 0, cancelHeight = 48;
     if (isSupportWX && isSupportQQ) {
@@ -195,29 +220,7 @@ void shareWechatMenuView::btnClicked(Button& button) {
 
 shareMenuView::shareMenuView(const Rect& frame) : View(frame) {
     setBackgroundColor(Color::whiteColor());
-    wechatBtn = makeTargetButton(*this, kShareWechatSession, "wechat");
-    friendBtn = makeTargetButton(*this, kShareWechatTimeline, "friend");
-    QQBtn = makeTargetButton(*this, kShareQQ, "qq");
-    QQZoneBtn = makeTargetButton(*this, kShareQZone, "qqZone");
-    XweiboBtn = makeTargetButton(*this, kShareSinaWeibo, "Xweibo");
-    TweiboBtn = makeTargetButton(*this, kShareTencentWeibo, "Tweibo");
-    urlBtn = makeTargetButton(*this, kShareCopyURL, "copy_url");
-    cancel = makeCancel(*this);
-    for (Button* button : {wechatBtn.get(), friendBtn.get(), QQBtn.get(), QQZoneBtn.get(), XweiboBtn.get(),
-                           TweiboBtn.get(), urlBtn.get(), cancel.get()}) {
-        button->addTarget(ControlEventTouchUpInside, [this](Control& sender) {
-            if (auto* tapped = dynamic_cast<Button*>(&sender)) btnClicked(*tapped);
-        }, this);
-    }
-
-    titleLab = makeLabel(*this, "分享到");
-    wechatLab = makeLabel(*this, "微信");
-    friendLab = makeLabel(*this, "朋友圈");
-    QQLab = makeLabel(*this, "腾讯QQ");
-    QQZoneLab = makeLabel(*this, "QQ空间");
-    XweiboLab = makeLabel(*this, "新浪微博");
-    TweiboLab = makeLabel(*this, "腾讯微博");
-    urlLab = makeLabel(*this, "复制链接");
+    buildTargets(*this, "qq", &shareMenuView::btnClicked);
 
     shortLine1 = makeLine(*this);
     shortLine1->setBackgroundColor(Color::red());
@@ -237,24 +240,13 @@ void shareMenuView::layoutSubviews() {
                                                                           {kDesignWidth, 100});
     titleLab->setFrame(Rect((sheetWidth - titleSize.width) / 2, 30, titleSize.width, titleSize.height));
 
-    const double row1Y = shortLine1->frame().maxY() + 20;
-    const std::pair<Button*, Label*> row1[] = {{wechatBtn.get(), wechatLab.get()}, {friendBtn.get(), friendLab.get()},
-                                               {QQBtn.get(), QQLab.get()}, {QQZoneBtn.get(), QQZoneLab.get()}};
-    double x = 20;
-    for (const auto& [button, label] : row1) {
-        placeButton(*button, x, row1Y);
-        placeLabel(*label, *button, kDesignWidth);
-        x += 80;
-    }
-    const double row2Y = wechatLab->frame().maxY() + 20;
-    const std::pair<Button*, Label*> row2[] = {{TweiboBtn.get(), TweiboLab.get()}, {XweiboBtn.get(), XweiboLab.get()},
-                                               {urlBtn.get(), urlLab.get()}};
-    x = 20;
-    for (const auto& [button, label] : row2) {
-        placeButton(*button, x, row2Y);
-        placeLabel(*label, *button, kDesignWidth);
-        x += 80;
-    }
+    // Targets every 80 points: 40 of button, 40 of gap.
+    constexpr double kGap = 40;
+    placeRow({{wechatBtn.get(), wechatLab.get()}, {friendBtn.get(), friendLab.get()}, {QQBtn.get(), QQLab.get()},
+              {QQZoneBtn.get(), QQZoneLab.get()}},
+             shortLine1->frame().maxY() + 20, kGap, kDesignWidth);
+    placeRow({{TweiboBtn.get(), TweiboLab.get()}, {XweiboBtn.get(), XweiboLab.get()}, {urlBtn.get(), urlLab.get()}},
+             wechatLab->frame().maxY() + 20, kGap, kDesignWidth);
     line->setFrame(Rect(0, TweiboLab->frame().maxY() + 20, sheetWidth, 1));
     cancel->setFrame(Rect(0, line->frame().maxY(), sheetWidth, 48));
     cancel->setBackgroundColor(Color::whiteColor());

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -88,6 +89,25 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
     if (in.bad()) return std::nullopt;
     return text.str();
 }
+
+// Without a window nothing draws, yet screens count on the display's passes: a table makes its
+// rows, and the rows start their image loads, when it is laid out. A headless app therefore lays
+// its key window out at the window's frame rate as the loop turns, as the window does before it
+// draws; otherwise a reply that reloads a list shows its rows (and starts their images) only at
+// the next snapshot, too late for it.
+class HeadlessFrames {
+public:
+    HeadlessFrames()
+        : timer_(RunLoop::main().scheduleTimer(Duration(1.0 / 60), true, [](Timer&) {
+              if (Window* key = Application::shared().keyWindow()) key->layoutIfNeeded();
+          })) {}
+    ~HeadlessFrames() { timer_->invalidate(); }
+    HeadlessFrames(const HeadlessFrames&) = delete;
+    HeadlessFrames& operator=(const HeadlessFrames&) = delete;
+
+private:
+    TimerRef timer_;
+};
 
 }  // namespace
 
@@ -210,7 +230,12 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
     app.setDelegate(makeDelegate());
     // What the other apps (WeChat, QQ, Weibo) answer is asked of the person.
     OtherAppsDialog::install();
-    if (window) window->start();
+    std::optional<HeadlessFrames> frames;
+    if (window) {
+        window->start();
+    } else {
+        frames.emplace();
+    }
     app.launch();
 
     if (options.script) {

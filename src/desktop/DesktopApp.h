@@ -5,7 +5,9 @@
 //
 //   --home DIR         the home folder (else MUYOU_HOME, else ~/.local/share/muyou)
 //   --api URL          the API base URL, over the setting "APIBaseURL" of config.json
-//   --headless         no window; needs --script
+//   --headless         no window; needs --script. The key window is still laid out at the
+//                      window's frame rate, so what screens do when laid out (a table making
+//                      its rows, which start their image loads) happens as in the window
 //   --script FILE      runs FILE's commands once the app has launched; in the window its
 //                      snapshots are screenshots of the window, which stays open afterwards
 //                      until closed (or the script says quit)

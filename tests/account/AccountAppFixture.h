@@ -60,37 +60,7 @@ protected:
         return *login;
     }
 
-    // Runs the loop until no request is under way and what their replies started has run,
-    // including requests started by those replies, then lets a push or pop they started end
-    // (0.4 s of the clock, frame by frame: a toast shown by a reply is still on screen).
-    void finishRequests() {
-        auto& client = platform::http::Client::shared();
-        for (int round = 0; round < 10; ++round) {
-            ASSERT_TRUE(waitFor([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }));
-            loop().runUntilIdle();
-            if (client.runningCount() == 0 && client.queuedCount() == 0) break;
-        }
-        for (double passed = 0; passed < 0.4; passed += 1.0 / 60) {
-            advance(1.0 / 60);
-            loop().runUntilIdle();
-        }
-    }
-
-    // An answer the server holds until release() (or the end of the test), so the test can look
-    // at the screen while its request is under way.
-    class HeldReply {
-    public:
-        void release() {
-            if (!released_) answer_.set_value();
-            released_ = true;
-        }
-        ~HeldReply() { release(); }
-        std::shared_future<void> future() { return answer_.get_future().share(); }
-
-    private:
-        std::promise<void> answer_;
-        bool released_ = false;
-    };
+    // Every request to `path` waits for the held reply's release(), then gets `reply`.
     std::unique_ptr<HeldReply> hold(const std::string& path, platform::test::Reply reply) {
         auto held = std::make_unique<HeldReply>();
         api.routeHandler(path, [released = held->future(), reply](const platform::test::RecordedRequest&) {

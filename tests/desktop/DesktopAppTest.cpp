@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,12 +15,16 @@
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
 #include "platform/media/Image.h"
+#include "platform/testing/LoopbackServer.h"
+#include "platform/testing/TestImages.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/web/WebImage.h"
 
 using namespace platform;
 using platform::desktop::OptionsError;
@@ -103,10 +108,62 @@ public:
     int launches = 0, terminated = 0;
 };
 
+// A row that, like a list's row, starts loading its photo when it is laid out after it was
+// given the photo's URL.
+class PhotoRow : public View {
+public:
+    explicit PhotoRow(const Rect& frame) : View(frame) {
+        photo = View::make<ImageView>(Rect(0, 0, frame.width(), frame.height()));
+        addSubview(photo);
+    }
+    void show(std::string url) {
+        url_ = std::move(url);
+        setNeedsLayout();
+    }
+    void layoutSubviews() override {
+        View::layoutSubviews();
+        if (!url_.empty()) setImageWithURL(*photo, std::exchange(url_, {}));
+    }
+
+    std::shared_ptr<ImageView> photo;
+
+private:
+    std::string url_;
+};
+
+// A small app with a photo row under a "开始" button: the tap hands the row its photo's URL a
+// fifth of a second later, as a list's reply would.
+class PhotoApp : public ApplicationDelegate {
+public:
+    explicit PhotoApp(std::string url) : url_(std::move(url)) {}
+    bool didFinishLaunching(Application&, const Json&) override {
+        window = View::make<Window>();
+        auto root = ViewController::make();
+        auto start = View::make<Button>(Rect(20, 200, 335, 44), ButtonType::Custom);
+        start->setTitle("开始");
+        row = View::make<PhotoRow>(Rect(20, 300, 90, 90));
+        start->addTarget(ControlEventTouchUpInside, [row = row, url = url_](Control&) {
+            RunLoop::main().postAfter(Duration(0.2), [row, url] { row->show(url); });
+        });
+        root->view()->addSubview(start);
+        root->view()->addSubview(row);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        return true;
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<PhotoRow> row;
+
+private:
+    std::string url_;
+};
+
 class HeadlessRun : public test::UIFixture {
 protected:
-    // Runs the program headless on `script` with the fixture's home.
-    int run(const std::string& script, std::optional<std::string> api = std::nullopt) {
+    // Runs the program headless on `script` with the fixture's home, with `delegate` (else `app`).
+    int run(const std::string& script, std::optional<std::string> api = std::nullopt,
+            std::shared_ptr<ApplicationDelegate> delegate = nullptr) {
         const auto file = home() / "script.txt";
         std::ofstream(file) << script;
         ProgramOptions options;
@@ -114,7 +171,9 @@ protected:
         options.headless = true;
         options.script = file;
         options.api = std::move(api);
-        return desktop::runApplication(options, [this] { return app; });
+        return desktop::runApplication(options, [&]() -> std::shared_ptr<ApplicationDelegate> {
+            return delegate ? delegate : app;
+        });
     }
 
     std::shared_ptr<SmallApp> app = std::make_shared<SmallApp>();
@@ -130,6 +189,25 @@ TEST_F(HeadlessRun, aScriptDrivesTheLaunchedAppThenTheAppIsToldItEnds) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 750);  // the device's scale
     EXPECT_EQ(pixelAt(*image, {374, 444}).rgba8(), Color::rgb(126, 206, 244).rgba8());  // the button's middle, in pixels
+}
+
+// Headless, nothing draws; the key window is laid out all the same as the loop turns, so a row
+// that appears while the script waits starts its photo then, and the photo is in the snapshot.
+// On the real clock, as the program runs: the script's wait must sit through the download's I/O.
+TEST_F(HeadlessRun, aRowLaidOutWhileTheScriptWaitsHasItsPhotoInTheSnapshot) {
+    loop().clock().setManual(false);
+    test::LoopbackServer server;
+    const auto png = test::threeBands(Size(90, 90))->pngData();
+    server.route("photo.png", test::Reply::text(std::string(png.begin(), png.end()), "image/png"));
+    auto photoApp = std::make_shared<PhotoApp>(server.baseUrl() + "photo.png");
+    const auto shot = home() / "photo.png";
+
+    EXPECT_EQ(run("tap 开始\nwait 1\nsnapshot " + shot.string() + "\n", std::nullopt, photoApp), 0);
+    EXPECT_EQ(server.requestCount(), 1u);
+    const auto image = Image::fromFile(shot);
+    ASSERT_TRUE(image);
+    // The photo's red band, 10 points into the row, in pixels at the device's scale of 2.
+    EXPECT_EQ(pixelAt(*image, {60, 690}).rgba8(), Color::rgb(255, 0, 0).rgba8());
 }
 
 TEST_F(HeadlessRun, theExitStatusTellsHowTheScriptEnded) {

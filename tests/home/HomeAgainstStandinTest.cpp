@@ -44,11 +44,11 @@ protected:
 
     HomeViewController1& home() const { return *tabBar().homeVC; }
 
+    // A second of the clock, frame by frame, each frame after the requests under way (and those
+    // their replies start) have run; then the screen settles.
     void finishRequests() {
-        auto& client = platform::http::Client::shared();
         for (double passed = 0; passed < 1.0; passed += 1.0 / 60) {
-            ASSERT_TRUE(waitFor([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }));
-            loop().runUntilIdle();
+            ASSERT_TRUE(waitForRequests());
             advance(1.0 / 60);
         }
         ASSERT_TRUE(ui.settle());

@@ -49,21 +49,6 @@ protected:
     HomeViewController1& home() const { return *tabBar().homeVC; }
     platform::TableView& table() const { return *home().mainTableView(); }
 
-    // Lets every request and what its reply started run to the end, then `seconds` of the clock
-    // pass frame by frame (a push or a HUD ends; a toast of one second is still up after 0.4).
-    void finishRequests(double seconds = 0.4) {
-        auto& client = platform::http::Client::shared();
-        for (int round = 0; round < 10; ++round) {
-            ASSERT_TRUE(waitFor([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }));
-            loop().runUntilIdle();
-            if (client.runningCount() == 0 && client.queuedCount() == 0) break;
-        }
-        for (double passed = 0; passed < seconds; passed += 1.0 / 60) {
-            advance(1.0 / 60);
-            loop().runUntilIdle();
-        }
-    }
-
     // The last "user/homepage" request.
     platform::test::RecordedRequest lastLoad() const { return api.last("user/homepage"); }
     std::size_t loads() const { return api.requestsTo("user/homepage").size(); }
@@ -90,20 +75,6 @@ protected:
         return out + "]";
     }
 
-    // An answer the server holds until release() (or the end of the test).
-    class HeldReply {
-    public:
-        void release() {
-            if (!released_) answer_.set_value();
-            released_ = true;
-        }
-        ~HeldReply() { release(); }
-        std::shared_future<void> future() { return answer_.get_future().share(); }
-
-    private:
-        std::promise<void> answer_;
-        bool released_ = false;
-    };
     // The next request to `path` waits for release(); later ones get `after`.
     std::unique_ptr<HeldReply> holdNext(const std::string& path, platform::test::Reply held,
                                         platform::test::Reply after) {

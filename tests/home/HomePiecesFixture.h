@@ -35,14 +35,6 @@ protected:
         UIFixture::TearDown();
     }
 
-    // Runs the loop until no request is on its way and what their answers started has run.
-    bool waitForRequests(double timeout = 10) {
-        auto& client = platform::http::Client::shared();
-        const bool done = runUntil([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }, timeout);
-        loop().runUntilIdle();
-        return done;
-    }
-
     // An envelope with `data`.
     static platform::test::Reply ok(const std::string& data) {
         return platform::test::Reply::json(R"({"errorCode":0,"data":)" + data + "}");

@@ -68,14 +68,11 @@ protected:
     // the sign-in that follows, a push), moving the clock a frame at a time while nothing is
     // on the wire, for at most `seconds` of the clock.
     void finishRequests(double seconds = 3) {
-        auto& client = platform::http::Client::shared();
-        const auto idle = [&] { return client.runningCount() == 0 && client.queuedCount() == 0; };
         for (double passed = 0; passed < seconds; passed += 1.0 / 60) {
-            ASSERT_TRUE(waitFor(idle));
-            loop().runUntilIdle();
+            ASSERT_TRUE(waitForRequests());
             advance(1.0 / 60);
         }
-        ASSERT_TRUE(waitFor(idle));
+        ASSERT_TRUE(waitForRequests());
         ASSERT_TRUE(ui.settle());
     }
 

@@ -121,11 +121,16 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     return launch();
 }
 
-bool AppFixture::waitForRequests(double timeout) {
+void AppFixture::finishRequests(double seconds) {
     auto& client = http::Client::shared();
-    const bool done = runUntil([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }, timeout);
-    loop().runUntilIdle();
-    return done;
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(waitForRequests());
+        if (client.runningCount() == 0 && client.queuedCount() == 0) break;
+    }
+    for (double passed = 0; passed < seconds; passed += 1.0 / 60) {
+        advance(1.0 / 60);
+        loop().runUntilIdle();
+    }
 }
 
 AppDelegate& AppFixture::app() const {

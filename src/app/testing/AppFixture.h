@@ -12,6 +12,7 @@
 // the same home folder or on a fresh one (a second device in the same process).
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,9 +67,27 @@ protected:
 
     // Runs the loop until `done` holds, handling the loopback replies (real I/O, clock still).
     bool waitFor(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }
-    // Runs the loop until the HTTP client has no request running or queued and their handlers
-    // (and what those posted) have run. The manual clock does not move.
-    bool waitForRequests(double timeout = 10);
+    // Runs the loop until no request is under way and what their replies started has run,
+    // including requests started by those replies (waitForRequests() up to ten rounds), then lets
+    // `seconds` of the clock pass frame by frame, so a push, pop or HUD the replies started ends
+    // (a toast of one second is still up after 0.4).
+    void finishRequests(double seconds = 0.4);
+
+    // An answer a route of `api` holds until release() (or the end of the test), so the test can
+    // look at the screen while its request is under way.
+    class HeldReply {
+    public:
+        void release() {
+            if (!released_) answer_.set_value();
+            released_ = true;
+        }
+        ~HeldReply() { release(); }
+        std::shared_future<void> future() { return answer_.get_future().share(); }
+
+    private:
+        std::promise<void> answer_;
+        bool released_ = false;
+    };
 
     platform::test::LoopbackServer api;
     platform::test::Driver ui;

@@ -8,6 +8,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/http/HttpClient.h"
 
 namespace platform::test {
 
@@ -35,6 +36,13 @@ void Fixture::SetUp() {
     RunLoop::main().clock().setManual(true);
     NotificationCenter::defaultCenter().removeAll();
     runResetHooks();
+}
+
+bool Fixture::waitForRequests(double timeout) {
+    auto& client = http::Client::shared();
+    const bool done = runUntil([&] { return client.runningCount() == 0 && client.queuedCount() == 0; }, timeout);
+    loop().runUntilIdle();
+    return done;
 }
 
 void Fixture::TearDown() {

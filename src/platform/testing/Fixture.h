@@ -22,6 +22,9 @@ protected:
     bool runUntil(const std::function<bool()>& done, double timeout = 10) {
         return loop().runUntil(done, Duration(timeout));
     }
+    // Runs the main loop until the shared HTTP client has no request running or queued, then
+    // what their handlers posted; real I/O, the manual clock stays where it is.
+    bool waitForRequests(double timeout = 10);
     const std::filesystem::path& home() const { return home_; }
 
 private:
