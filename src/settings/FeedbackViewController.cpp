@@ -9,31 +9,17 @@
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/controls/ScrollView.h"
 #include "platform/views/controls/TextView.h"
-#include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/overlays/Keyboard.h"
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/BarButtonItem.h"
+#include "ui/EndEditingTap.h"
 
 namespace muyou {
 
 namespace {
 
 constexpr double kToastSeconds = 0.5;
-
-// Keeps the scroll view's tap away from touches on the inputs, so a tap on a field focuses it
-// and a tap anywhere else ends editing.
-class OutsideInputs : public platform::GestureRecognizerDelegate {
-public:
-    bool shouldReceiveTouch(platform::GestureRecognizer&, const platform::Touch& touch) override {
-        for (const platform::View* view = touch.view; view; view = view->superview()) {
-            if (dynamic_cast<const platform::TextField*>(view) || dynamic_cast<const platform::TextView*>(view)) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -67,12 +53,10 @@ void FeedbackViewController::initScrollView() {
     scrollView = std::make_shared<platform::ScrollView>(view()->bounds());
     scrollView->setAutoresizingMask(platform::FlexibleHeight);
     const std::weak_ptr<platform::View> weakView = view();
-    auto tap = std::make_shared<platform::TapGestureRecognizer>([weakView](platform::GestureRecognizer&) {
+    // A tap on a field focuses it; a tap anywhere else ends editing.
+    addEndEditingTap(*scrollView, [weakView] {
         if (auto alive = weakView.lock()) alive->endEditing(true);
     });
-    tapFilter_ = std::make_shared<OutsideInputs>();
-    tap->setDelegate(tapFilter_);
-    scrollView->addGestureRecognizer(tap);
     view()->addSubview(scrollView);
 }
 

@@ -75,7 +75,6 @@ private:
 
     std::shared_ptr<platform::View> contactBar_;
     platform::View* lastFocused_ = nullptr;  // the input the keyboard last came for (one of ours)
-    std::shared_ptr<platform::GestureRecognizerDelegate> tapFilter_;  // the scroll view's tap holds it weakly
 };
 
 }  // namespace muyou

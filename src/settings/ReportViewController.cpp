@@ -14,7 +14,7 @@
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/text/TextLayout.h"
-#include "settings/EndEditingTap.h"
+#include "ui/EndEditingTap.h"
 #include "settings/ReportTableView1Cell.h"
 #include "settings/SuggestAndReportRules.h"
 #include "ui/ColorUtil.h"

@@ -6,7 +6,7 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/overlays/Toast.h"
-#include "settings/EndEditingTap.h"
+#include "ui/EndEditingTap.h"
 #include "settings/SuggestAndReportRules.h"
 #include "ui/MVSaveButtonView.h"
 

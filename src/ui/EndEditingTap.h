@@ -1,7 +1,7 @@
 #pragma once
-// The tap that puts the keyboard away on the feedback and report forms: a tap recogniser on
-// `area` that runs `endEditing` on a tap anywhere inside it, except on a text view, which takes
-// the tap to begin editing itself (a text field, a control, keeps its taps anyway).
+// The tap that puts the keyboard away on a form: a tap recogniser on `area` that runs
+// `endEditing` on a tap anywhere inside it, except on a text field or a text view, which takes
+// the tap to begin editing itself.
 
 #include <functional>
 #include <memory>
