@@ -26,7 +26,10 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kPhotoPath = "/standin/photos/";
-constexpr const char* kWeChatPath = "/wechat/";  // the WeChat open platform's OAuth endpoints
+// The open platforms' OAuth endpoints.
+constexpr const char* kWeChatPath = "/wechat/";
+constexpr const char* kQQPath = "/qq/";
+constexpr const char* kWeiboPath = "/weibo/";
 constexpr const char* kStateFile = "state.json";
 constexpr int kUnknownPathCode = 404;
 // The user agreement the sign-up screen links to, under the API base.
@@ -34,6 +37,7 @@ constexpr const char* kAgreementPage =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>沐柚用户协议</title></head>"
     "<body><h1>沐柚用户协议</h1><p>这是测试服务提供的协议页面。</p></body></html>\n";
 constexpr int kInternalErrorCode = 500;
+constexpr const char* kJson = "application/json; charset=utf-8";
 
 json readJsonFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -133,6 +137,10 @@ struct StandinService::Impl {
     std::map<std::string, std::string> photos;  // file name -> bytes
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
+    QQOpenPlatform qq;
+    WeiboOpenPlatform weibo;
+    // The open platforms by their path prefix.
+    const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
     httplib::Server server;
     std::thread thread;
@@ -297,15 +305,17 @@ struct StandinService::Impl {
     }
 
     // --- Social grants and sign-ins: the account logic is StandinState's (StandinSocial.cpp);
-    // WeChat tokens must be ones this service's open platform issued. ---
+    // access tokens must be ones this service's open platform issued for the open id. ---
 
-    Answer grant(const Fields& fields, const std::string& recordKey, const std::string& idField, bool wechatToken) {
+    Answer grant(const Fields& fields, const std::string& recordKey, const std::string& idField,
+                 const OpenPlatform& openPlatform) {
         const auto info = json::parse(field(fields, "jsonObejct"), nullptr, false);
         const auto member = [&](const std::string& key) {
             return info.is_object() && info.contains(key) ? textOf(info[key]) : std::string();
         };
+        if (member("access_token").empty() || member(idField).empty()) return refused(Outcome::BadGrant);
         std::lock_guard lock(mutex);
-        if (wechatToken && !wechat.isValid(member("access_token"), member(idField), options.clock())) {
+        if (!openPlatform.isValid(member("access_token"), member(idField), options.clock())) {
             return refused(Outcome::SocialTokenInvalid);
         }
         const auto outcome = state.socialGrant(recordKey, idField, info, field(fields, "token"));
@@ -313,15 +323,15 @@ struct StandinService::Impl {
         save();
         return accepted("授权成功");
     }
-    Answer qqGrant(const Fields& fields) { return grant(fields, "qqOpenid", "openid", false); }
-    Answer wechatGrant(const Fields& fields) { return grant(fields, "wechatOpenid", "openid", true); }
-    Answer xinLangGrant(const Fields& fields) { return grant(fields, "xinLangUid", "uid", false); }
+    Answer qqGrant(const Fields& fields) { return grant(fields, "qqOpenid", "openid", qq); }
+    Answer wechatGrant(const Fields& fields) { return grant(fields, "wechatOpenid", "openid", wechat); }
+    Answer xinLangGrant(const Fields& fields) { return grant(fields, "xinLangUid", "uid", weibo); }
 
-    Answer socialLogin(const Fields& fields, const std::string& recordKey, bool wechatToken) {
+    Answer socialLogin(const Fields& fields, const std::string& recordKey, const OpenPlatform& openPlatform) {
         const auto openid = field(fields, "openid");
         json record;
         std::lock_guard lock(mutex);
-        if (wechatToken && !wechat.isValid(field(fields, "accessToken"), openid, options.clock())) {
+        if (!openPlatform.isValid(field(fields, "accessToken"), openid, options.clock())) {
             return refused(Outcome::SocialTokenInvalid);
         }
         const auto outcome = state.socialSignIn(recordKey, openid, options.clock(), &record);
@@ -329,25 +339,34 @@ struct StandinService::Impl {
         save();
         return accepted("登录成功", json{{"user", withPhotoUrls(std::move(record))}});
     }
-    Answer qqLogin(const Fields& fields) { return socialLogin(fields, "qqOpenid", false); }
-    Answer wechatLogin(const Fields& fields) { return socialLogin(fields, "wechatOpenid", true); }
-    Answer xinLangLogin(const Fields& fields) { return socialLogin(fields, "xinLangUid", false); }
+    Answer qqLogin(const Fields& fields) { return socialLogin(fields, "qqOpenid", qq); }
+    Answer wechatLogin(const Fields& fields) { return socialLogin(fields, "wechatOpenid", wechat); }
+    Answer xinLangLogin(const Fields& fields) { return socialLogin(fields, "xinLangUid", weibo); }
 
-    // The WeChat open platform's answer to a GET under kWeChatPath.
-    void answerWeChat(const httplib::Request& request, httplib::Response& response) {
-        const auto path = request.path.substr(std::string_view(kWeChatPath).size());
-        std::optional<json> answer;
+    // An open platform's answer to a request under its prefix, with the query or form fields.
+    void answerOpenPlatform(const std::string& prefix, OpenPlatform& openPlatform, const httplib::Request& request,
+                            httplib::Response& response) {
+        const auto path = request.path.substr(prefix.size());
+        std::optional<OpenPlatform::Answer> answer;
         {
             std::lock_guard lock(mutex);
-            answer = wechat.answer(path, WeChatOpenPlatform::Query(request.params.begin(), request.params.end()),
-                                   options.clock());
+            answer = openPlatform.answer(path, OpenPlatform::Query(request.params.begin(), request.params.end()),
+                                     options.clock());
         }
         if (!answer) {
             response.status = 404;
-            answer = json{{"errcode", 404}, {"errmsg", "not found"}};
+            answer = openPlatform.refusal(404, "not found", path);
         }
-        platform::logf("standin: wechat {} -> {}", path, answer->value("errcode", 0));
-        response.set_content(answer->dump(), "application/json; charset=utf-8");
+        platform::logf("standin: {}{} -> {}", prefix.substr(1), path, answer->error);
+        response.set_content(answer->body.dump(), kJson);
+    }
+
+    // The open platform whose prefix `path` starts with, and the prefix.
+    std::pair<const char*, OpenPlatform*> openPlatformOf(const std::string& path) const {
+        for (const auto& entry : platforms) {
+            if (path.starts_with(entry.first)) return entry;
+        }
+        return {nullptr, nullptr};
     }
 
     // --- The home list (standin/StandinHome.h) ---
@@ -447,6 +466,10 @@ struct StandinService::Impl {
     void installRoutes() {
         const auto& base = options.basePath;
         server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
+            if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {
+                answerOpenPlatform(prefix, *openPlatform, request, response);
+                return;
+            }
             if (!request.path.starts_with(base)) {
                 response.status = 404;
                 response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
@@ -455,8 +478,8 @@ struct StandinService::Impl {
             answer(request.path.substr(base.size()), request, response);
         });
         server.Get(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
-            if (request.path.starts_with(kWeChatPath)) {
-                answerWeChat(request, response);
+            if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {
+                answerOpenPlatform(prefix, *openPlatform, request, response);
                 return;
             }
             if (const auto* page = request.path.starts_with(base) ? enginePage(request.path.substr(base.size())) : nullptr) {
@@ -516,7 +539,8 @@ int StandinService::start(int port) {
     // and the join would wait for ever. The loop starts within moments.
     while (!server.is_running() && !*ended) std::this_thread::yield();
     platform::logf("standin: listening on {}; every SMS code is {}", baseURL(), impl_->options.smsCode);
-    platform::logf("standin: WeChat OAuth at {}", weChatOAuthBaseURL());
+    platform::logf("standin: WeChat, QQ and Weibo OAuth at {}, {} and {}", weChatOAuthBaseURL(), qqOAuthBaseURL(),
+                   weiboOAuthBaseURL());
     return bound;
 }
 
@@ -536,6 +560,12 @@ std::string StandinService::baseURL() const {
 
 std::string StandinService::weChatOAuthBaseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeChatPath);
+}
+
+std::string StandinService::qqOAuthBaseURL() const { return fmt::format("http://127.0.0.1:{}{}", impl_->port, kQQPath); }
+
+std::string StandinService::weiboOAuthBaseURL() const {
+    return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeiboPath);
 }
 
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {

@@ -14,10 +14,11 @@
 // the accounts it holds through the read-only views below. Unknown paths answer HTTP 404 with
 // an envelope; a request with missing fields is refused, never a crash. The users' photos are
 // served outside the API, under "/standin/photos/", and the records carry their full URLs; the
-// user agreement page is served as "porweb.html" under the base path. The WeChat open platform's
-// OAuth endpoints are served under "/wechat/" (standin/StandinSocial.h); the QQ, WeChat and Weibo
-// grants and sign-ins make an account on a first social sign-in and bind open ids to a session's
-// account.
+// user agreement page is served as "porweb.html" under the base path. The open platforms of
+// WeChat, QQ and Weibo are served under "/wechat/", "/qq/" and "/weibo/" (standin/StandinSocial.h);
+// the QQ, WeChat and Weibo grants and sign-ins take only access tokens the platform issued for
+// the open id they name, make an account on a first social sign-in and bind open ids to a
+// session's account.
 
 #include <cstdint>
 #include <filesystem>
@@ -116,6 +117,10 @@ public:
     // "http://127.0.0.1:PORT/wechat/": the app's setting "WeChatOAuthBaseURL" for the stand-in's
     // WeChat open platform (its OAuth endpoints answer GETs there).
     std::string weChatOAuthBaseURL() const;
+    // "http://127.0.0.1:PORT/qq/" and "http://127.0.0.1:PORT/weibo/": where the other apps'
+    // stand-in gets QQ and Weibo tokens (the settings "QQOAuthBaseURL" and "WeiboOAuthBaseURL").
+    std::string qqOAuthBaseURL() const;
+    std::string weiboOAuthBaseURL() const;
 
     // The codes issued so far, by phone number (the last one per phone).
     std::map<std::string, IssuedCode> issuedCodes() const;
