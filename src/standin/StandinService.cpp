@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "standin/StandinHome.h"
+#include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
 
@@ -38,6 +39,20 @@ constexpr const char* kAgreementPage =
     "<body><h1>沐柚用户协议</h1><p>这是测试服务提供的协议页面。</p></body></html>\n";
 constexpr int kInternalErrorCode = 500;
 constexpr const char* kJson = "application/json; charset=utf-8";
+
+// The envelope of a refusal at the edge, by HTTP status: the status is its "errorCode".
+struct EdgeRefusal {
+    int status;
+    const char* message;
+};
+constexpr EdgeRefusal kEdgeRefusals[] = {
+    {.status = 400, .message = "请求无效"},
+    {.status = 404, .message = "接口不存在"},
+    {.status = 408, .message = "请求超时"},
+    {.status = 413, .message = "请求内容过大"},
+    {.status = 431, .message = "请求头过大"},
+    {.status = 500, .message = "服务器内部错误"},
+};
 
 json readJsonFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -142,11 +157,15 @@ struct StandinService::Impl {
     // The open platforms by their path prefix.
     const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
-    httplib::Server server;
+    StandinServer server;
     std::thread thread;
     int port = 0;
 
-    explicit Impl(StandinOptions opts) : options(std::move(opts)) {
+    explicit Impl(StandinOptions opts)
+        : options(std::move(opts)),
+          server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
+                              .maxBodyBytes = options.maxBodyBytes,
+                              .maxConnections = options.maxConnections}) {
         if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
         loadSeed();
         routes = {
@@ -463,6 +482,17 @@ struct StandinService::Impl {
         return {};
     }
 
+    // The envelope of an error no path answered: an unknown method or path, or a refusal of the
+    // server's limits.
+    static void errorReply(const httplib::Request& request, httplib::Response& response) {
+        if (!response.body.empty()) return;
+        const auto* refusal = std::find_if(std::begin(kEdgeRefusals), std::end(kEdgeRefusals),
+                                           [&](const EdgeRefusal& r) { return r.status == response.status; });
+        const char* message = refusal == std::end(kEdgeRefusals) ? kEdgeRefusals[0].message : refusal->message;
+        platform::logf("standin: {} {} refused: {}", request.method, request.path, response.status);
+        response.set_content(envelope(response.status, message, nullptr), kJson);
+    }
+
     void installRoutes() {
         const auto& base = options.basePath;
         server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
@@ -506,11 +536,7 @@ struct StandinService::Impl {
             }
             response.set_content(photo->second, contentTypeOf(name));
         });
-        server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-            if (response.body.empty()) {
-                response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
-            }
-        });
+        server.setErrorReply(errorReply);
         server.set_keep_alive_timeout(1);
     }
 };
@@ -527,7 +553,7 @@ StandinService::~StandinService() { stop(); }
 int StandinService::start(int port) {
     if (isRunning()) return impl_->port;
     auto& server = impl_->server;
-    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = server.bindTo("127.0.0.1", port);
     if (bound <= 0) throw std::runtime_error(fmt::format("cannot listen on 127.0.0.1:{}", port));
     impl_->port = bound;
     auto ended = std::make_shared<std::atomic<bool>>(false);
@@ -567,6 +593,8 @@ std::string StandinService::qqOAuthBaseURL() const { return fmt::format("http://
 std::string StandinService::weiboOAuthBaseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeiboPath);
 }
+
+std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytesReceived(); }
 
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
     std::lock_guard lock(impl_->mutex);
