@@ -245,11 +245,8 @@ TEST_F(CommonRequestServiceTest, postFormClassifiesEachReplyOnce) {
 }
 
 TEST_F(CommonRequestServiceTest, transportFailureShowsTheNetworkText) {
-    std::string deadUrl;
-    {
-        platform::test::LoopbackServer gone;
-        deadUrl = gone.baseUrl() + "user/info";
-    }
+    const platform::test::ClosedPort closed;
+    const std::string deadUrl = closed.baseUrl() + "user/info";
     int calls = 0;
     Outcome outcome;
     CommonRequestService::create()->getData(nullptr, deadUrl, [&](const auto& data, const auto& status) {
@@ -324,11 +321,8 @@ TEST_F(CommonRequestServiceTest, droppedServiceStillCallsItsHandlerOnceThenGoes)
     server.route("ok", Reply::json(R"({"errorCode": 0})"));
     server.route("no", Reply::json(R"({"errorCode": 1})"));
     server.route("bad", html(200));
-    std::string deadUrl;
-    {
-        platform::test::LoopbackServer gone;
-        deadUrl = gone.baseUrl() + "x";
-    }
+    const platform::test::ClosedPort closed;
+    const std::string deadUrl = closed.baseUrl() + "x";
     for (const auto& url : {server.baseUrl() + "ok", server.baseUrl() + "no", server.baseUrl() + "bad", deadUrl}) {
         SCOPED_TRACE(url);
         int calls = 0;

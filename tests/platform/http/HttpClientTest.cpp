@@ -126,11 +126,8 @@ TEST_F(HttpClientTest, everyAnswerGoesToTheCompletionWhateverItsStatus) {
 }
 
 TEST_F(HttpClientTest, aClosedPortOrABadUrlIsATransportFailure) {
-    int closedPort = 0;
-    {
-        LoopbackServer gone;
-        closedPort = gone.port();
-    }
+    const platform::test::ClosedPort closed;
+    const int closedPort = closed.port();
     for (const auto& target : {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", std::string("not a url")}) {
         const auto outcome = run(Request::formPost(target));
         ASSERT_TRUE(waitFor({outcome})) << target;
