@@ -1,5 +1,10 @@
 #include "net/CommonRequestService.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -289,6 +294,39 @@ TEST_F(CommonRequestServiceTest, silentServerTimesOutAfterOneAndAHalfTimesTheLim
     EXPECT_EQ(outcome.status.errDesc, kNetworkErrorText);
     EXPECT_GE(elapsed.count(), 0.29);
     EXPECT_LT(elapsed.count(), 2.0);
+}
+
+// The grace is for small forms: a large upload goes beyond its first send buffer at once, so a
+// server that takes no more of it ends the request after the plain limit of silence.
+TEST_F(CommonRequestServiceTest, largeUploadToAServerThatStopsReadingFailsAfterThePlainLimit) {
+    const double limit = 2.0;
+    CommonRequestService::setRequestTimeout(Duration(limit));
+    // A listening socket that never accepts: the system takes the connection and a few buffers
+    // of the body, then nothing more.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/upload";
+
+    std::vector<std::uint8_t> video(48 << 20, 'v');
+    std::optional<RequestOutcome> outcome;
+    const auto start = std::chrono::steady_clock::now();
+    CommonRequestService::create()->postForm(
+        url, {{"token", "T"}}, [&](RequestOutcome got) { outcome = std::move(got); },
+        {{"file", "clip.mp4", "", std::move(video)}});
+    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }, 10));
+    const Duration elapsed = std::chrono::steady_clock::now() - start;
+    ::close(listener);
+
+    EXPECT_EQ(outcome->kind, RequestOutcome::Kind::Unreachable);
+    EXPECT_GE(elapsed.count(), limit);
+    EXPECT_LT(elapsed.count(), 1.25 * limit);  // one and a half times it with the grace
 }
 
 TEST_F(CommonRequestServiceTest, replyTooLongToReadShowsTheNetworkText) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HttpTestSupport.h"
+#include "ScriptedServer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 
@@ -182,6 +183,51 @@ TEST_F(HttpClientTest, silenceTimesOutAfterTheSettingOrWithTheGraceOneAndAHalfTi
         EXPECT_GE(outcome.seconds, limit);
         // Loose, for a loaded machine, yet short of the step between the two limits.
         EXPECT_LT(silence, limit + setting * 0.4);
+    }
+}
+
+// A large body goes out right after its head, beyond the first send buffer, and its grace ends
+// there: an upload to a server that stops reading after the head fails at the setting itself,
+// counted from then, while a small graced form to a silent server keeps one and a half times it.
+TEST_F(HttpClientTest, anUploadBeyondTheFirstSendBufferLosesItsGraceAsItGoesOut) {
+    ScriptedServer peers;
+    const double setting = 1.0;
+    auto multipart = Request::formPost(peers.url("/multipart"));
+    multipart->setField("kind", "video");
+    multipart->addFile({"file", "clip.mp4", "", std::vector<std::uint8_t>(48 << 20, 'v')});
+    auto form = Request::formPost(peers.url("/form"));
+    form->setField("kind", "note");
+    struct Case {
+        const char* path;
+        std::shared_ptr<Request> request;
+        double factor;
+    } cases[] = {
+        {"/raw", Request::rawPost(peers.url("/raw"), std::vector<std::uint8_t>(48 << 20, 'x'), "video/mp4"), 1.0},
+        {"/multipart", multipart, 1.0},
+        {"/form", form, 1.5},
+    };
+    peers.script("/raw", {ScriptedServer::stopReading()});
+    peers.script("/multipart", {ScriptedServer::stopReading()});
+    peers.script("/form", {});  // reads the form, answers nothing
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (auto& c : cases) {
+        c.request->setTimeout(Duration(setting));
+        c.request->setFirstBufferGrace(true);
+        outcomes.push_back(run(c.request));
+    }
+    ASSERT_TRUE(waitFor(outcomes));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const double limit = setting * cases[i].factor;
+        const auto& outcome = *outcomes[i];
+        const auto record = peers.record(cases[i].path);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->head.find("Expect:"), std::string::npos);  // the body went out without asking first
+        EXPECT_TRUE(outcome.failedWith(FailureKind::TimedOut));
+        EXPECT_GE(outcome.seconds, limit);
+        // Loose, for a loaded machine, yet short of the step between the two limits.
+        EXPECT_LT(std::chrono::duration<double>(outcome.at - record->headAt).count(), limit + setting * 0.3);
     }
 }
 
