@@ -646,14 +646,14 @@ void Client::Impl::onSilence() {
     silenceTimer = nullptr;
     std::vector<Ended> ended;
     // On a busy loop the bytes of a transfer that is due may have arrived while other sockets
-    // were served: each due one is read once, and judged on what that read found.
+    // were served: each due one is read once, and judged on what that read found. Only those are
+    // judged now; one that falls due meanwhile waits for the timer, and its own read.
+    const auto now = Steady::now();
     std::vector<curl_socket_t> due;
-    auto now = Steady::now();
     for (const auto& transfer : running) {
         if (transfer.deadline() <= now && transfer.socket != CURL_SOCKET_BAD) due.push_back(transfer.socket);
     }
     for (const curl_socket_t fd : due) act(fd, 0, ended);  // 0: libcurl looks at the socket itself
-    now = Steady::now();
     for (auto it = running.begin(); it != running.end();) {
         auto& transfer = *it++;
         if (transfer.deadline() > now) continue;
