@@ -84,6 +84,15 @@ void ScriptedServer::script(const std::string& path, Script script) {
     scripts_[path] = std::move(script);
 }
 
+void ScriptedServer::cue() {
+    {
+        std::lock_guard lock(mutex_);
+        cued_ = true;
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+}
+
 std::optional<ScriptedServer::Record> ScriptedServer::record(const std::string& path) const {
     std::lock_guard lock(mutex_);
     const auto it = records_.find(path);
@@ -139,6 +148,7 @@ bool ScriptedServer::play(Connection& connection) {
     const auto done = [&] {
         const auto at = Steady::now();
         connection.record.stepAt.push_back(at);
+        connection.record.stepDoneAt.push_back(at);
         ++connection.step;
         return at;
     };
@@ -155,6 +165,7 @@ bool ScriptedServer::play(Connection& connection) {
             if (!connection.out.empty()) return true;  // the rest when the socket takes it
             connection.sending = false;
             connection.record.stepAt.push_back(connection.sendingSince);
+            connection.record.stepDoneAt.push_back(Steady::now());
             connection.record.lastSendAt = connection.sendingSince;
             ++connection.step;
             break;
@@ -167,6 +178,13 @@ bool ScriptedServer::play(Connection& connection) {
             connection.pauseUntil.reset();
             done();
             break;
+        case Step::Kind::AwaitCue: {
+            std::unique_lock lock(mutex_);
+            if (!cued_) return true;
+            lock.unlock();
+            done();
+            break;
+        }
         case Step::Kind::StopReading:
             connection.reading = false;
             done();
@@ -223,6 +241,10 @@ void ScriptedServer::serve() {
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
+        }
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto got = ::read(wakeFd_, &count, sizeof count);
         }
         if (fds[1].revents & POLLIN) {
             for (;;) {

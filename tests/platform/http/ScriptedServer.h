@@ -1,7 +1,7 @@
 #pragma once
 // A raw loopback server for timing tests of the HTTP client: one thread serves any number of
 // connections at once, each following the script of its path step by step (send bytes, pause,
-// stop reading, reset, close), and notes when it did each step on the steady clock, so a test
+// wait for the test's cue, stop reading, reset, close), and notes when it did each step on the steady clock, so a test
 // judges the client against what the peer really did rather than what was planned.
 //
 // A connection reads the request head, then plays its script; everything the client sends
@@ -25,7 +25,7 @@ public:
     using Steady = std::chrono::steady_clock;
 
     struct Step {
-        enum class Kind { Send, Pause, StopReading, Reset, Close };
+        enum class Kind { Send, Pause, AwaitCue, StopReading, Reset, Close };
         Kind kind = Kind::Send;
         std::string bytes;       // Send
         double seconds = 0;      // Pause
@@ -33,6 +33,7 @@ public:
     using Script = std::vector<Step>;
     static Step send(std::string bytes) { return {Step::Kind::Send, std::move(bytes), 0}; }
     static Step pause(double seconds) { return {Step::Kind::Pause, {}, seconds}; }
+    static Step awaitCue() { return {Step::Kind::AwaitCue, {}, 0}; }  // until the test calls cue()
     static Step stopReading() { return {Step::Kind::StopReading, {}, 0}; }
     static Step reset() { return {Step::Kind::Reset, {}, 0}; }      // an RST: close with no lingering
     static Step close() { return {Step::Kind::Close, {}, 0}; }      // an orderly close (FIN)
@@ -45,6 +46,7 @@ public:
         // When each step was taken: a send, reset or close when it began (the client can see
         // none of it before), a pause when it ended.
         std::vector<Steady::time_point> stepAt;
+        std::vector<Steady::time_point> stepDoneAt;  // a send: when the socket had all of it
         std::optional<Steady::time_point> lastSendAt;
         std::optional<Steady::time_point> endedAt;  // reset or closed by the script
         std::size_t bodyBytesRead = 0;            // of what followed the head
@@ -61,6 +63,8 @@ public:
     // The script of a path ("/case/7"); set before the request is made. An unscripted path gets
     // its connection closed at once.
     void script(const std::string& path, Script script);
+    // Lets every connection waiting for the cue go on, now and from now on.
+    void cue();
     // The record of a path's connection, once the head has arrived.
     std::optional<Record> record(const std::string& path) const;
     std::size_t connectionCount() const;
@@ -81,6 +85,7 @@ private:
     std::map<std::string, Record> records_;
     std::size_t connections_ = 0;
     bool stopping_ = false;
+    bool cued_ = false;
     std::thread thread_;
 };
 
