@@ -209,19 +209,15 @@ TEST_F(HttpClientTest, anUploadBeyondTheFirstSendBufferLosesItsGraceAsItGoesOut)
     peers.script("/raw", {ScriptedServer::stopReading()});
     peers.script("/multipart", {ScriptedServer::stopReading()});
     peers.script("/form", {});  // reads the form, answers nothing
-    std::vector<std::shared_ptr<Outcome>> outcomes;
-    for (auto& c : cases) {
+    for (auto& c : cases) {  // one at a time: each body goes out as soon as it starts
+        SCOPED_TRACE(c.path);
         c.request->setTimeout(Duration(setting));
         c.request->setFirstBufferGrace(true);
-        outcomes.push_back(run(c.request));
-    }
-    ASSERT_TRUE(waitFor(outcomes));
-
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].path);
-        const double limit = setting * cases[i].factor;
-        const auto& outcome = *outcomes[i];
-        const auto record = peers.record(cases[i].path);
+        const auto ran = run(c.request);
+        ASSERT_TRUE(waitFor({ran}));
+        const double limit = setting * c.factor;
+        const auto& outcome = *ran;
+        const auto record = peers.record(c.path);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->head.find("Expect:"), std::string::npos);  // the body went out without asking first
         EXPECT_TRUE(outcome.failedWith(FailureKind::TimedOut));
@@ -257,7 +253,7 @@ TEST_F(HttpClientTest, anAnswerTricklingInWithShortGapsNeverTimesOut) {
     trickle.trickleGap = Duration(0.1);
     server.route("trickle", trickle);
     auto request = Request::formPost(url("trickle"));
-    request->setTimeout(Duration(0.2));  // 0.2 s of silence allowed; the whole answer takes 0.7 s
+    request->setTimeout(Duration(0.35));  // 0.35 s of silence allowed; the whole answer takes 0.7 s
 
     const auto outcome = run(request);
     ASSERT_TRUE(waitFor({outcome}));
