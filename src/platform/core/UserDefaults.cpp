@@ -113,6 +113,7 @@ std::optional<PlistValue> fromPlist(plist_t node) {
     }
     case PLIST_DICT: {
         PlistDictionary dictionary;
+        dictionary.reserve(plist_dict_get_size(node));
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
         for (;;) {
@@ -222,7 +223,7 @@ void PlistDictionary::indexFrom(std::size_t first) {
     }
     if (index_.empty()) {
         first = 0;
-        index_.reserve(entries_.size() * 2);
+        index_.reserve(std::max(entries_.capacity(), entries_.size() * 2));
     }
     for (std::size_t i = first; i < entries_.size(); ++i) index_.insert_or_assign(entries_[i].first, i);
 }
@@ -233,6 +234,16 @@ const PlistValue* PlistDictionary::find(std::string_view key) const {
 }
 
 void PlistDictionary::set(std::string key, PlistValue value) {
+    if (!index_.empty()) {
+        // One look-up that also places a new key.
+        const auto [it, added] = index_.try_emplace(key, entries_.size());
+        if (added) {
+            entries_.emplace_back(std::move(key), std::move(value));
+        } else {
+            entries_[it->second].second = std::move(value);
+        }
+        return;
+    }
     const std::size_t at = position(key);
     if (at != entries_.size()) {
         entries_[at].second = std::move(value);
@@ -240,6 +251,11 @@ void PlistDictionary::set(std::string key, PlistValue value) {
     }
     entries_.emplace_back(std::move(key), std::move(value));
     indexFrom(at);
+}
+
+void PlistDictionary::reserve(std::size_t count) {
+    entries_.reserve(count);
+    if (count > kIndexFrom) index_.reserve(count);
 }
 
 bool PlistDictionary::erase(std::string_view key) {

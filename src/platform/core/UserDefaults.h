@@ -46,6 +46,8 @@ public:
     const PlistValue* find(std::string_view key) const;
     // Replaces the value of `key` where it stands, or appends it.
     void set(std::string key, PlistValue value);
+    // Makes room for `count` keys at once (a dictionary read from a file).
+    void reserve(std::size_t count);
     // Whether there was a value to remove.
     bool erase(std::string_view key);
 
