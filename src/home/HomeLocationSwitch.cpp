@@ -153,7 +153,7 @@ void HomeLocationSwitch::loadCityData() {
                 city.areaName = self->area_;
                 if (self->hooks_.citySelected) self->hooks_.citySelected(city);
             }
-            writeCityFile(records);
+            writeCityFile(data.value_or(Json()));
         });
 }
 

@@ -179,7 +179,7 @@ void HomeViewCell::loadCityData() {
                     self->placeAddress();
                 }
             }
-            writeCityFile(records);
+            writeCityFile(data.value_or(Json()));
         });
 }
 

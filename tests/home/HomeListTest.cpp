@@ -392,6 +392,27 @@ TEST_F(HomeList, withTheCityFileMissingEachRowFetchesTheCitiesAndFillsItsOwnCity
     EXPECT_TRUE(std::filesystem::exists(AppDelegate::cityFilePath()));
 }
 
+TEST_F(HomeList, aCityListOfAnotherShapeWritesNoCityFileSoTheNextRowFetchesAgain) {
+    launch();
+    finishRequests();
+    std::filesystem::remove(AppDelegate::cityFilePath());
+    api.route("city/findcitylist", accepted(R"("北京市")"));
+    api.clearRecord();
+    auto cell = std::make_shared<HomeViewCell>(platform::TableViewCellStyle::Default, HomeViewCell::reuseIdentifier);
+    cell->setModel(HomeViewModel::fromReply(platform::Json{{"id", 1}, {"area", 110100}}));
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("city/findcitylist").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(AppDelegate::cityFilePath()));
+    EXPECT_EQ(cell->addressLabel().text(), "");
+
+    api.route("city/findcitylist", accepted(R"([{"_id":110100,"areaName":"北京市"}])"));
+    cell->setModel(HomeViewModel::fromReply(platform::Json{{"id", 1}, {"area", 110100}}));
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("city/findcitylist").size(), 2u);
+    EXPECT_EQ(cell->addressLabel().text(), "北京市");
+    EXPECT_TRUE(std::filesystem::exists(AppDelegate::cityFilePath()));
+}
+
 TEST_F(HomeList, aTapWhileSignedInOpensThePersonsPage) {
     scriptLoads({accepted(page(1, 3))});
     launch();
