@@ -13,6 +13,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
@@ -369,6 +370,32 @@ TEST_F(HomeList, aReusedRowKeepsNothingOfThePersonBefore) {
     api.route("city/findcitylist", slow);
     cell->setModel(model(R"({"id":3,"gender":1,"area":310100})"));
     EXPECT_EQ(cell->addressLabel().text(), "");
+}
+
+TEST_F(HomeList, aRowReusedForAPersonWithoutAPhotoNeverShowsTheLatePhotoOfThePersonBefore) {
+    writeCities();
+    launch();
+    finishRequests();
+    const std::string photoPath = "photos/a.png@!p640x";  // the 640-pixel thumbnail of "photos/a.png"
+    const auto bytes = platform::Image::solid(platform::Color::rgb(255, 0, 0), {40, 40})->pngData();
+    const auto photo = platform::test::Reply::text(std::string(bytes.begin(), bytes.end()), "image/png");
+    auto held = holdNext(photoPath, photo, photo);
+    const auto model = [](const std::string& json) { return HomeViewModel::fromReply(platform::Json::parse(json)); };
+    const std::string withPhoto = R"({"id":1,"nickname":"甲","personalImage":")" + api.baseUrl() + R"(photos/a.png"})";
+
+    auto cell = std::make_shared<HomeViewCell>(platform::TableViewCellStyle::Default, HomeViewCell::reuseIdentifier);
+    cell->setModel(model(withPhoto));
+    ASSERT_TRUE(waitFor([&] { return api.requestsTo(photoPath).size() == 1; }));
+    cell->setModel(model(R"({"id":2,"nickname":"乙"})"));  // reused before the photo came
+    held->release();
+    finishRequests();
+    EXPECT_EQ(cell->nameLabel().text(), "乙");
+    EXPECT_EQ(cell->headImageView().image(), nullptr);
+
+    // The row shows the photo when it is the person's own.
+    cell->setModel(model(withPhoto));
+    finishRequests();
+    EXPECT_NE(cell->headImageView().image(), nullptr);
 }
 
 TEST_F(HomeList, withTheCityFileMissingEachRowFetchesTheCitiesAndFillsItsOwnCity) {
