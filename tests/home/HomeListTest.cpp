@@ -104,6 +104,35 @@ TEST_F(HomeList, theStoredFiltersFillTheRequestAtEveryLoad) {
     }
 }
 
+TEST_F(HomeList, storedFiltersOutsideThePanelsOptionsAskForEverybodyAsThePanelShows) {
+    launch();
+    finishRequests();
+    const struct {
+        const char* name;
+        std::int64_t sex, age, type;
+    } cases[] = {
+        {"the largest numbers", INT64_MAX, INT64_MAX, INT64_MAX},
+        {"the smallest numbers", INT64_MIN, INT64_MIN, INT64_MIN},
+        {"one past the last option", 2, 6, 3},
+        {"below the first option", -5, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeFilters(1, 3, 2);  // men, the third age band, verified only
+        pullDown();
+        ASSERT_EQ(lastLoad().field("gender"), "2");
+        ASSERT_EQ(lastLoad().field("ageRange"), "2");
+        ASSERT_EQ(lastLoad().field("type"), "2");
+
+        storeFilters(c.sex, c.age, c.type);
+        pullDown();
+        for (const char* key : {"gender", "ageRange", "type", "orderByDist", "lat", "lon"}) {
+            EXPECT_FALSE(lastLoad().hasField(key)) << key << " = " << lastLoad().field(key).value_or("");
+        }
+        EXPECT_EQ(lastLoad().field("haveSearch"), "1");
+    }
+}
+
 TEST_F(HomeList, nearestFirstSendsThePositionOnceItIsKnown) {
     launch();
     finishRequests();
