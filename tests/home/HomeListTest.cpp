@@ -343,6 +343,27 @@ TEST_F(HomeList, aReplyThatIsNoListOfPeopleShowsAnEmptyList) {
     EXPECT_EQ(shownIds(), std::vector<std::string>{"9"});
 }
 
+TEST_F(HomeList, aReplyWithoutRowsShowsNoLoadMoreTextUnderTheStrip) {
+    launch();
+    finishRequests();
+    ASSERT_TRUE(home().dataSource().empty());
+    auto footers = ui.findAll<platform::RefreshFooter>();
+    ASSERT_EQ(footers.size(), 1u);
+    platform::RefreshFooter& footer = *footers.front();
+    EXPECT_TRUE(ui.isOnScreen(footer));  // right under the strip
+    EXPECT_FALSE(ui.shows("上拉加载更多"));
+
+    scriptLoads({accepted(page(1, 3)), accepted("[]")});
+    pullDown();
+    ASSERT_EQ(home().dataSource().size(), 3u);
+    EXPECT_EQ(footer.statusLabel().text(), "上拉加载更多");  // under the rows
+
+    pullDown();
+    ASSERT_TRUE(home().dataSource().empty());
+    EXPECT_FALSE(ui.shows("上拉加载更多"));
+    EXPECT_EQ(footer.statusLabel().text(), "");
+}
+
 // --- A row ---
 
 TEST_F(HomeList, aRowShowsThePersonWithBadgesAndCity) {
