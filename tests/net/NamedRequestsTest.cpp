@@ -340,19 +340,14 @@ protected:
         return received;
     }
 
-    // A base URL where nothing listens.
-    static std::string closedBaseUrl() {
-        platform::test::LoopbackServer gone;
-        return gone.baseUrl();
-    }
-
     platform::test::LoopbackServer server;
 };
 
 // Every named request against the server's record, the log and its handler in each of the four
 // outcomes.
 TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsLogsItsLinesAndHandsItsShapeInEachOutcome) {
-    const std::string unreachable = closedBaseUrl();
+    const platform::test::ClosedPort closed;
+    const std::string unreachable = closed.baseUrl();
     platform::LogCapture log;
     for (const Case& c : kCases) {
         UserPersonalInfo::instance()->clearData();

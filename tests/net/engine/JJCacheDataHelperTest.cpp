@@ -69,6 +69,20 @@ TEST_F(JJCacheDataHelperTest, createsTheFileInCachesWithSixColumnsThenReopensIt)
     EXPECT_EQ(again.lastSetup(), JJCacheDataHelper::Setup::opened);
 }
 
+// Write-ahead-log mode: the file's header says so (bytes 18 and 19 are 2), and a store appends
+// to the log beside it.
+TEST_F(JJCacheDataHelperTest, keepsItsFileInWriteAheadLogMode) {
+    JJCacheDataHelper cache(file());
+    ASSERT_TRUE(store(cache, "k", "v"));
+    std::ifstream in(file(), std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    EXPECT_EQ(header[18], 2);
+    EXPECT_EQ(header[19], 2);
+    EXPECT_TRUE(std::filesystem::exists(file().string() + "-wal"));
+    EXPECT_EQ(cache.queryCacheWithUrl("k").responseData, bytesOf("v"));
+}
+
 TEST_F(JJCacheDataHelperTest, sharedHelperLivesInTheCachesFolderOfTheCurrentHome) {
     auto& shared = JJCacheDataHelper::sharedCacheDataHelper();
     EXPECT_EQ(shared.path(), file());
