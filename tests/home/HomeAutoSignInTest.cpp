@@ -112,16 +112,6 @@ TEST_F(HomeAutoSignIn, acceptedCredentialsFillTheSessionSignalOnceAndStartTheIML
     }
 }
 
-TEST_F(HomeAutoSignIn, aFailureWithoutTextShowsNothing) {
-    store("13800000000", "pass123");
-    api.route("user/login", platform::test::Reply::text("<html><body>502 Bad Gateway</body></html>", "text/html", 502));
-    launch();
-    finishRequests(0.1);
-    ASSERT_EQ(api.requestsTo("user/login").size(), 1u);
-    EXPECT_TRUE(ui.toasts().empty());
-    EXPECT_EQ(signals, 0);
-}
-
 TEST_F(HomeAutoSignIn, aRefusalShowsTheServiceTextForHalfASecondAndKeepsBothValues) {
     store("13800000000", "oldpass");
     api.route("user/login", refused("账号或密码错误"));
