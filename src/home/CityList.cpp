@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/KeyValue.h"
+#include "platform/core/Log.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/TextSearch.h"
@@ -15,18 +16,6 @@ using platform::Json;
 using platform::TextSearch;
 
 namespace {
-
-std::optional<std::int64_t> integerAt(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    if (it == record.end()) return std::nullopt;
-    return kv::integerValue(*it);
-}
-
-std::string textAt(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    if (it == record.end()) return {};
-    return kv::scalarText(*it).value_or("");
-}
 
 std::optional<platform::PlistDictionary> readCityFile() {
     const auto value = platform::readPlistFile(cityFilePath());
@@ -45,16 +34,16 @@ bool isBlank(const std::string& text) {
 CityInfo CityInfo::fromJson(const Json& record) {
     CityInfo city;
     if (!record.is_object()) return city;
-    city.areaId = integerAt(record, "areaId");
-    city.areaName = textAt(record, "areaName");
-    city.pinyin = textAt(record, "pinyin");
-    city.shortpinyin = textAt(record, "shortpinyin");
-    city._id = integerAt(record, "_id");
-    city.fatherId = integerAt(record, "fatherId");
+    city.areaId = kv::integerAt(record, "areaId");
+    city.areaName = kv::textAt(record, "areaName").value_or("");
+    city.pinyin = kv::textAt(record, "pinyin").value_or("");
+    city.shortpinyin = kv::textAt(record, "shortpinyin").value_or("");
+    city._id = kv::integerAt(record, "_id");
+    city.fatherId = kv::integerAt(record, "fatherId");
     if (const auto it = record.find("isHot"); it != record.end() && !it->is_null()) city.isHot = *it;
-    city.isLock = integerAt(record, "isLock");
-    city.level = integerAt(record, "level");
-    city.postcode = integerAt(record, "postcode");
+    city.isLock = kv::integerAt(record, "isLock");
+    city.level = kv::integerAt(record, "level");
+    city.postcode = kv::integerAt(record, "postcode");
     return city;
 }
 
@@ -138,17 +127,23 @@ std::optional<std::string> cityNameForId(std::int64_t id) {
 }
 
 void writeCityFile(const Json& records) {
+    // Data that is no list, or a list without one record, is no city list: an empty file would
+    // stop every later fetch. Entries that are no record are skipped.
+    const bool isList = records.is_array() && (records.empty() || std::any_of(records.begin(), records.end(),
+                                                                              [](const Json& r) { return r.is_object(); }));
+    if (!isList) {
+        platform::logf("city list of another shape, {} not written", cityFilePath().string());
+        return;
+    }
     Json cities = Json::object();
-    if (records.is_array()) {
-        for (const Json& record : records) {
-            if (!record.is_object()) continue;
-            const auto id = record.find("_id");
-            const auto name = record.find("areaName");
-            if (id == record.end() || name == record.end()) continue;
-            const auto key = kv::scalarText(*id);
-            if (!key) continue;
-            cities[*key] = *name;
-        }
+    for (const Json& record : records) {
+        if (!record.is_object()) continue;
+        const auto id = record.find("_id");
+        const auto name = record.find("areaName");
+        if (id == record.end() || name == record.end()) continue;
+        const auto key = kv::scalarText(*id);
+        if (!key) continue;
+        cities[*key] = *name;
     }
     platform::writePlistFile(cityFilePath(), cities);
 }

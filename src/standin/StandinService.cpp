@@ -166,7 +166,7 @@ struct StandinService::Impl {
           server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
                               .maxBodyBytes = options.maxBodyBytes,
                               .maxConnections = options.maxConnections}) {
-        if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
+        if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
         loadSeed();
         routes = {
             {.path = "city/findcitylist", .required = {}, .handler = &Impl::findCityList},
