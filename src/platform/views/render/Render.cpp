@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include <cairo.h>
@@ -73,10 +74,9 @@ struct ToPixels {
 
     // Every pixel `rect` may touch; none when out of reach.
     std::optional<PixelBox> outer(const Rect& rect) const {
+        if (keepsRectanglesUpright()) return outer(edges(rect));
         Edges e;
-        if (keepsRectanglesUpright()) {
-            e = edges(rect);
-        } else {
+        {
             // Turned: the corners' bounding box, and a pixel more for the rounding.
             e = {INFINITY, INFINITY, -INFINITY, -INFINITY};
             for (const Point corner : {Point{rect.minX(), rect.minY()}, Point{rect.maxX(), rect.minY()},
@@ -87,14 +87,17 @@ struct ToPixels {
                 e = {std::min(e.x0, x - 1), std::min(e.y0, y - 1), std::max(e.x1, x + 1), std::max(e.y1, y + 1)};
             }
         }
+        return outer(e);
+    }
+    static std::optional<PixelBox> outer(const Edges& e) {
         constexpr double reach = 1 << 28;
         if (!(e.x0 > -reach && e.y0 > -reach && e.x1 < reach && e.y1 < reach)) return std::nullopt;
         return PixelBox{int(std::floor(e.x0)), int(std::floor(e.y0)), int(std::ceil(e.x1)), int(std::ceil(e.y1))};
     }
 
     // The pixels `rect` (upright) covers whole.
-    PixelBox inner(const Rect& rect) const {
-        const Edges e = edges(rect);
+    PixelBox inner(const Rect& rect) const { return inner(edges(rect)); }
+    static PixelBox inner(const Edges& e) {
         constexpr double reach = 1 << 28;
         auto within = [&](double v) { return std::clamp(v, -reach, reach); };
         return {int(std::ceil(within(e.x0))), int(std::ceil(within(e.y0))), int(std::floor(within(e.x1))),
@@ -156,6 +159,8 @@ public:
         }
         cairo_rectangle_list_destroy(clip);
         cairo_matrix_translate(&m.user, -root.bounds().x(), -root.bounds().y());  // as paint() does
+        views_.reserve(64);
+        candidates_.reserve(64);
         collect(root, m, std::nullopt, false);
         settle();
     }
@@ -206,17 +211,21 @@ private:
         Candidate c;
         // (Inside an alpha group pixels are not the target's: its views are painted whole.)
         if (!unsure && fillsBackground(view)) {
-            c.background = m.outer(view.bounds());
             const bool rectangle = view.cornerRadius() <= 0 && m.keepsRectanglesUpright();
-            // (Round corners are drawn as curves that may stray a little: a pixel more.)
-            if (c.background && !rectangle) *c.background = {c.background->x0 - 1, c.background->y0 - 1,
-                                                             c.background->x1 + 1, c.background->y1 + 1};
-            if (c.background && rectangle) c.pieces = m.edges(view.bounds());
-            const auto bg = view.backgroundColor();
-            if (c.background && rectangle && !view.backgroundPatternImage() && bg && bg->a >= 1) {
-                PixelBox inner = m.inner(view.bounds());
-                if (clip) inner = inner.intersection(*clip);
-                if (!inner.isEmpty()) c.covers = inner;
+            if (rectangle) {
+                const Edges edges = m.edges(view.bounds());
+                c.background = ToPixels::outer(edges);
+                c.pieces = edges;
+                const auto bg = view.backgroundColor();
+                if (c.background && !view.backgroundPatternImage() && bg && bg->a >= 1) {
+                    PixelBox inner = ToPixels::inner(edges);
+                    if (clip) inner = inner.intersection(*clip);
+                    if (!inner.isEmpty()) c.covers = inner;
+                }
+            } else if ((c.background = m.outer(view.bounds()))) {
+                // Round corners are drawn as curves that may stray a little: a pixel more.
+                PixelBox& b = *c.background;
+                b = {b.x0 - 1, b.y0 - 1, b.x1 + 1, b.y1 + 1};
             }
         }
         candidates_.push_back(c);
@@ -253,10 +262,14 @@ private:
             }
             if (c.covers) {
                 const cairo_rectangle_int_t box = c.covers->rectangle();
-                cairo_region_t* covers = cairo_region_create_rectangle(&box);
-                cairo_region_intersect(covers, drawable_);
-                cairo_region_union(covered_, covers);
-                cairo_region_destroy(covers);
+                if (cairo_region_contains_rectangle(drawable_, &box) == CAIRO_REGION_OVERLAP_IN) {
+                    cairo_region_union_rectangle(covered_, &box);
+                } else {
+                    cairo_region_t* covers = cairo_region_create_rectangle(&box);
+                    cairo_region_intersect(covers, drawable_);
+                    cairo_region_union(covered_, covers);
+                    cairo_region_destroy(covers);
+                }
             }
         }
         candidates_.clear();
@@ -383,6 +396,31 @@ void fillWithPattern(cairo_t* cr, const Image& image, Point origin) {
     cairo_surface_destroy(tile);
 }
 
+// What drawContent() changes of the context's state outside its own cairo_save()s: the matrix,
+// the source and the line width, put back when this goes (a cheaper cairo_save() for each
+// subview).
+class KeptState {
+public:
+    explicit KeptState(cairo_t* cr) : cr_(cr), source_(cairo_pattern_reference(cairo_get_source(cr))),
+                                      lineWidth_(cairo_get_line_width(cr)) {
+        cairo_get_matrix(cr, &matrix_);
+    }
+    ~KeptState() {
+        cairo_set_matrix(cr_, &matrix_);
+        cairo_set_source(cr_, source_);
+        cairo_pattern_destroy(source_);
+        cairo_set_line_width(cr_, lineWidth_);
+    }
+    KeptState(const KeptState&) = delete;
+    KeptState& operator=(const KeptState&) = delete;
+
+private:
+    cairo_t* cr_;
+    cairo_pattern_t* source_;
+    double lineWidth_;
+    cairo_matrix_t matrix_;
+};
+
 // Draws one view in its bounds' coordinates (already set up in `cr`), then its subviews. Not
 // `whole`: without its shadow and alpha (the shape its shadow is cast from).
 void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
@@ -407,14 +445,17 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
             cairo_fill(cr);
         }
     }
-    cairo_save(cr);
-    if (view.clipsToBounds()) {
+    const bool clips = view.clipsToBounds();
+    if (clips) {
+        cairo_save(cr);
         addRoundedRectPath(cr, b, view.cornerRadius());
         cairo_clip(cr);
     }
-    cairo_save(cr);
-    view.draw(cr, b);
-    cairo_restore(cr);
+    if (typeid(view) != typeid(View)) {  // (a plain view draws nothing of its own)
+        cairo_save(cr);
+        view.draw(cr, b);
+        cairo_restore(cr);
+    }
     if (view.drawHook) {
         cairo_save(cr);
         view.drawHook(cr, b);
@@ -427,12 +468,11 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
         // drawn after it; the view it collapses shows nothing anyway.
         if (!t.inverted()) continue;
         const cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
-        cairo_save(cr);
+        const KeptState kept(cr);
         cairo_transform(cr, &m);
         drawContent(*sub, cr, true, plan);
-        cairo_restore(cr);
     }
-    cairo_restore(cr);
+    if (clips) cairo_restore(cr);
     if (view.borderWidth() > 0) {
         const double w = view.borderWidth();
         const Color c = view.borderColor();
