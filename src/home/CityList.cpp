@@ -16,18 +16,6 @@ using platform::TextSearch;
 
 namespace {
 
-std::optional<std::int64_t> integerAt(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    if (it == record.end()) return std::nullopt;
-    return kv::integerValue(*it);
-}
-
-std::string textAt(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    if (it == record.end()) return {};
-    return kv::scalarText(*it).value_or("");
-}
-
 std::optional<platform::PlistDictionary> readCityFile() {
     const auto value = platform::readPlistFile(cityFilePath());
     if (!value) return std::nullopt;
@@ -45,16 +33,16 @@ bool isBlank(const std::string& text) {
 CityInfo CityInfo::fromJson(const Json& record) {
     CityInfo city;
     if (!record.is_object()) return city;
-    city.areaId = integerAt(record, "areaId");
-    city.areaName = textAt(record, "areaName");
-    city.pinyin = textAt(record, "pinyin");
-    city.shortpinyin = textAt(record, "shortpinyin");
-    city._id = integerAt(record, "_id");
-    city.fatherId = integerAt(record, "fatherId");
+    city.areaId = kv::integerAt(record, "areaId");
+    city.areaName = kv::textAt(record, "areaName").value_or("");
+    city.pinyin = kv::textAt(record, "pinyin").value_or("");
+    city.shortpinyin = kv::textAt(record, "shortpinyin").value_or("");
+    city._id = kv::integerAt(record, "_id");
+    city.fatherId = kv::integerAt(record, "fatherId");
     if (const auto it = record.find("isHot"); it != record.end() && !it->is_null()) city.isHot = *it;
-    city.isLock = integerAt(record, "isLock");
-    city.level = integerAt(record, "level");
-    city.postcode = integerAt(record, "postcode");
+    city.isLock = kv::integerAt(record, "isLock");
+    city.level = kv::integerAt(record, "level");
+    city.postcode = kv::integerAt(record, "postcode");
     return city;
 }
 

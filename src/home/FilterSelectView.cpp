@@ -1,4 +1,5 @@
 #include "home/FilterSelectView.h"
+#include "home/HomeNotifications.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -15,12 +16,11 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kCellIdentifier = "FilterCollectionCell";
+constexpr const char* kFilterCellIdentifier = "FilterCollectionCell";
 constexpr const char* kHeadIdentifier = "FilterSelectHeadView";
 constexpr const char* kFootIdentifier = "FilterSelectFootView";
-constexpr const char* kRemindNotification = "RemindHomeViewReloadData";
 
-double screenWidth() { return Screen::main().points.width; }
+double panelScreenWidth() { return Screen::main().points.width; }
 Color accent() { return Color::rgb(126, 206, 244); }
 Color panelGrey() { return Color::rgb(245, 245, 245); }
 Color bodyText() { return *colorWithHexString("111111"); }
@@ -30,7 +30,7 @@ Color bodyText() { return *colorWithHexString("111111"); }
 // --- FilterCollectionCell ---
 
 FilterCollectionCell::FilterCollectionCell() {
-    label_ = View::make<Label>(Rect(0, 0, (screenWidth() - 66) / 3, 32));
+    label_ = View::make<Label>(Rect(0, 0, (panelScreenWidth() - 66) / 3, 32));
     label_->setBackgroundColor(Color::whiteColor());
     label_->setFont(Font::system(16));
     label_->setTextAlignment(TextAlignment::Center);
@@ -53,7 +53,7 @@ FilterSelectHeadView::FilterSelectHeadView() {
     setBackgroundColor(panelGrey());
     const Font font = Font::system(16);
     const double height = sizeWithFont("智能排序", font, {0, 0}).height;
-    titleLabel_ = View::make<Label>(Rect(10, 20, screenWidth() / 2, height));
+    titleLabel_ = View::make<Label>(Rect(10, 20, panelScreenWidth() / 2, height));
     titleLabel_->setFont(font);
     titleLabel_->setTextColor(*colorWithHexString("646464"));
     addSubview(titleLabel_);
@@ -66,11 +66,11 @@ void FilterSelectHeadView::setString(std::string text) {
 
 // --- FilterSelectFootView ---
 
-FilterSelectFootView::FilterSelectFootView() : FilterSelectFootView(Rect(0, 0, screenWidth(), 90)) {}
+FilterSelectFootView::FilterSelectFootView() : FilterSelectFootView(Rect(0, 0, panelScreenWidth(), 90)) {}
 
 FilterSelectFootView::FilterSelectFootView(const Rect& frame) : CollectionReusableView(frame) {
     setBackgroundColor(panelGrey());
-    confirmBtn_ = View::make<Button>(Rect(30, 30, screenWidth() - 60, 40), ButtonType::Custom);
+    confirmBtn_ = View::make<Button>(Rect(30, 30, panelScreenWidth() - 60, 40), ButtonType::Custom);
     confirmBtn_->setTitle("确定");
     confirmBtn_->setTitleColor(Color::whiteColor());
     confirmBtn_->titleLabel().setFont(Font::system(16));
@@ -94,7 +94,7 @@ public:
         return int(panel_.capacityArray.size());
     }
     std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& collection, IndexPath indexPath) override {
-        auto cell = std::static_pointer_cast<FilterCollectionCell>(collection.dequeueReusableCell(kCellIdentifier, indexPath));
+        auto cell = std::static_pointer_cast<FilterCollectionCell>(collection.dequeueReusableCell(kFilterCellIdentifier, indexPath));
         cell->setModel(panel_.model(indexPath.section, indexPath.row));
         return cell;
     }
@@ -115,7 +115,7 @@ public:
     }
     void didSelectItem(CollectionView&, IndexPath indexPath) override { panel_.didSelectOption(indexPath.section, indexPath.row); }
     std::optional<Size> referenceSizeForFooter(CollectionView&, int section) override {
-        return section == 2 ? Size{screenWidth(), 90} : Size{0, 0};
+        return section == 2 ? Size{panelScreenWidth(), 90} : Size{0, 0};
     }
     std::optional<EdgeInsets> insetForSection(CollectionView&, int) override { return EdgeInsets{10, 10, 0, 23}; }
 
@@ -140,7 +140,7 @@ void FilterSelectView::build() {
     index3 = indexes.index3;
     readData();
 
-    const double width = screenWidth();
+    const double width = panelScreenWidth();
     auto layout = std::make_shared<CollectionViewFlowLayout>();
     layout->itemSize = {(width - 66) / 3, 32};
     layout->headerReferenceSize = {width, 36.7};
@@ -148,12 +148,12 @@ void FilterSelectView::build() {
     mainCollectionView_->setBackgroundColor(panelGrey());
     mainCollectionView_->setDelegate(wiring_);
     mainCollectionView_->setDataSource(wiring_);
-    mainCollectionView_->registerClass<FilterCollectionCell>(kCellIdentifier);
+    mainCollectionView_->registerClass<FilterCollectionCell>(kFilterCellIdentifier);
     mainCollectionView_->registerSupplementaryClass<FilterSelectHeadView>(collectionElementKindSectionHeader, kHeadIdentifier);
     mainCollectionView_->registerSupplementaryClass<FilterSelectFootView>(collectionElementKindSectionFooter, kFootIdentifier);
     addSubview(mainCollectionView_);
 
-    NotificationCenter::defaultCenter().addObserver(this, kRemindNotification, [this](const Notification&) { remindLoadData(); });
+    NotificationCenter::defaultCenter().addObserver(this, kRemindHomeViewReloadData, [this](const Notification&) { remindLoadData(); });
 }
 
 void FilterSelectView::readData() {

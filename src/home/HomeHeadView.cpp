@@ -1,4 +1,5 @@
 #include "home/HomeHeadView.h"
+#include "home/HomeNotifications.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,6 @@ using namespace platform;
 namespace {
 
 constexpr const char* kCellIdentifier = "HomeCollectionViewCell";
-constexpr const char* kRemindNotification = "RemindHomeViewReloadData";
 
 bool oneOf(const std::string& model, std::initializer_list<std::string_view> ids) {
     return std::find(ids.begin(), ids.end(), model) != ids.end();
@@ -211,7 +211,7 @@ HomeHeadView::~HomeHeadView() { NotificationCenter::defaultCenter().removeObserv
 void HomeHeadView::build() {
     loadData();
     setBackgroundColor(*colorWithHexString("#ffffff"));
-    NotificationCenter::defaultCenter().addObserver(this, kRemindNotification, [this](const Notification&) { remindLoadData(); });
+    NotificationCenter::defaultCenter().addObserver(this, kRemindHomeViewReloadData, [this](const Notification&) { remindLoadData(); });
 
     const Screen& screen = Screen::main();
     const HomeStripMetrics m = HomeStripMetrics::forScreen(screen);

@@ -8,14 +8,8 @@ using platform::Json;
 
 namespace {
 
-std::optional<std::int64_t> integerAt(const Json& params, const char* key) {
-    const auto it = params.find(key);
-    if (it == params.end()) return std::nullopt;
-    return kv::integerValue(*it);
-}
-
 bool isAllOrOpenClass(const Json& params) {
-    const auto rentType = integerAt(params, "rentType").value_or(0);
+    const auto rentType = kv::integerAt(params, "rentType").value_or(0);
     return rentType == 1 || rentType == 4 || rentType == 999;
 }
 
@@ -68,7 +62,7 @@ std::string haveSearchRuleA(const StoredFilters& filters, const Json& params) {
 }
 
 std::string haveSearchRuleB(const Json& params) {
-    const auto gender = integerAt(params, "gender");
+    const auto gender = kv::integerAt(params, "gender");
     if (!gender || *gender == 1) return "1";
     return isAllOrOpenClass(params) ? "1" : "0";
 }

@@ -7,6 +7,7 @@
 #include "account/LoginViewController.h"
 #include "account/SignInSequence.h"
 #include "home/HomeLocationSwitch.h"
+#include "home/HomeNotifications.h"
 #include "home/HomeViewCell.h"
 #include "home/UserViewController.h"
 #include "net/CommonRequestService.h"
@@ -39,7 +40,6 @@ using platform::View;
 namespace {
 
 constexpr const char* kAllCities = "全国";
-constexpr const char* kReloadNotification = "RemindHomeViewReloadData";
 constexpr const char* kSignedInNotification = "changeTabBarLastItemColor";
 constexpr double kPanelFade = 0.3;
 
@@ -116,7 +116,7 @@ void HomeViewController1::viewDidLoad() {
     muyou::autoLogin(std::static_pointer_cast<BaseViewController>(shared_from_this()));
 
     platform::NotificationCenter::defaultCenter().addObserver(
-        notificationOwner(), kReloadNotification, [weakSelf](const platform::Notification&) {
+        notificationOwner(), kRemindHomeViewReloadData, [weakSelf](const platform::Notification&) {
             auto self = weakSelf.lock();
             if (!self) return;
             UserDefaults::standard().setString(std::string("2"), "isShowMe");

@@ -21,7 +21,7 @@ using platform::http::FailureKind;
 using platform::http::Request;
 using platform::http::Response;
 
-platform::Duration requestTimeout{60.0};  // plain: no first-buffer grace
+platform::Duration posterTimeout{60.0};  // plain: no first-buffer grace
 constexpr double kImageWidth = 800;
 constexpr double kImageQuality = 0.1;
 constexpr const char* kImageContentType = "image/jpg/png/jpeg";
@@ -66,8 +66,8 @@ void setSortedFields(Request& request, const Json& parameters) {
 }
 
 // Runs the request and hands its outcome, on the main loop, to `done`.
-void run(const std::shared_ptr<Request>& request, std::function<void(Outcome)> done) {
-    request->setTimeout(requestTimeout);
+void runRequest(const std::shared_ptr<Request>& request, std::function<void(Outcome)> done) {
+    request->setTimeout(posterTimeout);
     request->setCompletion([done](const Response& response) { done(accept(response)); });
     request->setFailure([done](const Failure& failure) { done({std::nullopt, transportError(failure)}); });
     request->start();
@@ -86,7 +86,7 @@ void PostFeedback::install(std::shared_ptr<PostFeedback> feedback) { installedFe
 PostFeedback* PostFeedback::installed() { return installedFeedback().get(); }
 
 void HTTPManager::setRequestTimeout(platform::Duration timeout) {
-    requestTimeout = timeout;
+    posterTimeout = timeout;
 }
 
 std::shared_ptr<HTTPManager> HTTPManager::create() {
@@ -105,7 +105,7 @@ void HTTPManager::postDataFromNetworkWithUrl(const std::string& url, const Json&
 
     auto request = Request::formPost(url);
     setSortedFields(*request, parameters);
-    run(request, [self = shared_from_this()](Outcome outcome) {
+    runRequest(request, [self = shared_from_this()](Outcome outcome) {
         auto& [reply, error] = outcome;
         if (error) platform::logf("Error: {}", error->message);
         if (self->block) self->block(reply, error);
@@ -143,7 +143,7 @@ void HTTPManager::postImagesDataFromNetworkWithUrl(const std::string& url, const
         }
         request->addFile({"photos", fmt::format("{}.png", i), kImageContentType, std::move(*encoded.jpeg)});
     }
-    run(request, [self = shared_from_this()](Outcome outcome) { self->finishImagePost(std::move(outcome)); });
+    runRequest(request, [self = shared_from_this()](Outcome outcome) { self->finishImagePost(std::move(outcome)); });
 }
 
 void HTTPManager::finishImagePost(std::pair<std::optional<Json>, std::optional<HTTPManagerError>> outcome) {

@@ -68,6 +68,18 @@ std::optional<std::int64_t> integerValue(const Json& value) {
     }
 }
 
+std::optional<std::string> textAt(const Json& record, const char* key) {
+    const auto it = record.find(key);
+    if (it == record.end()) return std::nullopt;
+    return scalarText(*it);
+}
+
+std::optional<std::int64_t> integerAt(const Json& record, const char* key) {
+    const auto it = record.find(key);
+    if (it == record.end()) return std::nullopt;
+    return integerValue(*it);
+}
+
 void assign(std::int64_t& member, const Json& value) {
     if (auto integer = integerValue(value)) member = *integer;
 }

@@ -41,6 +41,11 @@ std::optional<std::string> scalarText(const Json& value);
 // A JSON value read as an integer by the rules above; none for null, objects and lists.
 std::optional<std::int64_t> integerValue(const Json& value);
 
+// The member `key` of a record read by the rules above; none when the record has no such member
+// (or is no record).
+std::optional<std::string> textAt(const Json& record, const char* key);
+std::optional<std::int64_t> integerAt(const Json& record, const char* key);
+
 void assign(std::int32_t& member, const Json& value);
 void assign(std::int64_t& member, const Json& value);
 void assign(std::optional<std::string>& member, const Json& value);

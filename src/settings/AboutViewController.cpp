@@ -24,7 +24,7 @@ namespace {
 constexpr double kLogoWidthShare = 0.417;
 constexpr double kLogoTopShare = 0.17;
 constexpr double kTextGapShare = 0.029985;
-constexpr double kRowHeight = 45;
+constexpr double kAboutRowHeight = 45;
 
 // An absolute http or https address with something after the scheme.
 bool isWebAddress(const std::string& text) {
@@ -104,7 +104,7 @@ void AboutViewController::initSections() {
     const double width = view()->bounds().width();
 
     updateRow_ = SectionView::viewWithTitle("更新版本", "当前版本 " + bundle.version(),
-                                            Rect(0, contentY + screen.height / 20, width, kRowHeight));
+                                            Rect(0, contentY + screen.height / 20, width, kAboutRowHeight));
     updateRow_->setTextFiledPadding(20);
     updateRow_->setIsShowArrow(true);
     updateRow_->setIsShowTopSeparatorLine(true);
@@ -113,7 +113,7 @@ void AboutViewController::initSections() {
     view()->addSubview(updateRow_);
 
     agreementRow_ = SectionView::viewWithTitle("用户使用协议", "",
-                                               Rect(0, updateRow_->frame().maxY(), width, kRowHeight));
+                                               Rect(0, updateRow_->frame().maxY(), width, kAboutRowHeight));
     agreementRow_->setIsShowArrow(true);
     std::weak_ptr<AboutViewController> weak = std::static_pointer_cast<AboutViewController>(shared_from_this());
     agreementRow_->selectBlock = [weak](SectionView&) {

@@ -15,18 +15,13 @@ void visit(const DepartmentModel::Member& member, Group&& onGroup, User&& onUser
     }
 }
 
-std::optional<std::string> textAt(const platform::Json& data, const char* key) {
-    const auto it = data.find(key);
-    return it == data.end() ? std::nullopt : kv::scalarText(*it);
-}
-
 }  // namespace
 
 std::shared_ptr<DepartmentModel> DepartmentModel::initWithData(const platform::Json& data) {
     auto group = std::make_shared<DepartmentModel>();
     if (!data.is_object()) return group;
-    group->departmentID = textAt(data, "groupid");
-    group->name = textAt(data, "nickname");
+    group->departmentID = kv::textAt(data, "groupid");
+    group->name = kv::textAt(data, "nickname");
     return group;
 }
 

@@ -25,7 +25,7 @@ using platform::Rect;
 
 namespace {
 
-constexpr double kRowHeight = 48;
+constexpr double kReportRowHeight = 48;
 constexpr double kMessageSeconds = 1.0;  // the screen's toasts and the success mark
 constexpr double kKeyboardAllowance = 50;  // the part of the keyboard the lifted list may stay under
 constexpr const char* kReuseIdentifier = "reportTableViewCell";
@@ -121,7 +121,7 @@ std::shared_ptr<platform::TableViewCell> ReportViewController::cellForRow(platfo
     return cell;
 }
 
-double ReportViewController::heightForRow(platform::TableView&, platform::IndexPath) { return kRowHeight; }
+double ReportViewController::heightForRow(platform::TableView&, platform::IndexPath) { return kReportRowHeight; }
 
 void ReportViewController::didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) {
     tableView.deselectRow(indexPath, true);

@@ -24,7 +24,7 @@ namespace muyou {
 
 namespace {
 
-constexpr double kRowHeight = 45;
+constexpr double kSettingRowHeight = 45;
 constexpr double kGroupGap = 25;
 constexpr double kSeparatorPadding = 15;
 
@@ -81,7 +81,7 @@ void SettingViewController::initSections() {
     const double width = view()->bounds().size.width;
     double top = kGroupGap;
     auto addRow = [&](const std::string& title, std::function<void(SettingViewController&)> tap) {
-        auto row = SectionView::viewWithTitle(title, "", {0, top, width, kRowHeight});
+        auto row = SectionView::viewWithTitle(title, "", {0, top, width, kSettingRowHeight});
         if (tap) {
             row->selectBlock = [weak, tap](SectionView&) {
                 if (auto self = weak.lock()) tap(*self);
@@ -98,7 +98,7 @@ void SettingViewController::initSections() {
     wifi->setIsShowTopSeparatorLine(true);
     wifiSwitch_ = std::make_shared<platform::Switch>();
     const auto switchSize = platform::Switch::size;
-    wifiSwitch_->setFrame({width - kSeparatorPadding - switchSize.width, (kRowHeight - switchSize.height) / 2,
+    wifiSwitch_->setFrame({width - kSeparatorPadding - switchSize.width, (kSettingRowHeight - switchSize.height) / 2,
                            switchSize.width, switchSize.height});
     wifiSwitch_->setOn(wifiTransferOnly());
     wifiSwitch_->addTarget(weak, &SettingViewController::wifiTransferChanged, platform::ControlEventTouchUpInside);

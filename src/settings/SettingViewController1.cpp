@@ -22,7 +22,7 @@ using platform::Rect;
 
 namespace {
 
-constexpr double kRowHeight = 48;
+constexpr double kAccountRowHeight = 48;
 constexpr double kLineY = 47.5;
 const IndexPath kPasswordRow{0, 0};
 const IndexPath kFeedbackRow{1, 0};
@@ -41,7 +41,7 @@ SettingViewCell1::SettingViewCell1(platform::TableViewCellStyle style, std::stri
     const double width = screenWidth();
     const auto font = platform::Font::system(16);
     const double height = font.lineHeight();
-    typeLabel = platform::View::make<platform::Label>(Rect(10, (kRowHeight - height) / 2, width / 2, height));
+    typeLabel = platform::View::make<platform::Label>(Rect(10, (kAccountRowHeight - height) / 2, width / 2, height));
     typeLabel->setFont(font);
     contentView().addSubview(typeLabel);
 
@@ -145,7 +145,7 @@ std::shared_ptr<platform::TableViewCell> SettingViewController1::cellForRow(plat
             const auto font = platform::Font::system(14);
             const double height = font.lineHeight();
             memoryLabel = platform::View::make<platform::Label>(
-                Rect(width / 2 - 35, (kRowHeight - height) / 2, width / 2, height));
+                Rect(width / 2 - 35, (kAccountRowHeight - height) / 2, width / 2, height));
             memoryLabel->setFont(font);
             memoryLabel->setTextColor(Color::rgb(150, 150, 150));
             memoryLabel->setTextAlignment(platform::TextAlignment::Right);
@@ -158,7 +158,7 @@ std::shared_ptr<platform::TableViewCell> SettingViewController1::cellForRow(plat
     return cell;
 }
 
-double SettingViewController1::heightForRow(platform::TableView&, IndexPath) { return kRowHeight; }
+double SettingViewController1::heightForRow(platform::TableView&, IndexPath) { return kAccountRowHeight; }
 
 double SettingViewController1::heightForHeader(platform::TableView&, int) { return 10; }
 

@@ -6,23 +6,14 @@
 
 namespace muyou {
 
-namespace {
-
-std::optional<std::string> textAt(const platform::Json& data, const char* key) {
-    const auto it = data.find(key);
-    return it == data.end() ? std::nullopt : kv::scalarText(*it);
-}
-
-}  // namespace
-
 std::shared_ptr<ShareModel> ShareModel::initWithData(const platform::Json& data) {
     auto share = std::make_shared<ShareModel>();
     if (!data.is_object()) return share;
-    share->name = textAt(data, "sharename");
-    share->shareID = textAt(data, "shareid");
-    share->userID = textAt(data, "ownerid");
-    share->userName = textAt(data, "nickname");
-    if (!share->userName) share->userName = textAt(data, "ownername");
+    share->name = kv::textAt(data, "sharename");
+    share->shareID = kv::textAt(data, "shareid");
+    share->userID = kv::textAt(data, "ownerid");
+    share->userName = kv::textAt(data, "nickname");
+    if (!share->userName) share->userName = kv::textAt(data, "ownername");
     if (const auto it = data.find("sharetime"); it != data.end()) {
         if (it->is_number()) {
             share->time = it->get<double>();

@@ -21,7 +21,7 @@ std::optional<std::string> fieldOf(const HomeFields& fields, const char* name) {
     return it->second;
 }
 
-std::optional<std::int64_t> integerOf(const std::string& text) {
+std::optional<std::int64_t> integerOfText(const std::string& text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -41,14 +41,14 @@ std::optional<double> doubleOf(const std::string& text) {
 
 std::optional<std::int64_t> integerField(const HomeFields& fields, const char* name) {
     const auto text = fieldOf(fields, name);
-    return text ? integerOf(*text) : std::nullopt;
+    return text ? integerOfText(*text) : std::nullopt;
 }
 
 std::int64_t recordInteger(const json& record, const char* key) {
     const auto it = record.find(key);
     if (it == record.end()) return 0;
     if (it->is_number()) return it->get<std::int64_t>();
-    if (it->is_string()) return integerOf(it->get<std::string>()).value_or(0);
+    if (it->is_string()) return integerOfText(it->get<std::string>()).value_or(0);
     return 0;
 }
 

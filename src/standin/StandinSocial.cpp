@@ -26,7 +26,7 @@ std::string queryValue(const WeChatOpenPlatform::Query& query, const char* name)
 json refusal(int code, const char* message) { return {{"errcode", code}, {"errmsg", message}}; }
 
 // A text or a number of the user information, as text.
-std::string textOf(const json& info, const std::string& key) {
+std::string memberText(const json& info, const std::string& key) {
     const auto it = info.find(key);
     if (it == info.end()) return {};
     if (it->is_string()) return it->get<std::string>();
@@ -47,7 +47,7 @@ std::optional<int> genderOf(const json& info) {
     return std::nullopt;
 }
 
-long long millis(platform::WallTime t) {
+long long epochMillis(platform::WallTime t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
@@ -139,8 +139,8 @@ json WeChatOpenPlatform::userInfo(const Query& query, platform::WallTime now) co
 Outcome StandinState::socialGrant(const std::string& recordKey, const std::string& idField, const json& info,
                                   const std::string& sessionToken) {
     if (!info.is_object()) return Outcome::BadGrant;
-    const auto openid = textOf(info, idField);
-    if (openid.empty() || textOf(info, "access_token").empty()) return Outcome::BadGrant;
+    const auto openid = memberText(info, idField);
+    if (openid.empty() || memberText(info, "access_token").empty()) return Outcome::BadGrant;
     const auto holder = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) {
         return a.record.contains(recordKey) && a.record[recordKey] == openid;
     });
@@ -152,7 +152,7 @@ Outcome StandinState::socialGrant(const std::string& recordKey, const std::strin
         return Outcome::Ok;
     }
     json profile = json::object();
-    if (const auto nickname = textOf(info, "nickname"); !nickname.empty()) profile["nickname"] = nickname;
+    if (const auto nickname = memberText(info, "nickname"); !nickname.empty()) profile["nickname"] = nickname;
     if (const auto gender = genderOf(info)) profile["gender"] = *gender;
     socialProfiles_[recordKey + ":" + openid] = std::move(profile);
     return Outcome::Ok;
@@ -168,7 +168,7 @@ Outcome StandinState::socialSignIn(const std::string& recordKey, const std::stri
         Account account;
         account.record = {{"_id", nextId_++},  {recordKey, openid}, {"age", 0},    {"balance", 0},
                           {"containspaypwd", 0}, {"popularCount", 0}, {"price", 0}, {"type", 0},
-                          {"friendCount", 0},    {"status", 1},       {"registerDate", millis(now)}};
+                          {"friendCount", 0},    {"status", 1},       {"registerDate", epochMillis(now)}};
         if (const auto profile = socialProfiles_.find(recordKey + ":" + openid); profile != socialProfiles_.end()) {
             account.record.update(profile->second);
         }

@@ -12,21 +12,21 @@ namespace platform {
 
 namespace {
 
-struct State {
+struct DateState {
     std::mutex mutex;
     std::string locale, timeZone;
     HourCycle hourCycle = HourCycle::Locale;
     std::atomic<std::uint64_t> version{1};
 };
 
-State& state() {
-    static State s;
+DateState& dateState() {
+    static DateState s;
     return s;
 }
 
 template <typename F>
 void change(F&& f) {
-    auto& s = state();
+    auto& s = dateState();
     {
         std::lock_guard lock(s.mutex);
         f(s);
@@ -47,37 +47,37 @@ bool writesDayPeriod(const std::string& pattern) {
 }  // namespace
 
 std::string DateSettings::locale() {
-    auto& s = state();
+    auto& s = dateState();
     std::lock_guard lock(s.mutex);
     return s.locale;
 }
 
 void DateSettings::setLocale(std::string locale) {
-    change([&](State& s) { s.locale = std::move(locale); });
+    change([&](DateState& s) { s.locale = std::move(locale); });
 }
 
 std::string DateSettings::timeZone() {
-    auto& s = state();
+    auto& s = dateState();
     std::lock_guard lock(s.mutex);
     return s.timeZone;
 }
 
 void DateSettings::setTimeZone(std::string timeZone) {
-    change([&](State& s) { s.timeZone = std::move(timeZone); });
+    change([&](DateState& s) { s.timeZone = std::move(timeZone); });
 }
 
 HourCycle DateSettings::hourCycle() {
-    auto& s = state();
+    auto& s = dateState();
     std::lock_guard lock(s.mutex);
     return s.hourCycle;
 }
 
 void DateSettings::setHourCycle(HourCycle cycle) {
-    change([&](State& s) { s.hourCycle = cycle; });
+    change([&](DateState& s) { s.hourCycle = cycle; });
 }
 
 void DateSettings::reset() {
-    change([](State& s) {
+    change([](DateState& s) {
         s.locale.clear();
         s.timeZone.clear();
         s.hourCycle = HourCycle::Locale;
@@ -85,7 +85,7 @@ void DateSettings::reset() {
 }
 
 std::uint64_t DateSettings::version() {
-    return state().version.load(std::memory_order_acquire);
+    return dateState().version.load(std::memory_order_acquire);
 }
 
 bool DateSettings::usesTwelveHourClock() {

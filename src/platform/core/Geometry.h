@@ -12,6 +12,9 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// The straight-line distance between two points.
+inline double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
 struct Size {
     double width = 0, height = 0;
     friend bool operator==(const Size&, const Size&) = default;

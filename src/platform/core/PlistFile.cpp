@@ -4,17 +4,9 @@
 #include <limits>
 
 #include "platform/core/Log.h"
+#include "platform/core/Overloaded.h"
 
 namespace platform {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-}  // namespace
 
 std::optional<PlistValue> plistFromJson(const Json& json) {
     switch (json.type()) {

@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-struct State {
+struct SettingsState {
     std::mutex mutex;
     std::filesystem::path home;  // the home whose config.json `config` holds
     Json config = Json::object();
@@ -22,12 +22,12 @@ struct State {
     std::uint64_t version = 0;
 };
 
-State& state() {
-    static State s;
+SettingsState& settingsState() {
+    static SettingsState s;
     return s;
 }
 
-void load(State& s) {
+void load(SettingsState& s) {
     ++s.version;
     s.home = Sandbox::home();
     s.config = Json::object();
@@ -43,7 +43,7 @@ void load(State& s) {
 }
 
 // Locks the settings, first following a change of home.
-std::unique_lock<std::mutex> current(State& s) {
+std::unique_lock<std::mutex> current(SettingsState& s) {
     std::unique_lock lock(s.mutex);
     if (s.home != Sandbox::home()) {
         s.overrides.clear();
@@ -55,7 +55,7 @@ std::unique_lock<std::mutex> current(State& s) {
 }  // namespace
 
 std::string Settings::string(const std::string& key, const std::string& fallback) {
-    auto& s = state();
+    auto& s = settingsState();
     const auto lock = current(s);
     if (const auto it = s.overrides.find(key); it != s.overrides.end()) return it->second;
     if (const char* env = std::getenv(key.c_str()); env && *env) return env;
@@ -67,7 +67,7 @@ std::string Settings::string(const std::string& key, const std::string& fallback
 }
 
 void Settings::set(const std::string& key, std::optional<std::string> value) {
-    auto& s = state();
+    auto& s = settingsState();
     const auto lock = current(s);
     if (value) {
         s.overrides.insert_or_assign(key, std::move(*value));
@@ -78,13 +78,13 @@ void Settings::set(const std::string& key, std::optional<std::string> value) {
 }
 
 void Settings::reload() {
-    auto& s = state();
+    auto& s = settingsState();
     const auto lock = current(s);
     load(s);
 }
 
 std::uint64_t Settings::version() {
-    auto& s = state();
+    auto& s = settingsState();
     const auto lock = current(s);
     return s.version;
 }

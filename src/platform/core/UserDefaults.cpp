@@ -16,6 +16,7 @@
 #include <plist/plist.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/Overloaded.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
 
@@ -34,11 +35,6 @@ struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 plist_t toPlist(const PlistDictionary& dictionary);
 

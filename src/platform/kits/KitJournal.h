@@ -47,6 +47,17 @@ public:
 
     void clear() { calls_.clear(); }
 
+    // A list of call arguments as one journal argument: the items joined with commas.
+    template <class Items>
+    static std::string joined(const Items& items) {
+        std::string out;
+        for (const auto& item : items) {
+            if (!out.empty()) out += ',';
+            out += item;
+        }
+        return out;
+    }
+
 private:
     std::vector<KitCall> calls_;
 };

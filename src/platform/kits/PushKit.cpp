@@ -13,24 +13,6 @@ namespace {
 constexpr std::size_t kMaxTagBytes = 40;
 constexpr std::string_view kTagPunctuation = "_!@#$&*+=.|";
 
-std::string joined(const std::set<std::string>& tags) {
-    std::string out;
-    for (const auto& t : tags) {
-        if (!out.empty()) out += ',';
-        out += t;
-    }
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& t : items) {
-        if (!out.empty()) out += ',';
-        out += t;
-    }
-    return out;
-}
-
 bool isCjk(char32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF)      // unified ideographs
         || (c >= 0x3400 && c <= 0x4DBF)      // extension A
@@ -66,7 +48,7 @@ PushKit& PushKit::shared() {
 
 void PushKit::registerForRemoteNotificationTypes(unsigned types, const std::vector<std::string>& categories) {
     KitJournal::shared().record("push", "registerForRemoteNotificationTypes",
-                                {std::to_string(types), categories.empty() ? kAbsent : joined(categories)});
+                                {std::to_string(types), categories.empty() ? kAbsent : KitJournal::joined(categories)});
     registeredTypes_ = types;
 }
 
@@ -87,7 +69,7 @@ void PushKit::registerDeviceToken(const std::string& deviceToken) {
 
 void PushKit::setTags(const std::optional<std::set<std::string>>& tags, const std::optional<std::string>& alias,
                       TagsAliasCallback callback) {
-    KitJournal::shared().record("push", "setTags", {tags ? joined(*tags) : kAbsent, alias.value_or(kAbsent)});
+    KitJournal::shared().record("push", "setTags", {tags ? KitJournal::joined(*tags) : kAbsent, alias.value_or(kAbsent)});
     if (tags) tags_ = *tags;
     if (alias) alias_ = *alias;
     if (callback) {
@@ -112,7 +94,7 @@ bool PushKit::isValidTag(const std::string& tag) {
 }
 
 std::set<std::string> PushKit::filterValidTags(const std::set<std::string>& tags) {
-    KitJournal::shared().record("push", "filterValidTags", {joined(tags)});
+    KitJournal::shared().record("push", "filterValidTags", {KitJournal::joined(tags)});
     std::set<std::string> valid;
     for (const auto& t : tags)
         if (isValidTag(t)) valid.insert(t);
@@ -127,7 +109,7 @@ void PushKit::handleRemoteNotification(const Json& payload) {
 bool PushKit::showLocalNotificationAtFront(const LocalNotification& notification,
                                            const std::optional<std::set<std::string>>& identifierKey) {
     KitJournal::shared().record("push", "showLocalNotificationAtFront",
-                                {notification.alertBody, identifierKey ? joined(*identifierKey) : kAbsent});
+                                {notification.alertBody, identifierKey ? KitJournal::joined(*identifierKey) : kAbsent});
     bool shown = !identifierKey;
     if (identifierKey && notification.userInfo.is_object()) {
         for (const auto& key : *identifierKey)

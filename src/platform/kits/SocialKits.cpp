@@ -61,15 +61,6 @@ std::optional<int> parseInt(const std::optional<std::string>& text) {
 
 const char* yesNo(bool on) { return on ? "true" : "false"; }
 
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& t : items) {
-        if (!out.empty()) out += ',';
-        out += t;
-    }
-    return out;
-}
-
 WallTime expiryAfter(int seconds) {
     return RunLoop::main().clock().now() + std::chrono::seconds(seconds);
 }
@@ -207,7 +198,7 @@ QQAuth::QQAuth(std::string appId, std::weak_ptr<qq::SessionDelegate> delegate)
     : appId_(std::move(appId)), delegate_(std::move(delegate)) {}
 
 bool QQAuth::authorize(const std::vector<std::string>& permissions, bool inSafari) {
-    KitJournal::shared().record("qq", "authorize", {joined(permissions), yesNo(inSafari)});
+    KitJournal::shared().record("qq", "authorize", {KitJournal::joined(permissions), yesNo(inSafari)});
     if (appId_.empty() || !QQKit::isQQInstalled()) return false;
     permissions_ = permissions;
     auto& state = qqState();

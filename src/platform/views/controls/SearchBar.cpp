@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-constexpr double margin = 8;
+constexpr double kBarMargin = 8;
 constexpr double fieldHeight = 28;
 const Font cancelFont = Font::system(17);
 
@@ -110,14 +110,14 @@ void SearchBar::setShowsCancelButton(bool shows, bool animated) {
 
 void SearchBar::layoutSubviews() {
     const Rect b = bounds();
-    const double cancelWidth = std::ceil(textSize("取消", cancelFont).width) + margin;
-    double right = b.maxX() - margin;
+    const double cancelWidth = std::ceil(textSize("取消", cancelFont).width) + kBarMargin;
+    double right = b.maxX() - kBarMargin;
     cancel_->setHidden(!showsCancel_);
     if (showsCancel_) {
-        cancel_->setFrame(Rect(b.maxX() - margin / 2 - cancelWidth, b.minY(), cancelWidth, b.height()));
-        right = cancel_->frame().minX() - margin / 2;
+        cancel_->setFrame(Rect(b.maxX() - kBarMargin / 2 - cancelWidth, b.minY(), cancelWidth, b.height()));
+        right = cancel_->frame().minX() - kBarMargin / 2;
     }
-    field_->setFrame(Rect(b.minX() + margin, b.midY() - fieldHeight / 2, std::max(0.0, right - b.minX() - margin), fieldHeight));
+    field_->setFrame(Rect(b.minX() + kBarMargin, b.midY() - fieldHeight / 2, std::max(0.0, right - b.minX() - kBarMargin), fieldHeight));
 }
 
 void SearchBar::draw(cairo_t* cr, const Rect&) {

@@ -43,21 +43,17 @@ struct DispatchState {
     TapSeries taps;
 };
 
-DispatchState& state() {
+DispatchState& dispatchState() {
     static DispatchState s;
     return s;
 }
 
 Sequence& sequence() {
-    return state().sequence;
+    return dispatchState().sequence;
 }
 
 double now() {
     return std::chrono::duration<double>(RunLoop::main().clock().monotonic().time_since_epoch()).count();
-}
-
-double distance(Point a, Point b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
 }
 
 bool finished(GestureState s) {
@@ -76,7 +72,7 @@ bool simultaneous(GestureRecognizer& a, GestureRecognizer& b) {
 // Every recognizer in play, those of the sequence first.
 std::vector<RecognizerRef> inPlay() {
     std::vector<RecognizerRef> all = sequence().recognizers;
-    for (auto& r : state().pending) {
+    for (auto& r : dispatchState().pending) {
         if (!contains(all, r.get())) all.push_back(r);
     }
     return all;
@@ -84,7 +80,7 @@ std::vector<RecognizerRef> inPlay() {
 
 // Lets go of the undecided recognizers that have decided (or whose view has gone).
 void settlePending() {
-    auto& pending = state().pending;
+    auto& pending = dispatchState().pending;
     for (auto& r : std::vector(pending)) {
         if (r->view() && r->isWaiting()) continue;
         std::erase(pending, r);
@@ -100,7 +96,7 @@ void tellView(void (Responder::*handler)(const TouchEvent&)) {
 }
 
 int tapCountFor(View& root, Point windowPoint, double at) {
-    const TapSeries& last = state().taps;
+    const TapSeries& last = dispatchState().taps;
     const bool continues = last.count > 0 && last.root.lock().get() == &root && at >= last.endedAt &&
                            at - last.endedAt <= Touch::multiTapInterval &&
                            distance(windowPoint, last.location) <= Touch::multiTapDistance;
@@ -112,7 +108,7 @@ void begin(View& root, Point windowPoint) {
     root.layoutIfNeeded();
     const double at = now();
     const int tapCount = tapCountFor(root, windowPoint, at);
-    state().taps.count = 0;
+    dispatchState().taps.count = 0;
     View* hit = root.hitTest(root.convertPointFrom(windowPoint, nullptr));
     const Touch touch{windowPoint, windowPoint, tapCount, TouchPhase::Began, hit, at};
     std::vector<RecognizerRef> recognizers;
@@ -126,10 +122,10 @@ void begin(View& root, Point windowPoint) {
     // Undecided recognizers that do not see this touch give up; those waiting for a further tap
     // first, so that those waiting for them to fail may still act.
     for (bool dependants : {false, true}) {
-        for (auto& r : std::vector(state().pending)) {
+        for (auto& r : std::vector(dispatchState().pending)) {
             if (r->waitsForAnother() != dependants) continue;
             if (contains(s.recognizers, r.get())) {
-                std::erase(state().pending, r);
+                std::erase(dispatchState().pending, r);
             } else if (r->view()) {
                 r->fail();
             }
@@ -165,11 +161,11 @@ void follow(TouchPhase phase, Point windowPoint) {
     tellView(phase == TouchPhase::Ended ? &Responder::touchesEnded : &Responder::touchesCancelled);
     const Sequence done = std::exchange(s, Sequence{});
     if (phase == TouchPhase::Ended && done.travelled <= 10) {
-        state().taps = TapSeries{done.root, windowPoint, done.touch.timestamp, done.touch.tapCount};
+        dispatchState().taps = TapSeries{done.root, windowPoint, done.touch.timestamp, done.touch.tapCount};
     }
     for (auto& r : done.recognizers) {
         if (r->view() && r->isWaiting()) {
-            if (!contains(state().pending, r.get())) state().pending.push_back(r);
+            if (!contains(dispatchState().pending, r.get())) dispatchState().pending.push_back(r);
         } else {
             r->resetAfterSequence();
         }
@@ -236,9 +232,9 @@ void dispatchPinch(View& root, TouchPhase phase, Point windowPoint, double scale
 void resetTouchState() {
     cancelTouch();
     for (auto& r : std::exchange(pinchers(), {})) r->resetAfterSequence();
-    const auto pending = std::exchange(state().pending, {});
+    const auto pending = std::exchange(dispatchState().pending, {});
     for (auto& r : pending) r->resetAfterSequence();
-    state().taps = TapSeries{};
+    dispatchState().taps = TapSeries{};
 }
 
 Point Touch::locationIn(const View* view) const {
@@ -302,7 +298,7 @@ void gestureDidResolve(GestureRecognizer&) {
 }
 
 bool gestureIsInPlay(const GestureRecognizer& recognizer) {
-    return contains(sequence().recognizers, &recognizer) || contains(state().pending, &recognizer);
+    return contains(sequence().recognizers, &recognizer) || contains(dispatchState().pending, &recognizer);
 }
 
 }  // namespace detail

@@ -10,10 +10,6 @@
 namespace platform {
 
 namespace {
-double distance(Point a, Point b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
 // A window-coordinate vector in `view`'s coordinates (its transforms' linear part).
 Point vectorIn(const View* view, Point v) {
     if (!view) return v;

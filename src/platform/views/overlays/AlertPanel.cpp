@@ -26,7 +26,7 @@ ViewRef makeBox() {
     return box;
 }
 
-std::shared_ptr<Label> makeLabel(Font font, Color color) {
+std::shared_ptr<Label> makePanelLabel(Font font, Color color) {
     auto label = View::make<Label>();
     label->setFont(font);
     label->setTextColor(color);
@@ -39,9 +39,9 @@ std::shared_ptr<Label> makeLabel(Font font, Color color) {
 
 AlertPanel::AlertPanel(Style style, std::string title, std::string message)
     : style_(style), box_(makeBox()),
-      titleLabel_(makeLabel(style == Style::Alert ? Font::boldSystem(17) : Font::boldSystem(13),
+      titleLabel_(makePanelLabel(style == Style::Alert ? Font::boldSystem(17) : Font::boldSystem(13),
                             style == Style::Alert ? Color::black() : sheetTextGrey)),
-      messageLabel_(makeLabel(Font::system(13), style == Style::Alert ? Color::black() : sheetTextGrey)) {
+      messageLabel_(makePanelLabel(Font::system(13), style == Style::Alert ? Color::black() : sheetTextGrey)) {
     setBackgroundColor(Color::black().withAlpha(0.4));
     addSubview(box_);
     box_->drawHook = [this](cairo_t* cr, const Rect&) {

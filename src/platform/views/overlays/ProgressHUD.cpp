@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 constexpr double gap = 4;
 
-std::shared_ptr<Label> makeLabel(Font font, int lines) {
+std::shared_ptr<Label> makeHUDLabel(Font font, int lines) {
     auto label = View::make<Label>();
     label->setFont(font);
     label->setTextColor(Color::whiteColor());
@@ -24,7 +24,7 @@ std::shared_ptr<Label> makeLabel(Font font, int lines) {
 
 ProgressHUD::ProgressHUD(const View& view)
     : View(view.bounds()), box_(View::make<View>()), indicator_(View::make<ActivityIndicatorView>(ActivityIndicatorStyle::WhiteLarge)),
-      label_(makeLabel(Font::boldSystem(16), 1)), details_(makeLabel(Font::boldSystem(12), 0)) {
+      label_(makeHUDLabel(Font::boldSystem(16), 1)), details_(makeHUDLabel(Font::boldSystem(12), 0)) {
     setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     setOpaque(false);
     setAlpha(0);

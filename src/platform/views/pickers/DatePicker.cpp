@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-WallTime now() {
+WallTime clockNow() {
     return RunLoop::main().clock().now();
 }
 }  // namespace
@@ -43,7 +43,7 @@ DatePicker::DatePicker() : DatePicker(Rect(0, 0, Screen::main().bounds().width()
 
 DatePicker::DatePicker(const Rect& frame)
     : Control(frame),
-      wheels_(options_, now(), now()),
+      wheels_(options_, clockNow(), clockNow()),
       picker_(View::make<PickerView>(Rect({0, 0}, frame.size))),
       wiring_(std::make_shared<Wiring>(*this)) {
     picker_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
@@ -93,7 +93,7 @@ void DatePicker::setDate(WallTime date, bool animated) {
 }
 
 void DatePicker::rebuild() {
-    wheels_ = DateWheels(options_, wheels_.date(), now());
+    wheels_ = DateWheels(options_, wheels_.date(), clockNow());
     picker_->reloadAllComponents();
     showRows(false);
 }

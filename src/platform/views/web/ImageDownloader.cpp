@@ -15,19 +15,13 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
 #include "platform/http/HttpClient.h"
+#include "platform/views/web/WebAddress.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isWebURL(const std::string& url) {
-    const auto afterScheme = [&](std::string_view scheme) {
-        return url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0;
-    };
-    return afterScheme("http://") || afterScheme("https://");
-}
 
 // The disk cache's file name of a URL: the hex MD5 of the URL, so any URL makes a safe name.
 std::string fileNameForURL(const std::string& url) {

@@ -8,17 +8,11 @@
 #include "platform/core/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "platform/views/text/TextLayout.h"
+#include "platform/views/web/WebAddress.h"
 
 namespace platform {
 
 namespace {
-
-bool isWebURL(const std::string& url) {
-    const auto after = [&](std::string_view scheme) {
-        return url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0;
-    };
-    return after("http://") || after("https://");
-}
 
 char lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
