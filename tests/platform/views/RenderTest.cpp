@@ -1,5 +1,6 @@
 // Rendering view trees to pixels: what a person would see is where the views say it is.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -483,6 +484,92 @@ TEST_F(CoveredBackgrounds, aViewWhoseDrawingTakesAwayTheCoverLeavesNoHole) {
     holder->drawHook = [&](cairo_t*, const Rect&) { cover->removeFromSuperview(); };
     const ImageRef image = renderToImage(*root, 2);
     EXPECT_EQ(at(*image, 50, 50), kRed);
+}
+
+// What a view's draw hook finds in the context: where it draws, and the line width, source and
+// clip it starts with.
+struct HookState {
+    cairo_matrix_t matrix{};
+    double lineWidth = 0;
+    cairo_pattern_type_t sourceType = CAIRO_PATTERN_TYPE_SOLID;
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    double clip[4] = {};
+
+    static HookState of(cairo_t* cr) {
+        HookState s;
+        cairo_get_matrix(cr, &s.matrix);
+        s.lineWidth = cairo_get_line_width(cr);
+        s.sourceType = cairo_pattern_get_type(cairo_get_source(cr));
+        if (s.sourceType == CAIRO_PATTERN_TYPE_SOLID) {
+            cairo_pattern_get_rgba(cairo_get_source(cr), &s.red, &s.green, &s.blue, &s.alpha);
+        }
+        cairo_clip_extents(cr, &s.clip[0], &s.clip[1], &s.clip[2], &s.clip[3]);
+        return s;
+    }
+    bool operator==(const HookState& o) const {
+        const cairo_matrix_t& m = matrix;
+        const cairo_matrix_t& n = o.matrix;
+        return m.xx == n.xx && m.yx == n.yx && m.xy == n.xy && m.yy == n.yy && m.x0 == n.x0 && m.y0 == n.y0 &&
+               lineWidth == o.lineWidth && sourceType == o.sourceType && red == o.red && green == o.green &&
+               blue == o.blue && alpha == o.alpha && std::equal(clip, clip + 4, o.clip);
+    }
+};
+
+TEST_F(Render, aViewDrawsInTheSameStateWhateverItsEarlierSiblingsDrew) {
+    struct Case {
+        const char* name;
+        std::function<void(View& sibling)> build;
+    } cases[] = {
+        {"a border", [](View& v) { v.setBorderWidth(7); v.setBorderColor(Color::red()); }},
+        {"a pattern background",
+         [](View& v) { v.setBackgroundPatternImage(Image::solid(Color::red(), {3, 3}, 2)); }},
+        {"alpha", [](View& v) { v.setAlpha(0.5); }},
+        {"a shadow", [](View& v) { v.setShadowOpacity(0.8); v.setShadowRadius(4); }},
+        {"a turned child with a border",
+         [](View& v) {
+             auto child = box(Rect(5, 5, 20, 20), Color::blue(), v);
+             child->setTransform(AffineTransform::rotation(0.7));
+             child->setBorderWidth(3);
+         }},
+        {"a round clip around a child",
+         [](View& v) {
+             v.setClipsToBounds(true);
+             v.setCornerRadius(9);
+             box(Rect(-5, -5, 60, 60), Color::blue(), v);
+         }},
+        {"a background partly covered off the pixel grid",
+         [](View& v) { box(Rect(0.3, 0.7, 20.4, 20.2), Color::blue(), v); }},
+        {"a draw hook that changes the context and leaves it so",
+         [](View& v) {
+             v.drawHook = [](cairo_t* cr, const Rect&) {
+                 cairo_set_line_width(cr, 11);
+                 cairo_translate(cr, 13, 17);
+                 cairo_set_source_rgb(cr, 0, 1, 0);
+                 cairo_rectangle(cr, 0, 0, 5, 5);
+                 cairo_clip(cr);
+             };
+         }},
+    };
+    // The view drawn last, inside a scaled holder, next to where each case's sibling goes.
+    auto drawnState = [&](const std::function<void(View&)>& build) {
+        auto tree = View::make(Rect(0, 0, 100, 100));
+        tree->setBackgroundColor(Color::whiteColor());
+        auto holder = box(Rect(0, 0, 100, 100), Color::whiteColor(), *tree);
+        holder->setTransform(AffineTransform::scale(0.9, 0.9));
+        if (build) build(*box(Rect(5.5, 5.5, 50, 50), Color::red(), *holder));
+        auto probe = View::make(Rect(60, 60, 30, 30));  // (no background: it sets no source of its own)
+        holder->addSubview(probe);
+        std::vector<HookState> seen;
+        probe->drawHook = [&](cairo_t* cr, const Rect&) { seen.push_back(HookState::of(cr)); };
+        renderToImage(*tree, 2);
+        return seen;
+    };
+    const std::vector<HookState> alone = drawnState(nullptr);
+    ASSERT_EQ(alone.size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(drawnState(c.build) == alone);
+    }
 }
 
 TEST_F(Render, anImageKeepsItsPixelsWhileLaterOnesAreDrawn) {
