@@ -1,7 +1,10 @@
 // Rendering view trees to pixels: what a person would see is where the views say it is.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -331,6 +334,272 @@ TEST_F(Render, pngsAreWrittenAtTheScaleAndDrawnTheSameEachTime) {
     EXPECT_EQ(read->pixelWidth(), 300);
     EXPECT_EQ(renderToImage(*root, 2)->pngData(), renderToImage(*root, 2)->pngData());
     EXPECT_FALSE(renderToPng(*root, home() / "no" / "such" / "folder.png"));
+}
+
+// Every pixel of an image, as cairo holds it.
+std::vector<std::uint32_t> pixels(const Image& image) {
+    cairo_surface_t* surface = image.surface();
+    cairo_surface_flush(surface);
+    std::vector<std::uint32_t> all;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                 y * cairo_image_surface_get_stride(surface));
+        all.insert(all.end(), row, row + image.pixelWidth());
+    }
+    return all;
+}
+
+// A plain view with a background colour.
+ViewRef box(Rect frame, Color colour, View& parent) {
+    auto made = View::make(frame);
+    made->setBackgroundColor(colour);
+    parent.addSubview(made);
+    return made;
+}
+
+class CoveredBackgrounds : public Render {
+protected:
+    void TearDown() override {
+        detail::setSkipsCoveredBackgrounds(true);
+        Render::TearDown();
+    }
+};
+
+TEST_F(CoveredBackgrounds, leavingThemOutKeepsEveryPixel) {
+    const Color green = Color::green(), grey = Color::rgb(245, 245, 245);
+    struct Case {
+        const char* name;
+        std::function<void(View& root)> build;
+    } cases[] = {
+        {"a child covers its parent whole",
+         [&](View& r) { box(Rect(0, 0, 100, 100), Color::red(), r); }},
+        {"frames off the pixel grid leave their edge pixels part covered",
+         [&](View& r) {
+             auto parent = box(Rect(10.3, 10.7, 70.2, 60.1), Color::red(), r);
+             box(Rect(0.4, 0.2, 50.33, 40.77), Color::blue(), *parent);
+             box(Rect(20.1, 20.9, 50, 10.05), green, *parent);
+         }},
+        {"a later sibling covers part of an earlier one, never the other way",
+         [&](View& r) {
+             box(Rect(10, 10, 50, 50), Color::red(), r);
+             box(Rect(30.5, 30.5, 50, 50), Color::blue(), r);
+             box(Rect(5, 40, 30, 10.25), green, r);
+         }},
+        {"alpha, a translucent colour and round corners cover nothing",
+         [&](View& r) {
+             box(Rect(0, 0, 100, 100), Color::blue(), r);
+             box(Rect(10, 10, 80, 20), Color::red(), r)->setAlpha(0.5);
+             box(Rect(10, 40, 80, 20), Color(1, 0, 0, 0.5), r);
+             box(Rect(10, 70, 80, 20), Color::red(), r)->setCornerRadius(8);
+         }},
+        {"a clipping parent limits what its child covers",
+         [&](View& r) {
+             auto clip = box(Rect(20.25, 20.75, 40.5, 40.5), Color::blue(), r);
+             clip->setClipsToBounds(true);
+             box(Rect(-10, -10, 80, 80), Color::red(), *clip);
+             auto round = box(Rect(60, 60, 30, 30), Color::blue(), r);
+             round->setClipsToBounds(true);
+             round->setCornerRadius(10);
+             box(Rect(0, 0, 30, 30), Color::red(), *round);
+         }},
+        {"turned and scaled children",
+         [&](View& r) {
+             box(Rect(10, 10, 80, 80), Color::red(), r);
+             box(Rect(30, 30, 40, 40), Color::blue(), r)->setTransform(AffineTransform::rotation(0.5));
+             box(Rect(20, 20, 20, 20), green, r)->setTransform(AffineTransform::scale(1.37, 0.81));
+         }},
+        {"opaque views inside a group with alpha",
+         [&](View& r) {
+             box(Rect(0, 0, 100, 100), Color::blue(), r);
+             auto group = box(Rect(10, 10, 80, 80), Color::red(), r);
+             group->setAlpha(0.6);
+             box(Rect(0, 0, 80, 80), green, *group);
+         }},
+        {"a pattern, a shadow and a border under opaque views",
+         [&](View& r) {
+             auto patterned = View::make(Rect(0, 0, 60, 60));
+             patterned->setBackgroundPatternImage(Image::solid(Color::red(), {3, 3}, 2));
+             r.addSubview(patterned);
+             box(Rect(10, 10, 40, 40), Color::blue(), *patterned);
+             auto shadowed = box(Rect(50, 50, 30, 30), green, r);
+             shadowed->setShadowOpacity(0.8);
+             shadowed->setShadowRadius(6);
+             shadowed->setBorderWidth(3);
+             shadowed->setBorderColor(Color::red());
+             box(Rect(55.5, 55.5, 40, 40), grey, r);
+         }},
+        {"rows of a list over the screen's backgrounds",
+         [&](View& r) {
+             auto screen = box(Rect(0, 0, 100, 100), Color::whiteColor(), r);
+             auto list = box(Rect(0, 0, 100, 100), Color::whiteColor(), *screen);
+             list->setClipsToBounds(true);
+             list->setBounds(Rect(0, 33.3, 100, 100));
+             for (int row = 0; row < 4; ++row) {
+                 auto cell = box(Rect(0, row * 37.7, 100, 37.7), Color::whiteColor(), *list);
+                 box(Rect(8, 30, 84, 0.5), grey, *cell);
+                 auto text = View::make<Label>(Rect(8, 4, 84, 20));
+                 text->setText("第" + std::to_string(row) + "行");
+                 cell->addSubview(text);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const double scale : {1.0, 2.0, 3.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+            auto tree = View::make(Rect(0, 0, 100, 100));
+            tree->setBackgroundColor(Color::whiteColor());
+            c.build(*tree);
+            detail::setSkipsCoveredBackgrounds(false);
+            const std::vector<std::uint32_t> plain = pixels(*renderToImage(*tree, scale));
+            detail::setSkipsCoveredBackgrounds(true);
+            EXPECT_TRUE(pixels(*renderToImage(*tree, scale)) == plain);
+        }
+    }
+}
+
+TEST_F(CoveredBackgrounds, aClipAlreadySetOffThePixelGridKeepsEveryPixel) {
+    box(Rect(0, 0, 100, 100), Color::red(), *root);
+    box(Rect(20, 20, 60, 60), Color::blue(), *root);
+    auto draw = [&] {
+        ImageContext context({100, 100}, false, 2);
+        cairo_t* cr = context.context();
+        cairo_set_source_rgb(cr, 0, 1, 0);
+        cairo_paint(cr);
+        cairo_rectangle(cr, 10.3, 10.3, 50.1, 50.1);
+        cairo_clip(cr);
+        renderView(*root, cr);
+        return pixels(*context.image());
+    };
+    detail::setSkipsCoveredBackgrounds(false);
+    const std::vector<std::uint32_t> plain = draw();
+    detail::setSkipsCoveredBackgrounds(true);
+    EXPECT_TRUE(draw() == plain);
+}
+
+TEST_F(CoveredBackgrounds, aViewWhoseDrawingTakesAwayTheCoverLeavesNoHole) {
+    root->setBackgroundColor(Color::red());
+    auto holder = View::make(Rect(0, 0, 100, 100));
+    root->addSubview(holder);
+    auto cover = box(Rect(0, 0, 100, 100), Color::blue(), *holder);
+    holder->drawHook = [&](cairo_t*, const Rect&) { cover->removeFromSuperview(); };
+    const ImageRef image = renderToImage(*root, 2);
+    EXPECT_EQ(at(*image, 50, 50), kRed);
+}
+
+// What a view's draw hook finds in the context: where it draws, and the line width, source and
+// clip it starts with.
+struct HookState {
+    cairo_matrix_t matrix{};
+    double lineWidth = 0;
+    cairo_pattern_type_t sourceType = CAIRO_PATTERN_TYPE_SOLID;
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    double clip[4] = {};
+
+    static HookState of(cairo_t* cr) {
+        HookState s;
+        cairo_get_matrix(cr, &s.matrix);
+        s.lineWidth = cairo_get_line_width(cr);
+        s.sourceType = cairo_pattern_get_type(cairo_get_source(cr));
+        if (s.sourceType == CAIRO_PATTERN_TYPE_SOLID) {
+            cairo_pattern_get_rgba(cairo_get_source(cr), &s.red, &s.green, &s.blue, &s.alpha);
+        }
+        cairo_clip_extents(cr, &s.clip[0], &s.clip[1], &s.clip[2], &s.clip[3]);
+        return s;
+    }
+    bool operator==(const HookState& o) const {
+        const cairo_matrix_t& m = matrix;
+        const cairo_matrix_t& n = o.matrix;
+        return m.xx == n.xx && m.yx == n.yx && m.xy == n.xy && m.yy == n.yy && m.x0 == n.x0 && m.y0 == n.y0 &&
+               lineWidth == o.lineWidth && sourceType == o.sourceType && red == o.red && green == o.green &&
+               blue == o.blue && alpha == o.alpha && std::equal(clip, clip + 4, o.clip);
+    }
+};
+
+TEST_F(Render, aViewDrawsInTheSameStateWhateverItsEarlierSiblingsDrew) {
+    struct Case {
+        const char* name;
+        std::function<void(View& sibling)> build;
+    } cases[] = {
+        {"a border", [](View& v) { v.setBorderWidth(7); v.setBorderColor(Color::red()); }},
+        {"a pattern background",
+         [](View& v) { v.setBackgroundPatternImage(Image::solid(Color::red(), {3, 3}, 2)); }},
+        {"alpha", [](View& v) { v.setAlpha(0.5); }},
+        {"a shadow", [](View& v) { v.setShadowOpacity(0.8); v.setShadowRadius(4); }},
+        {"a turned child with a border",
+         [](View& v) {
+             auto child = box(Rect(5, 5, 20, 20), Color::blue(), v);
+             child->setTransform(AffineTransform::rotation(0.7));
+             child->setBorderWidth(3);
+         }},
+        {"a round clip around a child",
+         [](View& v) {
+             v.setClipsToBounds(true);
+             v.setCornerRadius(9);
+             box(Rect(-5, -5, 60, 60), Color::blue(), v);
+         }},
+        {"a background partly covered off the pixel grid",
+         [](View& v) { box(Rect(0.3, 0.7, 20.4, 20.2), Color::blue(), v); }},
+        {"a draw hook that changes the context and leaves it so",
+         [](View& v) {
+             v.drawHook = [](cairo_t* cr, const Rect&) {
+                 cairo_set_line_width(cr, 11);
+                 cairo_translate(cr, 13, 17);
+                 cairo_set_source_rgb(cr, 0, 1, 0);
+                 cairo_rectangle(cr, 0, 0, 5, 5);
+                 cairo_clip(cr);
+             };
+         }},
+    };
+    // The view drawn last, inside a scaled holder, next to where each case's sibling goes.
+    auto drawnState = [&](const std::function<void(View&)>& build) {
+        auto tree = View::make(Rect(0, 0, 100, 100));
+        tree->setBackgroundColor(Color::whiteColor());
+        auto holder = box(Rect(0, 0, 100, 100), Color::whiteColor(), *tree);
+        holder->setTransform(AffineTransform::scale(0.9, 0.9));
+        if (build) build(*box(Rect(5.5, 5.5, 50, 50), Color::red(), *holder));
+        auto probe = View::make(Rect(60, 60, 30, 30));  // (no background: it sets no source of its own)
+        holder->addSubview(probe);
+        std::vector<HookState> seen;
+        probe->drawHook = [&](cairo_t* cr, const Rect&) { seen.push_back(HookState::of(cr)); };
+        renderToImage(*tree, 2);
+        return seen;
+    };
+    const std::vector<HookState> alone = drawnState(nullptr);
+    ASSERT_EQ(alone.size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(drawnState(c.build) == alone);
+    }
+}
+
+TEST_F(Render, anImageKeepsItsPixelsWhileLaterOnesAreDrawn) {
+    root->setBackgroundColor(Color::red());
+    ImageRef red = renderToImage(*root, 2);
+    const ImageRef turned = red->withOrientation(ImageOrientation::Down);
+    red.reset();  // its turned variant still holds the pixels
+    root->setBackgroundColor(Color::blue());
+    ImageRef blue = renderToImage(*root, 2);
+    EXPECT_EQ(at(*turned, 50, 50), kRed);
+    EXPECT_EQ(at(*blue, 50, 50), kBlue);
+
+    // Once nobody holds a picture, the next one may be drawn where it was: what no opaque view
+    // covers is transparent all the same, not what was there before.
+    blue.reset();
+    root->setBackgroundColor(std::nullopt);
+    auto spot = View::make(Rect(10.5, 10.5, 20, 20));
+    spot->setBackgroundColor(Color::red());
+    root->addSubview(spot);
+    const ImageRef sparse = renderToImage(*root, 2);
+    EXPECT_EQ(at(*sparse, 20, 20), kRed);
+    EXPECT_EQ(at(*sparse, 50, 50), 0u);
+    EXPECT_EQ(at(*sparse, 10.25, 20), 0u);
+    EXPECT_EQ(pixelAt(*sparse, {10.75, 20}).a, 1);
+    EXPECT_EQ(at(*turned, 50, 50), kRed);
+
+    root->setHidden(true);
+    ImageRef none;
+    for (int i = 0; i < 2; ++i) none = renderToImage(*root, 2);  // the second drawn into the first's pixels
+    EXPECT_EQ(at(*none, 20, 20), 0u);
 }
 
 }  // namespace

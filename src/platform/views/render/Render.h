@@ -5,6 +5,11 @@
 // clipsToBounds) and its border on top, under its transform around the anchor point and with
 // its alpha. A view collapsed by a singular transform (scaled to 0) is skipped with its
 // subtree. Layout runs first.
+//
+// What an opaque background drawn later covers whole (a pixel at a time) is not drawn at all:
+// stacked screens, tables and cells paint each pixel about once, and the picture is the same to
+// the bit. The image of a frame is drawn into the surface of the one before once nobody holds
+// that one any more.
 
 #include <filesystem>
 
@@ -34,5 +39,11 @@ void setSourceColor(cairo_t* cr, const Color& color);
 
 // The colour (not premultiplied) of an image's pixel under `point` (in points).
 Color pixelAt(const Image& image, Point point);
+
+namespace detail {
+// Whether drawing leaves out the covered parts of backgrounds (on at first). The pictures are
+// the same either way; off, they are drawn the plain way, to compare.
+void setSkipsCoveredBackgrounds(bool skips);
+}  // namespace detail
 
 }  // namespace platform

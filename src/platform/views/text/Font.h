@@ -1,6 +1,8 @@
 #pragma once
 // Fonts: the one pinned system font, Noto Sans CJK SC, regular or bold, at a size in points
 // (a point is a pixel at scale 1). Metrics come from Pango, as every measured text does.
+// Characters the pinned font lacks come from fontconfig's fallback fonts: emoji from Debian's
+// colour emoji font (Noto Color Emoji), drawn in their own colours whatever the text colour.
 //
 // Lines are 1.4 times the point size high, as with the phone's system CJK font (the pinned
 // font's own line is about 1.45 em): every text is laid out with that line height, so the fixed
