@@ -271,14 +271,18 @@ TEST_F(JJCacheDataHelperTest, damagedFileIsReportedAndRebuilt) {
     }
 }
 
-// Damage found by a statement after opening (the file was overwritten under the open
-// connection): the statement fails as a miss, the file is made anew, and the next store lands.
+// Damage found by a statement after opening (the file, its write-ahead log and its index were overwritten
+// under the open connection): the statement fails as a miss, the file is made anew, and the next
+// store lands.
 TEST_F(JJCacheDataHelperTest, damageFoundLaterIsRebuiltToo) {
     JJCacheDataHelper cache(file());
     ASSERT_TRUE(store(cache, "k", "v"));
-    {
-        std::fstream f(file(), std::ios::binary | std::ios::in | std::ios::out);
-        f << std::string(8192, '\x5a');
+    for (const std::string suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path damaged = file().string() + suffix;
+        if (!std::filesystem::exists(damaged)) continue;
+        const auto size = std::max<std::uintmax_t>(std::filesystem::file_size(damaged), 8192);
+        std::fstream f(damaged, std::ios::binary | std::ios::in | std::ios::out);
+        f << std::string(size, '\x5a');
     }
     LogCapture log;
     EXPECT_FALSE(cache.queryCacheWithUrl("k").responseData);
