@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using platform::test::bytesOf;
 
 class JJCacheDataHelperTest : public test::Fixture {
 protected:
