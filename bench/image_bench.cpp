@@ -1,17 +1,50 @@
-// Image hot paths: a camera-sized photo scaled to the 800-point upload width, and the JPEG
-// encodings the uploads use (quality 0.1) and the temporary files use (quality 1.0).
-// Run: build/<dir>/bench/image_bench
+// Image hot paths: a camera-sized photo scaled to the 800-point upload width, the JPEG encodings
+// the uploads use (quality 0.1) and the temporary files use (quality 1.0), and a picked photo's
+// file prepared for an upload: a 12-megapixel JPEG (4000 x 3000, photo-like, quality 90, made
+// when the benchmark starts) to the 800-wide quality-0.1 JPEG the upload sends,
+//   - through ScaledImage::fromFile (decoded at 2/8 of its size, then scaled the rest of the way),
+//   - as before: decoded whole, then scaled,
+//   - the uploader's step alone for a photo the picker decoded whole already: from the JPEG the
+//     photo kept, and as before from its bitmap,
+//   - and, as the anchor, `vipsthumbnail` (Debian's libvips-tools; a process of its own each time)
+//     making the same 800-wide quality-10 JPEG from the file, when it is on PATH.
+// Wall-clock times, so that the anchor's process counts as a whole, and CPU times (the anchor's
+// is its process's, every thread of it, start-up included: "child CPU ms"); a summary line at the
+// end gives the road's medians over the anchor's. On a busy machine the wall-clock figures mostly
+// measure waiting for a processor, the anchor's threads more than the road's one: compare CPU.
+// Run: build/<dir>/bench/image_bench [--benchmark_repetitions=5]
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/media/Image.h"
+#include "platform/media/ScaledImage.h"
+
+extern char** environ;
 
 using namespace platform;
+namespace fs = std::filesystem;
 
 namespace {
+
+constexpr double kUploadWidth = 800, kUploadQuality = 0.1;
 
 // 1600 x 1200 with gradients and grain, so the encoders see photo-like data.
 const ImageRef& photo() {
@@ -62,6 +95,228 @@ void decodeJpeg(benchmark::State& state) {
 }
 BENCHMARK(decodeJpeg)->Unit(benchmark::kMillisecond);
 
+// --- A picked photo's file to the upload's bytes ---
+
+fs::path benchFolder() { return fs::temp_directory_path() / ("muyou-image-bench-" + std::to_string(::getpid())); }
+
+// A 4000 x 3000 photo-like JPEG at quality 90 (a sky, soft shapes, sensor-like grain), written
+// once into the bench's folder by the project's encoder.
+const fs::path& photoFile() {
+    static const fs::path file = [] {
+        constexpr int kWidth = 4000, kHeight = 3000;
+        ImageContext context({double(kWidth), double(kHeight)}, true, 1);
+        cairo_t* cr = context.context();
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, kHeight);
+        cairo_pattern_add_color_stop_rgb(sky, 0, 0.35, 0.55, 0.85);
+        cairo_pattern_add_color_stop_rgb(sky, 0.6, 0.85, 0.8, 0.7);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 0.3, 0.4, 0.2);
+        cairo_set_source(cr, sky);
+        cairo_paint(cr);
+        cairo_pattern_destroy(sky);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (int i = 0; i < 400; ++i) {
+            const double x = unit(random) * kWidth, y = unit(random) * kHeight, r = 20 + unit(random) * 300;
+            cairo_pattern_t* blob = cairo_pattern_create_radial(x, y, 0, x, y, r);
+            cairo_pattern_add_color_stop_rgba(blob, 0, unit(random), unit(random), unit(random), 0.6);
+            cairo_pattern_add_color_stop_rgba(blob, 1, unit(random), unit(random), unit(random), 0);
+            cairo_set_source(cr, blob);
+            cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_pattern_destroy(blob);
+        }
+        cairo_surface_t* bitmap = cairo_get_target(cr);
+        cairo_surface_flush(bitmap);
+        unsigned char* pixels = cairo_image_surface_get_data(bitmap);
+        const int stride = cairo_image_surface_get_stride(bitmap);
+        std::normal_distribution<double> grain(0, 6);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(y) * stride);
+            for (int x = 0; x < kWidth; ++x) {
+                const int g = int(std::lround(grain(random)));
+                const std::uint32_t p = row[x];
+                std::uint32_t out = 0xFF000000;
+                for (int shift = 0; shift < 24; shift += 8)
+                    out |= std::uint32_t(std::clamp(int(p >> shift & 0xFF) + g, 0, 255)) << shift;
+                row[x] = out;
+            }
+        }
+        cairo_surface_mark_dirty(bitmap);
+        const auto jpeg = context.image()->jpegData(0.9);
+        fs::create_directories(benchFolder());
+        const fs::path path = benchFolder() / "photo.jpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        return path;
+    }();
+    return file;
+}
+
+// The road: the file decoded no larger than needed, scaled into the JPEG encoder (and, as the
+// uploader also does, the PNG writer).
+void photoFileToUploadJpeg(benchmark::State& state) {
+    const bool png = state.range(0) != 0;
+    const fs::path pngFile = png ? benchFolder() / "headimage.png" : fs::path();
+    photoFile();
+    std::size_t bytes = 0;
+    int eighths = 0;
+    for (auto _ : state) {
+        const auto scaled = ScaledImage::fromFile(photoFile(), kUploadWidth);
+        const auto encoded = scaled ? scaled->encode(kUploadQuality, pngFile) : ScaledImage::Encoded{};
+        if (!encoded.jpeg || encoded.pngWritten != png) {
+            state.SkipWithError("the photo cannot be prepared");
+            break;
+        }
+        bytes = encoded.jpeg->size();
+        eighths = scaled->decodedEighths();
+    }
+    state.counters["jpeg kB"] = double(bytes) / 1024;
+    state.counters["decoded eighths"] = eighths;
+    state.SetLabel(png ? "with headimage.png" : "JPEG only");
+}
+BENCHMARK(photoFileToUploadJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Before: the file decoded whole, then scaled into the encoder.
+void photoFileDecodedWholeToUploadJpeg(benchmark::State& state) {
+    photoFile();
+    for (auto _ : state) {
+        const auto scaled = ScaledImage::make(Image::fromFile(photoFile()), kUploadWidth);
+        const auto jpeg = scaled ? scaled->jpegData(kUploadQuality) : std::nullopt;
+        if (!jpeg) {
+            state.SkipWithError("the photo cannot be prepared");
+            break;
+        }
+        benchmark::DoNotOptimize(jpeg->data());
+    }
+    state.SetLabel("JPEG only");
+}
+BENCHMARK(photoFileDecodedWholeToUploadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The uploader's step with a photo the picker has decoded already: from the JPEG the photo kept
+// (decoded again at 2/8), or, as before, from its whole bitmap.
+void pickedPhotoToUploadJpeg(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
+    const ImageRef picked = kept ? Image::photoFromFile(photoFile()) : Image::fromFile(photoFile());
+    for (auto _ : state) {
+        const auto scaled = ScaledImage::make(picked, kUploadWidth);
+        const auto jpeg = scaled ? scaled->jpegData(kUploadQuality) : std::nullopt;
+        if (!jpeg) {
+            state.SkipWithError("the photo cannot be prepared");
+            break;
+        }
+        benchmark::DoNotOptimize(jpeg->data());
+    }
+    state.SetLabel(kept ? "from the JPEG it kept" : "from its whole bitmap");
+}
+BENCHMARK(pickedPhotoToUploadJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `program` when it is on PATH.
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const fs::path folder(std::string(rest.substr(0, colon)));
+        if (::access((folder / program).c_str(), X_OK) == 0) return true;
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return false;
+}
+
+// Runs a command to its end, its output to /dev/null; false when it could not start or failed.
+bool run(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// User and system time of the children waited for so far, every thread of them.
+double childrenCpuMilliseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The anchor: vipsthumbnail makes the 800-wide, quality-10 JPEG from the file.
+void vipsthumbnailAnchor(benchmark::State& state) {
+    if (!onPath("vipsthumbnail")) {
+        state.SkipWithError("vipsthumbnail is not on PATH, so there is no anchor figure "
+                            "(apt-get install libvips-tools gives it)");
+        return;
+    }
+    const fs::path out = benchFolder() / "vips.jpg";
+    const std::vector<std::string> command = {"vipsthumbnail", photoFile().string(), "--size",
+                                              std::to_string(int(kUploadWidth)) + "x", "-o",
+                                              out.string() + "[Q=10,strip]"};
+    if (!run(command)) {
+        state.SkipWithError("vipsthumbnail failed");
+        return;
+    }
+    const double before = childrenCpuMilliseconds();
+    for (auto _ : state)
+        if (!run(command)) state.SkipWithError("vipsthumbnail failed");
+    state.counters["child CPU ms"] = (childrenCpuMilliseconds() - before) / double(state.iterations());
+    state.SetLabel("a process each time");
+}
+BENCHMARK(vipsthumbnailAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints as the console does, and keeps each case's real and CPU time per iteration (the
+// medians when repeated) for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            Times& times = times_[run.run_name.str()];
+            times.real = run.GetAdjustedRealTime();
+            times.cpu = run.GetAdjustedCPUTime();
+            if (const auto child = run.counters.find("child CPU ms"); child != run.counters.end())
+                times.cpu = child->second.value;
+        }
+    }
+
+    // The road over the anchor, when both ran.
+    void printSummary() const {
+        const auto road = times_.find("photoFileToUploadJpeg/0/real_time");
+        const auto anchor = times_.find("vipsthumbnailAnchor/real_time");
+        if (road == times_.end() || anchor == times_.end()) return;
+        const Times& r = road->second;
+        const Times& a = anchor->second;
+        std::printf("photo file to upload JPEG over vipsthumbnail: wall %.1f / %.1f ms = %.2fx, CPU %.1f / %.1f ms = %.2fx\n",
+                    r.real, a.real, r.real / a.real, r.cpu, a.cpu, r.cpu / a.cpu);
+    }
+
+private:
+    struct Times {
+        double real = 0, cpu = 0;  // ms
+    };
+    std::map<std::string, Times> times_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(benchFolder(), ec);
+    return 0;
+}

@@ -59,12 +59,6 @@ std::optional<std::string> percentDecode(std::string_view text) {
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // The upright image drawn into a new bitmap of `size` pixels: `dest` is where the whole image
 // goes (so parts outside are cut off).
 ImageRef redraw(const Image& image, Size size, const Rect& dest) {
@@ -130,8 +124,7 @@ std::size_t AssetRepresentation::getBytes(std::uint8_t* buffer, std::uint64_t of
 
 ImageRef AssetRepresentation::fullResolutionImage() const {
     if (AssetLibrary::typeOfFile(path_) != AssetType::Photo) return nullptr;
-    const auto bytes = readAll(path_);
-    return bytes ? Image::decode(*bytes) : nullptr;
+    return Image::photoFromFile(path_);
 }
 
 ImageRef AssetRepresentation::fullScreenImage() const {

@@ -59,7 +59,8 @@ public:
     // A read failure returns 0 and sets `error` (when given).
     std::size_t getBytes(std::uint8_t* buffer, std::uint64_t offset, std::size_t length,
                          MediaError* error = nullptr) const;
-    // The photo at its own size, upright when drawn; none for a movie or an unreadable file.
+    // The photo at its own size, upright when drawn (Image::photoFromFile: a JPEG keeps its bytes
+    // for a quick small decode); none for a movie or an unreadable file.
     ImageRef fullResolutionImage() const;
     // The photo scaled down (never up) to fit within fullScreenSide pixels a side.
     ImageRef fullScreenImage() const;

@@ -8,6 +8,7 @@
 // whole: ScaledImage feeds them band by band.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,10 @@ inline constexpr std::uint32_t kMaxSide = 32767;
 // The JPEG format's limit on either side.
 inline constexpr std::uint32_t kMaxJpegSide = 65500;
 
+// The whole file, read at the size it has in one go (a file that grows meanwhile is read to its
+// end); none when it cannot be opened or read, or is not a regular file.
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path);
+
 bool isJpeg(std::span<const std::uint8_t> data);
 bool isPng(std::span<const std::uint8_t> data);
 
@@ -34,6 +39,20 @@ bool isPng(std::span<const std::uint8_t> data);
 cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation,
                             int minUprightWidth = 0);
 cairo_surface_t* decodePng(std::span<const std::uint8_t> data);
+
+// What a JPEG's headers say: its stored size and its EXIF orientation (Up without one).
+struct JpegHeader {
+    int width = 0, height = 0;
+    ImageOrientation orientation = ImageOrientation::Up;
+};
+// The headers alone, without decoding a pixel; none when `data` is no JPEG or they do not read.
+std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> data);
+// The JPEG decoded at `eighths` (1..8) eighths of its size, each side jpegScaledLength() long:
+// libjpeg scales while it transforms the blocks back to pixels, so a photo decoded at 2/8 costs
+// a fraction of one decoded whole. The limits apply to the decoded size.
+cairo_surface_t* decodeJpegEighths(std::span<const std::uint8_t> data, int eighths, ImageOrientation& orientation);
+// A side of `length` pixels decoded at `eighths` eighths: rounded up, as libjpeg rounds it.
+int jpegScaledLength(int length, int eighths);
 
 // A quality of 0..1 (clamped) as libjpeg's 1..100.
 int jpegQuality(double quality);

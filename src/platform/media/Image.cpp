@@ -15,6 +15,35 @@
 #include "platform/media/Codecs.h"
 
 namespace platform {
+
+namespace codecs {
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::vector<std::uint8_t>> data;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        data.emplace(std::size_t(info.st_size) + 1);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == data->size()) data->resize(data->size() * 2);
+            const ssize_t n = ::read(fd, data->data() + used, data->size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) data.reset();
+                break;
+            }
+            used += std::size_t(n);
+        }
+        if (data) data->resize(used);
+    }
+    ::close(fd);
+    return data;
+}
+
+}  // namespace codecs
+
 namespace {
 
 using SurfaceRef = std::shared_ptr<cairo_surface_t>;
@@ -83,31 +112,6 @@ std::string stripExtension(const std::string& name) {
     return name;
 }
 
-// The whole file, read at the size it has (a file that grows meanwhile is read to its end).
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::vector<std::uint8_t>> data;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        data.emplace(std::size_t(info.st_size) + 1);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == data->size()) data->resize(data->size() * 2);
-            const ssize_t n = ::read(fd, data->data() + used, data->size() - used);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (n < 0) data.reset();
-                break;
-            }
-            used += std::size_t(n);
-        }
-        if (data) data->resize(used);
-    }
-    ::close(fd);
-    return data;
-}
-
 struct NamedImages {
     std::mutex mutex;
     std::map<std::string, ImageRef> cache;
@@ -135,11 +139,22 @@ ImageRef Image::decode(std::span<const std::uint8_t> data, double scale, int min
 }
 
 ImageRef Image::fromFile(const std::filesystem::path& path, int minPixelWidth) {
-    const auto data = readFile(path);
+    const auto data = codecs::readFile(path);
     if (!data) return nullptr;
     const std::string stem = path.stem().string();
     const double scale = stem.ends_with("@3x") ? 3 : stem.ends_with("@2x") ? 2 : 1;
     return decode(*data, scale, minPixelWidth);
+}
+
+ImageRef Image::decodePhoto(std::vector<std::uint8_t> data) {
+    ImageRef image = decode(data);
+    if (image && codecs::isJpeg(data)) image->sourceJpeg_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
+    return image;
+}
+
+ImageRef Image::photoFromFile(const std::filesystem::path& path) {
+    auto data = codecs::readFile(path);
+    return data ? decodePhoto(std::move(*data)) : nullptr;
 }
 
 ImageRef Image::named(const std::string& name) {

@@ -62,6 +62,12 @@ public:
     // A file, read in one go; "@2x" or "@3x" at the end of its stem sets the scale.
     // `minPixelWidth` as for decode().
     static ImageRef fromFile(const std::filesystem::path& path, int minPixelWidth = 0);
+    // A photo (one picked or taken), decoded whole as decode() does; a JPEG's bytes are kept
+    // beside the pixels (sourceJpeg(), typically a tenth of their size) so that ScaledImage can
+    // decode it again at a fraction of its size rather than shrink the whole bitmap.
+    static ImageRef decodePhoto(std::vector<std::uint8_t> data);
+    // The same for a photo's file, read in one go.
+    static ImageRef photoFromFile(const std::filesystem::path& path);
     // An image of the app's resources (MUYOU_RESOURCE_DIR/images): NAME@<screen scale>x.png,
     // NAME.png, NAME@2x.png, NAME@3x.png, NAME.jpg, in that order; a ".png" or ".jpg" ending on
     // the name is dropped first. A name with no file gives a light grey 20 x 20 point placeholder
@@ -99,6 +105,9 @@ public:
     EdgeInsets capInsets() const { return capInsets_; }
     ImageRenderingMode renderingMode() const { return renderingMode_; }
     const std::string& name() const { return name_; }
+    // The JPEG the pixels were decoded from, kept by decodePhoto() and photoFromFile() (and
+    // shared by the variants); none for other images.
+    const std::shared_ptr<const std::vector<std::uint8_t>>& sourceJpeg() const { return sourceJpeg_; }
     bool isPlaceholder() const { return placeholder_; }
 
     // --- Encoders (the upright pixels) ---
@@ -130,6 +139,7 @@ private:
     std::shared_ptr<cairo_surface_t> uprightSurface() const;
 
     std::shared_ptr<cairo_surface_t> surface_;
+    std::shared_ptr<const std::vector<std::uint8_t>> sourceJpeg_;
     double scale_ = 1;
     ImageOrientation orientation_ = ImageOrientation::Up;
     EdgeInsets capInsets_;

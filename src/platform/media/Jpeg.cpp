@@ -98,17 +98,34 @@ void chooseScale(jpeg_decompress_struct& cinfo, bool transposed, int minUprightW
     jpeg_calc_output_dimensions(&cinfo);
 }
 
-bool decodeInto(Decoder& d, std::span<const std::uint8_t> data, ImageOrientation& orientation, int minUprightWidth) {
-    jpeg_decompress_struct& cinfo = d.cinfo;
-    installErrors(d.errors, cinfo.err);
-    if (setjmp(d.errors.jump)) return false;
+// How the decode picks its scale: by a smallest upright width, or a given number of eighths.
+struct ScaleRequest {
+    int minUprightWidth = 0;
+    int eighths = 0;  // 1..8; 0: by minUprightWidth
+};
+
+// Reads the headers: the EXIF orientation, and the size into cinfo.
+void readHeader(jpeg_decompress_struct& cinfo, std::span<const std::uint8_t> data, ImageOrientation& orientation) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data.data(), data.size());
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&cinfo, TRUE);
     orientation = exifOrientation(cinfo.marker_list);
+}
+
+bool decodeInto(Decoder& d, std::span<const std::uint8_t> data, ImageOrientation& orientation, ScaleRequest scale) {
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    installErrors(d.errors, cinfo.err);
+    if (setjmp(d.errors.jump)) return false;
+    readHeader(cinfo, data, orientation);
     cinfo.out_color_space = kCairoColorSpace;
-    chooseScale(cinfo, Image::isTransposed(orientation), minUprightWidth);
+    if (scale.eighths > 0) {
+        cinfo.scale_num = unsigned(std::clamp(scale.eighths, 1, 8));
+        cinfo.scale_denom = 8;
+        jpeg_calc_output_dimensions(&cinfo);
+    } else {
+        chooseScale(cinfo, Image::isTransposed(orientation), scale.minUprightWidth);
+    }
     if (cinfo.output_width > kMaxSide || cinfo.output_height > kMaxSide ||
         std::uint64_t(cinfo.output_width) * cinfo.output_height > kMaxPixels)
         return false;
@@ -124,6 +141,16 @@ bool decodeInto(Decoder& d, std::span<const std::uint8_t> data, ImageOrientation
     jpeg_finish_decompress(&cinfo);
     cairo_surface_mark_dirty(d.surface);
     return true;
+}
+
+bool headerInto(jpeg_decompress_struct& cinfo, ErrorManager& errors, std::span<const std::uint8_t> data,
+                JpegHeader& header) {
+    installErrors(errors, cinfo.err);
+    if (setjmp(errors.jump)) return false;
+    readHeader(cinfo, data, header.orientation);
+    header.width = int(cinfo.image_width);
+    header.height = int(cinfo.image_height);
+    return header.width > 0 && header.height > 0;
 }
 
 // A destination that grows a vector, so the JPEG is made where it is handed over.
@@ -217,14 +244,39 @@ struct JpegRowEncoder::State {
     bool failed = false;
 };
 
-cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation, int minUprightWidth) {
+namespace {
+
+cairo_surface_t* decode(std::span<const std::uint8_t> data, ImageOrientation& orientation, ScaleRequest scale) {
     Decoder d{};
-    const bool ok = decodeInto(d, data, orientation, minUprightWidth);
+    const bool ok = decodeInto(d, data, orientation, scale);
     jpeg_destroy_decompress(&d.cinfo);
     if (ok) return d.surface;
     if (d.surface) cairo_surface_destroy(d.surface);
     return nullptr;
 }
+
+}  // namespace
+
+cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation, int minUprightWidth) {
+    return decode(data, orientation, {.minUprightWidth = minUprightWidth});
+}
+
+cairo_surface_t* decodeJpegEighths(std::span<const std::uint8_t> data, int eighths, ImageOrientation& orientation) {
+    if (eighths < 1 || eighths > 8) return nullptr;
+    return decode(data, orientation, {.eighths = eighths});
+}
+
+std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> data) {
+    if (!isJpeg(data)) return std::nullopt;
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors;
+    JpegHeader header;
+    const bool ok = headerInto(cinfo, errors, data, header);
+    jpeg_destroy_decompress(&cinfo);
+    return ok ? std::optional(header) : std::nullopt;
+}
+
+int jpegScaledLength(int length, int eighths) { return int((std::int64_t(length) * eighths + 7) / 8); }
 
 JpegRowEncoder::JpegRowEncoder(int width, int height, int quality) : state_(std::make_unique<State>()) {
     state_->failed = width <= 0 || height <= 0 || std::uint32_t(width) > kMaxJpegSide ||

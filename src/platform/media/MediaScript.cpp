@@ -85,7 +85,7 @@ std::optional<std::string> readMediaScript(const Json& json, MediaScript& script
             (key == "libraryFolder" ? read.libraryFolder : read.cameraMovie) = value.get<std::string>();
         } else if (key == "cameraPhoto") {
             if (!value.is_string()) return fail("the path of an image file");
-            read.cameraPhoto = Image::fromFile(value.get<std::string>());
+            read.cameraPhoto = Image::photoFromFile(value.get<std::string>());
             if (!read.cameraPhoto) return fmt::format("\"cameraPhoto\": {} is not a readable image", value.get<std::string>());
         } else if (key == "albumSaveFailure") {
             if (!value.is_string()) return fail("a text");

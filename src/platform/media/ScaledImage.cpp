@@ -90,6 +90,22 @@ std::optional<ScaledImage> ScaledImage::make(ImageRef image, double targetWidth,
     const Size size = image->size();
     if (!(size.width > 0) || !(size.height > 0)) return std::nullopt;
     const double targetHeight = size.height * (targetWidth / size.width);
+    // A photo that kept its JPEG (and is drawn whole, without caps) is decoded again, small.
+    if (image->sourceJpeg() && image->capInsets() == EdgeInsets{}) {
+        const bool transposed = Image::isTransposed(image->orientation());
+        const int uprightWidth = transposed ? image->pixelHeight() : image->pixelWidth();
+        const int uprightHeight = transposed ? image->pixelWidth() : image->pixelHeight();
+        const int eighths = eighthsFor(uprightWidth, uprightHeight, targetWidth, targetHeight);
+        if (eighths < 8) {
+            if (auto scaled = decodedSmall(*image->sourceJpeg(), eighths, image->orientation(), uprightWidth,
+                                           uprightHeight, targetWidth, targetHeight, bandRows))
+                return scaled;
+        }
+    }
+    return sized(std::move(image), targetWidth, targetHeight, bandRows);
+}
+
+std::optional<ScaledImage> ScaledImage::sized(ImageRef image, double targetWidth, double targetHeight, int bandRows) {
     const int width = pixelsFor(targetWidth, codecs::kMaxSide);
     const int height = pixelsFor(targetHeight, codecs::kMaxJpegSide);
     if (width < 0 || height < 0 || std::uint64_t(width) * std::uint64_t(height) > codecs::kMaxPixels)
@@ -98,13 +114,70 @@ std::optional<ScaledImage> ScaledImage::make(ImageRef image, double targetWidth,
     ScaledImage scaled;
     scaled.opaque_ = !image->hasAlpha() && isWhole(targetWidth) && isWhole(targetHeight);
     scaled.image_ = std::move(image);
-    scaled.targetWidth_ = targetWidth;
-    scaled.targetHeight_ = targetHeight;
+    scaled.targetWidth_ = scaled.drawnWidth_ = targetWidth;
+    scaled.targetHeight_ = scaled.drawnHeight_ = targetHeight;
     scaled.width_ = width;
     scaled.height_ = height;
     const auto byBudget = std::max<std::uint64_t>(1, kBandPixels / std::uint64_t(width));
     scaled.bandRows_ = int(std::min<std::uint64_t>(bandRows > 0 ? std::uint64_t(bandRows) : byBudget, height));
     return scaled;
+}
+
+int ScaledImage::eighthsFor(int uprightWidth, int uprightHeight, double targetWidth, double targetHeight) {
+    const int width = pixelsFor(targetWidth, codecs::kMaxSide), height = pixelsFor(targetHeight, codecs::kMaxJpegSide);
+    if (width < 0 || height < 0 || 2 * targetWidth > uprightWidth || 2 * targetHeight > uprightHeight) return 8;
+    // The fewest eighths whose bitmap still holds the target's pixels both ways (4 always does),
+    // passing over one a hair's breadth from the target's scale without being at it (within
+    // 0.2%): cairo draws a scale so near 1:1 by copying pixels at whole-pixel offsets and by
+    // interpolating at others, so the bands would not agree.
+    auto suits = [&](int eighths) {
+        const double scale = uprightWidth * eighths / 8.0 / targetWidth;  // bitmap to target, both ways
+        return codecs::jpegScaledLength(uprightWidth, eighths) >= width &&
+               codecs::jpegScaledLength(uprightHeight, eighths) >= height && (scale == 1 || scale >= 1.002);
+    };
+    int eighths = 1;
+    while (eighths < 8 && !suits(eighths)) ++eighths;
+    return eighths;
+}
+
+std::optional<ScaledImage> ScaledImage::decodedSmall(std::span<const std::uint8_t> jpeg, int eighths,
+                                                     std::optional<ImageOrientation> orientation, int uprightWidth,
+                                                     int uprightHeight, double targetWidth, double targetHeight,
+                                                     int bandRows) {
+    ImageOrientation exif = ImageOrientation::Up;
+    cairo_surface_t* decoded = codecs::decodeJpegEighths(jpeg, eighths, exif);
+    const ImageRef small = Image::fromSurface(decoded, 1, orientation.value_or(exif));
+    if (!small) return std::nullopt;
+    auto scaled = sized(small, targetWidth, targetHeight, bandRows);
+    if (!scaled) return std::nullopt;
+    scaled->eighths_ = eighths;
+    // The bitmap is the image at eighths/8, each side rounded up to whole pixels: drawn so that
+    // the image's own part meets the target's edges.
+    const Size drawn = small->size();
+    scaled->drawnWidth_ = targetWidth * drawn.width / (uprightWidth * eighths / 8.0);
+    scaled->drawnHeight_ = targetHeight * drawn.height / (uprightHeight * eighths / 8.0);
+    return scaled;
+}
+
+std::optional<ScaledImage> ScaledImage::decode(std::span<const std::uint8_t> data, double targetWidth, int bandRows) {
+    if (!(targetWidth > 0) || !std::isfinite(targetWidth)) return std::nullopt;
+    const auto header = codecs::readJpegHeader(data);
+    if (!header) return make(Image::decode(data), targetWidth, bandRows);
+    const bool transposed = Image::isTransposed(header->orientation);
+    const int uprightWidth = transposed ? header->height : header->width;
+    const int uprightHeight = transposed ? header->width : header->height;
+    const double targetHeight = uprightHeight * (targetWidth / uprightWidth);
+    if (pixelsFor(targetWidth, codecs::kMaxSide) < 0 || pixelsFor(targetHeight, codecs::kMaxJpegSide) < 0)
+        return std::nullopt;  // beyond what make() scales to
+    const int eighths = eighthsFor(uprightWidth, uprightHeight, targetWidth, targetHeight);
+    if (eighths == 8) return make(Image::decode(data), targetWidth, bandRows);
+    return decodedSmall(data, eighths, std::nullopt, uprightWidth, uprightHeight, targetWidth, targetHeight, bandRows);
+}
+
+std::optional<ScaledImage> ScaledImage::fromFile(const fs::path& file, double targetWidth, int bandRows) {
+    const auto data = codecs::readFile(file);
+    if (!data) return std::nullopt;
+    return decode(*data, targetWidth, bandRows);
 }
 
 bool ScaledImage::drawBands(const std::vector<BandSink*>& sinks) const {
@@ -123,7 +196,11 @@ bool ScaledImage::drawBands(const std::vector<BandSink*>& sinks) const {
             cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width_, rows, stride);
         cairo_t* cr = cairo_create(band);
         cairo_translate(cr, 0, -top);
-        image_->draw(cr, Rect(0, 0, targetWidth_, targetHeight_));
+        if (drawnWidth_ != targetWidth_ || drawnHeight_ != targetHeight_) {
+            cairo_rectangle(cr, 0, 0, targetWidth_, targetHeight_);
+            cairo_clip(cr);
+        }
+        image_->draw(cr, Rect(0, 0, drawnWidth_, drawnHeight_));
         const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
         cairo_surface_flush(band);

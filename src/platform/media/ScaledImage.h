@@ -11,9 +11,19 @@
 // and so the JPEG bytes, of drawing it whole; in a taller one, rows next to a band's edge may
 // differ from that by a level or so.
 //
+// A photo's file (or its bytes) can be prepared without decoding it whole: a JPEG whose target
+// is at most half its upright size is decoded at the fewest eighths of its size (libjpeg scales
+// while it decodes, at a fraction of the cost) whose bitmap still holds the target size both
+// ways, and that bitmap is scaled the rest of the way as above (cairo's good filter, which
+// averages every pixel it shrinks over). Its EXIF orientation turns it upright as before. The
+// pixels then look like those of the whole decode scaled, within a few levels, not the same.
+// A picked photo that kept its JPEG (Image::decodePhoto) is prepared the same way by make(),
+// turned upright by its image's orientation: decoding it small again costs less than shrinking
+// its whole bitmap.
+//
 // Typical use, one image of an upload, its JPEG sent and its PNG kept as a file:
 //
-//     const auto scaled = ScaledImage::make(image, 800);
+//     const auto scaled = ScaledImage::make(image, 800);   // or ScaledImage::fromFile(file, 800)
 //     auto encoded = scaled ? scaled->encode(0.1, pngFile) : ScaledImage::Encoded{};
 //     if (!encoded.jpeg) ...  // the image cannot be prepared
 //
@@ -23,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/media/Image.h"
@@ -34,14 +45,25 @@ public:
     // Pixels a band holds at most, unless make() is given a band height.
     static constexpr std::uint64_t kBandPixels = 4u << 20;
 
-    // `image` scaled to `targetWidth` pixels wide. None when there is no image, the width is not
+    // `image` scaled to `targetWidth` pixels wide (from its JPEG decoded small when it kept one
+    // and the target is at most half of it). None when there is no image, the width is not
     // above 0, or the scaled size is beyond 32767 pixels across, 65500 down (the JPEG format's
     // limit) or 100 million pixels. `bandRows` above 0 sets the rows of a band (tests draw in
     // small bands to compare them with drawing whole).
     static std::optional<ScaledImage> make(ImageRef image, double targetWidth, int bandRows = 0);
+    // The image in `data` (JPEG or PNG) scaled to `targetWidth`, a JPEG decoded small when the
+    // target is at most half its upright size (see above), anything else decoded whole and
+    // scaled as make() scales it. None when the data is no image that decodes, or as make().
+    static std::optional<ScaledImage> decode(std::span<const std::uint8_t> data, double targetWidth, int bandRows = 0);
+    // The same for a file, read in one go; none also when it cannot be read.
+    static std::optional<ScaledImage> fromFile(const std::filesystem::path& file, double targetWidth,
+                                               int bandRows = 0);
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // The eighths of its size a JPEG was decoded at for the scaling: 1 to 4 when decoded small,
+    // else 8 (decoded whole, or an image drawn as it is).
+    int decodedEighths() const { return eighths_; }
     // Whether every scaled pixel is opaque: an opaque image scaled to whole pixels both ways.
     bool isOpaque() const { return opaque_; }
 
@@ -67,9 +89,24 @@ private:
     // false when it has failed). False when a band could not be drawn.
     bool drawBands(const std::vector<BandSink*>& sinks) const;
 
+    // The scaled size, the bands and opacity of `image` at `targetWidth` x `targetHeight`.
+    static std::optional<ScaledImage> sized(ImageRef image, double targetWidth, double targetHeight, int bandRows);
+    // The eighths a JPEG of `uprightWidth` x `uprightHeight` pixels is decoded at for the target
+    // size: 1 to 4 when the target is at most half of it, else 8 (whole).
+    static int eighthsFor(int uprightWidth, int uprightHeight, double targetWidth, double targetHeight);
+    // `jpeg` decoded at `eighths` and turned upright by `orientation` (its EXIF's when none).
+    static std::optional<ScaledImage> decodedSmall(std::span<const std::uint8_t> jpeg, int eighths,
+                                                   std::optional<ImageOrientation> orientation, int uprightWidth,
+                                                   int uprightHeight, double targetWidth, double targetHeight,
+                                                   int bandRows);
+
     ImageRef image_;
     double targetWidth_ = 0, targetHeight_ = 0;  // points at scale 1 = pixels, unrounded
+    // Where the image is drawn: the target size, or a little more for a bitmap decoded small
+    // whose last row and column stand for part of a pixel (they hang past the target's edge).
+    double drawnWidth_ = 0, drawnHeight_ = 0;
     int width_ = 0, height_ = 0, bandRows_ = 0;
+    int eighths_ = 8;
     bool opaque_ = false;
 };
 

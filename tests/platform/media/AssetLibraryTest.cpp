@@ -153,8 +153,18 @@ TEST_F(AssetLibraryTest, fullScreenImagesFitTheScreenAndFullSizeOnesKeepTheirPix
         SCOPED_TRACE(c.file);
         auto asset = AssetLibrary().assetAtPath(c.file);
         ASSERT_TRUE(asset);
-        EXPECT_EQ(asset->defaultRepresentation().fullResolutionImage()->size(), c.full);
+        const ImageRef full = asset->defaultRepresentation().fullResolutionImage();
+        EXPECT_EQ(full->size(), c.full);
         EXPECT_EQ(asset->defaultRepresentation().fullScreenImage()->size(), c.screen);
+        // A JPEG keeps its file's bytes, so an upload can decode it again small.
+        std::ifstream in(asset->path(), std::ios::binary);
+        const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        if (asset->path().extension() == ".jpg") {
+            ASSERT_TRUE(full->sourceJpeg());
+            EXPECT_EQ(*full->sourceJpeg(), file);
+        } else {
+            EXPECT_FALSE(full->sourceJpeg());
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Preparing images for an upload: decoding JPEGs no larger than needed, and scaling to a width
-// in bands straight into the encoders, with the pixels of drawing the image whole.
+// in bands straight into the encoders, with the pixels of drawing the image whole; a photo's file
+// prepared from a small decode, looking like the whole decode scaled.
 
 #include <unistd.h>
 
@@ -93,6 +94,56 @@ std::pair<int, int> jpegSize(const std::vector<std::uint8_t>& jpeg) {
 std::vector<std::uint8_t> fileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A JPEG with an EXIF block whose orientation is `exifValue` (1..8), put right after the start.
+std::vector<std::uint8_t> jpegTurnedBy(std::vector<std::uint8_t> jpeg, std::uint8_t exifValue) {
+    const std::vector<std::uint8_t> exif = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                                            1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, exifValue, 0, 0, 0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    return jpeg;
+}
+
+// photo() with a dark bar near its top-left corner, so that no turn or mirror of it looks the same.
+ImageRef lopsidedPhoto(int width, int height) {
+    const ImageRef base = photo(width, height);
+    ImageContext context({double(width), double(height)}, true, 1);
+    base->drawAtPoint(context.context(), {0, 0});
+    cairo_set_source_rgb(context.context(), 0.05, 0.05, 0.1);
+    cairo_rectangle(context.context(), width * 0.1, height * 0.1, width * 0.3, height * 0.15);
+    cairo_fill(context.context());
+    return context.image();
+}
+
+// The largest difference of any channel between the mean colours of the cells of a `cells` x
+// `cells` grid (fewer on a small image) laid over both images: what each region looks like, grain and edges averaged
+// away. INT_MAX when the sizes differ.
+int largestCellDifference(const Image& a, const Image& b, int cells) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return INT_MAX;
+    const int width = a.pixelWidth(), height = a.pixelHeight();
+    cells = std::max(1, std::min({cells, width / 4, height / 4}));  // of 4 x 4 pixels at least
+    int most = 0;
+    for (int cy = 0; cy < cells; ++cy)
+        for (int cx = 0; cx < cells; ++cx) {
+            const int x0 = cx * width / cells, x1 = (cx + 1) * width / cells;
+            const int y0 = cy * height / cells, y1 = (cy + 1) * height / cells;
+            double sums[2][4] = {};
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    for (int i = 0; i < 2; ++i) {
+                        const std::uint32_t p = pixel((i == 0 ? a : b).surface(), x, y);
+                        for (int c = 0; c < 4; ++c) sums[i][c] += p >> (8 * c) & 0xFF;
+                    }
+            const double count = double(x1 - x0) * double(y1 - y0);
+            for (int c = 0; c < 4; ++c)
+                most = std::max(most, int(std::lround(std::abs(sums[0][c] - sums[1][c]) / count)));
+        }
+    return most;
+}
+
+// The pixels a ScaledImage makes, through its PNG.
+ImageRef pixelsOf(const ScaledImage& scaled, const std::filesystem::path& png) {
+    return scaled.writePng(png) ? Image::decode(fileBytes(png)) : nullptr;
 }
 
 class ScaledImageTest : public ::testing::Test {
@@ -295,6 +346,193 @@ TEST_F(ScaledImageTest, aJpegTooLargeToDecodeWholeDecodesSmall) {
     const ImageRef small = Image::decode(*panorama, 1, 4000);
     ASSERT_TRUE(small);
     EXPECT_EQ(small->size(), (Size{5000, 2}));
+}
+
+// A photo's file prepared for an upload: decoded at the fewest eighths of its size that still
+// hold the target when the target is at most half the photo, whole otherwise. Either way it has
+// the size, and looks like, the whole decode scaled; turned upright by its EXIF orientation.
+TEST_F(ScaledImageTest, aPhotosBytesAreDecodedSmallWhenTheTargetIsAtMostHalf) {
+    struct Case {
+        const char* name;
+        int width, height;      // as stored in the file
+        std::uint8_t exif;      // orientation, 0: no EXIF block
+        double target;
+        int eighths;            // expected decode
+        int scaledWidth, scaledHeight;
+    };
+    const Case cases[] = {
+        {"exactly half", 1600, 1200, 0, 800, 4, 800, 600},
+        {"a quarter", 1600, 1200, 0, 400, 2, 400, 300},
+        {"just over a quarter: three eighths", 1600, 1200, 0, 401, 3, 401, 301},
+        {"an eighth and a fraction", 1600, 1200, 0, 150.5, 1, 151, 113},
+        {"odd sizes: four eighths would be within a hair of the target", 1601, 1201, 0, 800, 5, 800, 601},
+        {"odd sizes, just under half", 1611, 1201, 0, 800, 4, 800, 597},
+        {"odd sizes, far smaller", 999, 333, 0, 100, 1, 100, 34},
+        {"tiny and odd", 57, 43, 0, 10, 2, 10, 8},
+        {"stored sideways, upright 1200 x 1600", 1600, 1200, 6, 300, 2, 300, 400},
+        {"stored mirrored and sideways", 1601, 1203, 5, 150, 1, 150, 200},
+        {"upside down", 1600, 1200, 3, 700, 4, 700, 525},
+        {"larger than half: decoded whole", 1600, 1200, 0, 801, 8, 801, 601},
+        {"three quarters: decoded whole", 1600, 1200, 0, 1200, 8, 1200, 900},
+        {"sideways, wider than half the upright width", 1600, 1200, 8, 601, 8, 601, 802},
+        {"enlarged", 333, 250, 0, 800, 8, 800, 601},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto jpeg = lopsidedPhoto(c.width, c.height)->jpegData(0.9);
+        if (c.exif) jpeg = jpegTurnedBy(std::move(jpeg), c.exif);
+        const auto scaled = ScaledImage::decode(jpeg, c.target);
+        ASSERT_TRUE(scaled);
+        EXPECT_EQ(scaled->decodedEighths(), c.eighths);
+        EXPECT_EQ(scaled->width(), c.scaledWidth);
+        EXPECT_EQ(scaled->height(), c.scaledHeight);
+
+        const ImageRef whole = Image::decode(jpeg);
+        ASSERT_TRUE(whole);
+        const auto wholeScaled = ScaledImage::make(whole, c.target);
+        ASSERT_TRUE(wholeScaled);
+        EXPECT_EQ(scaled->width(), wholeScaled->width());
+        EXPECT_EQ(scaled->height(), wholeScaled->height());
+        EXPECT_EQ(scaled->isOpaque(), wholeScaled->isOpaque());
+        // A picked photo that kept its JPEG is prepared the same way.
+        const ImageRef picked = Image::decodePhoto(jpeg);
+        ASSERT_TRUE(picked && picked->sourceJpeg());
+        const auto pickedScaled = ScaledImage::make(picked, c.target);
+        ASSERT_TRUE(pickedScaled);
+        EXPECT_EQ(pickedScaled->decodedEighths(), c.eighths);
+        EXPECT_EQ(pickedScaled->jpegData(0.1), scaled->jpegData(0.1));
+        if (c.eighths == 8) {
+            EXPECT_EQ(scaled->jpegData(0.1), wholeScaled->jpegData(0.1));
+            continue;
+        }
+        const ImageRef small = pixelsOf(*scaled, folder() / "small.png");
+        const ImageRef expected = drawnWhole(whole, c.target);
+        ASSERT_TRUE(small && expected);
+        // The grain is averaged differently; every region keeps its colour, and nothing moves.
+        EXPECT_LE(meanDifference(*small, *expected), 3.0);
+        EXPECT_LE(largestCellDifference(*small, *expected, 8), 3);
+        // Drawn in bands of 7 rows, the same within a level or two.
+        const auto banded = ScaledImage::decode(jpeg, c.target, 7);
+        ASSERT_TRUE(banded);
+        EXPECT_LE(largestDifference(*pixelsOf(*banded, folder() / "banded.png"), *small), 2);
+    }
+}
+
+// A small decode's bitmap is the photo at eighths/8 with each side rounded up, so its last column
+// and row stand for part of a pixel: 1601 x 801 at 1/8 is 201 x 101 for 200.125 x 100.125. The
+// corner of a white part (to 1200 x 792 of the file, 134.9 x 89.04 of the target) stays where it
+// is, instead of creeping in by most of a pixel.
+TEST_F(ScaledImageTest, aSmallDecodeKeepsThePhotosGeometry) {
+    ImageContext context({1601, 801}, true, 1);
+    cairo_set_source_rgb(context.context(), 1, 1, 1);
+    cairo_rectangle(context.context(), 0, 0, 1200, 792);
+    cairo_fill(context.context());
+    const auto jpeg = context.image()->jpegData(1.0);
+    const auto scaled = ScaledImage::decode(jpeg, 180);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->decodedEighths(), 1);
+    const ImageRef small = pixelsOf(*scaled, folder() / "small.png");
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->size(), (Size{180, 91}));
+    auto red = [&](int x, int y) { return int(pixel(small->surface(), x, y) >> 16 & 0xFF); };
+    EXPECT_GE(red(134, 30), 200) << "the last column the white covers (to 92%)";
+    EXPECT_LE(red(135, 30), 40);
+    EXPECT_GE(red(60, 88), 200) << "the last row the white covers";
+    EXPECT_LE(red(60, 89), 40);
+}
+
+// A photo's variants share its JPEG: one turned otherwise is decoded small and turned as the
+// variant says; one with caps is drawn as it is (its middle stretches).
+TEST_F(ScaledImageTest, aPickedPhotosVariantsArePreparedAsTheyDraw) {
+    const auto jpeg = jpegTurnedBy(lopsidedPhoto(1600, 1200)->jpegData(0.9), 6);
+    const ImageRef picked = Image::decodePhoto(jpeg);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->orientation(), ImageOrientation::Right);
+    for (ImageOrientation turn : {ImageOrientation::Up, ImageOrientation::Left, ImageOrientation::DownMirrored}) {
+        SCOPED_TRACE(int(turn));
+        const ImageRef variant = picked->withOrientation(turn);
+        EXPECT_EQ(variant->sourceJpeg(), picked->sourceJpeg());
+        const auto scaled = ScaledImage::make(variant, 200);
+        ASSERT_TRUE(scaled);
+        EXPECT_EQ(scaled->decodedEighths(), variant->size().width == 1600 ? 1 : 2);
+        const ImageRef small = pixelsOf(*scaled, folder() / "small.png");
+        const ImageRef expected = drawnWhole(variant, 200);
+        ASSERT_TRUE(small && expected);
+        EXPECT_LE(meanDifference(*small, *expected), 3.0);
+        EXPECT_LE(largestCellDifference(*small, *expected, 8), 3);
+    }
+
+    const ImageRef capped = picked->resizableImage({10, 10, 10, 10});
+    const auto scaled = ScaledImage::make(capped, 200);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->decodedEighths(), 8);
+    EXPECT_EQ(scaled->jpegData(0.1), drawnWhole(capped, 200)->jpegData(0.1));
+
+    // Images decoded otherwise, and PNGs, keep no bytes.
+    EXPECT_FALSE(Image::decode(jpeg)->sourceJpeg());
+    EXPECT_FALSE(Image::decodePhoto(picked->pngData())->sourceJpeg());
+    EXPECT_FALSE(Image::decodePhoto({1, 2, 3}));
+}
+
+TEST_F(ScaledImageTest, aPhotosFileIsPreparedAsItsBytesAre) {
+    const auto jpeg = jpegTurnedBy(lopsidedPhoto(1600, 1200)->jpegData(0.9), 6);
+    const auto file = folder() / "photo.jpg";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    const auto fromFile = ScaledImage::fromFile(file, 300);
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(fromFile->decodedEighths(), 2);
+    EXPECT_EQ(fromFile->jpegData(0.1), ScaledImage::decode(jpeg, 300)->jpegData(0.1));
+
+    // A PNG is decoded whole and scaled as an image is.
+    const ImageRef image = photo(640, 480);
+    const auto png = folder() / "photo.png";
+    ASSERT_TRUE(ScaledImage::make(image, 640)->writePng(png));
+    const auto fromPng = ScaledImage::fromFile(png, 200);
+    ASSERT_TRUE(fromPng);
+    EXPECT_EQ(fromPng->decodedEighths(), 8);
+    EXPECT_EQ(fromPng->jpegData(0.1), ScaledImage::make(image, 200)->jpegData(0.1));
+}
+
+TEST_F(ScaledImageTest, bytesThatAreNoPhotoGiveNone) {
+    const auto jpeg = photo(1600, 1200)->jpegData(0.9);
+    const std::vector<std::uint8_t> truncated(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2));
+    const std::vector<std::uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    const std::vector<std::uint8_t> headerOnly(jpeg.begin(), jpeg.begin() + 3);
+    const std::pair<const char*, std::optional<ScaledImage>> cases[] = {
+        {"truncated, decoded small", ScaledImage::decode(truncated, 400)},
+        {"truncated, decoded whole", ScaledImage::decode(truncated, 1000)},
+        {"text", ScaledImage::decode(text, 400)},
+        {"nothing", ScaledImage::decode({}, 400)},
+        {"the start of a JPEG alone", ScaledImage::decode(headerOnly, 400)},
+        {"width 0", ScaledImage::decode(jpeg, 0)},
+        {"width NaN", ScaledImage::decode(jpeg, NAN)},
+        {"no such file", ScaledImage::fromFile(folder() / "missing.jpg", 400)},
+        {"a folder", ScaledImage::fromFile(folder(), 400)},
+    };
+    for (const auto& [name, scaled] : cases) EXPECT_FALSE(scaled) << name;
+}
+
+// A panorama wider than a bitmap may be cannot be decoded whole, but a small target needs only
+// an eighth of it.
+TEST_F(ScaledImageTest, aPhotoTooLargeToDecodeWholeIsPreparedFromASmallDecode) {
+    constexpr int kWidth = 40000, kHeight = 16;
+    std::vector<std::uint32_t> row(kWidth);
+    for (int x = 0; x < kWidth; ++x) row[x] = x < kWidth / 2 ? 0xFFFF0000 : 0xFF0000FF;
+    codecs::JpegRowEncoder encoder(kWidth, kHeight, 90);
+    for (int y = 0; y < kHeight; ++y) ASSERT_TRUE(encoder.addRows(reinterpret_cast<const std::uint8_t*>(row.data()), 1, 0));
+    const auto panorama = encoder.finish();
+    ASSERT_TRUE(panorama);
+    EXPECT_FALSE(ScaledImage::make(Image::decode(*panorama), 4000));
+
+    const auto scaled = ScaledImage::decode(*panorama, 4000);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->decodedEighths(), 1);
+    EXPECT_EQ(scaled->width(), 4000);
+    EXPECT_EQ(scaled->height(), 2);
+    const ImageRef pixels = pixelsOf(*scaled, folder() / "panorama.png");
+    ASSERT_TRUE(pixels);
+    EXPECT_LE(channelDifference(pixel(pixels->surface(), 1000, 0), 0xFFFF0000), 12);
+    EXPECT_LE(channelDifference(pixel(pixels->surface(), 3000, 0), 0xFF0000FF), 12);
 }
 
 }  // namespace

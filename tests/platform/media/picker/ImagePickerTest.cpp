@@ -13,6 +13,7 @@
 
 #include "platform/core/Sandbox.h"
 #include "platform/media/AssetLibrary.h"
+#include "platform/media/ScaledImage.h"
 #include "platform/testing/TestImages.h"
 #include "platform/media/picker/ImagePickerController.h"
 #include "platform/testing/ui/UIFixture.h"
@@ -135,6 +136,35 @@ TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
     ASSERT_TRUE(ui.pickPhoto("旅行/01.png"));
     EXPECT_EQ(delegate->picked.back().referenceURL, AssetLibrary().assetAtPath("旅行/01.png")->referenceURL());
     EXPECT_EQ(delegate->picked.back().cropRect, std::nullopt);
+}
+
+// A camera-sized JPEG picked through the grid comes with its file's bytes, so that preparing it
+// for an upload decodes it again at a fraction of its size rather than shrinking its whole bitmap;
+// the upload's JPEG is the one the file makes.
+TEST_F(ImagePickerTest, aPickedJpegIsPreparedForAnUploadFromItsFile) {
+    const auto jpeg = test::threeBands({1600, 1200})->jpegData(0.9);
+    const fs::path file = photoLibraryFolder() / "下载/IMG_0100.jpg";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+
+    present(ImagePickerSourceType::PhotoLibrary);
+    ASSERT_TRUE(ui.pickPhoto("下载/IMG_0100.jpg"));
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    const ImageRef picked = delegate->picked.front().originalImage;
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->size(), (Size{1600, 1200}));
+    ASSERT_TRUE(picked->sourceJpeg());
+    EXPECT_EQ(*picked->sourceJpeg(), jpeg);
+
+    const auto scaled = ScaledImage::make(picked, 400);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->decodedEighths(), 2);
+    EXPECT_EQ(scaled->width(), 400);
+    EXPECT_EQ(scaled->height(), 300);
+    const auto fromFile = ScaledImage::fromFile(file, 400);
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(scaled->jpegData(0.1), fromFile->jpegData(0.1));
+    EXPECT_TRUE(dismissed());
 }
 
 TEST_F(ImagePickerTest, theUserCancelsFromTheCropAndFromTheGrid) {
