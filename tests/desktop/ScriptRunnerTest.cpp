@@ -197,6 +197,25 @@ TEST_F(ScriptRunnerTest, aScriptWorksTheScreenAsAPersonWould) {
     EXPECT_TRUE(err.str().empty()) << err.str();
 }
 
+TEST_F(ScriptRunnerTest, aFieldOfTheScreenUnderThePushedOneIsNotTypedInto) {
+    // A screen with the same field as the root's, over a see-through root, pushed at once.
+    auto signUp = ViewController::make();
+    signUp->view()->setBackgroundColor(Color::clear());
+    auto signUpField = View::make<TextField>(Rect(20, 100, 335, 40));
+    signUpField->setPlaceholder("请输入手机号");
+    signUpField->setKeyboardType(KeyboardType::PhonePad);
+    signUp->view()->addSubview(signUpField);
+    auto open = View::make<Button>(Rect(20, 300, 335, 44), ButtonType::Custom);
+    open->setTitle("注册");
+    open->addTarget(ControlEventTouchUpInside, [&](Control&) { stack->pushViewController(signUp, true); });
+    root->view()->addSubview(open);
+
+    // Typed while the new screen still slides in: only it counts.
+    EXPECT_EQ(run("tap 注册\ntypeInto 请输入手机号 13900000000\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(signUpField->text(), "13900000000");
+    EXPECT_EQ(field->text(), "");
+}
+
 TEST_F(ScriptRunnerTest, waitingRunsTheClockForThatLong) {
     const MonoTime start = loop().clock().monotonic();
     EXPECT_EQ(run("tap 登录\nwait 0.5"), ScriptOutcome::Finished);
