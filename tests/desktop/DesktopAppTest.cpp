@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop/DesktopApp.h"
+#include "desktop/ScriptRunner.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
 #include "platform/media/Image.h"
@@ -78,6 +81,16 @@ TEST(ProgramOptions, mistakesAreNamed) {
         ASSERT_TRUE(std::holds_alternative<OptionsError>(parsed));
         EXPECT_EQ(std::get<OptionsError>(parsed).message, c.message);
     }
+}
+
+TEST(ProgramOptions, helpListsEveryVerbAScriptKnows) {
+    const std::string help = desktop::usage("muyou");
+    for (const std::string& verb : desktop::scriptVerbs()) {
+        SCOPED_TRACE(verb);
+        // At the start of a line of the list, followed by its arguments or the end of the line.
+        EXPECT_TRUE(std::regex_search(help, std::regex("\n +" + verb + "( |\n)"))) << help;
+    }
+    EXPECT_NE(help.find("swipe up|down"), std::string::npos) << help;
 }
 
 // A small app: a "开始" button that shows "好了" a second after its tap.

@@ -259,6 +259,14 @@ public:
     // failure (and none) when there is no such row or it never comes into view.
     TableViewCell* scrollToRow(TableView& table, IndexPath row);
     CollectionViewCell* scrollToItem(CollectionView& collection, IndexPath item);
+    // The scroll view a person scrolls up and down: of those on screen that scroll vertically,
+    // the one that shows the most (the front-most of equals); none when none does.
+    ScrollView* mainVerticalScrollView() const;
+    // Drags the main vertical scroll view a finger's length at a time, slowly, down to its end
+    // and then back up to its top, until a view inside it showing `text` (see findByText) is
+    // wholly in view; returns that view. One on screen already needs no scrolling. A test
+    // failure (and none) when no such view comes into view, or nothing on screen scrolls.
+    View* scrollToText(const std::string& text, Where where = Where::current());
     // Scrolls the row (item) into view and taps its cell.
     bool tapRow(TableView& table, IndexPath row);
     bool tapItem(CollectionView& collection, IndexPath item);
