@@ -27,18 +27,21 @@ const Row kLoginRow{.tags = Row::Tags::Xiaoxi,
                     .logsUserRecord = false,
                     .aliasOnlySecondPush = true,
                     .signalsBeforeIMLogin = false,
+                    .needsUserRecord = false,
                     .failure = Row::Failure::LoginRewriting,
                     .navigation = Row::Navigation::LoginScreen};
 const Row kSignUpRow{.tags = Row::Tags::FilteredLabel,
                      .logsUserRecord = true,
                      .aliasOnlySecondPush = false,
                      .signalsBeforeIMLogin = false,
+                     .needsUserRecord = false,
                      .failure = Row::Failure::Toast,
                      .navigation = Row::Navigation::NewTabBarAfterSignUp};
 const Row kForgottenPasswordRow{.tags = Row::Tags::FilteredLabel,
                                 .logsUserRecord = true,
                                 .aliasOnlySecondPush = false,
                                 .signalsBeforeIMLogin = false,
+                                .needsUserRecord = false,
                                 .failure = Row::Failure::Toast,
                                 .navigation = Row::Navigation::NewTabBarFirstTab};
 const Row kChangePasswordRow = kForgottenPasswordRow;
@@ -46,6 +49,7 @@ const Row kAutomaticRow{.tags = Row::Tags::Absent,
                         .logsUserRecord = true,
                         .aliasOnlySecondPush = false,
                         .signalsBeforeIMLogin = true,
+                        .needsUserRecord = true,
                         .failure = Row::Failure::Toast,
                         .navigation = Row::Navigation::None};
 
@@ -145,7 +149,7 @@ void runSignInSequence(const SignInContext& context, const std::optional<Json>& 
         showFailure(context, row, status);
         return;
     }
-    const Json record = data.value_or(Json::object());
+    const Json record = data ? *data : row.needsUserRecord ? Json() : Json::object();
     if (row.logsUserRecord) platform::logLine(userRecordForLog(record));
     // A user record that is no record fills nothing and ends the sign-in here.
     if (!record.is_object()) return;

@@ -6,6 +6,10 @@
 // navigation and signals. Callers differ only in their row of signInRow(): the steps read top to
 // bottom in runSignInSequence().
 //
+// An accepted reply whose "data" is not a record (a text, a list) fills nothing and ends the
+// sequence after the log line; so does one without "data" for the automatic sign-in, which then
+// neither registers an alias nor signals a signed-in tab bar without a session.
+//
 // The reply's user record goes to the log without "token" and "chatpwd". Main thread only.
 
 #include <functional>
@@ -38,6 +42,8 @@ struct SignInRow {
     bool logsUserRecord;       // the record goes to the log (all but the login screen)
     bool aliasOnlySecondPush;  // after storing: the alias again, tags absent (login screen)
     bool signalsBeforeIMLogin; // "changeTabBarLastItemColor" before the IM login (automatic)
+    bool needsUserRecord;      // an accepted reply without "data" ends the sequence (automatic);
+                               // the other callers take it as an empty record
     Failure failure;
     Navigation navigation;
 };

@@ -17,6 +17,10 @@ class LaunchGuideScrollDelegate : public ScrollViewDelegate {
 public:
     explicit LaunchGuideScrollDelegate(LaunchGuideView& owner) : owner_(owner) {}
     void scrollViewDidEndDecelerating(ScrollView&) override { owner_.scrollViewDidEndDecelerating(); }
+    // A drag that ended on a page has no glide to end: it rests there now.
+    void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) override {
+        if (!willDecelerate) owner_.scrollViewDidEndDecelerating();
+    }
     void scrollViewDidScroll(ScrollView&) override { owner_.scrollViewDidScroll(); }
 
 private:

@@ -33,7 +33,8 @@ public:
     void setImages(std::vector<std::string> names);
     std::function<void()> onSlideFinished;
 
-    // The scroll view's calls.
+    // The scroll view's calls. The end of a drag that rests on a page without gliding counts as
+    // the end of the glide.
     void scrollViewDidEndDecelerating();
     void scrollViewDidScroll();
     // A tap on the last picture.

@@ -109,6 +109,10 @@ void MVUserGuideViewController::doTapPageControlAction() {
     scrollView->scrollRectToVisible(Rect(pageControl->currentPage() * size.width, 0, size.width, size.height), true);
 }
 
+void MVUserGuideViewController::scrollViewDidEndDragging(ScrollView& scroll, bool willDecelerate) {
+    if (!willDecelerate) scrollViewDidEndDecelerating(scroll);
+}
+
 void MVUserGuideViewController::scrollViewDidEndDecelerating(ScrollView& scroll) {
     const double W = Screen::main().points.width;
     if (pageControl && W > 0) pageControl->setCurrentPage(static_cast<int>(std::floor(scroll.contentOffset().x / W)));

@@ -43,8 +43,10 @@ public:
     void enterTabBarController();
     // Scrolls, animated, to the page the dots show.
     void doTapPageControlAction();
-    // The dots follow the page the scroll came to rest on.
+    // The dots follow the page the scroll came to rest on: after the glide to a page, or at once
+    // when the drag ended on one (a drag past the last page stops there, with nothing to glide).
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
 protected:
     void viewDidLoad() override;

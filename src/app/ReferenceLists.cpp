@@ -1,6 +1,8 @@
 // The reference lists of AppDelegate: cities, industries, horoscopes and skill tags, kept as XML
-// property lists in Documents and fetched at launch when their files are missing.
+// property lists in Documents and fetched at launch when their files are missing. A list whose
+// reply has no data, or data of another shape than its readers take, leaves its files missing.
 
+#include <algorithm>
 #include <string>
 
 #include "app/AppDelegate.h"
@@ -46,10 +48,38 @@ std::optional<std::string> idText(const Json& record) {
     return std::nullopt;
 }
 
+// The shapes the lists are read in. Data of another shape is no list the readers could use: it
+// writes no file, so that the next launch fetches the list again. Within a list, entries that are
+// no record are skipped (as entries without an id are), but a list holding entries and not one
+// record is of another shape.
+bool isListOfEntries(const Json& value) {
+    return value.is_array() &&
+           (value.empty() || std::any_of(value.begin(), value.end(), [](const Json& v) { return v.is_object(); }));
+}
+
+// Group name -> list of entries (the industries).
+bool isGroupsOfLists(const Json& value) {
+    if (!value.is_object()) return false;
+    return std::all_of(value.begin(), value.end(), [](const Json& group) { return isListOfEntries(group); });
+}
+
+// Group name -> group record whose "tagList", when it has one, is a list of entries (the tags).
+bool isGroupsOfTagRecords(const Json& value) {
+    if (!value.is_object()) return false;
+    return std::all_of(value.begin(), value.end(), [](const Json& group) {
+        if (!group.is_object()) return false;
+        const auto tags = group.find("tagList");
+        return tags == group.end() || isListOfEntries(*tags);
+    });
+}
+
+void logWrongShape(const char* path, const std::optional<Json>& data) {
+    logf("{}: data of another shape, nothing written:{}", path, data ? data->dump() : std::string("(null)"));
+}
+
 // Adds id -> record[field] for every record of `list` that has both; the last of two records
 // with one id stays.
 void addEntries(Json& into, const Json& list, const char* field) {
-    if (!list.is_array()) return;
     for (const Json& record : list) {
         const auto key = idText(record);
         if (!key) continue;
@@ -104,36 +134,37 @@ void AppDelegate::loadrentalrangeDataOrNot() {
 
 void AppDelegate::loadCityData() {
     load("city/findcitylist", Json{{"level", "2"}}, [](const std::optional<Json>& data) {
+        if (!data || !isListOfEntries(*data)) return logWrongShape("city/findcitylist", data);
         Json cities = Json::object();
-        if (data) addEntries(cities, *data, "areaName");
+        addEntries(cities, *data, "areaName");
         platform::writePlistFile(cityFilePath(), cities);
     });
 }
 
 void AppDelegate::loadVocationData() {
     load("cacheData/getIndustryList", nullptr, [](const std::optional<Json>& data) {
+        if (!data || !isGroupsOfLists(*data)) return logWrongShape("cacheData/getIndustryList", data);
         Json industries = Json::object();
-        if (data && data->is_object()) {
-            for (const auto& [group, list] : data->items()) addEntries(industries, list, "industrylist");
-        }
+        for (const auto& [group, list] : data->items()) addEntries(industries, list, "industrylist");
         platform::writePlistFile(vocationFilePath(), industries);
-        if (data) platform::writePlistFile(vocationWholeFilePath(), *data);
+        platform::writePlistFile(vocationWholeFilePath(), *data);
     });
 }
 
 void AppDelegate::loadHoroscopeData() {
     load("cacheData/getHoroscopeList", nullptr, [](const std::optional<Json>& data) {
-        if (data) platform::writePlistFile(horoscopeFilePath(), *data);
+        // Readers look a name up under the horoscope's number: a record, written as it came.
+        if (!data || !data->is_object()) return logWrongShape("cacheData/getHoroscopeList", data);
+        platform::writePlistFile(horoscopeFilePath(), *data);
     });
 }
 
 void AppDelegate::loadRentalrangeData() {
     load("cacheData/getSkillTagList", nullptr, [](const std::optional<Json>& data) {
+        if (!data || !isGroupsOfTagRecords(*data)) return logWrongShape("cacheData/getSkillTagList", data);
         Json tags = Json::object();
-        if (data && data->is_object()) {
-            for (const auto& [group, record] : data->items()) {
-                if (record.is_object() && record.contains("tagList")) addEntries(tags, record["tagList"], "tag");
-            }
+        for (const auto& [group, record] : data->items()) {
+            if (record.contains("tagList")) addEntries(tags, record["tagList"], "tag");
         }
         platform::writePlistFile(rentalrangeFilePath(), tags);
     });

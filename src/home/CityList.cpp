@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/KeyValue.h"
+#include "platform/core/Log.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/TextSearch.h"
@@ -126,17 +127,23 @@ std::optional<std::string> cityNameForId(std::int64_t id) {
 }
 
 void writeCityFile(const Json& records) {
+    // Data that is no list, or a list without one record, is no city list: an empty file would
+    // stop every later fetch. Entries that are no record are skipped.
+    const bool isList = records.is_array() && (records.empty() || std::any_of(records.begin(), records.end(),
+                                                                              [](const Json& r) { return r.is_object(); }));
+    if (!isList) {
+        platform::logf("city list of another shape, {} not written", cityFilePath().string());
+        return;
+    }
     Json cities = Json::object();
-    if (records.is_array()) {
-        for (const Json& record : records) {
-            if (!record.is_object()) continue;
-            const auto id = record.find("_id");
-            const auto name = record.find("areaName");
-            if (id == record.end() || name == record.end()) continue;
-            const auto key = kv::scalarText(*id);
-            if (!key) continue;
-            cities[*key] = *name;
-        }
+    for (const Json& record : records) {
+        if (!record.is_object()) continue;
+        const auto id = record.find("_id");
+        const auto name = record.find("areaName");
+        if (id == record.end() || name == record.end()) continue;
+        const auto key = kv::scalarText(*id);
+        if (!key) continue;
+        cities[*key] = *name;
     }
     platform::writePlistFile(cityFilePath(), cities);
 }

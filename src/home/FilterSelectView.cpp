@@ -1,6 +1,8 @@
 #include "home/FilterSelectView.h"
 #include "home/HomeNotifications.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
@@ -21,6 +23,9 @@ constexpr const char* kHeadIdentifier = "FilterSelectHeadView";
 constexpr const char* kFootIdentifier = "FilterSelectFootView";
 
 double panelScreenWidth() { return Screen::main().points.width; }
+constexpr EdgeInsets kPanelSectionInsets{10, 10, 0, 23};
+constexpr int kOptionsPerLine = 3;
+double panelOptionWidth() { return (panelScreenWidth() - 66) / kOptionsPerLine; }
 Color accent() { return Color::rgb(126, 206, 244); }
 Color panelGrey() { return Color::rgb(245, 245, 245); }
 Color bodyText() { return *colorWithHexString("111111"); }
@@ -30,7 +35,7 @@ Color bodyText() { return *colorWithHexString("111111"); }
 // --- FilterCollectionCell ---
 
 FilterCollectionCell::FilterCollectionCell() {
-    label_ = View::make<Label>(Rect(0, 0, (panelScreenWidth() - 66) / 3, 32));
+    label_ = View::make<Label>(Rect(0, 0, panelOptionWidth(), 32));
     label_->setBackgroundColor(Color::whiteColor());
     label_->setFont(Font::system(16));
     label_->setTextAlignment(TextAlignment::Center);
@@ -117,7 +122,13 @@ public:
     std::optional<Size> referenceSizeForFooter(CollectionView&, int section) override {
         return section == 2 ? Size{panelScreenWidth(), 90} : Size{0, 0};
     }
-    std::optional<EdgeInsets> insetForSection(CollectionView&, int) override { return EdgeInsets{10, 10, 0, 23}; }
+    std::optional<EdgeInsets> insetForSection(CollectionView&, int) override { return kPanelSectionInsets; }
+    // Three options a line, every line spread from inset to inset, so the gaps of a section of
+    // one line equal those of the age lines and the options stand in the same columns.
+    std::optional<double> minimumInteritemSpacingForSection(CollectionView& collection, int) override {
+        const double between = collection.bounds().width() - kPanelSectionInsets.left - kPanelSectionInsets.right;
+        return std::max(0.0, (between - kOptionsPerLine * panelOptionWidth()) / (kOptionsPerLine - 1));
+    }
 
 private:
     FilterSelectView& panel_;  // the panel owns the wiring
@@ -142,7 +153,7 @@ void FilterSelectView::build() {
 
     const double width = panelScreenWidth();
     auto layout = std::make_shared<CollectionViewFlowLayout>();
-    layout->itemSize = {(width - 66) / 3, 32};
+    layout->itemSize = {panelOptionWidth(), 32};
     layout->headerReferenceSize = {width, 36.7};
     mainCollectionView_ = View::make<CollectionView>(Rect(0, 0, bounds().width(), bounds().height()), layout);
     mainCollectionView_->setBackgroundColor(panelGrey());

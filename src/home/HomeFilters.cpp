@@ -22,6 +22,14 @@ StoredFilters StoredFilters::read(const platform::UserDefaults& defaults) {
             storedInteger(defaults, kFilterTypeKey)};
 }
 
+StoredFilters StoredFilters::withinOptions() const {
+    const auto within = [](std::optional<std::int64_t> value, std::int64_t first, std::int64_t count) {
+        if (!value) return value;
+        return std::optional<std::int64_t>(*value >= first && *value < first + count ? *value : first);
+    };
+    return {within(sex, -1, kSexOptionCount), within(age, 0, kAgeOptionCount), within(type, 0, kTypeOptionCount)};
+}
+
 void StoredFilters::write(platform::UserDefaults& defaults, std::int64_t sex, std::int64_t age, std::int64_t type) {
     defaults.setInteger(sex, kFilterSexKey);
     defaults.setInteger(age, kFilterAgeKey);

@@ -27,6 +27,9 @@ struct StoredFilters {
     std::optional<std::int64_t> sex, age, type;
 
     static StoredFilters read(const platform::UserDefaults& defaults);
+    // The values as the panel shows them: a stored value outside its row's options reads as the
+    // row's option 0 (sex -1, age 0, type 0); values not stored stay none.
+    StoredFilters withinOptions() const;
     // Writes all three keys (no explicit synchronisation).
     static void write(platform::UserDefaults& defaults, std::int64_t sex, std::int64_t age, std::int64_t type);
 };

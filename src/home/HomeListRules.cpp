@@ -21,7 +21,9 @@ bool isBlankString(const Json* value) {
     return value->get_ref<const std::string&>().find_first_not_of(" \t\n\r\v\f") == std::string::npos;
 }
 
-void applyStoredFilters(Json& params, const StoredFilters& filters, const std::optional<HomePositionTexts>& position) {
+void applyStoredFilters(Json& params, const StoredFilters& stored, const std::optional<HomePositionTexts>& position) {
+    // Read as the panel shows them before any arithmetic: no stored number can overflow here.
+    const StoredFilters filters = stored.withinOptions();
     if (filters.sex) {
         if (*filters.sex == -1) params.erase("gender");
         else params["gender"] = std::to_string(*filters.sex + 1);
@@ -45,16 +47,15 @@ void applyStoredFilters(Json& params, const StoredFilters& filters, const std::o
             params.erase("orderByDist");
         }
         break;
-    case 2:
+    default:  // 2
         params["type"] = "2";
         for (const char* key : {"orderByDist", "lat", "lon"}) params.erase(key);
         break;
-    default:
-        break;  // no value the app stores
     }
 }
 
-std::string haveSearchRuleA(const StoredFilters& filters, const Json& params) {
+std::string haveSearchRuleA(const StoredFilters& stored, const Json& params) {
+    const StoredFilters filters = stored.withinOptions();
     if (filters.sex && (*filters.sex == 0 || *filters.sex == -1)) return "1";
     const auto rentType = params.find("rentType");
     if (isBlankString(rentType == params.end() ? nullptr : &*rentType)) return "1";

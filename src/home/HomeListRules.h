@@ -28,12 +28,14 @@ struct HomePositionTexts {
 bool isBlankString(const platform::Json* value);
 
 // Steps 1-3 of a load: "gender", "ageRange" and "orderByDist"/"lat"/"lon"/"type" from the stored
-// filters; a key whose filter is not stored is left as it is.
+// filters; a key whose filter is not stored is left as it is. A stored value outside its row of
+// the filter panel counts as the row's option 0, as the panel shows it.
 void applyStoredFilters(platform::Json& params, const StoredFilters& filters,
                         const std::optional<HomePositionTexts>& position);
 
-// Rule A (city choice, filter confirm, pull-to-refresh): "1" when "FilterSex" holds 0 or -1, or
-// "rentType" is blank or one of 1, 4, 999; else "0".
+// Rule A (city choice, filter confirm, pull-to-refresh): "1" when "FilterSex" holds 0 or -1 (or
+// a value outside the panel's options, which reads as -1), or "rentType" is blank or one of 1, 4,
+// 999; else "0".
 std::string haveSearchRuleA(const StoredFilters& filters, const platform::Json& params);
 // Rule B (a class tap, before "rentType" takes the tapped class): "1" when "gender" is absent or
 // 1, or "rentType" is one of 1, 4, 999; else "0".

@@ -96,7 +96,8 @@ void HomeLocationSwitch::located(const ReverseGeoCodeResult& result, SearchError
     position_ = HomePosition::of(found || !fix_ ? result.location : *fix_);
     if (hooks_.positionKnown) hooks_.positionKnown(*position_);
 
-    if (!found || result.addressDetail.city.empty()) return;
+    // A city name is offered whatever the error code says.
+    if (result.addressDetail.city.empty()) return;
     area_ = result.addressDetail.city;
     if (hooks_.areaChanged) hooks_.areaChanged(area_);
     if (area_ == storedArea() || switchAlert_) return;
@@ -153,7 +154,7 @@ void HomeLocationSwitch::loadCityData() {
                 city.areaName = self->area_;
                 if (self->hooks_.citySelected) self->hooks_.citySelected(city);
             }
-            writeCityFile(records);
+            writeCityFile(data.value_or(Json()));
         });
 }
 

@@ -8,7 +8,8 @@
 // file missing it fetches the city list once, writes the file and then hands the city over.
 //
 // A geocode result with an error keeps the coordinate of the fix as the position (its own
-// coordinate is meaningless then) and offers no city. A location failure shows the alert
+// coordinate is meaningless then); a city name it carries is offered all the same, and a result
+// without a city name offers none. A location failure shows the alert
 // "定位失败，请检查网络或者打开定位权限"; no position is ever known then.
 //
 // The home list owns one, gives it its hooks, calls start() in viewDidLoad and stop() when it

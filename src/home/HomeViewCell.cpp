@@ -118,7 +118,12 @@ void HomeViewCell::setModel(std::shared_ptr<HomeViewModel> model) {
 
     headImageView_->setImage(nullptr);
     const std::string image = HomeViewModel::text(person.personalImage);
-    if (!image.empty()) platform::setImageWithURL(*headImageView_, AliImageFile::getSmallThumbnail_640(image));
+    if (!image.empty()) {
+        platform::setImageWithURL(*headImageView_, AliImageFile::getSmallThumbnail_640(image));
+    } else {
+        // A person without a photo: the photo of the person before, still on its way, is not hers.
+        platform::cancelImageLoads(*headImageView_);
+    }
 
     nameLabel_->setText(HomeViewModel::text(person.nickname));
 
@@ -179,7 +184,7 @@ void HomeViewCell::loadCityData() {
                     self->placeAddress();
                 }
             }
-            writeCityFile(records);
+            writeCityFile(data.value_or(Json()));
         });
 }
 

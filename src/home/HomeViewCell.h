@@ -5,11 +5,12 @@
 // line. Every row is as high as heightForHeight() says, whatever its data.
 //
 // setModel() overwrites everything the row shows, so a reused row keeps nothing of the person it
-// showed before: a sex other than 1 or 2 shows no badge image, and a city the file does not name
-// (or a missing file) shows no text. With the file missing the row fetches the city list
-// ("city/findcitylist", "level" "2"), writes the file and fills its city when the reply arrives
-// if the row still shows a person of that city; every row filled while the file is missing
-// starts its own fetch.
+// showed before: a sex other than 1 or 2 shows no badge image, a city the file does not name (or
+// a missing file) shows no text, and a person without a photo cancels the load of the earlier
+// person's photo, which would otherwise land in her row when it arrives. With the file missing
+// the row fetches the city list ("city/findcitylist", "level" "2"), writes the file and fills its
+// city when the reply arrives if the row still shows a person of that city; every row filled
+// while the file is missing starts its own fetch.
 //
 // Measures (points, W the screen width): l(n) the height of "身份以认证" on one line in the
 // system font of n points, w14 its width at 14; t(n) the height of an empty text at n points.

@@ -183,7 +183,14 @@ void HomeViewController1::creatTableView() {
     refreshFooter_->setRefreshingTarget([weakSelf](platform::RefreshView&) {
         if (auto strong = weakSelf.lock()) strong->pullFooter();
     });
+    loadMoreTitle_ = refreshFooter_->title(platform::RefreshState::Idle);
+    refreshFooter_->setTitle(platform::RefreshState::Idle, std::string());  // no rows yet
     view()->addSubview(mainTableView_);
+}
+
+void HomeViewController1::reloadRows() {
+    refreshFooter_->setTitle(platform::RefreshState::Idle, dataSource_.empty() ? std::string() : loadMoreTitle_);
+    mainTableView_->reloadData();
 }
 
 int HomeViewController1::numberOfRows(platform::TableView& tableView, int section) {
@@ -252,7 +259,7 @@ void HomeViewController1::replied(std::uint64_t generation, bool isUp, const std
         }
     }
     platform::logf("{}", UserDefaults::standard().stringForKey("MVArea").value_or("(null)"));
-    mainTableView_->reloadData();
+    reloadRows();
     refreshHeader_->endRefreshing();
     refreshFooter_->endRefreshing();
     if (isUp) mainTableView_->scrollRectToVisible(Rect(0, 0, 1, 1), false);
@@ -278,7 +285,7 @@ void HomeViewController1::locationFound(double latitude, double longitude) {
     myLongitudeStr_ = fmt::format("{:f}", longitude);
     if (storedFilters().type == 1) {
         dataSource_.clear();
-        mainTableView_->reloadData();
+        reloadRows();
         dataLoad();
     }
 }

@@ -123,6 +123,9 @@ private:
     void openRow(std::size_t position);
     void closeFilterPanel(bool animated);
     void showCity(const std::string& name);
+    // The load-more footer says "上拉加载更多" only under rows: an empty list shows no footer text
+    // under the strip (a pull up still loads the next page).
+    void reloadRows();
 
     std::string area_;
     std::int64_t from_ = 0;
@@ -140,6 +143,7 @@ private:
     std::shared_ptr<HomeHeadView> headView_;
     std::shared_ptr<HomeClassList> collectionArr_;  // the strip's own list object
     std::shared_ptr<platform::RefreshView> refreshHeader_, refreshFooter_;
+    std::string loadMoreTitle_;  // the footer's own idle text
     std::shared_ptr<FilterSelectView> filterMenuView_;
     platform::ViewRef menuView_, menuView1_;  // the backdrop and the strip over the bar
     std::shared_ptr<HomeLocationSwitch> locationSwitch_;

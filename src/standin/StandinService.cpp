@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "standin/StandinHome.h"
+#include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
 
@@ -26,7 +27,10 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kPhotoPath = "/standin/photos/";
-constexpr const char* kWeChatPath = "/wechat/";  // the WeChat open platform's OAuth endpoints
+// The open platforms' OAuth endpoints.
+constexpr const char* kWeChatPath = "/wechat/";
+constexpr const char* kQQPath = "/qq/";
+constexpr const char* kWeiboPath = "/weibo/";
 constexpr const char* kStateFile = "state.json";
 constexpr int kUnknownPathCode = 404;
 // The user agreement the sign-up screen links to, under the API base.
@@ -34,6 +38,21 @@ constexpr const char* kAgreementPage =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>沐柚用户协议</title></head>"
     "<body><h1>沐柚用户协议</h1><p>这是测试服务提供的协议页面。</p></body></html>\n";
 constexpr int kInternalErrorCode = 500;
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+// The envelope of a refusal at the edge, by HTTP status: the status is its "errorCode".
+struct EdgeRefusal {
+    int status;
+    const char* message;
+};
+constexpr EdgeRefusal kEdgeRefusals[] = {
+    {.status = 400, .message = "请求无效"},
+    {.status = 404, .message = "接口不存在"},
+    {.status = 408, .message = "请求超时"},
+    {.status = 413, .message = "请求内容过大"},
+    {.status = 431, .message = "请求头过大"},
+    {.status = 500, .message = "服务器内部错误"},
+};
 
 json readJsonFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -133,13 +152,21 @@ struct StandinService::Impl {
     std::map<std::string, std::string> photos;  // file name -> bytes
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
+    QQOpenPlatform qq;
+    WeiboOpenPlatform weibo;
+    // The open platforms by their path prefix.
+    const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
-    httplib::Server server;
+    StandinServer server;
     std::thread thread;
     int port = 0;
 
-    explicit Impl(StandinOptions opts) : options(std::move(opts)) {
-        if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
+    explicit Impl(StandinOptions opts)
+        : options(std::move(opts)),
+          server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
+                              .maxBodyBytes = options.maxBodyBytes,
+                              .maxConnections = options.maxConnections}) {
+        if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
         loadSeed();
         routes = {
             {.path = "city/findcitylist", .required = {}, .handler = &Impl::findCityList},
@@ -297,15 +324,17 @@ struct StandinService::Impl {
     }
 
     // --- Social grants and sign-ins: the account logic is StandinState's (StandinSocial.cpp);
-    // WeChat tokens must be ones this service's open platform issued. ---
+    // access tokens must be ones this service's open platform issued for the open id. ---
 
-    Answer grant(const Fields& fields, const std::string& recordKey, const std::string& idField, bool wechatToken) {
+    Answer grant(const Fields& fields, const std::string& recordKey, const std::string& idField,
+                 const OpenPlatform& openPlatform) {
         const auto info = json::parse(field(fields, "jsonObejct"), nullptr, false);
         const auto member = [&](const std::string& key) {
             return info.is_object() && info.contains(key) ? textOf(info[key]) : std::string();
         };
+        if (member("access_token").empty() || member(idField).empty()) return refused(Outcome::BadGrant);
         std::lock_guard lock(mutex);
-        if (wechatToken && !wechat.isValid(member("access_token"), member(idField), options.clock())) {
+        if (!openPlatform.isValid(member("access_token"), member(idField), options.clock())) {
             return refused(Outcome::SocialTokenInvalid);
         }
         const auto outcome = state.socialGrant(recordKey, idField, info, field(fields, "token"));
@@ -313,15 +342,15 @@ struct StandinService::Impl {
         save();
         return accepted("授权成功");
     }
-    Answer qqGrant(const Fields& fields) { return grant(fields, "qqOpenid", "openid", false); }
-    Answer wechatGrant(const Fields& fields) { return grant(fields, "wechatOpenid", "openid", true); }
-    Answer xinLangGrant(const Fields& fields) { return grant(fields, "xinLangUid", "uid", false); }
+    Answer qqGrant(const Fields& fields) { return grant(fields, "qqOpenid", "openid", qq); }
+    Answer wechatGrant(const Fields& fields) { return grant(fields, "wechatOpenid", "openid", wechat); }
+    Answer xinLangGrant(const Fields& fields) { return grant(fields, "xinLangUid", "uid", weibo); }
 
-    Answer socialLogin(const Fields& fields, const std::string& recordKey, bool wechatToken) {
+    Answer socialLogin(const Fields& fields, const std::string& recordKey, const OpenPlatform& openPlatform) {
         const auto openid = field(fields, "openid");
         json record;
         std::lock_guard lock(mutex);
-        if (wechatToken && !wechat.isValid(field(fields, "accessToken"), openid, options.clock())) {
+        if (!openPlatform.isValid(field(fields, "accessToken"), openid, options.clock())) {
             return refused(Outcome::SocialTokenInvalid);
         }
         const auto outcome = state.socialSignIn(recordKey, openid, options.clock(), &record);
@@ -329,25 +358,34 @@ struct StandinService::Impl {
         save();
         return accepted("登录成功", json{{"user", withPhotoUrls(std::move(record))}});
     }
-    Answer qqLogin(const Fields& fields) { return socialLogin(fields, "qqOpenid", false); }
-    Answer wechatLogin(const Fields& fields) { return socialLogin(fields, "wechatOpenid", true); }
-    Answer xinLangLogin(const Fields& fields) { return socialLogin(fields, "xinLangUid", false); }
+    Answer qqLogin(const Fields& fields) { return socialLogin(fields, "qqOpenid", qq); }
+    Answer wechatLogin(const Fields& fields) { return socialLogin(fields, "wechatOpenid", wechat); }
+    Answer xinLangLogin(const Fields& fields) { return socialLogin(fields, "xinLangUid", weibo); }
 
-    // The WeChat open platform's answer to a GET under kWeChatPath.
-    void answerWeChat(const httplib::Request& request, httplib::Response& response) {
-        const auto path = request.path.substr(std::string_view(kWeChatPath).size());
-        std::optional<json> answer;
+    // An open platform's answer to a request under its prefix, with the query or form fields.
+    void answerOpenPlatform(const std::string& prefix, OpenPlatform& openPlatform, const httplib::Request& request,
+                            httplib::Response& response) {
+        const auto path = request.path.substr(prefix.size());
+        std::optional<OpenPlatform::Answer> answer;
         {
             std::lock_guard lock(mutex);
-            answer = wechat.answer(path, WeChatOpenPlatform::Query(request.params.begin(), request.params.end()),
-                                   options.clock());
+            answer = openPlatform.answer(path, OpenPlatform::Query(request.params.begin(), request.params.end()),
+                                     options.clock());
         }
         if (!answer) {
             response.status = 404;
-            answer = json{{"errcode", 404}, {"errmsg", "not found"}};
+            answer = openPlatform.refusal(404, "not found", path);
         }
-        platform::logf("standin: wechat {} -> {}", path, answer->value("errcode", 0));
-        response.set_content(answer->dump(), "application/json; charset=utf-8");
+        platform::logf("standin: {}{} -> {}", prefix.substr(1), path, answer->error);
+        response.set_content(answer->body.dump(), kJson);
+    }
+
+    // The open platform whose prefix `path` starts with, and the prefix.
+    std::pair<const char*, OpenPlatform*> openPlatformOf(const std::string& path) const {
+        for (const auto& entry : platforms) {
+            if (path.starts_with(entry.first)) return entry;
+        }
+        return {nullptr, nullptr};
     }
 
     // --- The home list (standin/StandinHome.h) ---
@@ -444,9 +482,24 @@ struct StandinService::Impl {
         return {};
     }
 
+    // The envelope of an error no path answered: an unknown method or path, or a refusal of the
+    // server's limits.
+    static void errorReply(const httplib::Request& request, httplib::Response& response) {
+        if (!response.body.empty()) return;
+        const auto* refusal = std::find_if(std::begin(kEdgeRefusals), std::end(kEdgeRefusals),
+                                           [&](const EdgeRefusal& r) { return r.status == response.status; });
+        const char* message = refusal == std::end(kEdgeRefusals) ? kEdgeRefusals[0].message : refusal->message;
+        platform::logf("standin: {} {} refused: {}", request.method, request.path, response.status);
+        response.set_content(envelope(response.status, message, nullptr), kJson);
+    }
+
     void installRoutes() {
         const auto& base = options.basePath;
         server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
+            if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {
+                answerOpenPlatform(prefix, *openPlatform, request, response);
+                return;
+            }
             if (!request.path.starts_with(base)) {
                 response.status = 404;
                 response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
@@ -455,8 +508,8 @@ struct StandinService::Impl {
             answer(request.path.substr(base.size()), request, response);
         });
         server.Get(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
-            if (request.path.starts_with(kWeChatPath)) {
-                answerWeChat(request, response);
+            if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {
+                answerOpenPlatform(prefix, *openPlatform, request, response);
                 return;
             }
             if (const auto* page = request.path.starts_with(base) ? enginePage(request.path.substr(base.size())) : nullptr) {
@@ -483,11 +536,7 @@ struct StandinService::Impl {
             }
             response.set_content(photo->second, contentTypeOf(name));
         });
-        server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-            if (response.body.empty()) {
-                response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
-            }
-        });
+        server.setErrorReply(errorReply);
         server.set_keep_alive_timeout(1);
     }
 };
@@ -504,7 +553,7 @@ StandinService::~StandinService() { stop(); }
 int StandinService::start(int port) {
     if (isRunning()) return impl_->port;
     auto& server = impl_->server;
-    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = server.bindTo("127.0.0.1", port);
     if (bound <= 0) throw std::runtime_error(fmt::format("cannot listen on 127.0.0.1:{}", port));
     impl_->port = bound;
     auto ended = std::make_shared<std::atomic<bool>>(false);
@@ -516,7 +565,8 @@ int StandinService::start(int port) {
     // and the join would wait for ever. The loop starts within moments.
     while (!server.is_running() && !*ended) std::this_thread::yield();
     platform::logf("standin: listening on {}; every SMS code is {}", baseURL(), impl_->options.smsCode);
-    platform::logf("standin: WeChat OAuth at {}", weChatOAuthBaseURL());
+    platform::logf("standin: WeChat, QQ and Weibo OAuth at {}, {} and {}", weChatOAuthBaseURL(), qqOAuthBaseURL(),
+                   weiboOAuthBaseURL());
     return bound;
 }
 
@@ -537,6 +587,14 @@ std::string StandinService::baseURL() const {
 std::string StandinService::weChatOAuthBaseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeChatPath);
 }
+
+std::string StandinService::qqOAuthBaseURL() const { return fmt::format("http://127.0.0.1:{}{}", impl_->port, kQQPath); }
+
+std::string StandinService::weiboOAuthBaseURL() const {
+    return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeiboPath);
+}
+
+std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytesReceived(); }
 
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
     std::lock_guard lock(impl_->mutex);

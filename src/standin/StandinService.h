@@ -14,11 +14,19 @@
 // the accounts it holds through the read-only views below. Unknown paths answer HTTP 404 with
 // an envelope; a request with missing fields is refused, never a crash. The users' photos are
 // served outside the API, under "/standin/photos/", and the records carry their full URLs; the
-// user agreement page is served as "porweb.html" under the base path. The WeChat open platform's
-// OAuth endpoints are served under "/wechat/" (standin/StandinSocial.h); the QQ, WeChat and Weibo
-// grants and sign-ins make an account on a first social sign-in and bind open ids to a session's
-// account.
+// user agreement page is served as "porweb.html" under the base path. The open platforms of
+// WeChat, QQ and Weibo are served under "/wechat/", "/qq/" and "/weibo/" (standin/StandinSocial.h);
+// the QQ, WeChat and Weibo grants and sign-ins take only access tokens the platform issued for
+// the open id they name, make an account on a first social sign-in and bind open ids to a
+// session's account.
+//
+// At its edge, before any path answers: a body over `maxBodyBytes` is refused with HTTP 413 and
+// an envelope before it is read; a client whose request line and headers take longer than
+// `headerTimeLimit` is answered 408 and dropped, and slow clients do not hold up the others
+// (standin/StandinServer.h).
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,6 +64,11 @@ struct StandinOptions {
     std::function<platform::WallTime()> clock;
     // Called on a server thread, after the account is stored and before the sign-up is answered.
     std::function<void(const AccountCreated&)> onAccountCreated;
+    // The edge's limits: how long a request's line and headers may take from its first byte, the
+    // longest body taken, and how many connections are served at once (more wait their turn).
+    std::chrono::milliseconds headerTimeLimit{10'000};
+    std::size_t maxBodyBytes = 8 * 1024 * 1024;
+    std::size_t maxConnections = 64;
 
     static std::filesystem::path defaultSeedDir();
     static std::string defaultSmsCode();
@@ -116,6 +129,12 @@ public:
     // "http://127.0.0.1:PORT/wechat/": the app's setting "WeChatOAuthBaseURL" for the stand-in's
     // WeChat open platform (its OAuth endpoints answer GETs there).
     std::string weChatOAuthBaseURL() const;
+    // "http://127.0.0.1:PORT/qq/" and "http://127.0.0.1:PORT/weibo/": where the other apps'
+    // stand-in gets QQ and Weibo tokens (the settings "QQOAuthBaseURL" and "WeiboOAuthBaseURL").
+    std::string qqOAuthBaseURL() const;
+    std::string weiboOAuthBaseURL() const;
+    // The bytes read from clients so far, headers and bodies.
+    std::uint64_t bytesReceived() const;
 
     // The codes issued so far, by phone number (the last one per phone).
     std::map<std::string, IssuedCode> issuedCodes() const;

@@ -1,9 +1,10 @@
-// The stand-in's social side: its WeChat open platform, and the accounts that QQ, WeChat and
-// Weibo grants bind and social sign-ins find or make.
+// The stand-in's social side: its open platforms of WeChat, QQ and Weibo, and the accounts that
+// QQ, WeChat and Weibo grants bind and social sign-ins find or make.
 
 #include "standin/StandinSocial.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -17,13 +18,6 @@ namespace muyou::standin {
 namespace {
 
 using nlohmann::json;
-
-std::string queryValue(const WeChatOpenPlatform::Query& query, const char* name) {
-    const auto it = query.find(name);
-    return it == query.end() ? std::string() : it->second;
-}
-
-json refusal(int code, const char* message) { return {{"errcode", code}, {"errmsg", message}}; }
 
 // A text or a number of the user information, as text.
 std::string memberText(const json& info, const std::string& key) {
@@ -51,7 +45,41 @@ long long epochMillis(platform::WallTime t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
+int seconds(platform::Duration duration) { return static_cast<int>(duration.count()); }
+
 }  // namespace
+
+// --- OpenPlatform ---
+
+bool OpenPlatform::isValid(const std::string& accessToken, const std::string& openid, platform::WallTime now) const {
+    return !openid.empty() && ownerOf(accessToken, now) == openid;
+}
+
+std::string OpenPlatform::issue(const std::string& openid, platform::Duration lifetime, platform::WallTime now) {
+    const auto token = randomHex(24);
+    accessTokens_[token] =
+        Issued{.openid = openid, .expires = now + std::chrono::duration_cast<platform::WallTime::duration>(lifetime)};
+    return token;
+}
+
+std::string OpenPlatform::ownerOf(const std::string& accessToken, platform::WallTime now) const {
+    const auto it = accessTokens_.find(accessToken);
+    return it != accessTokens_.end() && now < it->second.expires ? it->second.openid : std::string();
+}
+
+platform::WallTime OpenPlatform::expiryOf(const std::string& accessToken) const {
+    const auto it = accessTokens_.find(accessToken);
+    return it == accessTokens_.end() ? platform::WallTime() : it->second.expires;
+}
+
+void OpenPlatform::endTokensOf(const std::string& openid) {
+    std::erase_if(accessTokens_, [&](const auto& entry) { return entry.second.openid == openid; });
+}
+
+std::string OpenPlatform::value(const Query& query, const char* name) {
+    const auto it = query.find(name);
+    return it == query.end() ? std::string() : it->second;
+}
 
 // --- WeChatOpenPlatform ---
 
@@ -59,7 +87,8 @@ std::string WeChatOpenPlatform::openidForCode(const std::string& code) {
     return "o" + platform::md5Hex("wechat-code:" + code).substr(0, 27);
 }
 
-std::optional<json> WeChatOpenPlatform::answer(const std::string& path, const Query& query, platform::WallTime now) {
+std::optional<OpenPlatform::Answer> WeChatOpenPlatform::answer(const std::string& path, const Query& query,
+                                                               platform::WallTime now) {
     if (path == "sns/oauth2/access_token") return exchangeCode(query, now);
     if (path == "sns/oauth2/refresh_token") return refresh(query, now);
     if (path == "sns/auth") return check(query, now);
@@ -67,14 +96,11 @@ std::optional<json> WeChatOpenPlatform::answer(const std::string& path, const Qu
     return std::nullopt;
 }
 
-bool WeChatOpenPlatform::isValid(const std::string& accessToken, const std::string& openid,
-                                 platform::WallTime now) const {
-    const auto it = accessTokens_.find(accessToken);
-    return it != accessTokens_.end() && it->second.openid == openid && now < it->second.expires;
+OpenPlatform::Answer WeChatOpenPlatform::refusal(int code, const std::string& message, const std::string&) const {
+    return {.body = {{"errcode", code}, {"errmsg", message}}, .error = code};
 }
 
-json WeChatOpenPlatform::issue(const std::string& openid, platform::WallTime now) {
-    const auto accessToken = randomHex(24);
+OpenPlatform::Answer WeChatOpenPlatform::issueTokens(const std::string& openid, platform::WallTime now) {
     // One refresh token per user, kept across refreshes.
     std::string refreshToken;
     for (const auto& [token, owner] : refreshTokens_) {
@@ -84,54 +110,115 @@ json WeChatOpenPlatform::issue(const std::string& openid, platform::WallTime now
         refreshToken = randomHex(24);
         refreshTokens_[refreshToken] = openid;
     }
-    const auto lifetime = std::chrono::duration_cast<platform::WallTime::duration>(kAccessTokenLifetime);
-    accessTokens_[accessToken] = Issued{.openid = openid, .refreshToken = refreshToken, .expires = now + lifetime};
-    return {{"access_token", accessToken},
-            {"expires_in", static_cast<int>(kAccessTokenLifetime.count())},
-            {"refresh_token", refreshToken},
-            {"openid", openid},
-            {"scope", "snsapi_userinfo,snsapi_base"}};
+    return {.body = {{"access_token", issue(openid, kAccessTokenLifetime, now)},
+                     {"expires_in", seconds(kAccessTokenLifetime)},
+                     {"refresh_token", refreshToken},
+                     {"openid", openid},
+                     {"scope", "snsapi_userinfo,snsapi_base"}}};
 }
 
-json WeChatOpenPlatform::exchangeCode(const Query& query, platform::WallTime now) {
-    if (queryValue(query, "appid").empty()) return refusal(41002, "appid missing");
-    if (queryValue(query, "secret").empty()) return refusal(41004, "appsecret missing");
-    if (queryValue(query, "grant_type") != "authorization_code") return refusal(40002, "invalid grant_type");
-    const auto code = queryValue(query, "code");
-    if (code.empty()) return refusal(41008, "missing code");
-    return issue(openidForCode(code), now);
+OpenPlatform::Answer WeChatOpenPlatform::exchangeCode(const Query& query, platform::WallTime now) {
+    if (value(query, "appid").empty()) return refusal(41002, "appid missing", {});
+    if (value(query, "secret").empty()) return refusal(41004, "appsecret missing", {});
+    if (value(query, "grant_type") != "authorization_code") return refusal(40002, "invalid grant_type", {});
+    const auto code = value(query, "code");
+    if (code.empty()) return refusal(41008, "missing code", {});
+    return issueTokens(openidForCode(code), now);
 }
 
-json WeChatOpenPlatform::refresh(const Query& query, platform::WallTime now) {
-    if (queryValue(query, "appid").empty()) return refusal(41002, "appid missing");
-    if (queryValue(query, "grant_type") != "refresh_token") return refusal(40002, "invalid grant_type");
-    const auto it = refreshTokens_.find(queryValue(query, "refresh_token"));
-    if (it == refreshTokens_.end()) return refusal(40030, "invalid refresh_token");
+OpenPlatform::Answer WeChatOpenPlatform::refresh(const Query& query, platform::WallTime now) {
+    if (value(query, "appid").empty()) return refusal(41002, "appid missing", {});
+    if (value(query, "grant_type") != "refresh_token") return refusal(40002, "invalid grant_type", {});
+    const auto it = refreshTokens_.find(value(query, "refresh_token"));
+    if (it == refreshTokens_.end()) return refusal(40030, "invalid refresh_token", {});
     const auto openid = it->second;
-    std::erase_if(accessTokens_, [&](const auto& entry) { return entry.second.openid == openid; });
-    return issue(openid, now);
+    endTokensOf(openid);
+    return issueTokens(openid, now);
 }
 
-json WeChatOpenPlatform::check(const Query& query, platform::WallTime now) const {
-    if (!isValid(queryValue(query, "access_token"), queryValue(query, "openid"), now)) {
-        return refusal(42001, "access_token expired");
+OpenPlatform::Answer WeChatOpenPlatform::check(const Query& query, platform::WallTime now) const {
+    if (!isValid(value(query, "access_token"), value(query, "openid"), now)) {
+        return refusal(42001, "access_token expired", {});
     }
-    return {{"errcode", 0}, {"errmsg", "ok"}};
+    return {.body = {{"errcode", 0}, {"errmsg", "ok"}}};
 }
 
-json WeChatOpenPlatform::userInfo(const Query& query, platform::WallTime now) const {
-    const auto openid = queryValue(query, "openid");
-    if (!isValid(queryValue(query, "access_token"), openid, now)) return refusal(40001, "invalid credential");
-    return {{"openid", openid},
-            {"nickname", "微信用户" + openid.substr(openid.size() - 4)},
-            {"sex", 1},
-            {"language", "zh_CN"},
-            {"city", "Shenzhen"},
-            {"province", "Guangdong"},
-            {"country", "CN"},
-            {"headimgurl", ""},
-            {"privilege", json::array()},
-            {"unionid", "u" + openid.substr(1)}};
+OpenPlatform::Answer WeChatOpenPlatform::userInfo(const Query& query, platform::WallTime now) const {
+    const auto openid = value(query, "openid");
+    if (!isValid(value(query, "access_token"), openid, now)) return refusal(40001, "invalid credential", {});
+    return {.body = {{"openid", openid},
+                     {"nickname", "微信用户" + openid.substr(openid.size() - 4)},
+                     {"sex", 1},
+                     {"language", "zh_CN"},
+                     {"city", "Shenzhen"},
+                     {"province", "Guangdong"},
+                     {"country", "CN"},
+                     {"headimgurl", ""},
+                     {"privilege", json::array()},
+                     {"unionid", "u" + openid.substr(1)}}};
+}
+
+// --- QQOpenPlatform ---
+
+std::string QQOpenPlatform::openidForCode(const std::string& code) {
+    auto openid = platform::md5Hex("qq-code:" + code);
+    std::transform(openid.begin(), openid.end(), openid.begin(), [](unsigned char c) { return std::toupper(c); });
+    return openid;
+}
+
+std::optional<OpenPlatform::Answer> QQOpenPlatform::answer(const std::string& path, const Query& query,
+                                                           platform::WallTime now) {
+    if (path == "oauth2.0/token") {
+        if (value(query, "grant_type") != "authorization_code") return refusal(100005, "param grant_type is wrong", path);
+        const auto code = value(query, "code");
+        if (code.empty()) return refusal(100019, "code to access token error", path);
+        const auto openid = openidForCode(code);
+        return Answer{.body = {{"access_token", issue(openid, kAccessTokenLifetime, now)},
+                               {"expires_in", seconds(kAccessTokenLifetime)},
+                               {"openid", openid}}};
+    }
+    if (path == "oauth2.0/me") {
+        const auto openid = ownerOf(value(query, "access_token"), now);
+        if (openid.empty()) return refusal(100016, "access token check failed", path);
+        return Answer{.body = {{"openid", openid}}};
+    }
+    return std::nullopt;
+}
+
+OpenPlatform::Answer QQOpenPlatform::refusal(int code, const std::string& message, const std::string&) const {
+    return {.body = {{"error", code}, {"error_description", message}}, .error = code};
+}
+
+// --- WeiboOpenPlatform ---
+
+std::string WeiboOpenPlatform::uidForCode(const std::string& code) {
+    const auto digest = platform::md5Hex("weibo-code:" + code);
+    return fmt::format("5{:09}", std::stoull(digest.substr(0, 12), nullptr, 16) % 1'000'000'000);
+}
+
+std::optional<OpenPlatform::Answer> WeiboOpenPlatform::answer(const std::string& path, const Query& query,
+                                                              platform::WallTime now) {
+    if (path == "oauth2/access_token") {
+        if (value(query, "grant_type") != "authorization_code") return refusal(21323, "invalid_request", path);
+        const auto code = value(query, "code");
+        if (code.empty()) return refusal(21325, "invalid_grant", path);
+        return Answer{.body = {{"access_token", issue(uidForCode(code), kAccessTokenLifetime, now)},
+                               {"expires_in", seconds(kAccessTokenLifetime)},
+                               {"remind_in", std::to_string(seconds(kAccessTokenLifetime))},
+                               {"uid", uidForCode(code)}}};
+    }
+    if (path == "oauth2/get_token_info") {
+        const auto token = value(query, "access_token");
+        const auto uid = ownerOf(token, now);
+        if (uid.empty()) return refusal(21332, "invalid_access_token", path);
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(expiryOf(token) - now);
+        return Answer{.body = {{"uid", uid}, {"expire_in", left.count()}}};
+    }
+    return std::nullopt;
+}
+
+OpenPlatform::Answer WeiboOpenPlatform::refusal(int code, const std::string& message, const std::string& path) const {
+    return {.body = {{"error", message}, {"error_code", code}, {"request", "/" + path}}, .error = code};
 }
 
 // --- Social accounts ---

@@ -107,6 +107,7 @@ void JRToast::showFromBottomOffset(double bottomOffset) {
 }
 
 void JRToast::present(platform::Point center) {
+    if (text_.empty()) return;  // nothing to read: no box, nothing scheduled
     contentView_->setCenter(center);
     keyWindow()->addSubview(contentView_);
     showAnimation();

@@ -10,7 +10,8 @@
 // Toasts neither replace nor wait for one another: each is a box of its own on the key window,
 // so two toasts at the centre overlap, the later on top, and each goes on its own schedule. The
 // toast object is held by its scheduled fade-out and its animations; callers need not hold it.
-// Without a key window nothing is shown.
+// Without a key window nothing is shown, and neither is an empty text: a reply without a message
+// must not leave a bare box on the screen, whoever passes it on.
 
 #include <memory>
 #include <string>
@@ -42,7 +43,7 @@ public:
     static platform::ImageRef createImageWithColor(const platform::Color& color);
 
     // Makes the box for the text (not shown): the label is the text's size wrapped at 280 plus
-    // the margins; an empty text gives a 12 x 12 box.
+    // the margins; an empty text gives a 12 x 12 box, which is never shown.
     explicit JRToast(std::string text);
     ~JRToast();
     JRToast(const JRToast&) = delete;

@@ -17,8 +17,7 @@ void PresentedNavigationController::presentWithAnimation(bool animated) {
     const auto keep = std::static_pointer_cast<PresentedNavigationController>(sharedFromThis());
     const ViewRef& v = view();
     const Rect wb = window->bounds();
-    Rect frame = v->frame();
-    frame.size = wb.size;
+    Rect frame = v->frame();  // only its top edge moves: x, width and height stay the view's own
     beginAppearanceTransition(true, animated);
     window->addSubview(v);
     if (!animated) {

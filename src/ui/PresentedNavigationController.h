@@ -3,7 +3,8 @@
 // instead of the platform's modal presentation.
 //
 // present() adds the stack's view to the key window (the application's one window) with its top
-// edge at the window's height, and slides it up to the top over 2.0 seconds (ease in-out); the
+// edge at the window's height, and slides it up to the top over 2.0 seconds (ease in-out); only
+// the top edge moves, the view keeps its x, width and height (a screen's size, made so); the
 // application takes no touches while it slides, and isPresent turns on when the slide ends.
 // dismiss() tells rootViewController (when set) that it will appear, slides the view down to the
 // window's height over 2.0 seconds without touches, then takes the view off the window, takes

@@ -65,6 +65,7 @@ void showHint(platform::ViewController& screen, const std::string& text) { showH
 
 void showHint(platform::ViewController& screen, const std::string& text, double yOffset) {
     (void)screen;
+    if (text.empty()) return;  // a hint without text would be a bare box
     platform::Window* window = platform::Application::shared().keyWindow();
     if (!window) return;
     auto hud = std::make_shared<ProgressHUD>(*window);

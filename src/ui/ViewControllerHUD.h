@@ -9,7 +9,7 @@
 //
 // showHint() puts a text-only HUD on the app's window (the key window) that lets touches
 // through, 200 points below the window's centre on a 568-point-high screen and 150 points below
-// on any other, and hides and removes itself after 2 seconds.
+// on any other, and hides and removes itself after 2 seconds. An empty text shows nothing.
 //
 // Screens are owned by std::shared_ptr; the kept HUD goes when its screen goes.
 

@@ -23,11 +23,12 @@ protected:
         launch();
     }
 
-    // Signs in at the stand-in with a social account of `loginPath` and fills the session.
-    void signInAs(const std::string& loginPath, const std::string& openid) {
+    // Signs in at the stand-in with the social account of `grant` at `loginPath` and fills the
+    // session.
+    void signInAs(const std::string& loginPath, const OtherAppAnswer& grant) {
         httplib::Client client("127.0.0.1", service().port());
         const auto result = client.Post(("/muyou/" + loginPath).c_str(),
-                                        httplib::Params{{"openid", openid}, {"accessToken", "t"}});
+                                        httplib::Params{{"openid", grant.openId}, {"accessToken", grant.accessToken}});
         ASSERT_TRUE(result);
         const auto reply = platform::Json::parse(result->body);
         ASSERT_EQ(reply["errorCode"], 0) << result->body;
@@ -73,14 +74,15 @@ TEST_F(BindAccountTest, rowsShowTheSessionsIdsAndABoundRowDoesNothing) {
 }
 
 TEST_F(BindAccountTest, aGrantedQQBindsWithTheSessionTokenAndTheRowTurnsBound) {
-    signInAs("xinLangLogin.do", "wb-me");
+    signInAs("xinLangLogin.do", weiboGrant("wb-me"));
     auto& screen = open();
-    otherApps().script(OtherApp::QQ, OtherAppAnswer::grant());
+    const auto qq = qqGrant();
+    otherApps().script(OtherApp::QQ, qq);
     tapRow(screen, 2);
     settleUntil([&] { return wasAsked("QQGrant.do"); });
     ui.expectToast("QQ绑定成功");
     EXPECT_EQ(api.last("QQGrant.do").field("token"), UserPersonalInfo::instance()->token);
-    EXPECT_EQ(UserPersonalInfo::instance()->qqOpenid, kits::kStandinQQOpenId);
+    EXPECT_EQ(UserPersonalInfo::instance()->qqOpenid, qq.openId);
     EXPECT_EQ(status(screen, 2), "已绑定");
     for (const char* key : {"token", "userName", "openId"}) {
         EXPECT_FALSE(platform::UserDefaults::standard().objectForKey(key).has_value()) << key;
@@ -88,16 +90,15 @@ TEST_F(BindAccountTest, aGrantedQQBindsWithTheSessionTokenAndTheRowTurnsBound) {
 }
 
 TEST_F(BindAccountTest, qqRefusalsAndFailuresShowTheirToastAndLeaveTheRowUnbound) {
-    signInAs("QQLogin.do", "qq-held");  // another account holds "qq-held"
+    signInAs("QQLogin.do", qqGrant("qq-held"));  // another account holds the QQ user "qq-held"
     UserPersonalInfo::instance()->clearData();
-    signInAs("xinLangLogin.do", "wb-me");
+    signInAs("xinLangLogin.do", weiboGrant("wb-me"));
     struct Case {
         const char* name;
         OtherAppAnswer answer;
         std::string toast;
     };
-    auto held = OtherAppAnswer::grant();
-    held.openId = "qq-held";
+    const auto held = qqGrant("qq-held");
     const Case cases[] = {
         {"held by another account", held, "QQ绑定失败"},
         {"cancelled", OtherAppAnswer::cancel(), "用户取消"},
@@ -117,7 +118,7 @@ TEST_F(BindAccountTest, qqRefusalsAndFailuresShowTheirToastAndLeaveTheRowUnbound
 }
 
 TEST_F(BindAccountTest, weChatBindsThroughTheAppAndAFailedGrantSaysSo) {
-    signInAs("QQLogin.do", "qq-me");
+    signInAs("QQLogin.do", qqGrant("qq-me"));
     auto& screen = open();
     otherApps().script(OtherApp::WeChat, OtherAppAnswer::grant());
     tapRow(screen, 0);
@@ -142,7 +143,7 @@ TEST_F(BindAccountTest, weChatBindsThroughTheAppAndAFailedGrantSaysSo) {
 }
 
 TEST_F(BindAccountTest, weiboWithoutUserInformationIsACancelAndAGrantBindsIt) {
-    signInAs("QQLogin.do", "qq-me");
+    signInAs("QQLogin.do", qqGrant("qq-me"));
     auto& screen = open();
     otherApps().script(OtherApp::Weibo, OtherAppAnswer::cancel());
     tapRow(screen, 1);
@@ -152,12 +153,13 @@ TEST_F(BindAccountTest, weiboWithoutUserInformationIsACancelAndAGrantBindsIt) {
     EXPECT_TRUE(asked().empty());
     advance(1);
 
-    otherApps().script(OtherApp::Weibo, OtherAppAnswer::grant());
+    const auto weibo = weiboGrant();
+    otherApps().script(OtherApp::Weibo, weibo);
     tapRow(screen, 1);
     settleUntil([&] { return wasAsked("xinLangGrant.do"); });
     ui.expectToast("绑定成功");
-    EXPECT_EQ(UserPersonalInfo::instance()->xinLangUid, kits::kStandinWeiboUid);
-    EXPECT_EQ(platform::Keychain::get("xinLangToken"), kits::kStandinWeiboAccessToken);
+    EXPECT_EQ(UserPersonalInfo::instance()->xinLangUid, weibo.openId);
+    EXPECT_EQ(platform::Keychain::get("xinLangToken"), weibo.accessToken);
     EXPECT_EQ(status(screen, 1), "已绑定");
 }
 

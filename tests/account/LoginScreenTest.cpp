@@ -126,6 +126,22 @@ TEST_F(LoginScreenTest, aRefusalIsShownRewrittenAndRemembersThePhoneButNotThePas
     }
 }
 
+TEST_F(LoginScreenTest, aFailureWithoutTextShowsNoToastBox) {
+    // A gateway's HTML page carries no message: the failure has no text to show.
+    api.route("user/login", platform::test::Reply::text("<html><body>502 Bad Gateway</body></html>", "text/html", 502));
+    auto& login = openLoginFromGate(0);
+    signIn(login, "13800000000", "pass123");
+    finishRequests(0.3);  // a toast would have faded in by now, and stays a second
+    ASSERT_EQ(api.requestsTo("user/login").size(), 1u);
+    // The toast's box is the only view drawn in its dark grey.
+    const auto boxes = ui.findAll([](const platform::View& v) {
+        return v.backgroundColor() == platform::Color::rgb(51, 51, 51, 0.75);
+    });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ui.top<LoginViewController>(), &login);
+    EXPECT_FALSE(UserPersonalInfo::instance()->token.has_value());
+}
+
 TEST_F(LoginScreenTest, successFromTheGateMakesANewTabBarOnTheTappedTabSignedIn) {
     IMService::shared()->registerAccount("im1234", "impw");
     api.route("user/login", accepted(userRecord()));

@@ -2,7 +2,9 @@
 // The social sign-in and binding tests: the whole app, the other apps scripted through the kits'
 // stand-in (platform/kits/OtherApps.h), and a stand-in service behind the loopback server `api`,
 // which passes every API and WeChat OAuth request on to it and so keeps the order of what was
-// asked. The WeChat OAuth base URL points at `api` under "wechat/".
+// asked. The WeChat OAuth base URL points at `api` under "wechat/". A QQ or Weibo grant carries
+// a token of the stand-in's open platform (qqGrant(), weiboGrant()), as the other apps' stand-in
+// of the desktop gets it: the stand-in takes no other.
 
 #include <httplib.h>
 
@@ -46,6 +48,19 @@ protected:
 
     platform::kits::OtherApps& otherApps() { return platform::kits::OtherApps::shared(); }
 
+    // What the QQ or Weibo app answers for the person `code` stands for: a grant with the access
+    // token and open id (Weibo: uid) the stand-in's open platform issued.
+    platform::kits::OtherAppAnswer qqGrant(const std::string& code = "qq-person") {
+        const auto result = client().Get("/qq/oauth2.0/token", {{"grant_type", "authorization_code"}, {"code", code}},
+                                         httplib::Headers{});
+        return grantFrom(result, "openid");
+    }
+    platform::kits::OtherAppAnswer weiboGrant(const std::string& code = "weibo-person") {
+        const auto result = client().Post("/weibo/oauth2/access_token",
+                                          httplib::Params{{"grant_type", "authorization_code"}, {"code", code}});
+        return grantFrom(result, "uid");
+    }
+
     // The paths asked of `api` so far, in order, without the reference lists and the home list's
     // pages (every new tab bar loads one).
     std::vector<std::string> asked() const {
@@ -75,6 +90,15 @@ protected:
 
 private:
     httplib::Client client() const { return httplib::Client("127.0.0.1", service_->port()); }
+    static platform::kits::OtherAppAnswer grantFrom(const httplib::Result& result, const char* idField) {
+        auto grant = platform::kits::OtherAppAnswer::grant();
+        const auto body = result ? platform::Json::parse(result->body, nullptr, false) : platform::Json();
+        EXPECT_TRUE(body.is_object() && body.contains("access_token")) << (result ? result->body : "no answer");
+        if (!body.is_object() || !body.contains("access_token")) return grant;
+        grant.accessToken = body["access_token"];
+        grant.openId = body[idField];
+        return grant;
+    }
     static platform::test::Reply forwarded(const httplib::Result& result) {
         if (!result) return platform::test::Reply::text("", "text/plain", 502);
         return platform::test::Reply::text(result->body, "application/json", result->status);

@@ -51,7 +51,8 @@ protected:
 
 TEST_F(SocialSignInTest, qqGrantsSignsInAndPresentsANewTabBarLeavingTheSessionsOtherSignalsAlone) {
     auto* earlierTabBar = &tabBar();
-    otherApps().script(OtherApp::QQ, OtherAppAnswer::grant());
+    const auto qq = qqGrant();
+    otherApps().script(OtherApp::QQ, qq);
     auto& login = tapSocial(&LoginViewController::qqButton);
     settleUntil([&] { return presentsTabBar(login); });
 
@@ -60,14 +61,14 @@ TEST_F(SocialSignInTest, qqGrantsSignsInAndPresentsANewTabBarLeavingTheSessionsO
     EXPECT_FALSE(grant.hasField("token")) << "signed out: no session token";
     const auto info = grantObject(grant);
     EXPECT_EQ(info["nickname"], kits::kStandinQQNickname);
-    EXPECT_EQ(info["access_token"], kits::kStandinQQAccessToken);
-    EXPECT_EQ(info["openid"], kits::kStandinQQOpenId);
+    EXPECT_EQ(info["access_token"], qq.accessToken);
+    EXPECT_EQ(info["openid"], qq.openId);
     const auto signIn = api.last("QQLogin.do");
     EXPECT_EQ(signIn.fieldNames(), (std::vector<std::string>{"openid", "accessToken"}));
-    EXPECT_EQ(signIn.field("accessToken"), kits::kStandinQQAccessToken);
+    EXPECT_EQ(signIn.field("accessToken"), qq.accessToken);
 
     const auto session = UserPersonalInfo::instance();
-    EXPECT_EQ(session->qqOpenid, kits::kStandinQQOpenId);
+    EXPECT_EQ(session->qqOpenid, qq.openId);
     EXPECT_TRUE(session->token && !session->token->empty());
     EXPECT_EQ(&tabBar(), earlierTabBar) << "the app delegate keeps its tab bar";
     EXPECT_TRUE(signals.empty()) << "no changeTabBarLastItemColor";
@@ -76,19 +77,19 @@ TEST_F(SocialSignInTest, qqGrantsSignsInAndPresentsANewTabBarLeavingTheSessionsO
     EXPECT_EQ(std::count(im.begin(), im.end(), "im.asyncLogin"), 0) << "no IM login";
     EXPECT_FALSE(StoredCredentials::phone().has_value());
     EXPECT_FALSE(StoredCredentials::password().has_value());
-    EXPECT_EQ(platform::Keychain::get("AccessToken"), kits::kStandinQQAccessToken);
+    EXPECT_EQ(platform::Keychain::get("AccessToken"), qq.accessToken);
     auto& defaults = platform::UserDefaults::standard();
     for (const char* key : {"AccessToken", "token", "userName", "openId"}) {
         EXPECT_FALSE(defaults.objectForKey(key).has_value()) << key;
     }
-    EXPECT_EQ(defaults.stringForKey("OpenId"), kits::kStandinQQOpenId);
+    EXPECT_EQ(defaults.stringForKey("OpenId"), qq.openId);
 }
 
 TEST_F(SocialSignInTest, genderIsZeroWhenTheRecordHasOneWhateverItsValueAndOneWithout) {
     struct Case {
         const char* name;
         platform::Json qqInfo;
-        std::string openid, stored;
+        std::string person, stored;
     };
     const Case cases[] = {
         {"a man (record gender 0)", {{"nickname", "甲"}, {"gender", "男"}}, "qq-man", "0"},
@@ -97,8 +98,7 @@ TEST_F(SocialSignInTest, genderIsZeroWhenTheRecordHasOneWhateverItsValueAndOneWi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto answer = OtherAppAnswer::grant();
-        answer.openId = c.openid;
+        auto answer = qqGrant(c.person);
         answer.userInfo = c.qqInfo;
         otherApps().script(OtherApp::QQ, answer);
         auto& login = tapSocial(&LoginViewController::qqButton);
@@ -178,26 +178,28 @@ TEST_F(SocialSignInTest, weiboSignsInAndARefusedGrantStopsBeforeTheSignIn) {
     EXPECT_FALSE(presentsTabBar(refused));
 
     api.clearRecord();
-    otherApps().script(OtherApp::Weibo, OtherAppAnswer::grant());
+    const auto weibo = weiboGrant();
+    otherApps().script(OtherApp::Weibo, weibo);
     auto& login = tapSocial(&LoginViewController::weiboButton);
     settleUntil([&] { return presentsTabBar(login); });
     EXPECT_EQ(asked(), (std::vector<std::string>{"xinLangGrant.do", "xinLangLogin.do"}));
     const auto info = grantObject(api.last("xinLangGrant.do"));
-    EXPECT_EQ(info["token"], kits::kStandinWeiboAccessToken);
-    EXPECT_EQ(api.last("xinLangLogin.do").field("openid"), kits::kStandinWeiboUid);
-    EXPECT_EQ(UserPersonalInfo::instance()->xinLangUid, kits::kStandinWeiboUid);
+    EXPECT_EQ(info["token"], weibo.accessToken);
+    EXPECT_EQ(api.last("xinLangLogin.do").field("openid"), weibo.openId);
+    EXPECT_EQ(UserPersonalInfo::instance()->xinLangUid, weibo.openId);
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("gender"), "1");
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey("XLlogin"), "1");
-    EXPECT_EQ(platform::Keychain::get("xinLangToken"), kits::kStandinWeiboAccessToken);
+    EXPECT_EQ(platform::Keychain::get("xinLangToken"), weibo.accessToken);
 }
 
 TEST_F(SocialSignInTest, noTokenSecretOrPasswordReachesTheLogOrTheDefaultsFile) {
     platform::LogCapture log;
-    otherApps().script(OtherApp::QQ, OtherAppAnswer::grant());
+    const auto qqAnswer = qqGrant(), weiboAnswer = weiboGrant();
+    otherApps().script(OtherApp::QQ, qqAnswer);
     auto& qq = tapSocial(&LoginViewController::qqButton);
     settleUntil([&] { return presentsTabBar(qq); });
     qq.dismissViewController(false);
-    otherApps().script(OtherApp::Weibo, OtherAppAnswer::grant());
+    otherApps().script(OtherApp::Weibo, weiboAnswer);
     auto& weibo = tapSocial(&LoginViewController::weiboButton);
     settleUntil([&] { return presentsTabBar(weibo); });
     weibo.dismissViewController(false);
@@ -206,7 +208,7 @@ TEST_F(SocialSignInTest, noTokenSecretOrPasswordReachesTheLogOrTheDefaultsFile) 
     settleUntil([&] { return wasAsked("wechatLogin.do"); });
     platform::UserDefaults::standard().synchronize();
 
-    std::vector<std::string> secrets = {kits::kStandinQQAccessToken, kits::kStandinWeiboAccessToken,
+    std::vector<std::string> secrets = {qqAnswer.accessToken, weiboAnswer.accessToken,
                                         WeChatOAuth::appSecret(), UserPersonalInfo::instance()->token.value_or("?")};
     for (const char* key : {"WXAccessToken", "WXRefreshToken"}) {
         const auto value = platform::Keychain::get(key);

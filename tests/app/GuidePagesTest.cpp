@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/views/controls/ScrollView.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
+#include "platform/views/render/Render.h"
 
 using namespace muyou;
 using namespace platform;
@@ -97,6 +100,83 @@ TEST_F(GuideScreen, swipingMovesTheDotAndTappingTheDotsScrollsToTheirPage) {
     EXPECT_EQ(scroll.contentOffset().x, W);
 }
 
+TEST_F(GuideScreen, aDragPastTheLastPageRestsThereAndTheDotsFollow) {
+    const auto guide = show(std::make_shared<MVUserGuideViewController>());
+    const double W = Screen::main().points.width;
+    ScrollView& scroll = *guide->scrollView;
+    // Farther than a page: the content stops at the last page and has nothing to glide to.
+    ui.swipe(scroll, -1.3 * W, 0);
+    ui.settle();
+    EXPECT_EQ(scroll.contentOffset().x, W);
+    EXPECT_EQ(guide->pageControl->currentPage(), 1);
+    ui.swipe(scroll, 1.3 * W, 0);
+    ui.settle();
+    EXPECT_EQ(scroll.contentOffset().x, 0);
+    EXPECT_EQ(guide->pageControl->currentPage(), 0);
+}
+
+TEST_F(GuideScreen, thePicturesTheDotsAndTheEnterButtonCanBeSeen) {
+    const Screen original = Screen::main();
+    const std::pair<const char*, Size> devices[] = {
+        {"iPhone4,1", {640, 960}}, {"iPhone5,2", {640, 1136}}, {"iPhone7,2", {750, 1334}}, {"iPhone7,1", {1242, 2208}}};
+    for (const auto& [model, mode] : devices) {
+        SCOPED_TRACE(model);
+        Screen device = original;
+        device.modelIdentifier = model;
+        device.pixelMode = mode;
+        Screen::setMain(device);
+        const auto guide = show(std::make_shared<MVUserGuideViewController>());
+        for (const ViewRef& view : guide->scrollView->subviews()) {
+            if (const auto* picture = dynamic_cast<const ImageView*>(view.get())) {
+                ASSERT_TRUE(picture->image());
+                EXPECT_FALSE(picture->image()->isPlaceholder()) << picture->image()->name();
+            }
+        }
+        const auto art = guide->enterButton->backgroundImageForState(ControlStateNormal);
+        ASSERT_TRUE(art);
+        EXPECT_FALSE(art->isPlaceholder());
+    }
+    Screen::setMain(original);
+
+    const auto guide = show(std::make_shared<MVUserGuideViewController>());
+    const double W = Screen::main().points.width;
+    // The dot of the page shown is white, the other one is not.
+    const auto dots = [&](const Image& shot) {
+        const Rect frame = guide->pageControl->frame();
+        const double first = frame.midX() - PageControl::sizeForNumberOfPages(2).width / 2 + PageControl::dotSize / 2;
+        std::vector<bool> white;
+        for (int i = 0; i < 2; ++i) {
+            const Color c = pixelAt(shot, {first + i * (PageControl::dotSize + PageControl::dotSpacing), frame.midY()});
+            white.push_back(c.r > 0.95 && c.g > 0.95 && c.b > 0.95);
+        }
+        return white;
+    };
+    auto shot = renderToImage(window());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(dots(*shot), (std::vector<bool>{true, false}));
+
+    ui.swipe(*guide->scrollView, -0.6 * W, 0);
+    ui.settle();
+    shot = renderToImage(window());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(dots(*shot), (std::vector<bool>{false, true}));
+    // The enter button stands out from the page: its face is mostly white, the page is not.
+    const Rect button = ui.visibleRect(*guide->enterButton);
+    int white = 0, all = 0;
+    for (double x = button.minX() + 2; x < button.maxX() - 2; x += 1) {
+        for (double y = button.minY() + 2; y < button.maxY() - 2; y += 1) {
+            const Color c = pixelAt(*shot, {x, y});
+            white += c.r > 0.95 && c.g > 0.95 && c.b > 0.95;
+            ++all;
+        }
+    }
+    EXPECT_GT(white, all / 2);
+    const Color page = pixelAt(*shot, {button.minX() - 10, button.midY()});
+    EXPECT_FALSE(page.r > 0.95 && page.g > 0.95 && page.b > 0.95);
+    const auto file = std::filesystem::path(::testing::TempDir()) / "GuidePage2@2x.png";
+    ASSERT_TRUE(ui.snapshot(file));
+}
+
 class GuideOnFirstLaunch : public muyou::test::AppFixture {
 protected:
     MVUserGuideViewController* guide() {
@@ -161,6 +241,20 @@ TEST_F(LaunchGuide, threePicturesMakeFourPagesAndASwipeOntoTheLastEndsTheGuide) 
     }
     // On the empty page the dots have moved off to the left with the last picture.
     EXPECT_DOUBLE_EQ(guide->pageControl->center().x, W / 2 - W);
+}
+
+TEST_F(LaunchGuide, aDragPastTheLastPictureOntoTheEmptyPageEndsTheGuide) {
+    const auto guide = makeGuide({"a", "b"});
+    const double W = guide->bounds().width();
+    ui.swipe(*guide->scrollView, -0.6 * W, 0);
+    ui.settle();
+    EXPECT_EQ(guide->scrollView->contentOffset().x, W);
+    EXPECT_EQ(guide->pageControl->currentPage(), 1);
+    EXPECT_EQ(finished, 0);
+    ui.swipe(*guide->scrollView, -1.3 * W, 0);  // stops at the end of the content, the empty page
+    ui.settle();
+    EXPECT_EQ(guide->scrollView->contentOffset().x, 2 * W);
+    EXPECT_EQ(finished, 1);
 }
 
 TEST_F(LaunchGuide, onlyATapOnTheBottomFifthOfTheLastPictureEndsTheGuide) {

@@ -210,6 +210,55 @@ TEST_F(ReferenceLists, aNullInTheDataLeavesThatFileUnwritten) {
     EXPECT_TRUE(exists("rentalrange.plist"));
 }
 
+TEST_F(ReferenceLists, dataOfAnotherShapeWritesNoFileAndTheNextLaunchFetchesAgain) {
+    struct Case {
+        const char* name;
+        const char* cities;
+        const char* industries;
+        const char* horoscopes;
+        const char* tags;
+    };
+    // Each an accepted reply ("errorCode" 0) whose "data" the readers could not use.
+    const Case cases[] = {
+        {"no data", "", "", "", ""},
+        {"texts", R"("北京市")", R"("互联网")", R"("白羊座")", R"("跑步")"},
+        {"lists where records are expected", R"([["北京市"]])", R"([{"_id":1,"industrylist":"互联网"}])",
+         R"(["白羊座","金牛座"])", R"([{"_id":11,"tag":"跑步"}])"},
+        {"records where lists are expected", R"({"110100":"北京市"})", R"({"信息技术":{"_id":1}})", R"(12)",
+         R"({"运动":{"tagList":{"_id":11,"tag":"跑步"}}})"},
+        {"numbers inside", R"([110100])", R"({"信息技术":[1,2]})", R"(true)", R"({"运动":7})"},
+        {"numbers where lists or records are expected", R"(110100)", R"({"信息技术":7})", R"(true)",
+         R"({"运动":{"_id":1,"tagList":7}})"},
+    };
+    const auto reply = [](const char* data) {
+        return Reply::json(std::string(R"({"errorCode":0,"errormsg":"成功")") + (*data ? std::string(",\"data\":") + data : "") + "}");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.route("city/findcitylist", reply(c.cities));
+        api.route("cacheData/getIndustryList", reply(c.industries));
+        api.route("cacheData/getHoroscopeList", reply(c.horoscopes));
+        api.route("cacheData/getSkillTagList", reply(c.tags));
+        api.clearRecord();
+        launchAndWaitForLists();
+        for (const char* path : kListPaths) EXPECT_EQ(requestsTo(path), 1u) << path;
+        for (const char* name : kFiles) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(exists(name));
+        }
+        EXPECT_TRUE(ui.toasts().empty());
+    }
+    routeReferenceLists();
+    api.clearRecord();
+    launchAndWaitForLists();
+    for (const char* path : kListPaths) EXPECT_EQ(requestsTo(path), 1u) << path;
+    EXPECT_EQ(read("city.plist"), Json::parse(R"({"110100":"北京市","310100":"上海市"})"));
+    EXPECT_EQ(read("vocation.plist"), Json::parse(R"({"1":"互联网","2":"通信"})"));
+    EXPECT_EQ(read("rentalrange.plist"), Json::parse(R"({"11":"跑步","12":"游泳"})"));
+    EXPECT_TRUE(exists("vocationWhole.plist"));
+    EXPECT_TRUE(exists("horoscope.plist"));
+}
+
 TEST_F(ReferenceLists, pathsLieInDocuments) {
     EXPECT_EQ(AppDelegate::cityFilePath(), Sandbox::home() / "Documents" / "city.plist");
     EXPECT_EQ(AppDelegate::vocationFilePath().filename(), "vocation.plist");

@@ -117,4 +117,15 @@ TEST_F(CityFile, namesAndIdsComeFromTheFileWrittenFromTheList) {
     EXPECT_EQ(cityNameForId(30), std::nullopt);
 }
 
+TEST_F(CityFile, dataThatIsNoListOfCitiesWritesNoFile) {
+    for (const char* data : {R"("北京市")", "110100", R"({"_id":1,"areaName":"北京市"})", R"([["北京市"]])",
+                             "[1,2]", "null"}) {
+        SCOPED_TRACE(data);
+        writeCityFile(Json::parse(data));
+        EXPECT_FALSE(cityFileExists());
+    }
+    writeCityFile(Json::array());  // a list without cities is a list
+    EXPECT_TRUE(cityFileExists());
+}
+
 }  // namespace

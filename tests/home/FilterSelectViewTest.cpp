@@ -1,6 +1,7 @@
 // The filter panel: what it shows chosen for the stored filters (also values outside their
 // rows), taps within a row, what "确定" stores and tells, and the reset after a publish.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -115,6 +116,31 @@ TEST_F(FilterPanel, allRowsAndTheButtonFitWithoutScrollingAndOnlyTheLastRowHasAF
     EXPECT_EQ(ui.findAll<FilterSelectFootView>().size(), 1u);
     EXPECT_NE(collection.supplementaryView(platform::collectionElementKindSectionFooter, {2, 0}), nullptr);
     EXPECT_LE(collection.contentSize().height, collection.bounds().height());
+}
+
+TEST_F(FilterPanel, everyOptionLineIsSpacedAlikeInTheSameThreeColumns) {
+    auto panel = open();
+    const double width = panel->bounds().width();
+    // The options on screen, line by line (by their top).
+    std::map<double, std::vector<Rect>> lines;
+    for (const char* text : {"不限", "女生", "男生", "20岁以下", "20-25岁", "25-30岁", "30-35岁", "35岁以上", "全选",
+                             "离我最近", "实名认证"}) {
+        for (platform::View* label : ui.findByText(text)) lines[ui.visibleRect(*label).minY()].push_back(ui.visibleRect(*label));
+    }
+    ASSERT_EQ(lines.size(), 4u);  // sex, two lines of age, sort
+    std::optional<std::vector<double>> columns;
+    for (auto& [top, options] : lines) {
+        SCOPED_TRACE(top);
+        ASSERT_EQ(options.size(), 3u);
+        std::sort(options.begin(), options.end(), [](const Rect& a, const Rect& b) { return a.minX() < b.minX(); });
+        // From the left inset to the right one, with equal gaps.
+        EXPECT_NEAR(options[0].minX(), 10, 1e-6);
+        EXPECT_NEAR(options[2].maxX(), width - 23, 1e-6);
+        EXPECT_NEAR(options[1].minX() - options[0].maxX(), options[2].minX() - options[1].maxX(), 1e-6);
+        const std::vector<double> xs = {options[0].minX(), options[1].minX(), options[2].minX()};
+        if (!columns) columns = xs;
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(xs[i], (*columns)[i], 1e-6) << i;
+    }
 }
 
 TEST_F(FilterPanel, aTapMovesTheRowsChoiceAndATapOnTheChosenOptionKeepsIt) {

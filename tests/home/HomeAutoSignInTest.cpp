@@ -127,5 +127,39 @@ TEST_F(HomeAutoSignIn, aRefusalShowsTheServiceTextForHalfASecondAndKeepsBothValu
     EXPECT_EQ(imLogins(), 0u);
 }
 
+TEST_F(HomeAutoSignIn, anAcceptedReplyWithoutAUserRecordSignsNothingIn) {
+    const struct {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"no data", R"({"errorCode":0,"errormsg":"成功"})"},
+        {"a null", R"({"errorCode":0,"errormsg":"成功","data":null})"},
+        {"a text", R"({"errorCode":0,"errormsg":"成功","data":"ok"})"},
+        {"a list", R"({"errorCode":0,"errormsg":"成功","data":[{"_id":1024,"token":"tok"}]})"},
+    };
+    bool launched = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signals = 0;
+        platform::kits::KitJournal::shared().clear();
+        store("13800000000", "pass123");
+        api.route("user/login", platform::test::Reply::json(c.body));
+        api.clearRecord();
+        launched ? relaunch() : launch();
+        launched = true;
+        finishRequests();
+        ASSERT_EQ(api.requestsTo("user/login").size(), 1u);
+
+        EXPECT_FALSE(UserPersonalInfo::instance()->token.has_value());
+        EXPECT_EQ(platform::kits::PushKit::shared().alias(), "");  // no alias "0"
+        EXPECT_TRUE(platform::kits::KitJournal::shared().callsNamed("push.setTags").empty());
+        EXPECT_EQ(signals, 0);  // "我的" keeps its signed-out look
+        EXPECT_EQ(imLogins(), 0u);
+        EXPECT_TRUE(ui.toasts().empty());
+        EXPECT_EQ(StoredCredentials::phone(), "13800000000");
+        EXPECT_EQ(StoredCredentials::password(), "pass123");
+    }
+}
+
 }  // namespace
 }  // namespace muyou::test

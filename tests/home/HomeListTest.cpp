@@ -13,6 +13,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
@@ -100,6 +101,35 @@ TEST_F(HomeList, theStoredFiltersFillTheRequestAtEveryLoad) {
         storeFilters(c.sex, c.age, c.type);
         pullDown();
         for (const auto& [key, value] : c.fields) EXPECT_EQ(lastLoad().field(key), value) << key;
+    }
+}
+
+TEST_F(HomeList, storedFiltersOutsideThePanelsOptionsAskForEverybodyAsThePanelShows) {
+    launch();
+    finishRequests();
+    const struct {
+        const char* name;
+        std::int64_t sex, age, type;
+    } cases[] = {
+        {"the largest numbers", INT64_MAX, INT64_MAX, INT64_MAX},
+        {"the smallest numbers", INT64_MIN, INT64_MIN, INT64_MIN},
+        {"one past the last option", 2, 6, 3},
+        {"below the first option", -5, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeFilters(1, 3, 2);  // men, the third age band, verified only
+        pullDown();
+        ASSERT_EQ(lastLoad().field("gender"), "2");
+        ASSERT_EQ(lastLoad().field("ageRange"), "2");
+        ASSERT_EQ(lastLoad().field("type"), "2");
+
+        storeFilters(c.sex, c.age, c.type);
+        pullDown();
+        for (const char* key : {"gender", "ageRange", "type", "orderByDist", "lat", "lon"}) {
+            EXPECT_FALSE(lastLoad().hasField(key)) << key << " = " << lastLoad().field(key).value_or("");
+        }
+        EXPECT_EQ(lastLoad().field("haveSearch"), "1");
     }
 }
 
@@ -313,6 +343,27 @@ TEST_F(HomeList, aReplyThatIsNoListOfPeopleShowsAnEmptyList) {
     EXPECT_EQ(shownIds(), std::vector<std::string>{"9"});
 }
 
+TEST_F(HomeList, aReplyWithoutRowsShowsNoLoadMoreTextUnderTheStrip) {
+    launch();
+    finishRequests();
+    ASSERT_TRUE(home().dataSource().empty());
+    auto footers = ui.findAll<platform::RefreshFooter>();
+    ASSERT_EQ(footers.size(), 1u);
+    platform::RefreshFooter& footer = *footers.front();
+    EXPECT_TRUE(ui.isOnScreen(footer));  // right under the strip
+    EXPECT_FALSE(ui.shows("上拉加载更多"));
+
+    scriptLoads({accepted(page(1, 3)), accepted("[]")});
+    pullDown();
+    ASSERT_EQ(home().dataSource().size(), 3u);
+    EXPECT_EQ(footer.statusLabel().text(), "上拉加载更多");  // under the rows
+
+    pullDown();
+    ASSERT_TRUE(home().dataSource().empty());
+    EXPECT_FALSE(ui.shows("上拉加载更多"));
+    EXPECT_EQ(footer.statusLabel().text(), "");
+}
+
 // --- A row ---
 
 TEST_F(HomeList, aRowShowsThePersonWithBadgesAndCity) {
@@ -371,6 +422,32 @@ TEST_F(HomeList, aReusedRowKeepsNothingOfThePersonBefore) {
     EXPECT_EQ(cell->addressLabel().text(), "");
 }
 
+TEST_F(HomeList, aRowReusedForAPersonWithoutAPhotoNeverShowsTheLatePhotoOfThePersonBefore) {
+    writeCities();
+    launch();
+    finishRequests();
+    const std::string photoPath = "photos/a.png@!p640x";  // the 640-pixel thumbnail of "photos/a.png"
+    const auto bytes = platform::Image::solid(platform::Color::rgb(255, 0, 0), {40, 40})->pngData();
+    const auto photo = platform::test::Reply::text(std::string(bytes.begin(), bytes.end()), "image/png");
+    auto held = holdNext(photoPath, photo, photo);
+    const auto model = [](const std::string& json) { return HomeViewModel::fromReply(platform::Json::parse(json)); };
+    const std::string withPhoto = R"({"id":1,"nickname":"甲","personalImage":")" + api.baseUrl() + R"(photos/a.png"})";
+
+    auto cell = std::make_shared<HomeViewCell>(platform::TableViewCellStyle::Default, HomeViewCell::reuseIdentifier);
+    cell->setModel(model(withPhoto));
+    ASSERT_TRUE(waitFor([&] { return api.requestsTo(photoPath).size() == 1; }));
+    cell->setModel(model(R"({"id":2,"nickname":"乙"})"));  // reused before the photo came
+    held->release();
+    finishRequests();
+    EXPECT_EQ(cell->nameLabel().text(), "乙");
+    EXPECT_EQ(cell->headImageView().image(), nullptr);
+
+    // The row shows the photo when it is the person's own.
+    cell->setModel(model(withPhoto));
+    finishRequests();
+    EXPECT_NE(cell->headImageView().image(), nullptr);
+}
+
 TEST_F(HomeList, withTheCityFileMissingEachRowFetchesTheCitiesAndFillsItsOwnCity) {
     launch();
     finishRequests();
@@ -389,6 +466,27 @@ TEST_F(HomeList, withTheCityFileMissingEachRowFetchesTheCitiesAndFillsItsOwnCity
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i]->addressLabel().text(), i % 2 ? "上海市" : "北京市") << i;
     }
+    EXPECT_TRUE(std::filesystem::exists(AppDelegate::cityFilePath()));
+}
+
+TEST_F(HomeList, aCityListOfAnotherShapeWritesNoCityFileSoTheNextRowFetchesAgain) {
+    launch();
+    finishRequests();
+    std::filesystem::remove(AppDelegate::cityFilePath());
+    api.route("city/findcitylist", accepted(R"("北京市")"));
+    api.clearRecord();
+    auto cell = std::make_shared<HomeViewCell>(platform::TableViewCellStyle::Default, HomeViewCell::reuseIdentifier);
+    cell->setModel(HomeViewModel::fromReply(platform::Json{{"id", 1}, {"area", 110100}}));
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("city/findcitylist").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(AppDelegate::cityFilePath()));
+    EXPECT_EQ(cell->addressLabel().text(), "");
+
+    api.route("city/findcitylist", accepted(R"([{"_id":110100,"areaName":"北京市"}])"));
+    cell->setModel(HomeViewModel::fromReply(platform::Json{{"id", 1}, {"area", 110100}}));
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("city/findcitylist").size(), 2u);
+    EXPECT_EQ(cell->addressLabel().text(), "北京市");
     EXPECT_TRUE(std::filesystem::exists(AppDelegate::cityFilePath()));
 }
 

@@ -108,17 +108,27 @@ TEST_F(LocationSwitch, oneFixIsUsedAndItsPositionGoesToTheListInSixDecimals) {
     EXPECT_EQ(areas, std::vector<std::string>{"广州市"});
 }
 
-TEST_F(LocationSwitch, aGeocodeErrorKeepsTheFixAsThePositionAndOffersNoCity) {
+TEST_F(LocationSwitch, aGeocodeErrorKeepsTheFixAsThePositionAndOffersOnlyACityItNames) {
     for (auto error : {SearchErrorCode::NetworkError, SearchErrorCode::ResultNotFound, SearchErrorCode::KeyError}) {
-        SCOPED_TRACE(int(error));
-        positions.clear();
-        start({.fix = kGuangzhou, .city = "广州市", .geocodeError = error});
-        ASSERT_EQ(positions.size(), 1u);
-        EXPECT_EQ(positions[0].latitudeText, "23.129163");
-        EXPECT_EQ(positions[0].longitudeText, "113.264435");
-        EXPECT_TRUE(ui.alerts().empty());
-        EXPECT_TRUE(areas.empty());
-        locator->stop();
+        for (const bool namesCity : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(error)) + (namesCity ? " with a city" : " without a city"));
+            positions.clear();
+            areas.clear();
+            start({.fix = kGuangzhou, .city = "广州市", .geocodeError = error, .geocodeErrorNamesCity = namesCity});
+            ASSERT_EQ(positions.size(), 1u);
+            EXPECT_EQ(positions[0].latitudeText, "23.129163");
+            EXPECT_EQ(positions[0].longitudeText, "113.264435");
+            if (namesCity) {
+                EXPECT_EQ(alertTitles(), std::vector<std::string>{kSwitch});
+                EXPECT_EQ(areas, std::vector<std::string>{"广州市"});
+                ui.tapAlertButton("不好");
+                EXPECT_EQ(mvArea(), "全国");
+            } else {
+                EXPECT_TRUE(ui.alerts().empty());
+                EXPECT_TRUE(areas.empty());
+            }
+            locator->stop();
+        }
     }
 }
 

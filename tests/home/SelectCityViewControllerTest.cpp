@@ -13,6 +13,7 @@
 #include "home/CityList.h"
 #include "home/SelectCityViewController.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
 #include "platform/views/controls/SearchBar.h"
 #include "platform/views/lists/SearchDisplayController.h"
 #include "platform/views/lists/TableView.h"
@@ -190,6 +191,23 @@ TEST_F(CityPicker, aFailedFetchShowsTheToastAnEmptyListAndTheNextOpeningAsksAgai
     auto& again = open();
     EXPECT_EQ(api.requestsTo("city/findcitylist").size(), 2u);
     EXPECT_EQ(titles(hotRow(again)).size(), 5u);
+}
+
+TEST_F(CityPicker, theIndexShowsHotInFullAtTheRightEdge) {
+    auto& picker = open();
+    platform::TableView& list = picker.cityTableView();
+    const platform::SectionIndexView* bar = list.sectionIndexView();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->titles(), (std::vector<std::string>{"热门", "A", "B", "G", "S"}));
+    EXPECT_DOUBLE_EQ(bar->frame().maxX(), list.bounds().maxX());
+    for (const char* title : {"热门", "A", "G"}) {
+        SCOPED_TRACE(title);
+        platform::Label* label = bar->labelForTitle(title);
+        ASSERT_NE(label, nullptr);
+        // Its whole text fits: nothing is cut to "…".
+        EXPECT_GE(label->frame().width(), label->intrinsicContentSize().width);
+        EXPECT_TRUE(ui.isOnScreen(*label));
+    }
 }
 
 TEST_F(CityPicker, theSnapshotShowsTheBarTheHotGridAndTheSections) {

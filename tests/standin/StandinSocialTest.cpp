@@ -1,5 +1,6 @@
-// The stand-in's social side over HTTP: its WeChat open platform (GETs under "/wechat/") and the
-// grants and social sign-ins of the API, as the app's sign-in and binding screens use them.
+// The stand-in's social side over HTTP: its open platforms of WeChat, QQ and Weibo (under
+// "/wechat/", "/qq/" and "/weibo/") and the grants and social sign-ins of the API, as the app's
+// sign-in and binding screens and the other apps' stand-in use them.
 
 #include <httplib.h>
 
@@ -49,14 +50,32 @@ protected:
         return json::parse(result->body);
     }
 
-    json post(const std::string& path, const httplib::Params& fields) {
+    // A form post to the service: an API path below "/muyou/" unless `path` begins with "/".
+    json post(const std::string& path, const httplib::Params& fields, int expectedStatus = 200) {
         httplib::Client client("127.0.0.1", service_->port());
-        const auto result = client.Post(("/muyou/" + path).c_str(), fields);
+        const auto result = client.Post((path.starts_with('/') ? path : "/muyou/" + path).c_str(), fields);
         if (!result) {
             ADD_FAILURE() << "no answer from " << path;
             return nullptr;
         }
+        EXPECT_EQ(result->status, expectedStatus) << path;
         return json::parse(result->body);
+    }
+
+    // What the QQ and Weibo apps get for the user `code` stands for: {"access_token", "openid"}
+    // from QQ's platform, {"access_token", "uid"} from Weibo's.
+    json qqTokens(const std::string& code) {
+        httplib::Client client("127.0.0.1", service_->port());
+        const auto result = client.Get("/qq/oauth2.0/token", {{"grant_type", "authorization_code"}, {"code", code}},
+                                       httplib::Headers{});
+        if (!result) {
+            ADD_FAILURE() << "no answer from the QQ platform";
+            return nullptr;
+        }
+        return json::parse(result->body);
+    }
+    json weiboTokens(const std::string& code) {
+        return post("/weibo/oauth2/access_token", {{"grant_type", "authorization_code"}, {"code", code}});
     }
 
     json exchange(const std::string& code) {
@@ -72,7 +91,7 @@ protected:
         return reply["data"].value("token", std::string());
     }
 
-    platform::WallTime start_ = std::chrono::system_clock::from_time_t(1'800'000'000);
+    platform::WallTime start_{std::chrono::seconds(1'800'000'000)};
     std::atomic<int> seconds_{0};
     std::unique_ptr<StandinService> service_;
 };
@@ -127,21 +146,27 @@ TEST_F(StandinSocialTest, refusedOAuthCallsCarryAnErrcodeAndNoToken) {
 }
 
 TEST_F(StandinSocialTest, aFirstSocialSignInMakesAnAccountFromTheGrantsProfileAndTheNextFindsIt) {
+    const auto qq = qqTokens("qq-user-1");
+    const auto weibo = weiboTokens("weibo-user-1");
     struct Case {
         const char* name;
-        std::string grantPath, loginPath, jsonObejct, openid;
+        std::string grantPath, loginPath;
+        json jsonObejct;
+        std::string openid, accessToken;
         std::optional<int> gender;  // none: the record has no "gender"
     };
     const Case cases[] = {
         {"QQ", "QQGrant.do", "QQLogin.do",
-         R"({"nickname":"小企鹅","gender":"女","access_token":"qq-token","openid":"QQ-OPEN-1"})", "QQ-OPEN-1", 1},
+         {{"nickname", "小企鹅"}, {"gender", "女"}, {"access_token", qq["access_token"]}, {"openid", qq["openid"]}},
+         qq["openid"], qq["access_token"], 1},
         {"Weibo", "xinLangGrant.do", "xinLangLogin.do",
-         R"({"access_token":"wb-token","uid":"5012345678","token":"wb-token"})", "5012345678", std::nullopt},
+         {{"access_token", weibo["access_token"]}, {"uid", weibo["uid"]}, {"token", weibo["access_token"]}},
+         weibo["uid"], weibo["access_token"], std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(post(c.grantPath, {{"jsonObejct", c.jsonObejct}})["errorCode"], 0);
-        const auto first = post(c.loginPath, {{"openid", c.openid}, {"accessToken", "any"}});
+        EXPECT_EQ(post(c.grantPath, {{"jsonObejct", c.jsonObejct.dump()}})["errorCode"], 0);
+        const auto first = post(c.loginPath, {{"openid", c.openid}, {"accessToken", c.accessToken}});
         ASSERT_EQ(first["errorCode"], 0) << first.dump();
         const auto& user = first["data"]["user"];
         EXPECT_TRUE(user["token"].is_string());
@@ -151,7 +176,7 @@ TEST_F(StandinSocialTest, aFirstSocialSignInMakesAnAccountFromTheGrantsProfileAn
         if (c.gender) {
             EXPECT_EQ(user["gender"], *c.gender);
         }
-        const auto again = post(c.loginPath, {{"openid", c.openid}, {"accessToken", "any"}});
+        const auto again = post(c.loginPath, {{"openid", c.openid}, {"accessToken", c.accessToken}});
         EXPECT_EQ(again["data"]["user"]["_id"], user["_id"]);
         EXPECT_NE(again["data"]["user"]["token"], user["token"]);
     }
@@ -177,11 +202,13 @@ TEST_F(StandinSocialTest, weChatGrantsAndSignInsTakeOnlyTokensTheOpenPlatformIss
 TEST_F(StandinSocialTest, aGrantWithASessionBindsTheOpenIdToThatAccountOnce) {
     const auto mine = phoneSession("13911112222");
     const auto theirs = phoneSession("13933334444");
-    const std::string qq = R"({"nickname":"n","access_token":"t","openid":"QQ-BIND"})";
+    const auto tokens = qqTokens("qq-bind");
+    const std::string openid = tokens["openid"], access = tokens["access_token"];
+    const std::string qq = json{{"nickname", "n"}, {"access_token", access}, {"openid", openid}}.dump();
 
     EXPECT_EQ(post("QQGrant.do", {{"token", mine}, {"jsonObejct", qq}})["errorCode"], 0);
     EXPECT_EQ(post("QQGrant.do", {{"token", mine}, {"jsonObejct", qq}})["errorCode"], 0) << "binding again is fine";
-    const auto signIn = post("QQLogin.do", {{"openid", "QQ-BIND"}, {"accessToken", "t"}});
+    const auto signIn = post("QQLogin.do", {{"openid", openid}, {"accessToken", access}});
     EXPECT_EQ(signIn["data"]["user"]["phone"], 13911112222LL) << "the QQ sign-in reaches the bound account";
 
     struct Case {
@@ -192,8 +219,8 @@ TEST_F(StandinSocialTest, aGrantWithASessionBindsTheOpenIdToThatAccountOnce) {
     const Case refusals[] = {
         {"held by another account", theirs, qq, 12},
         {"unknown session", "no-such-session", qq, 9},
-        {"no open id", mine, R"({"access_token":"t"})", 11},
-        {"no access token", mine, R"({"openid":"QQ-2"})", 11},
+        {"no open id", mine, json{{"access_token", access}}.dump(), 11},
+        {"no access token", mine, json{{"openid", openid}}.dump(), 11},
         {"not JSON", mine, "nickname=n", 11},
     };
     for (const auto& c : refusals) {
@@ -206,11 +233,156 @@ TEST_F(StandinSocialTest, aGrantWithASessionBindsTheOpenIdToThatAccountOnce) {
 TEST_F(StandinSocialTest, socialAccountsSurviveARestartWithTheDataFolder) {
     const auto dataDir = home() / "standin-data";
     start(dataDir);
-    const auto first = post("xinLangLogin.do", {{"openid", "5099"}, {"accessToken", "t"}});
-    ASSERT_EQ(first["errorCode"], 0);
+    const auto signIn = [&] {
+        const auto tokens = weiboTokens("weibo-5099");
+        return post("xinLangLogin.do", {{"openid", tokens["uid"]}, {"accessToken", tokens["access_token"]}});
+    };
+    const auto first = signIn();
+    ASSERT_EQ(first["errorCode"], 0) << first.dump();
     start(dataDir);
-    const auto again = post("xinLangLogin.do", {{"openid", "5099"}, {"accessToken", "t"}});
-    EXPECT_EQ(again["data"]["user"]["_id"], first["data"]["user"]["_id"]);
+    const auto again = signIn();
+    EXPECT_EQ(again["data"]["user"]["_id"], first["data"]["user"]["_id"]) << "the uid's account, with a new token";
+}
+
+
+TEST_F(StandinSocialTest, theQQAndWeiboPlatformsGiveEachCodeOneUserAndFreshTokensThatHoldUntilTheyExpire) {
+    const auto qq = qqTokens("code-a");
+    ASSERT_TRUE(qq.contains("access_token")) << qq.dump();
+    const std::string qqOpenid = qq["openid"];
+    EXPECT_EQ(qqOpenid.size(), 32u);
+    EXPECT_EQ(qq["expires_in"], 7'776'000);
+    EXPECT_EQ(qqTokens("code-a")["openid"], qqOpenid) << "a code stands for one QQ user";
+    EXPECT_NE(qqTokens("code-a")["access_token"], qq["access_token"]) << "each exchange issues a token";
+    EXPECT_NE(qqTokens("code-b")["openid"], qqOpenid);
+
+    const auto weibo = weiboTokens("code-a");
+    ASSERT_TRUE(weibo.contains("access_token")) << weibo.dump();
+    const std::string uid = weibo["uid"];
+    EXPECT_EQ(uid.size(), 10u);
+    EXPECT_EQ(weiboTokens("code-a")["uid"], uid);
+    EXPECT_NE(weiboTokens("code-b")["uid"], uid);
+
+    const auto me = [&](const json& token) {
+        httplib::Client client("127.0.0.1", service_->port());
+        const auto result = client.Get("/qq/oauth2.0/me", {{"access_token", token}}, httplib::Headers{});
+        return result ? json::parse(result->body) : json();
+    };
+    const auto tokenInfo = [&](const json& token) {
+        return post("/weibo/oauth2/get_token_info", {{"access_token", token}});
+    };
+    EXPECT_EQ(me(qq["access_token"])["openid"], qqOpenid);
+    EXPECT_EQ(tokenInfo(weibo["access_token"])["uid"], uid);
+    EXPECT_EQ(tokenInfo(weibo["access_token"])["expire_in"], 2'592'000);
+
+    seconds_ += 2'592'000;
+    EXPECT_FALSE(tokenInfo(weibo["access_token"]).contains("uid")) << "a Weibo token lasts thirty days";
+    EXPECT_EQ(me(qq["access_token"])["openid"], qqOpenid);
+    seconds_ += 7'776'000 - 2'592'000;
+    EXPECT_FALSE(me(qq["access_token"]).contains("openid")) << "a QQ token lasts ninety days";
+}
+
+TEST_F(StandinSocialTest, refusedQQAndWeiboCallsCarryThePlatformsErrorAndNoToken) {
+    struct Case {
+        const char* name;
+        std::string path;
+        httplib::Params fields;
+        const char* errorKey;  // present in the refusal
+    };
+    const Case cases[] = {
+        {"QQ: no code", "/qq/oauth2.0/token", {{"grant_type", "authorization_code"}}, "error_description"},
+        {"QQ: wrong grant type", "/qq/oauth2.0/token", {{"grant_type", "password"}, {"code", "c"}}, "error_description"},
+        {"QQ: unknown token", "/qq/oauth2.0/me", {{"access_token", "never-issued"}}, "error_description"},
+        {"Weibo: no code", "/weibo/oauth2/access_token", {{"grant_type", "authorization_code"}}, "error_code"},
+        {"Weibo: wrong grant type", "/weibo/oauth2/access_token", {{"grant_type", "x"}, {"code", "c"}}, "error_code"},
+        {"Weibo: unknown token", "/weibo/oauth2/get_token_info", {{"access_token", "never-issued"}}, "error_code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = post(c.path, c.fields);
+        EXPECT_TRUE(answer.contains(c.errorKey)) << answer.dump();
+        EXPECT_FALSE(answer.contains("access_token"));
+        EXPECT_FALSE(answer.contains("openid") || answer.contains("uid"));
+    }
+    EXPECT_TRUE(post("/qq/nothing", {}, 404).contains("error"));
+    EXPECT_TRUE(post("/weibo/nothing", {}, 404).contains("error_code"));
+}
+
+// Each platform's grant and sign-in, for the tables below.
+struct SocialPlatform {
+    const char* name;
+    std::string grantPath, loginPath, recordKey, idField;
+    platform::Duration lifetime;
+};
+const SocialPlatform kQQAndWeibo[] = {
+    {"QQ", "QQGrant.do", "QQLogin.do", "qqOpenid", "openid", platform::Duration(7'776'000)},
+    {"Weibo", "xinLangGrant.do", "xinLangLogin.do", "xinLangUid", "uid", platform::Duration(2'592'000)},
+};
+
+TEST_F(StandinSocialTest, qqAndWeiboGrantsAndSignInsTakeOnlyATokenIssuedForTheirOpenId) {
+    for (const auto& p : kQQAndWeibo) {
+        SCOPED_TRACE(p.name);
+        const auto issue = [&](const std::string& code) {
+            const auto tokens = p.name == std::string("QQ") ? qqTokens(code) : weiboTokens(code);
+            return std::pair<std::string, std::string>(tokens[p.idField], tokens["access_token"]);
+        };
+        // The victim holds an account; someone else holds a token of their own.
+        const auto expired = issue("victim").second;
+        seconds_ += static_cast<int>(p.lifetime.count());
+        const auto [victim, victimsToken] = issue("victim");
+        const auto othersToken = issue("someone-else").second;
+        const auto victimsAccount = post(p.loginPath, {{"openid", victim}, {"accessToken", victimsToken}});
+        ASSERT_EQ(victimsAccount["errorCode"], 0) << victimsAccount.dump();
+        const auto mine = phoneSession(p.name == std::string("QQ") ? "13955550001" : "13955550002");
+        const auto accounts = service_->accounts().size();
+
+        struct Case {
+            const char* name;
+            std::string token;
+        };
+        const Case forged[] = {
+            {"a made-up token", "made-up"},
+            {"another user's token", othersToken},
+            {"an expired token", expired},
+        };
+        for (const auto& c : forged) {
+            SCOPED_TRACE(c.name);
+            const auto signIn = post(p.loginPath, {{"openid", victim}, {"accessToken", c.token}});
+            EXPECT_EQ(signIn["errorCode"], 13);
+            EXPECT_TRUE(signIn["data"].is_null()) << "no session, no record";
+            const json info = {{p.idField, victim}, {"access_token", c.token}, {"nickname", "冒名"}};
+            EXPECT_EQ(post(p.grantPath, {{"token", mine}, {"jsonObejct", info.dump()}})["errorCode"], 13);
+            EXPECT_EQ(post(p.grantPath, {{"jsonObejct", info.dump()}})["errorCode"], 13);
+        }
+        EXPECT_EQ(service_->accounts().size(), accounts);
+
+        // The victim's open id still reaches the victim's account, bound to no other.
+        const auto fresh = issue("victim").second;
+        const auto again = post(p.loginPath, {{"openid", victim}, {"accessToken", fresh}});
+        ASSERT_EQ(again["errorCode"], 0);
+        EXPECT_EQ(again["data"]["user"]["_id"], victimsAccount["data"]["user"]["_id"]);
+        EXPECT_FALSE(again["data"]["user"].contains("nickname"));
+    }
+}
+
+TEST_F(StandinSocialTest, aQQOrWeiboGrantWithoutAnAccessTokenChangesNothing) {
+    for (const auto& p : kQQAndWeibo) {
+        SCOPED_TRACE(p.name);
+        const bool isQQ = p.name == std::string("QQ");
+        const auto tokens = isQQ ? qqTokens("newcomer") : weiboTokens("newcomer");
+        const std::string openid = tokens[p.idField], access = tokens["access_token"];
+        const auto mine = phoneSession(isQQ ? "13966660001" : "13966660002");
+        const json withoutToken = {{p.idField, openid}, {"nickname", "不该留下"}, {"gender", "女"}};
+
+        EXPECT_EQ(post(p.grantPath, {{"jsonObejct", withoutToken.dump()}})["errorCode"], 11);
+        EXPECT_EQ(post(p.grantPath, {{"token", mine}, {"jsonObejct", withoutToken.dump()}})["errorCode"], 11);
+
+        const auto signIn = post(p.loginPath, {{"openid", openid}, {"accessToken", access}});
+        ASSERT_EQ(signIn["errorCode"], 0) << signIn.dump();
+        const auto& user = signIn["data"]["user"];
+        EXPECT_FALSE(user.contains("phone")) << "a new account: the open id was not bound to mine";
+        EXPECT_FALSE(user.contains("nickname")) << "no profile was kept";
+        EXPECT_FALSE(user.contains("gender"));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,24 @@ TEST_F(JRToastTest, withoutAKeyWindowNothingShowsAndNothingIsScheduled) {
     ASSERT_EQ(platform::Application::shared().keyWindow(), nullptr);
     weak = JRToast::showWithText("无窗口", 1.0);
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(JRToastTest, anEmptyTextShowsNothingWhicheverOperationAsks) {
+    const std::size_t before = window().subviews().size();
+    std::vector<std::weak_ptr<JRToast>> asked = {
+        JRToast::showWithText(""),
+        JRToast::showWithText("", 1.0),
+        JRToast::showWithTextTopOffset("", 100),
+        JRToast::showWithTextBottomOffset("", 10, 3.0),
+    };
+    auto kept = std::make_shared<JRToast>("");
+    kept->show();
+    EXPECT_FALSE(onWindow(*kept));
+    EXPECT_EQ(window().subviews().size(), before);
+    // Nothing was scheduled to hold them: they are gone as soon as the callers let go.
+    for (std::size_t i = 0; i < asked.size(); ++i) EXPECT_TRUE(asked[i].expired()) << i;
+    advance(3.5);
+    EXPECT_EQ(window().subviews().size(), before);
 }
 
 TEST_F(JRToastTest, snapshotOfAToastAtTheCentre) {

@@ -103,4 +103,23 @@ TEST_F(PresentedNavigationTest, withoutAnimationBothHappenAtOnce) {
     EXPECT_EQ(stack->view()->superview(), nullptr);
 }
 
+TEST_F(PresentedNavigationTest, presentingMovesOnlyTheTopEdgeAndKeepsTheViewsSize) {
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        auto own = std::make_shared<PresentedNavigationController>(std::make_shared<LoggingScreen>(log, "own"));
+        own->view()->setFrame(Rect(20, 100, 300, 400));
+        own->presentWithAnimation(animated);
+        if (animated) {
+            ASSERT_FALSE(runningAnimations().empty());
+            EXPECT_EQ(runningAnimations().front().duration, PresentedNavigationController::slideDuration);
+            advance(2.1);
+        }
+        EXPECT_TRUE(own->isPresent);
+        EXPECT_EQ(own->view()->superview(), &window());
+        EXPECT_EQ(own->view()->frame(), Rect(20, 0, 300, 400));
+        own->dismissWithCompletion({}, false);
+        EXPECT_EQ(own->view()->superview(), nullptr);
+    }
+}
+
 }  // namespace

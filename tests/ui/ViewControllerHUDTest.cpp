@@ -131,6 +131,13 @@ TEST_F(ViewControllerHUDTest, aHintLetsTouchesThroughAndGoesAfterTwoSeconds) {
     EXPECT_TRUE(hudsOn(window()).empty());
 }
 
+TEST_F(ViewControllerHUDTest, aHintWithoutTextShowsNothing) {
+    showHint(*screen, "");
+    showHint(*screen, "", 40);
+    EXPECT_TRUE(hudsOn(window()).empty());
+    EXPECT_TRUE(ui.huds().empty());
+}
+
 namespace {
 
 // The hint's place on screens of two heights.

@@ -225,12 +225,11 @@ bool GeoCodeSearch::reverseGeoCode(const ReverseGeoCodeOption& option) {
         if (!delegate) return;
         const MapScript& script = MapStandin::script();
         ReverseGeoCodeResult result;
-        if (script.geocodeError == SearchErrorCode::NoError) {
-            result.location = point;
-            if (script.city) {
-                result.addressDetail.city = *script.city;
-                result.address = *script.city;
-            }
+        const bool found = script.geocodeError == SearchErrorCode::NoError;
+        if (found) result.location = point;
+        if (script.city && (found || script.geocodeErrorNamesCity)) {
+            result.addressDetail.city = *script.city;
+            result.address = *script.city;
         }
         delegate->onGetReverseGeoCodeResult(*self, result, script.geocodeError);
     });

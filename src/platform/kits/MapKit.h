@@ -241,6 +241,8 @@ struct MapScript {
     std::optional<std::string> city = {};             // the city at the fix; none: an address without one
     std::optional<LocationError> locationError = {};  // reported instead of the fix
     SearchErrorCode geocodeError = SearchErrorCode::NoError;
+    // With an error: the answer still names the city (a partial answer), without a coordinate.
+    bool geocodeErrorNamesCity = false;
     AuthorizationStatus authorization = AuthorizationStatus::AuthorizedWhenInUse;
     // What the user answers to the when-in-use question.
     AuthorizationStatus answer = AuthorizationStatus::AuthorizedWhenInUse;

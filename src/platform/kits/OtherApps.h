@@ -11,8 +11,9 @@
 // call), to the URL sink: by default platform::Application::shared().handleOpenURL, which calls
 // the app delegate's openURL. Kit unit tests without an application set a sink of their own.
 //
-// A grant without values of its own carries the stand-in values below; the stand-in service's
-// OAuth and sign-in paths accept them.
+// A grant without values of its own carries the stand-in values below. The stand-in service's
+// WeChat OAuth takes any code, but its QQ and Weibo grants and sign-ins take only tokens its own
+// open platforms issued ("/qq/", "/weibo/"): a QQ or Weibo grant meant for it carries those.
 //
 // Main thread only.
 

@@ -151,15 +151,18 @@ TEST_F(MapKitTest, theGeocoderAnswersWithTheCityOrAnErrorWithoutCoordinate) {
         SearchErrorCode error;
         std::string expectedCity;
         LocationCoordinate2D expectedLocation;
+        bool errorNamesCity = false;
     };
     const Case cases[] = {
         {"a city", "北京市", SearchErrorCode::NoError, "北京市", beijing},
         {"no city there", std::nullopt, SearchErrorCode::NoError, "", beijing},
         {"network error", "北京市", SearchErrorCode::NetworkError, "", {0, 0}},
+        {"a partial answer", "北京市", SearchErrorCode::ResultNotFound, "北京市", {0, 0}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MapStandin::setScript({.fix = beijing, .city = c.city, .geocodeError = c.error});
+        MapStandin::setScript(
+            {.fix = beijing, .city = c.city, .geocodeError = c.error, .geocodeErrorNamesCity = c.errorNamesCity});
         auto seen = std::make_shared<Recorder>();
         auto search = GeoCodeSearch::create();
         search->setDelegate(seen);

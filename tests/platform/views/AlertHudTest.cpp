@@ -78,6 +78,15 @@ TEST_F(AlertHudTest, aToastShowsForItsDurationOnTheClock) {
     EXPECT_TRUE(screen->view()->subviews().size() == 1);  // gone from the view
 }
 
+TEST_F(AlertHudTest, aToastOfAnEmptyTextShowsNothing) {
+    const std::size_t before = screen->view()->subviews().size();
+    Toast::show(*screen->view(), "", 1.0);
+    Toast::show(*screen->view(), "", 1.0, ToastPosition::Bottom);
+    Toast::show(*screen->view(), "", 1.0, Point{100, 120});
+    EXPECT_TRUE(ui.toasts().empty());
+    EXPECT_EQ(screen->view()->subviews().size(), before);
+}
+
 TEST_F(AlertHudTest, toastPositions) {
     const Rect b = screen->view()->bounds();
     auto centre = Toast::show(*screen->view(), "中", 1);

@@ -73,6 +73,12 @@ void SectionIndexView::setTitles(const std::vector<std::string>& titles) {
     setNeedsLayout();
 }
 
+double SectionIndexView::preferredWidth() const {
+    double widest = 0;
+    for (const auto& label : labels_) widest = std::max(widest, label->intrinsicContentSize().width);
+    return std::max(width, std::ceil(widest) + 2 * margin);
+}
+
 Label* SectionIndexView::labelForTitle(const std::string& title) const {
     for (auto& label : labels_) {
         if (label->text() == title) return label.get();
@@ -920,7 +926,8 @@ void TableView::layoutIndexBar() {
     if (!indexView_) return;
     const Rect b = bounds();
     const EdgeInsets in = contentInset();
-    indexView_->setFrame(Rect(b.maxX() - SectionIndexView::width, b.y() + in.top, SectionIndexView::width,
+    const double indexWidth = indexView_->preferredWidth();
+    indexView_->setFrame(Rect(b.maxX() - indexWidth, b.y() + in.top, indexWidth,
                               std::max(b.height() - in.top - in.bottom, 0.0)));
     bringSubviewToFront(indexView_.get());
 }

@@ -165,10 +165,13 @@ private:
 // (or a drag across them) sends the table it is on to that title's section.
 class SectionIndexView : public View {
 public:
-    static constexpr double width = 15;
+    static constexpr double width = 15;  // the narrowest, enough for a letter
+    static constexpr double margin = 2;  // on each side of the widest title
     std::string className() const override { return "SectionIndexView"; }
 
     void setTitles(const std::vector<std::string>& titles);
+    // Wide enough for every title in full: `width`, or the widest title and the margins.
+    double preferredWidth() const;
     const std::vector<std::string>& titles() const { return titles_; }
     // The title's label, for finding and tapping it; none when there is no such title.
     Label* labelForTitle(const std::string& title) const;

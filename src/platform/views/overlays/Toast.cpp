@@ -55,6 +55,7 @@ void Toast::fit(const View& view) {
 }
 
 void Toast::present(View& view, Point center, double duration) {
+    if (label_->text().empty()) return;  // nothing to read: no bare box
     setCenter(center);
     setAlpha(0);
     view.addSubview(sharedFromThis());

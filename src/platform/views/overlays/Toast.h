@@ -2,6 +2,7 @@
 // A toast: a dark rounded box of white text on a view, at its centre, top, bottom or a given
 // point. It takes no touches and goes by itself: after `duration` seconds of the main loop's
 // clock it fades out (fadeDuration) and leaves the view. Toasts do not wait for each other.
+// An empty text shows nothing.
 
 #include <memory>
 #include <string>

@@ -1,0 +1,275 @@
+#include "standin/StandinServer.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace muyou::standin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a wait looks whether the server is stopping.
+constexpr std::chrono::milliseconds kStopCheck{100};
+
+// Runs each connection on a thread of its own: a thread is made when every thread is busy and
+// fewer than `max` run, and is kept for later connections; past `max`, connections wait.
+class ConnectionThreads final : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(std::size_t max) : max_(std::max<std::size_t>(max, 1)) {}
+
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (jobs_.size() > idle_ && threads_.size() < max_) {
+            threads_.emplace_back([this] { work(); });
+        } else {
+            ready_.notify_one();
+        }
+    }
+
+    // Runs what is queued, then joins every thread.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (auto& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const std::size_t max_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+// One client connection, read through a buffer, with the header deadline and the byte budgets
+// of the request being read.
+class Connection final : public httplib::Stream {
+public:
+    enum class Broken { No, HeadersTooSlow, HeadersTooLong, BodyTooLong, Refused };
+
+    Connection(socket_t fd, const ServerLimits& limits, Clock::duration silence, Clock::duration writeLimit,
+               const std::atomic<socket_t>& listening, std::atomic<std::uint64_t>& received)
+        : fd_(fd), limits_(limits), silence_(silence), writeLimit_(writeLimit), listening_(listening),
+          received_(received) {}
+    ~Connection() override {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Waits up to `idle` for the first byte of a request; then its header deadline starts.
+    bool awaitRequest(Clock::duration idle) {
+        if (begin_ == end_ && !waitReadable(Clock::now() + idle)) return false;
+        readingHeaders_ = true;
+        deadline_ = Clock::now() + limits_.headerTimeLimit;
+        left_ = StandinServer::kMaxHeaderBytes;
+        return true;
+    }
+    // The headers are in: what follows is the body, up to the limit.
+    void headersRead() {
+        readingHeaders_ = false;
+        left_ = limits_.maxBodyBytes;
+    }
+    // Why the connection cannot carry another request, if it cannot.
+    Broken broken() const { return broken_; }
+    void refuse() { broken_ = Broken::Refused; }
+
+    bool is_readable() const override { return begin_ != end_ || waitFor(POLLIN, readLimit()); }
+    bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + writeLimit_); }
+
+    ssize_t read(char* out, size_t size) override {
+        if (left_ == 0) {
+            broken_ = readingHeaders_ ? Broken::HeadersTooLong : Broken::BodyTooLong;
+            return -1;
+        }
+        if (begin_ == end_) {
+            if (!waitReadable(readLimit())) return -1;
+            const auto n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+            if (n <= 0) return -1;
+            received_ += static_cast<std::uint64_t>(n);
+            begin_ = 0;
+            end_ = static_cast<std::size_t>(n);
+        }
+        const auto n = std::min({size, end_ - begin_, left_});
+        std::memcpy(out, buffer_ + begin_, n);
+        begin_ += n;
+        left_ -= n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* data, size_t size) override {
+        if (!is_writable()) return -1;
+        return ::send(fd_, data, size, MSG_NOSIGNAL);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return fd_; }
+
+private:
+    // The silence limit, and while headers are read, their deadline too.
+    Clock::time_point readLimit() const {
+        const auto silence = Clock::now() + silence_;
+        return readingHeaders_ ? std::min(silence, deadline_) : silence;
+    }
+
+    bool waitReadable(Clock::time_point limit) {
+        if (waitFor(POLLIN, limit)) return true;
+        if (readingHeaders_ && Clock::now() >= deadline_) broken_ = Broken::HeadersTooSlow;
+        return false;
+    }
+
+    // Waits for `events` until `limit`, or until the server stops.
+    bool waitFor(short events, Clock::time_point limit) const {
+        for (;;) {
+            if (listening_ == INVALID_SOCKET) return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd entry{.fd = fd_, .events = events, .revents = 0};
+            const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, kStopCheck).count()));
+            if (ready > 0) return true;
+            if (ready < 0 && errno != EINTR) return false;
+        }
+    }
+
+    template <typename Name>
+    void address(Name name, std::string& ip, int& port) const {
+        sockaddr_storage storage{};
+        socklen_t length = sizeof storage;
+        if (name(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return;
+        char host[NI_MAXHOST];
+        char service[NI_MAXSERV];
+        if (::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host, service, sizeof service,
+                          NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+            return;
+        }
+        ip = host;
+        port = std::atoi(service);
+    }
+
+    const socket_t fd_;
+    const ServerLimits& limits_;
+    const Clock::duration silence_, writeLimit_;
+    const std::atomic<socket_t>& listening_;
+    std::atomic<std::uint64_t>& received_;
+    char buffer_[4096];
+    std::size_t begin_ = 0, end_ = 0;
+    bool readingHeaders_ = true;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    std::size_t left_ = StandinServer::kMaxHeaderBytes;  // bytes the part being read may still take
+    Broken broken_ = Broken::No;
+};
+
+// The connection this thread serves: the handlers of httplib see only the request.
+thread_local Connection* tConnection = nullptr;
+
+Clock::duration durationOf(time_t sec, time_t usec) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(sec) + std::chrono::microseconds(usec));
+}
+
+}  // namespace
+
+StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
+    new_task_queue = [this] { return new ConnectionThreads(limits_.maxConnections); };
+    set_tcp_nodelay(true);  // on the listening socket; the connections it accepts inherit it
+    set_payload_max_length(limits_.maxBodyBytes);
+    set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        return refuseLongBody(request, response) ? HandlerResponse::Handled : HandlerResponse::Unhandled;
+    });
+    set_expect_100_continue_handler([this](const httplib::Request& request, httplib::Response& response) {
+        return refuseLongBody(request, response) ? response.status : 100;
+    });
+    set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (tConnection != nullptr) {
+            switch (tConnection->broken()) {
+            case Connection::Broken::HeadersTooSlow: response.status = 408; break;
+            case Connection::Broken::HeadersTooLong: response.status = 431; break;
+            case Connection::Broken::BodyTooLong: response.status = 413; break;
+            case Connection::Broken::No:
+            case Connection::Broken::Refused: break;
+            }
+            if (tConnection->broken() != Connection::Broken::No) response.set_header("Connection", "close");
+        }
+        if (errorReply_) errorReply_(request, response);
+    });
+}
+
+int StandinServer::bindTo(const std::string& host, int port) {
+    const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+    if (bound > 0) ::listen(svr_sock_, SOMAXCONN);  // listening again only changes the backlog
+    return bound;
+}
+
+void StandinServer::setErrorReply(std::function<void(const httplib::Request&, httplib::Response&)> reply) {
+    errorReply_ = std::move(reply);
+}
+
+bool StandinServer::refuseLongBody(const httplib::Request& request, httplib::Response& response) {
+    if (!request.has_header("Content-Length")) return false;
+    const auto text = request.get_header_value("Content-Length");
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    const bool tooLong = error == std::errc::result_out_of_range ||
+                         (error == std::errc() && end == text.data() + text.size() && length > limits_.maxBodyBytes);
+    if (!tooLong) return false;
+    response.status = 413;
+    if (tConnection != nullptr) tConnection->refuse();
+    return true;
+}
+
+bool StandinServer::process_and_close_socket(socket_t sock) {
+    Connection connection(sock, limits_, durationOf(read_timeout_sec_, read_timeout_usec_),
+                          durationOf(write_timeout_sec_, write_timeout_usec_), svr_sock_, received_);
+    tConnection = &connection;
+    bool ok = false;
+    for (auto left = keep_alive_max_count_; left > 0; --left) {
+        if (!connection.awaitRequest(std::chrono::seconds(keep_alive_timeout_sec_))) break;
+        bool closed = false;
+        ok = process_request(connection, left == 1, closed,
+                             [&connection](httplib::Request&) { connection.headersRead(); });
+        if (!ok || closed || connection.broken() != Connection::Broken::No) break;
+    }
+    tConnection = nullptr;
+    return ok;
+}
+
+}  // namespace muyou::standin

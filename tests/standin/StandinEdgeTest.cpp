@@ -1,0 +1,317 @@
+// The stand-in's edge, over real connections: what it refuses before any path answers (bodies
+// over its limit, headers that trickle in or run too long), how it keeps serving while slow or
+// greedy clients hang on, and TCP_NODELAY on its connections.
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/testing/Fixture.h"
+#include "standin/StandinService.h"
+
+namespace muyou::standin {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMB = 1024 * 1024;
+
+// A connection of the test's own, for requests that httplib's client would not send.
+class RawClient {
+public:
+    explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return connected_; }
+    int fd() const { return fd_; }
+
+    // False once the server has closed the connection.
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // Whether the server sent something (or closed) within `wait`.
+    bool readable(std::chrono::milliseconds wait) {
+        pollfd entry{.fd = fd_, .events = POLLIN, .revents = 0};
+        return ::poll(&entry, 1, static_cast<int>(wait.count())) > 0;
+    }
+
+    // What the server sends until it closes the connection, or `limit` passes.
+    std::string readUntilClosed(std::chrono::milliseconds limit = 5000ms) {
+        std::string reply;
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end && readable(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()))) {
+            char buffer[4096];
+            const auto n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            reply.append(buffer, static_cast<std::size_t>(n));
+        }
+        return reply;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+int statusOf(const std::string& reply) {
+    return reply.starts_with("HTTP/1.1 ") && reply.size() >= 12 ? std::stoi(reply.substr(9, 3)) : 0;
+}
+
+json envelopeOf(const std::string& reply) {
+    const auto body = reply.find("\r\n\r\n");
+    return body == std::string::npos ? json() : json::parse(reply.substr(body + 4), nullptr, false);
+}
+
+// The process's resident memory now.
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+int portOf(int fd, int (*name)(int, sockaddr*, socklen_t*)) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (name(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET) return -1;
+    return ntohs(address.sin_port);
+}
+
+class StandinEdgeTest : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        options_.smsCode = "246810";
+    }
+    void TearDown() override {
+        service_.reset();
+        Fixture::TearDown();
+    }
+
+    StandinService& start() {
+        service_ = std::make_unique<StandinService>(options_);
+        service_->start();
+        return *service_;
+    }
+    int port() const { return service_->port(); }
+
+    httplib::Result post(const std::string& path, const httplib::Params& fields) {
+        httplib::Client client("127.0.0.1", port());
+        return client.Post(("/muyou/" + path).c_str(), fields);
+    }
+    json api(const std::string& path, const httplib::Params& fields) {
+        const auto result = post(path, fields);
+        if (!result) {
+            ADD_FAILURE() << "no answer from " << path;
+            return nullptr;
+        }
+        return json::parse(result->body);
+    }
+
+    StandinOptions options_;
+    std::unique_ptr<StandinService> service_;
+};
+
+TEST_F(StandinEdgeTest, aDeclaredBodyOverTheLimitIsRefusedBeforeItIsRead) {
+    start();
+    for (const bool expectContinue : {false, true}) {
+        SCOPED_TRACE(expectContinue ? "asking to continue" : "sending at once");
+        const auto before = service_->bytesReceived();
+        RawClient client(port());
+        std::string request =
+            "POST /muyou/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 10485760\r\n";
+        if (expectContinue) request += "Expect: 100-continue\r\n";
+        ASSERT_TRUE(client.send(request + "\r\n"));
+        const auto reply = client.readUntilClosed();
+        EXPECT_EQ(statusOf(reply), 413) << reply;
+        EXPECT_NE(reply.find("Connection: close"), std::string::npos);
+        EXPECT_EQ(envelopeOf(reply)["errorCode"], 413);
+        EXPECT_LT(service_->bytesReceived() - before, 1024u) << "the headers only";
+    }
+    // A body within the limit is read and answered as before.
+    const auto small = api("user/login", {{"phone", "13800000001"}, {"pwd", std::string(1000, 'x')}});
+    EXPECT_NE(small["errorCode"], 0);
+    EXPECT_NE(small["errorCode"], 413);
+}
+
+TEST_F(StandinEdgeTest, aChunkedBodyIsCutOffAtTheLimit) {
+    options_.maxBodyBytes = 256 * 1024;
+    start();
+    const auto before = service_->bytesReceived();
+    RawClient client(port());
+    ASSERT_TRUE(client.send("POST /muyou/feedback/findfeedbacksave HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: multipart/form-data; boundary=XyZ\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    // Four megabytes in chunks of 64 KB, until the server stops taking them.
+    const std::string chunk = "10000\r\n" + std::string(64 * 1024, 'a') + "\r\n";
+    std::thread sender([&] {
+        for (int i = 0; i < 64 && client.send(chunk); ++i) {
+        }
+    });
+    const auto reply = client.readUntilClosed();
+    sender.join();
+    if (!reply.empty()) {
+        EXPECT_EQ(statusOf(reply), 413) << reply.substr(0, 200);
+    }
+    const auto read = service_->bytesReceived() - before;
+    EXPECT_GE(read, options_.maxBodyBytes);
+    EXPECT_LT(read, options_.maxBodyBytes + 16 * 1024) << "no more than the limit and a buffer";
+    EXPECT_TRUE(service_->feedbacks().empty());
+    EXPECT_EQ(api("user/getphonecode", {{"phone", "13912345678"}, {"isSingn", "1"}})["errorCode"], 0) << "still serving";
+}
+
+TEST_F(StandinEdgeTest, eightTenMegabyteBodiesAtOnceLeaveTheMemoryWithinTwentyMegabytes) {
+    start();
+    static const std::string piece(64 * 1024, 'x');
+    // Eight clients at once, each posting `bytes` of body.
+    const auto flood = [this](std::size_t bytes) {
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 8; ++i) {
+            clients.emplace_back([this, bytes] {
+                RawClient client(port());
+                bool open = client.send("POST /muyou/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                        std::to_string(bytes) + "\r\n\r\n");
+                for (std::size_t sent = 0; open && sent < bytes; sent += piece.size()) {
+                    open = client.send(std::string_view(piece).substr(0, std::min(piece.size(), bytes - sent)));
+                }
+                client.readUntilClosed(2000ms);
+            });
+        }
+        for (auto& client : clients) client.join();
+    };
+    flood(1000);  // the threads a burst of eight needs are made, on both sides
+    const auto baseline = residentBytes();
+    std::atomic<bool> done{false};
+    std::size_t peak = baseline;
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak, residentBytes());
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    flood(10 * kMB);
+    done = true;
+    sampler.join();
+    peak = std::max(peak, residentBytes());
+    EXPECT_LT(peak - baseline, 20 * kMB) << "from " << baseline / kMB << " MB to " << peak / kMB << " MB";
+    EXPECT_EQ(api("user/getphonecode", {{"phone", "13912345678"}, {"isSingn", "1"}})["errorCode"], 0) << "still serving";
+}
+
+TEST_F(StandinEdgeTest, sixteenSlowClientsLeaveANormalRequestAnsweredWithinASecond) {
+    start();
+    std::vector<std::unique_ptr<RawClient>> slow;
+    const auto connecting = Clock::now();
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<RawClient>(port()));
+        ASSERT_TRUE(slow.back()->send("POST /muyou/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    EXPECT_LT(Clock::now() - connecting, 1s) << "a burst of connections waits to be accepted, none is dropped";
+    for (int second = 0; second < 2; ++second) {
+        if (second > 0) std::this_thread::sleep_for(1s);
+        for (auto& client : slow) EXPECT_TRUE(client->send("X-Slow: " + std::to_string(second) + "\r\n"));
+        SCOPED_TRACE(second);
+        httplib::Client client("127.0.0.1", port());
+        client.set_read_timeout(3, 0);
+        const auto started = Clock::now();
+        const auto result = client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", "13912345678"}, {"isSingn", "1"}});
+        const auto took = Clock::now() - started;
+        ASSERT_TRUE(result) << "no answer";
+        EXPECT_EQ(json::parse(result->body)["errorCode"], 0);
+        EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+}
+
+TEST_F(StandinEdgeTest, aClientThatTricklesItsHeadersIsCutOffAtTheTimeLimit) {
+    options_.headerTimeLimit = 300ms;
+    start();
+    RawClient client(port());
+    const auto started = Clock::now();
+    ASSERT_TRUE(client.send("POST /muyou/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    // A header line every 100 ms, for five seconds at most.
+    for (int line = 0; line < 50 && !client.readable(100ms); ++line) {
+        if (!client.send("X-Slow: " + std::to_string(line) + "\r\n")) break;
+    }
+    const auto took = Clock::now() - started;
+    const auto reply = client.readUntilClosed();
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 4s) << "cut off, not left to trickle";
+    EXPECT_EQ(statusOf(reply), 408) << reply;
+    EXPECT_EQ(envelopeOf(reply)["errorCode"], 408);
+
+    // Headers that come at once are well within the limit.
+    EXPECT_EQ(api("user/getphonecode", {{"phone", "13912345678"}, {"isSingn", "1"}})["errorCode"], 0);
+}
+
+TEST_F(StandinEdgeTest, headersPastTheirLimitAreRefused) {
+    start();
+    RawClient client(port());
+    ASSERT_TRUE(client.send("GET /muyou/porweb.html HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    std::string line = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+    for (int i = 0; i < 100 && client.send(line) && !client.readable(0ms); ++i) {
+    }
+    const auto reply = client.readUntilClosed();
+    EXPECT_EQ(statusOf(reply), 431) << reply.substr(0, 200);
+}
+
+TEST_F(StandinEdgeTest, theServersConnectionsSendSmallRepliesAtOnce) {
+    start();
+    RawClient client(port());
+    ASSERT_TRUE(client.send("GET /muyou/porweb.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_TRUE(client.readable(5000ms));
+    // The server's end of this connection, among the process's sockets.
+    const int clientPort = portOf(client.fd(), ::getsockname);
+    int found = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    ASSERT_NE(fds, nullptr);
+    while (const dirent* entry = ::readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == client.fd() || portOf(fd, ::getsockname) != port() ||
+            portOf(fd, ::getpeername) != clientPort) {
+            continue;
+        }
+        int noDelay = 0;
+        socklen_t length = sizeof noDelay;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+        EXPECT_NE(noDelay, 0) << "TCP_NODELAY";
+        ++found;
+    }
+    ::closedir(fds);
+    EXPECT_EQ(found, 1);
+}
+
+}  // namespace
+}  // namespace muyou::standin
