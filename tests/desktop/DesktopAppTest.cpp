@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,7 +90,15 @@ TEST(ProgramOptions, helpListsEveryVerbAScriptKnows) {
     for (const std::string& verb : desktop::scriptVerbs()) {
         SCOPED_TRACE(verb);
         // At the start of a line of the list, followed by its arguments or the end of the line.
-        EXPECT_TRUE(std::regex_search(help, std::regex("\n +" + verb + "( |\n)"))) << help;
+        bool listed = false;
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            const auto start = line.find_first_not_of(' ');
+            if (start == 0 || start == std::string::npos || line.compare(start, verb.size(), verb) != 0) continue;
+            const auto after = start + verb.size();
+            listed = listed || after == line.size() || line[after] == ' ';
+        }
+        EXPECT_TRUE(listed) << help;
     }
     EXPECT_NE(help.find("swipe up|down"), std::string::npos) << help;
 }
