@@ -19,9 +19,11 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
+#include "platform/http/HttpClient.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/web/ImageDownloader.h"
 
 namespace platform::desktop {
 
@@ -109,6 +111,27 @@ private:
     TimerRef timer_;
 };
 
+// Ends the app in an order that keeps every service alive while something may still call it.
+// A pending request's handler may be the last owner of a screen (the automatic sign-in holds the
+// home list), and a screen going away leaves the notification centre; were the requests dropped
+// with the HTTP client's static, after the centre's, that would reach a destroyed centre. So: the
+// requests are cancelled (their handlers, and what these hold, go now), the image loads too; the
+// delegate goes, and with it the window and its screens; the loop's tasks and timers, which
+// would run for an app that has ended, are dropped with what they hold. Dropping may let go of
+// more (a screen that cancels its own request as it goes), so this repeats until nothing is left.
+void endApplication() {
+    OtherAppsDialog::uninstall();
+    http::Client& client = http::Client::shared();
+    RunLoop& loop = RunLoop::main();
+    for (int round = 0; round < 8; ++round) {
+        client.cancelAll();
+        ImageDownloader::shared().reset();
+        Application::shared().reset();
+        loop.reset();
+        if (client.runningCount() == 0 && client.queuedCount() == 0 && loop.pendingCount() == 0) break;
+    }
+}
+
 }  // namespace
 
 std::variant<ProgramOptions, OptionsError> parseOptions(int argc, const char* const* argv) {
@@ -165,10 +188,22 @@ std::string usage(const std::string& program) {
            "  --home DIR     the app's home folder (default: $MUYOU_HOME, else ~/.local/share/muyou)\n"
            "  --api URL      the server's API base URL, over APIBaseURL in the home's config.json\n"
            "  --headless     no window; runs the script and ends (needs --script)\n"
-           "  --script FILE  runs FILE's commands once the app has launched, one a line:\n"
-           "                 tap TEXT, tapTab TITLE, back, type TEXT, typeInto FIELD TEXT,\n"
-           "                 wait SECONDS, waitFor TEXT [SECONDS], settle, snapshot FILE.png,\n"
-           "                 dump [FILE], quit; # starts a comment\n"
+           "  --script FILE  runs FILE's commands once the app has launched, one a line\n"
+           "                 (# starts a comment; quote an argument to keep its spaces):\n"
+           "                   tap TEXT               taps the view showing TEXT (or labelled TEXT)\n"
+           "                   tapTab TITLE           taps the tab titled TITLE\n"
+           "                   back                   taps the back button\n"
+           "                   type TEXT              types TEXT into the field being edited\n"
+           "                   typeInto FIELD TEXT    taps the field showing FIELD, types TEXT\n"
+           "                   swipe left|right       swipes the front-most sideways scroller\n"
+           "                   swipe up|down          swipes the main list (up shows what is below)\n"
+           "                   scrollTo TEXT          scrolls the main list until TEXT is in view\n"
+           "                   wait SECONDS           lets the app run that long\n"
+           "                   waitFor TEXT [SECONDS] waits until TEXT shows (10 s at most)\n"
+           "                   settle                 waits until nothing moves\n"
+           "                   snapshot FILE.png      writes what the screen shows to a PNG\n"
+           "                   dump [FILE]            writes the view tree\n"
+           "                   quit                   ends the script and the app\n"
            "  --scale N      window pixels per point (default 1; 2 gives the phone's pixels)\n"
            "  --help         this text\n";
 }
@@ -219,14 +254,11 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
     });
 
     Application& app = Application::shared();
-    // The app's objects (delegate, window, screens) go when this returns, before the process's
-    // statics that they still call as they go (the kits' singletons).
-    struct ForgetApp {
-        ~ForgetApp() {
-            OtherAppsDialog::uninstall();
-            Application::shared().reset();
-        }
-    } forgetApp;
+    // However the run ends (script done or failed, quit, window closed, a signal), the app ends
+    // here, in order, before the process's statics that its objects call as they go.
+    struct EndApp {
+        ~EndApp() { endApplication(); }
+    } endApp;
     app.setDelegate(makeDelegate());
     // What the other apps (WeChat, QQ, Weibo) answer is asked of the person.
     OtherAppsDialog::install();

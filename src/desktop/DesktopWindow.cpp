@@ -1,16 +1,19 @@
 #include "desktop/DesktopWindow.h"
 
-#include <SDL.h>
+#include "desktop/SdlLibrary.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <type_traits>
 #include <vector>
 
 #include "platform/core/Color.h"
+#include "platform/media/Image.h"
 #include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Control.h"
@@ -125,43 +128,46 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(double scale, std::string& er
         error = "the window's scale must lie between 0 and 8";
         return nullptr;
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start SDL's video: ") + SDL_GetError();
+    const SdlFunctions* f = sdl(error);
+    if (!f) return nullptr;
+    if (f->Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start SDL's video: ") + f->GetError();
         return nullptr;
     }
     std::unique_ptr<DesktopWindow> shell(new DesktopWindow);
+    shell->sdl_ = f;
     shell->scale_ = scale;
     const Size points = Screen::main().points;
     shell->pixelWidth_ = static_cast<int>(std::lround(points.width * scale));
     shell->pixelHeight_ = static_cast<int>(std::lround(points.height * scale));
-    shell->window_ = SDL_CreateWindow("沐柚", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shell->pixelWidth_,
-                                      shell->pixelHeight_, SDL_WINDOW_SHOWN);
+    shell->window_ = f->CreateWindow("沐柚", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shell->pixelWidth_,
+                                     shell->pixelHeight_, SDL_WINDOW_SHOWN);
     if (!shell->window_) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = std::string("cannot open a window: ") + f->GetError();
         return nullptr;
     }
-    shell->renderer_ = SDL_CreateRenderer(shell->window_, -1, 0);
-    if (!shell->renderer_) shell->renderer_ = SDL_CreateRenderer(shell->window_, -1, SDL_RENDERER_SOFTWARE);
+    shell->renderer_ = f->CreateRenderer(shell->window_, -1, 0);
+    if (!shell->renderer_) shell->renderer_ = f->CreateRenderer(shell->window_, -1, SDL_RENDERER_SOFTWARE);
     if (shell->renderer_) {
-        shell->texture_ = SDL_CreateTexture(shell->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                            shell->pixelWidth_, shell->pixelHeight_);
+        shell->texture_ = f->CreateTexture(shell->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           shell->pixelWidth_, shell->pixelHeight_);
     }
     if (!shell->texture_) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        error = std::string("cannot draw in the window: ") + f->GetError();
         return nullptr;
     }
-    SDL_StartTextInput();
+    f->StartTextInput();
     return shell;
 }
 
 DesktopWindow::~DesktopWindow() {
     if (timer_) timer_->invalidate();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_StopTextInput();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    if (texture_) sdl_->DestroyTexture(texture_);
+    if (renderer_) sdl_->DestroyRenderer(renderer_);
+    if (window_) sdl_->DestroyWindow(window_);
+    sdl_->StopTextInput();
+    sdl_->QuitSubSystem(SDL_INIT_VIDEO);
+    sdl_->Quit();
 }
 
 void DesktopWindow::start() {
@@ -173,14 +179,14 @@ void DesktopWindow::close() {
     if (closed_) return;
     closed_ = true;
     if (timer_) timer_->invalidate();
-    SDL_HideWindow(window_);
+    sdl_->HideWindow(window_);
     Application::shared().terminate();
     RunLoop::main().stop();
 }
 
 void DesktopWindow::pump() {
     SDL_Event event;
-    while (!closed_ && SDL_PollEvent(&event)) handle(event);
+    while (!closed_ && sdl_->PollEvent(&event)) handle(event);
     if (closed_) return;
     Window* key = Application::shared().keyWindow();
     if (!key) {
@@ -276,11 +282,11 @@ void DesktopWindow::draw(bool present) {
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     // Cairo's ARGB32 is a native-endian 32-bit word per pixel, as SDL's ARGB8888.
-    SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
+    sdl_->UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
     cairo_surface_destroy(surface);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    if (present) SDL_RenderPresent(renderer_);
+    sdl_->RenderClear(renderer_);
+    sdl_->RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (present) sdl_->RenderPresent(renderer_);
     needsFrame_ = false;
     hadFrame_ = true;
     ++framesDrawn_;
@@ -294,13 +300,17 @@ bool DesktopWindow::screenshot(const std::filesystem::path& file) {
     // RGB24: the window's pixels are opaque, whatever the alpha byte read back holds.
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelWidth_, pixelHeight_);
     cairo_surface_flush(image);
-    const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(image),
+    const int read = sdl_->RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(image),
                                           cairo_image_surface_get_stride(image));
-    SDL_RenderPresent(renderer_);
+    sdl_->RenderPresent(renderer_);
     cairo_surface_mark_dirty(image);
-    const bool written = read == 0 && cairo_surface_write_to_png(image, file.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(image);
-    return written;
+    // Through the app's own PNG writer, whose fast settings keep a screenshot quick.
+    const ImageRef picture = Image::fromSurface(image);  // adopts it
+    const std::vector<std::uint8_t> png = read == 0 && picture ? picture->pngData() : std::vector<std::uint8_t>{};
+    if (png.empty()) return false;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return out.good();
 }
 
 }  // namespace platform::desktop

@@ -11,6 +11,9 @@
 // - closing the window ends the application: it is told it terminates (the defaults are then
 //   written) and the main loop stops.
 //
+// SDL is loaded when the first window opens (desktop/SdlLibrary.h), so a run without one never
+// loads it.
+//
 // The main run loop stays the program's loop: pump() polls SDL's events and draws, and start()
 // calls it from a repeating timer about 60 times a second. A frame is drawn (the view tree by the
 // snapshot renderer into an image, then onto the window) only when the screen may look
@@ -35,6 +38,8 @@ class View;
 }  // namespace platform
 
 namespace platform::desktop {
+
+struct SdlFunctions;
 
 // A fingerprint of what the renderer would draw of `root`'s tree: the views, their geometry,
 // scroll offsets, visibility, colours, texts, images and first responder. Two equal digests mean
@@ -77,6 +82,7 @@ private:
     // Scrolls the scroll view under `point` (window points) by the wheel's (dx, dy) points.
     void scrollUnderPointer(Point point, double dx, double dy);
 
+    const SdlFunctions* sdl_ = nullptr;  // the window's library, loaded when it opened
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

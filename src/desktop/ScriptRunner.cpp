@@ -25,7 +25,7 @@ namespace {
 // The arguments each verb takes.
 enum class Shape {
     None,          // back, settle, quit
-    Text,          // tap, tapTab, type, snapshot: one text (the rest of the line)
+    Text,          // tap, tapTab, type, swipe, scrollTo, snapshot: one text (the rest of the line)
     OptionalText,  // dump [FILE]
     TwoTexts,      // typeInto FIELD TEXT
     Seconds,       // wait SECONDS
@@ -36,8 +36,8 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
     static const std::map<std::string, Shape, std::less<>> table{
         {"tap", Shape::Text},         {"tapTab", Shape::Text},     {"back", Shape::None},
         {"type", Shape::Text},        {"typeInto", Shape::TwoTexts}, {"wait", Shape::Seconds},
-        {"waitFor", Shape::TextSeconds}, {"settle", Shape::None},  {"swipe", Shape::Text},  {"snapshot", Shape::Text},
-        {"dump", Shape::OptionalText}, {"quit", Shape::None},
+        {"waitFor", Shape::TextSeconds}, {"settle", Shape::None},  {"swipe", Shape::Text},  {"scrollTo", Shape::Text},
+        {"snapshot", Shape::Text},    {"dump", Shape::OptionalText}, {"quit", Shape::None},
     };
     return table;
 }
@@ -180,6 +180,12 @@ ParsedScript parseScript(std::string_view text) {
     return commands;
 }
 
+std::vector<std::string> scriptVerbs() {
+    std::vector<std::string> names;
+    for (const auto& [verb, shape] : verbs()) names.push_back(verb);
+    return names;
+}
+
 ScriptRunner::ScriptRunner(std::string name, std::ostream& out, std::ostream& err, Hooks hooks)
     : name_(std::move(name)), out_(out), err_(err), hooks_(std::move(hooks)) {}
 
@@ -217,7 +223,8 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
         return false;
     }
     // A person waits for a wait to go away before touching the screen: it covers the window.
-    if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto") {
+    if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto" || verb == "swipe" ||
+        verb == "scrollTo") {
         if (!waitWhileBusy(failures)) return false;
     }
     if (verb == "tap") {
@@ -228,6 +235,7 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
         return ui.tap(text);
     }
     if (verb == "swipe") return swipe(command.args[0], failures);
+    if (verb == "scrollTo") return ui.scrollToText(command.args[0]) != nullptr;
     if (verb == "tapTab") return ui.tapTab(command.args[0]);
     if (verb == "back") return ui.tapBack();
     if (verb == "type") return ui.typeText(command.args[0]);
@@ -297,11 +305,22 @@ bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {
 }
 
 bool ScriptRunner::swipe(const std::string& direction, std::vector<std::string>& failures) {
-    if (direction != "left" && direction != "right") {
-        failures.push_back("swipe takes \"left\" or \"right\", not \"" + direction + "\"");
+    const bool vertical = direction == "up" || direction == "down";
+    if (!vertical && direction != "left" && direction != "right") {
+        failures.push_back("swipe takes \"up\", \"down\", \"left\" or \"right\", not \"" + direction + "\"");
         return false;
     }
     Driver ui;
+    if (vertical) {
+        // The finger moves that way: up shows what lies below.
+        ScrollView* list = ui.mainVerticalScrollView();
+        if (!list) {
+            failures.push_back("no view on screen scrolls up or down");
+            return false;
+        }
+        const double distance = 0.6 * ui.visibleRect(*list).height();
+        return ui.swipe(*list, 0, direction == "up" ? -distance : distance);
+    }
     // The last scroll view found is the front-most one: the tree is walked back to front.
     const auto scrollViews = ui.findAll<ScrollView>();
     const auto wide = std::find_if(scrollViews.rbegin(), scrollViews.rend(), [](const ScrollView* view) {

@@ -11,6 +11,11 @@
 //   typeInto FIELD TEXT      taps the field showing FIELD (its placeholder while empty), types
 //   wait SECONDS             lets the app run that long
 //   swipe left|right         swipes the front-most horizontal scroll view by most of its width
+//   swipe up|down            swipes the main list (the scroll view on screen that scrolls up and
+//                            down and shows the most) by most of its height; up shows what lies
+//                            below, and the content flies on as after a flick (settle waits)
+//   scrollTo TEXT            drags the main list, a page at a time, down to its end and back up
+//                            to its top, until a view showing TEXT is wholly in view
 //   waitFor TEXT [SECONDS]   lets the app run until a view shows TEXT or is labelled TEXT (10 s at most)
 //   settle                   lets the app run until nothing moves
 //   snapshot FILE.png        writes what the screen shows to a PNG file
@@ -21,8 +26,9 @@
 // word or to end the rest of the line early (`typeInto "手机 号码" 138`); inside quotes \" is a
 // quote, \\ a backslash and \n the return key.
 //
-// The taps (tap, tapTab, back, typeInto) first let the app run while a wait covers the window, as a
-// person waits for it to go away.
+// The taps and drags (tap, tapTab, back, typeInto, swipe, scrollTo) first let the app run while a
+// wait covers the window, as a person waits for it to go away. Only the screen in front counts:
+// a view of a screen under a pushed or presented one, or of a tab not selected, is not found.
 //
 // The whole script is read before anything runs, so a mistyped command fails at once. The first
 // command that fails stops the script: its line, what failed and the view tree go to the error
@@ -56,6 +62,9 @@ using ParsedScript = std::variant<std::vector<ScriptCommand>, ScriptSyntaxError>
 
 // Reads a script's text.
 ParsedScript parseScript(std::string_view text);
+
+// The verbs a script knows, in alphabetical order.
+std::vector<std::string> scriptVerbs();
 
 // How a script ended.
 enum class ScriptOutcome {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop/DesktopApp.h"
+#include "desktop/ScriptRunner.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
 #include "platform/media/Image.h"
@@ -24,7 +27,9 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/web/ImageDownloader.h"
 #include "platform/views/web/WebImage.h"
+#include "platform/http/HttpClient.h"
 
 using namespace platform;
 using platform::desktop::OptionsError;
@@ -78,6 +83,24 @@ TEST(ProgramOptions, mistakesAreNamed) {
         ASSERT_TRUE(std::holds_alternative<OptionsError>(parsed));
         EXPECT_EQ(std::get<OptionsError>(parsed).message, c.message);
     }
+}
+
+TEST(ProgramOptions, helpListsEveryVerbAScriptKnows) {
+    const std::string help = desktop::usage("muyou");
+    for (const std::string& verb : desktop::scriptVerbs()) {
+        SCOPED_TRACE(verb);
+        // At the start of a line of the list, followed by its arguments or the end of the line.
+        bool listed = false;
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            const auto start = line.find_first_not_of(' ');
+            if (start == 0 || start == std::string::npos || line.compare(start, verb.size(), verb) != 0) continue;
+            const auto after = start + verb.size();
+            listed = listed || after == line.size() || line[after] == ' ';
+        }
+        EXPECT_TRUE(listed) << help;
+    }
+    EXPECT_NE(help.find("swipe up|down"), std::string::npos) << help;
 }
 
 // A small app: a "开始" button that shows "好了" a second after its tap.
@@ -159,6 +182,58 @@ private:
     std::string url_;
 };
 
+// A screen that, as the app's screens do, listens to the notification centre until it goes.
+class ListeningScreen : public ViewController {
+public:
+    ListeningScreen() {
+        NotificationCenter::defaultCenter().addObserver(this, "Anything", [](const Notification&) {});
+    }
+};
+
+// Screens by what holds them, watched from outside the app.
+using HeldScreens = std::vector<std::pair<std::string, std::weak_ptr<ViewController>>>;
+
+// A small app whose launch leaves three things hanging on a server that never answers, each
+// the last owner of a screen: a sign-in post, a photo upload and an image load.
+class HangingApp : public ApplicationDelegate {
+public:
+    HangingApp(std::string base, HeldScreens& screens) : base_(std::move(base)), screens_(screens) {}
+    bool didFinishLaunching(Application&, const Json&) override {
+        window = View::make<Window>();
+        window->setRootViewController(ViewController::make());
+        window->makeKeyAndVisible();
+
+        auto signIn = http::Request::formPost(base_ + "user/login");
+        signIn->setField("phone", "13800000000");
+        signIn->setCompletion(holding("sign-in"));
+        signIn->start();
+
+        auto upload = http::Request::multipartPost(base_ + "user/updateUserHeadPhoto");
+        upload->addFile({"headPhoto", "head.png", "image/png", std::vector<std::uint8_t>(64 * 1024, 7)});
+        upload->setCompletion(holding("upload"));
+        upload->start();
+
+        load = ImageDownloader::shared().load(base_ + "photo.png", [screen = hold("image load")](const ImageLoad&) {});
+        return true;
+    }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ImageLoadHandle> load;
+
+private:
+    std::shared_ptr<ViewController> hold(const std::string& what) {
+        auto screen = std::make_shared<ListeningScreen>();
+        screens_.emplace_back(what, screen);
+        return screen;
+    }
+    http::Request::Completion holding(const std::string& what) {
+        return [screen = hold(what)](const http::Response&) {};
+    }
+
+    std::string base_;
+    HeldScreens& screens_;
+};
+
 class HeadlessRun : public test::UIFixture {
 protected:
     // Runs the program headless on `script` with the fixture's home, with `delegate` (else `app`).
@@ -208,6 +283,28 @@ TEST_F(HeadlessRun, aRowLaidOutWhileTheScriptWaitsHasItsPhotoInTheSnapshot) {
     ASSERT_TRUE(image);
     // The photo's red band, 10 points into the row, in pixels at the device's scale of 2.
     EXPECT_EQ(pixelAt(*image, {60, 690}).rgba8(), Color::rgb(255, 0, 0).rgba8());
+}
+
+// The app ends in order: what its pending requests and loads hold goes before the run returns,
+// while the services those screens call as they go live, not later with the process's statics.
+TEST_F(HeadlessRun, quittingWhileRequestsHangLetsGoOfWhatTheyHoldBeforeTheRunEnds) {
+    test::LoopbackServer server;
+    for (const char* path : {"user/login", "user/updateUserHeadPhoto", "photo.png"}) {
+        test::Reply never;
+        never.silent = true;
+        server.route(path, never);
+    }
+    // Ended by a quit, and by the end of the script.
+    for (const char* script : {"wait 0.5\nquit\n", "wait 0.5\n"}) {
+        SCOPED_TRACE(script);
+        HeldScreens screens;
+        EXPECT_EQ(run(script, std::nullopt, std::make_shared<HangingApp>(server.baseUrl(), screens)), 0);
+        ASSERT_EQ(screens.size(), 3u);
+        for (const auto& [what, screen] : screens) EXPECT_TRUE(screen.expired()) << what;
+        EXPECT_EQ(http::Client::shared().runningCount() + http::Client::shared().queuedCount(), 0);
+        EXPECT_EQ(ImageDownloader::shared().pendingCount(), 0u);
+        EXPECT_EQ(loop().pendingCount(), 0u);
+    }
 }
 
 TEST_F(HeadlessRun, theExitStatusTellsHowTheScriptEnded) {

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Keychain.h"
+#include "platform/core/Sandbox.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/testing/Fixture.h"
@@ -172,6 +174,44 @@ TEST_F(ProgramTest, headlessAScriptReachesTheLoginScreenAndItsSnapshotShowsTheBu
     // in its own home.
     EXPECT_TRUE(UserDefaults(appHome / "Library/Preferences/defaults.plist").objectForKey("firstLaunch"))
         << app.output();
+}
+
+// A device that signed in before, against a server that takes requests and never answers some:
+// the launch signs in again by itself and the pictures of the list's skill classes and rows
+// load, and the person quits while those hang. The pending requests hold screens (the sign-in holds the home list); the program
+// must let go of them while what they call as they go still lives. Under the sanitizers a use of
+// anything already destroyed ends the program with an error instead of 0.
+TEST_F(ProgramTest, quittingWhileTheSignInAndThePhotosHangEndsCleanly) {
+    test::Reply never;
+    never.silent = true;
+    api.route("user/login", never);
+    api.route("photos/1.jpg@!p640x", never);
+    api.route("classes/1.png", never);
+    api.route("cacheData/getHomePageSkillClassList",
+              test::Reply::json(R"({"errorCode":0,"errormsg":"成功","data":[{"_id":1,"classes":"陪聊","imgurl":")" +
+                                api.baseUrl() + R"(classes/1.png"}]})"));
+    api.route("user/homepage", test::Reply::json(R"({"errorCode":0,"errormsg":"成功","data":[{"id":1,"nickname":"人一",)"
+                                                 R"("gender":1,"age":21,"area":110100,"type":0,"star":0,"personalImage":")" +
+                                                 api.baseUrl() + R"(photos/1.jpg"}]})"));
+    // The phone number in the defaults, the password in the keychain of the app's home.
+    UserDefaults defaults(appHome / "Library/Preferences/defaults.plist");
+    defaults.setString("13800000000", "kSavingKeyA");
+    defaults.synchronize();
+    Sandbox::setHome(appHome);
+    ASSERT_TRUE(Keychain::set("kSavingKeyP", "secret1"));
+    Sandbox::setHome(home());
+    Keychain::forgetCache();
+
+    for (const char* ending : {"quit\n", ""}) {  // by a quit, and by the end of the script
+        SCOPED_TRACE(ending);
+        // The skill class's title shows once the list's first replies are in, with its picture
+        // and the first row's on their way.
+        std::ofstream(script) << "waitFor 陪聊 30\nwait 2\n" << ending;
+        Child app(muyou({"--headless", "--script", script.string()}), {"LaunchHoldSeconds=0"}, home() / "muyou");
+        const auto status = app.wait(90);
+        ASSERT_TRUE(status) << "the app did not end\n" << app.output();
+        EXPECT_EQ(*status, 0) << app.output();
+    }
 }
 
 TEST_F(ProgramTest, aFailingCommandNamesItsLineAndEndsTheProgramWithAnError) {

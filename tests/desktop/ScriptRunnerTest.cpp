@@ -19,6 +19,7 @@
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextField.h"
+#include "platform/views/lists/TableView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/screens/TabBarController.h"
@@ -70,6 +71,8 @@ TEST(ScriptParsing, eachVerbTakesItsArguments) {
         {"dump", "dump", {}, {}},
         {"dump tree.txt", "dump", {"tree.txt"}, {}},
         {"quit", "quit", {}, {}},
+        {"swipe up", "swipe", {"up"}, {}},
+        {"scrollTo 第 45 行", "scrollTo", {"第 45 行"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -111,6 +114,7 @@ TEST(ScriptParsing, mistakesNameTheirLine) {
         {"waitFor", 1, "waitFor needs a text"},
         {"waitFor \"登录\" later", 1, "waitFor: \"later\" is not a number of seconds"},
         {"snapshot", 1, "snapshot needs a text"},
+        {"scrollTo", 1, "scrollTo needs a text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -195,6 +199,25 @@ TEST_F(ScriptRunnerTest, aScriptWorksTheScreenAsAPersonWould) {
     // The tree went to the output, with the tab now selected.
     EXPECT_NE(out.str().find("\"我的\""), std::string::npos) << out.str();
     EXPECT_TRUE(err.str().empty()) << err.str();
+}
+
+TEST_F(ScriptRunnerTest, aFieldOfTheScreenUnderThePushedOneIsNotTypedInto) {
+    // A screen with the same field as the root's, over a see-through root, pushed at once.
+    auto signUp = ViewController::make();
+    signUp->view()->setBackgroundColor(Color::clear());
+    auto signUpField = View::make<TextField>(Rect(20, 100, 335, 40));
+    signUpField->setPlaceholder("请输入手机号");
+    signUpField->setKeyboardType(KeyboardType::PhonePad);
+    signUp->view()->addSubview(signUpField);
+    auto open = View::make<Button>(Rect(20, 300, 335, 44), ButtonType::Custom);
+    open->setTitle("注册");
+    open->addTarget(ControlEventTouchUpInside, [&](Control&) { stack->pushViewController(signUp, true); });
+    root->view()->addSubview(open);
+
+    // Typed while the new screen still slides in: only it counts.
+    EXPECT_EQ(run("tap 注册\ntypeInto 请输入手机号 13900000000\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(signUpField->text(), "13900000000");
+    EXPECT_EQ(field->text(), "");
 }
 
 TEST_F(ScriptRunnerTest, waitingRunsTheClockForThatLong) {
@@ -303,6 +326,85 @@ TEST_F(ScriptRunnerTest, dumpWritesTheTreeToAFile) {
     EXPECT_TRUE(text.str().starts_with("Window (0,0 375x667)\n")) << text.str();
     EXPECT_NE(text.str().find("\"登录\""), std::string::npos);
     EXPECT_TRUE(out.str().empty());
+}
+
+// Sixty rows in a stack, "第1行" to "第60行", 50 points high: most of them below the fold.
+class RowsScreen : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    std::shared_ptr<TableView> table;
+    std::vector<int> selected;
+
+    int numberOfRows(TableView&, int) override { return 60; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
+        auto cell = t.dequeueReusableCell("row", p);
+        cell->textLabel().setText("第" + std::to_string(p.row + 1) + "行");
+        return cell;
+    }
+    double heightForRow(TableView&, IndexPath) override { return 50; }
+    void didSelectRow(TableView&, IndexPath p) override { selected.push_back(p.row + 1); }
+
+protected:
+    void viewDidLoad() override {
+        auto self = std::static_pointer_cast<RowsScreen>(shared_from_this());
+        table = View::make<TableView>(view()->bounds());
+        table->registerClass<TableViewCell>("row");
+        table->setDataSource(self);
+        table->setDelegate(self);
+        view()->addSubview(table);
+    }
+};
+
+class ListScriptTest : public ScriptRunnerTest {
+protected:
+    void SetUp() override {
+        ScriptRunnerTest::SetUp();
+        rows = std::make_shared<RowsScreen>();
+        stack->pushViewController(rows, false);
+        window().layoutIfNeeded();
+    }
+    double offset() const { return rows->table->contentOffset().y; }
+
+    std::shared_ptr<RowsScreen> rows;
+};
+
+TEST_F(ListScriptTest, scrollToReachesARowBelowTheFoldAndBackAbove) {
+    EXPECT_EQ(run("scrollTo 第45行\ntap 第45行\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(rows->selected, std::vector<int>{45});
+    EXPECT_GT(offset(), 0);
+    // Not below any more: down to the end, then back up to it.
+    EXPECT_EQ(run("scrollTo 第2行\ntap 第2行\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(rows->selected, (std::vector<int>{45, 2}));
+    // Shown already: nothing moves.
+    const double before = offset();
+    EXPECT_EQ(run("scrollTo 第3行\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(offset(), before);
+}
+
+TEST_F(ListScriptTest, swipingUpShowsWhatLiesBelowAndDownWhatLiesAbove) {
+    EXPECT_EQ(run("swipe up\nsettle\n"), ScriptOutcome::Finished) << err.str();
+    const double below = offset();
+    EXPECT_GT(below, 100);
+    EXPECT_EQ(run("swipe down\nsettle\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_LT(offset(), below);
+}
+
+TEST_F(ListScriptTest, whatNoScrollingShowsAndUnknownDirectionsFail) {
+    struct Case {
+        std::string script, message;
+    };
+    const std::vector<Case> cases{
+        {"scrollTo 第99行", "scrolling the TableView to its end and back to its top showed no view \"第99行\""},
+        {"swipe sideways", "swipe takes \"up\", \"down\", \"left\" or \"right\", not \"sideways\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(c.script), ScriptOutcome::Failed);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    // Where nothing scrolls up or down, it says so.
+    stack->popViewController(false);
+    EXPECT_EQ(run("scrollTo 第1行"), ScriptOutcome::Failed);
+    EXPECT_NE(err.str().find("nothing on screen scrolls up or down"), std::string::npos) << err.str();
 }
 
 }  // namespace

@@ -19,9 +19,11 @@
 #include "platform/views/overlays/AlertView.h"
 #include "platform/views/overlays/Keyboard.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/controls/ScrollView.h"
+#include "platform/views/screens/TabBar.h"
 #include "platform/views/screens/TabBarController.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/overlays/Toast.h"
@@ -435,6 +437,88 @@ TEST_F(DriverTest, topFollowsPresentedTabsAndStacks) {
     inner->presentViewController(std::make_shared<NavigationController>(modalTop), false);
     EXPECT_EQ(ui.topController(), modalTop.get());
     EXPECT_EQ(ui.top<NavigationController>(), nullptr);
+}
+
+// A screen with a password field over a see-through root, as forms often are: what lies under
+// it shows through, but a person reads and types only on the screen in front.
+class FormScreen : public ViewController {
+public:
+    explicit FormScreen(std::string heading) : heading_(std::move(heading)) {}
+    std::string className() const override { return "FormScreen"; }
+    std::shared_ptr<TextField> field;
+
+protected:
+    void viewDidLoad() override {
+        view()->setBackgroundColor(Color::clear());
+        auto title = View::make<Label>(Rect(20, 100, 200, 20));
+        title->setText(heading_);
+        view()->addSubview(title);
+        field = View::make<TextField>(Rect(20, 160, 300, 40));
+        field->setPlaceholder("请输入密码");
+        view()->addSubview(field);
+    }
+
+private:
+    std::string heading_;
+};
+
+TEST_F(DriverTest, onlyTheScreenInFrontCountsUnderPushesAndFullScreenPresentations) {
+    auto login = std::make_shared<FormScreen>("登录");
+    auto stack = show(std::make_shared<NavigationController>(login));
+    login->view();
+
+    // Pushed, and still sliding in: the screen under it keeps its view until the push ends.
+    auto signUp = std::make_shared<FormScreen>("注册");
+    stack->pushViewController(signUp, true);
+    ASSERT_NE(login->view()->superview(), nullptr);
+    EXPECT_EQ(&ui.find("请输入密码"), signUp->field.get());
+    EXPECT_FALSE(ui.shows("登录"));
+    EXPECT_FALSE(ui.isOnScreen(*login->field));
+    EXPECT_EQ(ui.screenBehind(*login->field), login->view().get());
+    EXPECT_EQ(ui.screenBehind(*signUp->field), nullptr);
+    ASSERT_TRUE(ui.typeInto(ui.find("请输入密码"), "secret1"));
+    EXPECT_EQ(signUp->field->text(), "secret1");
+    EXPECT_EQ(login->field->text(), "");
+    // A tap meant for the screen under it says why it cannot happen.
+    EXPECT_NONFATAL_FAILURE(ui.tap(*login->field), "lies on the screen of the FormScreen, which the screen in front "
+                                                   "(the FormScreen) hides");
+    ASSERT_TRUE(ui.settle());
+
+    // Presented full screen over the stack: its own see-through screen is all there is.
+    auto code = std::make_shared<FormScreen>("验证码");
+    signUp->presentViewController(code, false);
+    EXPECT_EQ(&ui.find("请输入密码"), code->field.get());
+    EXPECT_FALSE(ui.shows("注册"));
+    EXPECT_FALSE(ui.shows("secret1"));
+    EXPECT_TRUE(ui.findAll<NavigationBar>().empty());  // the stack's bar is under it too
+    // Asked for all, the finders still see the whole window.
+    EXPECT_EQ(ui.findByText("secret1", true), (std::vector<View*>{signUp->field.get()}));
+    code->dismissViewController(false);
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(&ui.find("secret1"), signUp->field.get());
+    EXPECT_EQ(ui.findAll<NavigationBar>().size(), 1u);
+}
+
+TEST_F(DriverTest, onlyTheSelectedTabCountsAndAnAlertLeavesTheScreenInSight) {
+    auto first = std::make_shared<FormScreen>("首页");
+    auto second = std::make_shared<FormScreen>("我的");
+    auto tabs = show(std::make_shared<TabBarController>());
+    tabs->setViewControllers({first, second});
+    // A tab's view put back into the tab bar controller's view by hand does not count.
+    tabs->view()->insertSubview(second->view(), 0);
+    EXPECT_EQ(&ui.find("请输入密码"), first->field.get());
+    EXPECT_FALSE(ui.shows("我的"));
+    EXPECT_EQ(ui.screenBehind(*second->field), second->view().get());
+    EXPECT_EQ(ui.findAll<TabBar>().size(), 1u);  // the bar itself counts
+
+    // An alert presented over full screen leaves the screen under it in sight, not in reach.
+    auto alert = ViewController::make();
+    alert->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+    first->presentViewController(alert, false);
+    alert->view()->setBackgroundColor(Color::black().withAlpha(0.4));
+    EXPECT_TRUE(ui.shows("首页"));
+    EXPECT_EQ(ui.screenBehind(*first->field), nullptr);
+    EXPECT_NONFATAL_FAILURE(ui.tap(*first->field), "is covered by");
 }
 
 TEST_F(DriverTest, whatItCannotFindIsATestFailure) {

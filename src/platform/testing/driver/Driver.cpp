@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -222,7 +223,82 @@ const View* opaqueCover(const View& view, const Rect& visible) {
 }
 }  // namespace
 
+namespace {
+
+using ViewSet = std::unordered_set<const View*>;
+
+// Inside a container, the root views of the children it does not show: in a navigation stack
+// every screen's but the top one's (a screen pushed over or popped off keeps its view there while
+// it moves), in a tab bar controller every tab's but the selected one's; then the same inside the
+// children it shows. Other controllers show all of their children.
+void collectUnshownChildren(ViewController& controller, ViewSet& behind) {
+    ViewController* front = nullptr;
+    if (auto* stack = dynamic_cast<NavigationController*>(&controller)) {
+        front = stack->topViewController();
+    } else if (auto* tabs = dynamic_cast<TabBarController*>(&controller)) {
+        front = tabs->selectedViewController();
+    } else {
+        for (const auto& child : controller.childViewControllers()) collectUnshownChildren(*child, behind);
+        return;
+    }
+    if (controller.isViewLoaded()) {
+        for (const auto& sub : controller.view()->subviews()) {
+            if (const ViewController* owner = sub->owningController(); owner && owner != front) behind.insert(sub.get());
+        }
+    }
+    if (front) collectUnshownChildren(*front, behind);
+}
+
+// The root views of the screens in `window` that a screen in front hides: under a full-screen
+// presentation, the screens it was presented over (an over-full-screen one, such as an alert,
+// leaves them in sight), and the children their containers do not show.
+ViewSet screensBehind(const Window& window) {
+    std::vector<ViewController*> chain;
+    for (ViewController* c = window.rootViewController().get(); c; c = c->presentedViewController()) chain.push_back(c);
+    std::size_t front = 0;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        if (chain[i]->modalPresentationStyle() == ModalPresentationStyle::FullScreen) front = i;
+    }
+    ViewSet behind;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (i < front) {
+            if (chain[i]->isViewLoaded()) behind.insert(chain[i]->view().get());
+        } else {
+            collectUnshownChildren(*chain[i], behind);
+        }
+    }
+    return behind;
+}
+
+// The view of `behind` that `view` lies in, or none.
+const View* hiddenAncestor(const View& view, const ViewSet& behind) {
+    for (const View* v = &view; v; v = v->superview()) {
+        if (behind.contains(v)) return v;
+    }
+    return nullptr;
+}
+
+// Like collectFrontFirst, leaving out the subtrees rooted at `skip`.
+void collectFrontFirstExcept(View& view, const ViewSet& skip, std::vector<View*>& out) {
+    if (skip.contains(&view)) return;
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) collectFrontFirstExcept(**it, skip, out);
+    out.push_back(&view);
+}
+
+}  // namespace
+
+const View* Driver::screenBehind(const View& view) const {
+    Window& win = window();
+    if (view.window() != &win) return nullptr;
+    return hiddenAncestor(view, screensBehind(win));
+}
+
 bool Driver::isOnScreen(const View& view) const {
+    return !screenBehind(view) && isVisibleInWindow(view);
+}
+
+bool Driver::isVisibleInWindow(const View& view) const {
     const Rect visible = visibleRect(view);
     return !visible.isEmpty() && !opaqueCover(view, visible);
 }
@@ -235,10 +311,11 @@ std::vector<View*> Driver::findAll(const std::function<bool(const View&)>& match
     }
     win.layoutIfNeeded();
     std::vector<View*> views;
-    collectFrontFirst(win, views);
+    // Only the screen in front counts: what other screens hide is left out with its subtree.
+    collectFrontFirstExcept(win, all ? ViewSet{} : screensBehind(win), views);
     std::vector<View*> found;
     for (View* v : views) {
-        if (inScope(*v) && match(*v) && (all || isOnScreen(*v))) found.push_back(v);
+        if (inScope(*v) && match(*v) && (all || isVisibleInWindow(*v))) found.push_back(v);
     }
     return found;
 }
@@ -305,6 +382,14 @@ Driver::Reach Driver::reach(const View& view) const {
     Window& win = window();
     win.layoutIfNeeded();
     if (view.window() != &win) return {std::nullopt, nullptr, "is not in the key window"};
+    if (const View* screen = screenBehind(view)) {
+        const ViewController* owner = screen->owningController();
+        const ViewController* top = topController();
+        return {std::nullopt, nullptr,
+                "lies on the screen of the " + (owner ? owner->className() : describe(*screen)) +
+                    ", which the screen in front" + (top ? " (the " + top->className() + ")" : std::string()) +
+                    " hides"};
+    }
     for (const View* v = &view; v; v = v->superview()) {
         if (!v->isHidden() && v->alpha() >= 0.01) continue;
         const std::string whose = v == &view ? "" : " (it lies in " + describe(*v) + ")";

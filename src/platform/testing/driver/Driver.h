@@ -21,10 +21,15 @@
 // (a program driving the running app) it runs the loop for that long, so taps in a series,
 // long presses and settle() behave the same either way.
 //
-// "On screen" means: in the key window; neither it nor an ancestor hidden or transparent
-// (alpha below 0.01); some part inside the window and its clipping ancestors; and not wholly
-// under an opaque view drawn above it. Finders look at views on screen unless asked for `all`,
-// and only inside the driver's scope when it has one (within()).
+// "On screen" means: in the key window, on the screen in front; neither it nor an ancestor hidden
+// or transparent (alpha below 0.01); some part inside the window and its clipping ancestors; and
+// not wholly under an opaque view drawn above it. The screen in front is what a person sees: of a
+// navigation stack only the top screen (the one under it, even while it slides away, is not on
+// screen), of a tab bar controller only the selected tab (and the bars themselves), of a
+// full-screen presentation only the presented screen (an over-full-screen one, such as an alert,
+// leaves the screen under it in sight, though its cover takes the touches). Finders look at
+// views on screen unless asked for `all`, and only inside the driver's scope when it has one
+// (within()).
 //
 // The verbs come in families, one section each below: the core (finders, taps and gestures,
 // bars and alerts, reading the screen, time) and text entry are defined in Driver.cpp; the
@@ -142,6 +147,9 @@ public:
     // Whether some view on screen shows `text`.
     bool shows(const std::string& text) const { return !findByText(text).empty(); }
     bool isOnScreen(const View& view) const;
+    // The root view of the screen `view` lies on when another screen hides that one (a screen
+    // under a pushed or presented one, a tab not selected); none when it is in front.
+    const View* screenBehind(const View& view) const;
     // The part of `view` a person can see, in window coordinates (empty when none).
     Rect visibleRect(const View& view) const;
     // What a view shows as text (see findByText); none for other views.
@@ -251,6 +259,14 @@ public:
     // failure (and none) when there is no such row or it never comes into view.
     TableViewCell* scrollToRow(TableView& table, IndexPath row);
     CollectionViewCell* scrollToItem(CollectionView& collection, IndexPath item);
+    // The scroll view a person scrolls up and down: of those on screen that scroll vertically,
+    // the one that shows the most (the front-most of equals); none when none does.
+    ScrollView* mainVerticalScrollView() const;
+    // Drags the main vertical scroll view a finger's length at a time, slowly, down to its end
+    // and then back up to its top, until a view inside it showing `text` (see findByText) is
+    // wholly in view; returns that view. One on screen already needs no scrolling. A test
+    // failure (and none) when no such view comes into view, or nothing on screen scrolls.
+    View* scrollToText(const std::string& text, Where where = Where::current());
     // Scrolls the row (item) into view and taps its cell.
     bool tapRow(TableView& table, IndexPath row);
     bool tapItem(CollectionView& collection, IndexPath item);
@@ -314,6 +330,8 @@ private:
     // clock, and checks the touch landed on the view hit-tested.
     bool touchChecked(const View& view, int tapCount, double hold, const std::string& call, Where where);
     bool inScope(const View& view) const;
+    // On screen but for the screen in front: shown, inside the window and not covered.
+    bool isVisibleInWindow(const View& view) const;
     // The single view of `found`; else fails, saying that none or several views on screen
     // `verb` (singular, plural) `what`, and throws.
     View& one(const std::vector<View*>& found, const std::string& call, std::pair<const char*, const char*> verb,

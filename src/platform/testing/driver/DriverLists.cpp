@@ -136,6 +136,89 @@ CollectionViewCell* Driver::scrollToItem(CollectionView& collection, IndexPath i
     return collection.cellForItem(item);
 }
 
+namespace {
+
+// Whether all of `view` shows on the screen in front.
+bool whollyInView(const Driver& ui, const View& view) {
+    if (!ui.isOnScreen(view)) return false;
+    const Rect shown = ui.visibleRect(view), whole = view.convertRectTo(view.bounds(), nullptr);
+    return shown.width() >= whole.width() - 0.5 && shown.height() >= whole.height() - 0.5;
+}
+
+bool hiddenOrTransparent(const View& view) {
+    for (const View* v = &view; v; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < 0.01) return true;
+    }
+    return false;
+}
+
+// Drags the list by most of its visible height, slowly, towards its end (`down`: the rows below
+// come up) or its top. False when the content did not move: that end is reached.
+bool dragPage(Driver& ui, ScrollView& list, bool down) {
+    const Rect shown = ui.visibleRect(list);
+    if (shown.isEmpty()) return false;
+    const Point before = list.contentOffset();
+    const double x = shown.minX() + shown.width() * 0.4;
+    const Point high{x, shown.minY() + shown.height() * 0.15}, low{x, shown.maxY() - shown.height() * 0.15};
+    if (down) ui.dragAndHold(low, high);
+    else ui.dragAndHold(high, low);
+    ui.advance(ScrollView::scrollAnimationDuration);  // let a spring back end
+    return !(list.contentOffset() == before);
+}
+
+}  // namespace
+
+ScrollView* Driver::mainVerticalScrollView() const {
+    ScrollView* best = nullptr;
+    double bestArea = 0;
+    for (ScrollView* scroll : findAll<ScrollView>()) {  // front-most first: it wins a tie
+        if (!scroll->isScrollEnabled() || !scroll->scrollsVertically()) continue;
+        const Rect shown = visibleRect(*scroll);
+        if (const double area = shown.width() * shown.height(); area > bestArea) {
+            best = scroll;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+View* Driver::scrollToText(const std::string& text, Where where) {
+    const std::string call = "scrollTo(\"" + text + "\")";
+    auto inView = [&]() -> View* {
+        for (View* v : findByText(text)) {
+            if (whollyInView(*this, *v)) return v;
+        }
+        return nullptr;
+    };
+    if (View* v = inView()) return v;
+    ScrollView* list = mainVerticalScrollView();
+    if (!list) {
+        fail(where, call + ": nothing on screen scrolls up or down");
+        return nullptr;
+    }
+    const auto keep = list->weak_from_this().lock();  // the drags must not drop it meanwhile
+    // Down to the end first, as a person reads on; then back up to the top.
+    bool down = true;
+    for (int i = 0; i < maximumDrags; ++i) {
+        window().layoutIfNeeded();
+        // The list holds a view showing the text that is not wholly in view yet: bring it in.
+        for (View* v : findByText(text, true)) {
+            if (!v->isDescendantOf(list) || hiddenOrTransparent(*v) || screenBehind(*v)) continue;
+            const Rect target = v->convertRectTo(v->bounds(), list);
+            scrollUntilShown(*this, *list, [target] { return target; });
+            break;
+        }
+        if (View* v = inView()) return v;
+        if (!dragPage(*this, *list, down)) {
+            if (!down) break;
+            down = false;
+        }
+    }
+    fail(where, call + ": scrolling the " + list->className() + " to its end and back to its top showed no view \"" +
+                    text + "\"");
+    return nullptr;
+}
+
 bool Driver::tapRow(TableView& table, IndexPath row) {
     TableViewCell* cell = scrollToRow(table, row);
     if (!cell) return false;
