@@ -284,9 +284,10 @@ bool Driver::pullToRefresh(ScrollView& scroll) {
     const double pull = 2 * (header ? RefreshView::height : DragRefreshControl::breakDistance) + 40;
     const Rect shown = visibleRect(scroll);
     const Point from{shown.minX() + shown.width() * 0.4, shown.minY() + 20};
+    const int before = header ? header->refreshCount() : 0;
     dragAndHold(from, {from.x, from.y + pull}, 8);
     if (!header) return true;
-    if (header->isRefreshing()) return true;
+    if (header->refreshCount() > before) return true;
     failure() << "pulling did not start the refresh header\n" << dumpTree();
     return false;
 }
@@ -309,8 +310,11 @@ bool Driver::pullToLoadMore(ScrollView& scroll) {
     const double pull = 2 * RefreshView::height + 40;
     const Rect shown = visibleRect(scroll);
     const Point from{shown.minX() + shown.width() * 0.4, shown.maxY() - 20};
+    // A quick server may answer while the finger still holds: a load that began counts even
+    // when it has already ended.
+    const int before = footer->refreshCount();
     dragAndHold(from, {from.x, from.y - pull}, 8);
-    if (footer->isRefreshing()) return true;
+    if (footer->refreshCount() > before) return true;
     failure() << "pulling did not start the load-more footer\n" << dumpTree();
     return false;
 }

@@ -46,6 +46,7 @@ void RefreshView::setState(RefreshState state) {
     state_ = state;
     label_->setText(titles_[int(state)]);
     if (state == RefreshState::Refreshing) {
+        ++refreshes_;
         spinner_->startAnimating();
     } else {
         spinner_->stopAnimating();

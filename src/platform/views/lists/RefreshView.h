@@ -36,6 +36,8 @@ public:
 
     RefreshState state() const { return state_; }
     bool isRefreshing() const { return state_ == RefreshState::Refreshing; }
+    // How many times it has begun refreshing: a refresh that began and already ended counts.
+    int refreshCount() const { return refreshes_; }
 
     // What runs when refreshing starts.
     void setRefreshingTarget(Target target) { target_ = std::move(target); }
@@ -82,6 +84,7 @@ private:
     void setState(RefreshState state);
 
     RefreshState state_ = RefreshState::Idle;
+    int refreshes_ = 0;
     Target target_;
     std::string titles_[3];
     std::shared_ptr<Label> label_;
