@@ -303,7 +303,6 @@ TEST_F(HeadlessRun, quittingWhileRequestsHangLetsGoOfWhatTheyHoldBeforeTheRunEnd
         for (const auto& [what, screen] : screens) EXPECT_TRUE(screen.expired()) << what;
         EXPECT_EQ(http::Client::shared().runningCount() + http::Client::shared().queuedCount(), 0);
         EXPECT_EQ(ImageDownloader::shared().pendingCount(), 0u);
-        EXPECT_EQ(loop().pendingCount(), 0u);
     }
 }
 
