@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -27,7 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPhotoPath = "/standin/photos/";
 constexpr const char* kWeChatPath = "/wechat/";  // the WeChat open platform's OAuth endpoints
-constexpr const char* kStateFile = "state.json";
 constexpr int kUnknownPathCode = 404;
 // The user agreement the sign-up screen links to, under the API base.
 constexpr const char* kAgreementPage =
@@ -52,21 +53,8 @@ std::string readBytes(const fs::path& path) {
     return out.str();
 }
 
-// Writes `text` to `path` so that a reader sees the old file or the whole new one.
-void writeAtomically(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    const auto temp = fs::path(path).concat(".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) throw std::runtime_error(fmt::format("cannot write {}", temp.string()));
-    }
-    fs::rename(temp, path);
-}
-
-std::string envelope(int code, const std::string& message, const json& data) {
-    json reply = {{"errorCode", code}, {"errormsg", message}, {"data", data}};
+std::string envelope(int code, const std::string& message, json data) {
+    json reply = {{"errorCode", code}, {"errormsg", message}, {"data", std::move(data)}};
     return reply.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -109,6 +97,21 @@ fs::path StandinOptions::defaultSeedDir() { return fs::path(MUYOU_RESOURCE_DIR) 
 
 std::string StandinOptions::defaultSmsCode() { return platform::Settings::string("StandinSmsCode", "123456"); }
 
+platform::Duration StandinOptions::defaultSessionLifetime() {
+    constexpr double kDefaultDays = 30;
+    const auto text = platform::Settings::string("StandinSessionDays");
+    double days = kDefaultDays;
+    if (!text.empty()) {
+        char* end = nullptr;
+        days = std::strtod(text.c_str(), &end);
+        if (*end != '\0' || !(days > 0) || !std::isfinite(days)) {
+            platform::logf("standin: StandinSessionDays is not a number of days above 0; sessions last {} days", kDefaultDays);
+            days = kDefaultDays;
+        }
+    }
+    return platform::Duration(days * 24 * 3600);
+}
+
 struct StandinService::Impl {
     using Fields = std::multimap<std::string, std::string>;
     using Handler = Answer (Impl::*)(const Fields&);
@@ -127,7 +130,7 @@ struct StandinService::Impl {
 
     StandinOptions options;
     mutable std::mutex mutex;  // guards state and the hook
-    StandinState state;
+    std::unique_ptr<StandinState> state;
     json cities, industries, horoscopes, skillTags;
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
@@ -185,18 +188,8 @@ struct StandinService::Impl {
         for (const auto& entry : fs::directory_iterator(seed / "photos", ec)) {
             if (entry.is_regular_file()) photos[entry.path().filename().string()] = readBytes(entry.path());
         }
-        const auto saved = options.dataDir ? *options.dataDir / kStateFile : fs::path();
-        if (!saved.empty() && fs::exists(saved)) {
-            state = StandinState::fromJson(readJsonFile(saved));
-        } else {
-            state = StandinState::fromSeedUsers(readJsonFile(seed / "users.json"));
-        }
-    }
-
-    // mutex held.
-    void save() {
-        if (!options.dataDir) return;
-        writeAtomically(*options.dataDir / kStateFile, state.toJson().dump(1));
+        state = StandinState::open({.dataDir = options.dataDir, .sessionLifetime = options.sessionLifetime},
+                                   readJsonFile(seed / "users.json"));
     }
 
     std::string field(const Fields& fields, const std::string& name) const {
@@ -247,9 +240,8 @@ struct StandinService::Impl {
         const auto now = options.clock();
         const auto expires = now + std::chrono::duration_cast<platform::WallTime::duration>(options.codeLifetime);
         std::lock_guard lock(mutex);
-        const auto outcome = state.requestCode(phone, field(fields, "isSingn") == "1", options.smsCode, expires);
+        const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", options.smsCode, expires);
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         platform::logf("standin: SMS code {} sent to {}", options.smsCode, phone);
         return accepted("验证码已发送，请注意查收");
     }
@@ -259,10 +251,9 @@ struct StandinService::Impl {
         std::function<void(const AccountCreated&)> hook;
         {
             std::lock_guard lock(mutex);
-            const auto outcome = state.signUp(field(fields, "phone"), field(fields, "pwd"), field(fields, "phoneCode"),
-                                              options.clock(), &created);
+            const auto outcome = state->signUp(field(fields, "phone"), field(fields, "pwd"), field(fields, "phoneCode"),
+                                               options.clock(), &created);
             if (outcome != Outcome::Ok) return refused(outcome);
-            save();
             hook = options.onAccountCreated;
         }
         platform::logf("standin: account {} created for {}", created.id, created.phone);
@@ -273,26 +264,24 @@ struct StandinService::Impl {
     Answer login(const Fields& fields) {
         json record;
         std::lock_guard lock(mutex);
-        const auto outcome = state.login(field(fields, "phone"), field(fields, "pwd"), options.clock(), &record);
+        const auto outcome = state->login(field(fields, "phone"), field(fields, "pwd"), options.clock(), &record);
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("登录成功", withPhotoUrls(std::move(record)));
     }
 
     Answer findPwd(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state.resetPassword(field(fields, "phone"), field(fields, "phoneCode"),
-                                                 field(fields, "pwd"), options.clock());
+        const auto outcome = state->resetPassword(field(fields, "phone"), field(fields, "phoneCode"),
+                                                  field(fields, "pwd"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("密码已重置");
     }
 
     Answer updatePassword(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state.changePassword(field(fields, "token"), field(fields, "oldPwd"), field(fields, "pwd"));
+        const auto outcome =
+            state->changePassword(field(fields, "token"), field(fields, "oldPwd"), field(fields, "pwd"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("密码修改成功");
     }
 
@@ -308,9 +297,8 @@ struct StandinService::Impl {
         if (wechatToken && !wechat.isValid(member("access_token"), member(idField), options.clock())) {
             return refused(Outcome::SocialTokenInvalid);
         }
-        const auto outcome = state.socialGrant(recordKey, idField, info, field(fields, "token"));
+        const auto outcome = state->socialGrant(recordKey, idField, info, field(fields, "token"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("授权成功");
     }
     Answer qqGrant(const Fields& fields) { return grant(fields, "qqOpenid", "openid", false); }
@@ -324,9 +312,8 @@ struct StandinService::Impl {
         if (wechatToken && !wechat.isValid(field(fields, "accessToken"), openid, options.clock())) {
             return refused(Outcome::SocialTokenInvalid);
         }
-        const auto outcome = state.socialSignIn(recordKey, openid, options.clock(), &record);
+        const auto outcome = state->socialSignIn(recordKey, openid, options.clock(), &record);
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("登录成功", json{{"user", withPhotoUrls(std::move(record))}});
     }
     Answer qqLogin(const Fields& fields) { return socialLogin(fields, "qqOpenid", false); }
@@ -351,16 +338,15 @@ struct StandinService::Impl {
     }
 
     // --- The home list (standin/StandinHome.h) ---
+    // The snapshot of people is read without the state's lock: a sign-up in progress does not
+    // hold up the list.
     Answer homePage(const Fields& fields) {
-        std::vector<json> users;
-        {
-            std::lock_guard lock(mutex);
-            users = state.userRecords();
-        }
-        const auto photoUrl = [this](const std::string& name) {
-            return withPhotoUrls(json{{"personalimages", name}})["personalimages"].get<std::string>();
+        const auto people = state->people();
+        const auto origin = fmt::format("http://127.0.0.1:{}/standin/", port);
+        const auto photoUrl = [&origin](const std::string& name) {
+            return name.starts_with("http://") || name.starts_with("https://") ? name : origin + name;
         };
-        return accepted({}, standin::homePage(users, fields, photoUrl));
+        return accepted({}, standin::homePage(*people, fields, photoUrl));
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
@@ -394,14 +380,15 @@ struct StandinService::Impl {
     // --- Feedback and reports (StandinForms.cpp) ---
     Answer saveFeedback(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state.saveFeedback(field(fields, "token"), field(fields, "title"), field(fields, "detail"));
+        const auto outcome =
+            state->saveFeedback(field(fields, "token"), field(fields, "title"), field(fields, "detail"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
         return accepted("提交成功");
     }
     Answer saveComplaint(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state.saveComplaint(field(fields, "token"), field(fields, "beComplainUser"),
-                                                 field(fields, "reason"), field(fields, "descript"));
+        const auto outcome = state->saveComplaint(field(fields, "token"), field(fields, "beComplainUser"),
+                                                  field(fields, "reason"), field(fields, "descript"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
         return accepted("举报成功");
     }
@@ -432,7 +419,8 @@ struct StandinService::Impl {
         }
         platform::logf("standin: {} -> {}", path, errorCode(result.outcome));
         const auto message = result.outcome == Outcome::Ok ? result.message : refusalText(result.outcome);
-        response.set_content(envelope(errorCode(result.outcome), message, result.data), "application/json; charset=utf-8");
+        response.set_content(envelope(errorCode(result.outcome), message, std::move(result.data)),
+                             "application/json; charset=utf-8");
     }
 
     static Answer checkRequired(const Route& route, const Fields& fields) {
@@ -540,28 +528,30 @@ std::string StandinService::weChatOAuthBaseURL() const {
 
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.issuedCodes();
+    return impl_->state->issuedCodes();
 }
 
 std::vector<AccountView> StandinService::accounts() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.accounts();
+    return impl_->state->accounts(impl_->options.clock());
 }
 
 std::optional<AccountView> StandinService::account(const std::string& phone) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.account(phone);
+    return impl_->state->account(phone, impl_->options.clock());
 }
 
 std::vector<ReceivedFeedback> StandinService::feedbacks() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.feedbacks();
+    return impl_->state->feedbacks();
 }
 
 std::vector<ReceivedComplaint> StandinService::complaints() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.complaints();
+    return impl_->state->complaints();
 }
+
+std::filesystem::path StandinService::stateFile() const { return impl_->state->file(); }
 
 void StandinService::setAccountCreatedHook(std::function<void(const AccountCreated&)> hook) {
     std::lock_guard lock(impl_->mutex);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Database.h"
+#include "platform/core/Settings.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinService.h"
 
@@ -376,8 +378,11 @@ TEST_F(StandinServiceTest, withADataFolderTheStateSurvivesARestart) {
     signUp(kNewPhone, "secret1");
     ASSERT_EQ(post("user/getphonecode", {{"phone", "15011112222"}, {"isSingn", "1"}})["errorCode"], 0);
     const auto token = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
-    const auto saved = readFile(*dataDir_ / "state.json");
-    EXPECT_EQ(saved.find("secret1"), std::string::npos) << "no password in clear";
+    EXPECT_EQ(service().stateFile(), *dataDir_ / "standin.db");
+    for (const char* file : {"standin.db", "standin.db-wal"}) {
+        const auto saved = readFile(*dataDir_ / file);
+        EXPECT_EQ(saved.find("secret1"), std::string::npos) << "no password in clear in " << file;
+    }
 
     startService();
     EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
@@ -392,6 +397,77 @@ TEST_F(StandinServiceTest, withADataFolderTheStateSurvivesARestart) {
     EXPECT_EQ(login(kNewPhone, "secret2")["errormsg"], "手机号未注册或绑定");
 }
 
+TEST_F(StandinServiceTest, aChangeThatCannotBeStoredIsUndoneAndAnsweredWithAnError) {
+    dataDir_ = home() / "data";
+    startService();
+    const auto listed = [&] {
+        std::vector<std::int64_t> ids;
+        for (const auto& person : post("user/homepage", {{"from", "0"}, {"pageSize", "50"}})["data"]) {
+            ids.push_back(person["id"].get<std::int64_t>());
+        }
+        return ids;
+    };
+    ASSERT_EQ(post("user/getphonecode", {{"phone", kNewPhone}, {"isSingn", "1"}})["errorCode"], 0);
+    const auto accountsBefore = service().accounts().size();
+    const auto listBefore = listed();
+
+    // Another connection to the state's file makes the writing of a new account fail, as a full
+    // disk would.
+    auto opening = platform::Database::open(service().stateFile(), platform::Database::Mode::openExisting);
+    ASSERT_TRUE(opening.database) << opening.error->message;
+    auto& other = *opening.database;
+    ASSERT_FALSE(other.execute("CREATE TRIGGER full_disk BEFORE INSERT ON accounts BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+
+    const auto failed = post("user/signup", {{"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", "246810"}});
+    EXPECT_EQ(failed["errorCode"], 500);
+    EXPECT_EQ(failed["errormsg"], "服务器内部错误");
+    EXPECT_FALSE(service().account(kNewPhone).has_value());
+    EXPECT_EQ(service().accounts().size(), accountsBefore);
+    EXPECT_TRUE(service().issuedCodes().contains(kNewPhone)) << "the code was not spent by the undone sign-up";
+    EXPECT_EQ(listed(), listBefore) << "the home list did not take the undone account";
+    EXPECT_TRUE(created_.empty()) << "no IM account is made for it";
+    EXPECT_EQ(login(kNewPhone, "secret1")["errormsg"], "手机号未注册或绑定");
+
+    // Once the file takes writes again, the same code signs the phone up, and it is kept.
+    ASSERT_FALSE(other.execute("DROP TRIGGER full_disk"));
+    opening.database.reset();
+    EXPECT_EQ(post("user/signup", {{"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", "246810"}})["errorCode"], 0);
+    EXPECT_EQ(listed().size(), listBefore.size() + 1);
+    startService();
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
+    EXPECT_EQ(service().accounts().size(), accountsBefore + 1);
+}
+
+TEST_F(StandinServiceTest, sessionsLastTheSettingsNumberOfDays) {
+    const struct {
+        std::optional<std::string> sessionDays;
+        double expectedDays;
+    } rows[] = {
+        {std::nullopt, 30}, {"7", 7}, {"0.5", 0.5}, {"a week", 30}, {"0", 30}, {"-3", 30}, {"inf", 30},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sessionDays.value_or("(none)"));
+        platform::Settings::set("StandinSessionDays", row.sessionDays);
+        const StandinOptions options;
+        EXPECT_DOUBLE_EQ(options.sessionLifetime.count(), row.expectedDays * 24 * 3600);
+    }
+    platform::Settings::set("StandinSessionDays", std::nullopt);
+
+    // Over HTTP: a token is refused once its lifetime has passed on the service's clock.
+    auto shortLived = options();
+    shortLived.sessionLifetime = platform::Duration(3600);
+    service_ = std::make_unique<StandinService>(shortLived);
+    service_->start();
+    signUp(kNewPhone, "secret1");
+    const auto token = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
+    clock_.advance(3599);
+    EXPECT_EQ(post("feedback/findfeedbacksave", {{"token", token}, {"title", "me"}, {"detail", "a"}})["errorCode"], 0);
+    EXPECT_TRUE(service().account(kNewPhone)->signedIn);
+    clock_.advance(1);
+    EXPECT_EQ(post("feedback/findfeedbacksave", {{"token", token}, {"title", "me"}, {"detail", "b"}})["errormsg"], "token错误");
+    EXPECT_FALSE(service().account(kNewPhone)->signedIn);
+}
+
 TEST_F(StandinServiceTest, aBrokenSeedOrSavedStateStopsTheStartWithAReason) {
     struct Row {
         const char* what;
@@ -404,8 +480,8 @@ TEST_F(StandinServiceTest, aBrokenSeedOrSavedStateStopsTheStartWithAReason) {
         {"a user without a phone", "users.json", R"([{"_id": 1}])"},
         {"two users with one phone", "users.json", R"([{"_id": 1, "phone": 13800000001}, {"_id": 2, "phone": "13800000001"}])"},
         {"cities that are not a list", "cities.json", R"({"110100": "北京市"})"},
-        {"a saved state that is not JSON", "data/state.json", "{"},
-        {"a saved state without accounts", "data/state.json", R"({"nextId": 1, "codes": {}})"},
+        {"a saved state that is not a database", "data/standin.db",
+         "{\"accounts\": [], \"nextId\": 1, \"codes\": {}, \"this\": \"is a text file, not a database of the service\"}"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
