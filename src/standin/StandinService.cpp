@@ -53,6 +53,48 @@ std::string readBytes(const fs::path& path) {
     return out.str();
 }
 
+// Whether `text` is UTF-8: no stray or missing continuation byte, no overlong form, no surrogate
+// and nothing above U+10FFFF.
+bool isUtf8Text(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80) continue;
+        int more = 0;
+        char32_t point = 0, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1, point = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2, point = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3, point = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            point = (point << 6) | (*p & 0x3F);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
+// Whether every field of the request (a query's, a form's, a multipart form's parts) has a UTF-8
+// name and value. The bytes of an uploaded file are not text; its part's name and file name are.
+bool fieldsAreText(const httplib::Request& request) {
+    for (const auto& [name, value] : request.params) {
+        if (!isUtf8Text(name) || !isUtf8Text(value)) return false;
+    }
+    for (const auto& [name, part] : request.files) {
+        if (!isUtf8Text(name) || !isUtf8Text(part.filename)) return false;
+        if (part.filename.empty() && !isUtf8Text(part.content)) return false;
+    }
+    return true;
+}
+
 std::string envelope(int code, const std::string& message, json data) {
     json reply = {{"errorCode", code}, {"errormsg", message}, {"data", std::move(data)}};
     return reply.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -324,7 +366,10 @@ struct StandinService::Impl {
     void answerWeChat(const httplib::Request& request, httplib::Response& response) {
         const auto path = request.path.substr(std::string_view(kWeChatPath).size());
         std::optional<json> answer;
-        {
+        if (!fieldsAreText(request)) {
+            response.status = 400;
+            answer = json{{"errcode", errorCode(Outcome::NotText)}, {"errmsg", "invalid text"}};
+        } else {
             std::lock_guard lock(mutex);
             answer = wechat.answer(path, WeChatOpenPlatform::Query(request.params.begin(), request.params.end()),
                                    options.clock());
@@ -363,7 +408,7 @@ struct StandinService::Impl {
         const Fields fields(request.params.begin(), request.params.end());
         Answer result;
         try {
-            result = checkRequired(route, fields);
+            result = fieldsAreText(request) ? checkRequired(route, fields) : refused(Outcome::NotText);
             if (result.outcome == Outcome::Ok) result = (this->*(route.handler))(fields);
         } catch (const std::exception& e) {
             platform::logf("standin: {} failed: {}", route.path, e.what());
@@ -410,7 +455,7 @@ struct StandinService::Impl {
         }
         Answer result;
         try {
-            result = checkRequired(*route, fields);
+            result = fieldsAreText(request) ? checkRequired(*route, fields) : refused(Outcome::NotText);
             if (result.outcome == Outcome::Ok) result = (this->*(route->handler))(fields);
         } catch (const std::exception& e) {
             platform::logf("standin: {} failed: {}", path, e.what());

@@ -15,7 +15,8 @@
 // once at start), valid for `codeLifetime` on the injected clock. A session token is accepted
 // for `sessionLifetime`. Tests read what it issued and the accounts it holds through the
 // read-only views below. Unknown paths answer HTTP 404 with an envelope; a request with missing
-// fields is refused, never a crash. The users' photos are
+// fields is refused, never a crash, and so is one with a name or value that is not UTF-8 text
+// (before anything is kept). The users' photos are
 // served outside the API, under "/standin/photos/", and the records carry their full URLs; the
 // user agreement page is served as "porweb.html" under the base path. The WeChat open platform's
 // OAuth endpoints are served under "/wechat/" (standin/StandinSocial.h); the QQ, WeChat and Weibo

@@ -86,6 +86,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::BadGrant, .code = 11, .text = "授权信息不完整"},
     {.outcome = Outcome::SocialIdTaken, .code = 12, .text = "该账号已绑定其他用户"},
     {.outcome = Outcome::SocialTokenInvalid, .code = 13, .text = "授权已失效，请重新授权"},
+    {.outcome = Outcome::NotText, .code = 400, .text = "参数含有无效字符"},
     {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
 };
 

@@ -53,6 +53,7 @@ enum class Outcome {
     BadGrant,          // a social grant or sign-in without its open id or access token
     SocialIdTaken,     // the social account is bound to another account
     SocialTokenInvalid,  // an OAuth access token this service did not issue, or one expired
+    NotText,           // a field's name or value is not UTF-8 text
     StoreFailed,       // the change could not be stored and was undone
 };
 

@@ -397,6 +397,89 @@ TEST_F(StandinServiceTest, withADataFolderTheStateSurvivesARestart) {
     EXPECT_EQ(login(kNewPhone, "secret2")["errormsg"], "手机号未注册或绑定");
 }
 
+TEST_F(StandinServiceTest, textThatIsNotUtf8IsRefusedBeforeAnythingIsKept) {
+    dataDir_ = home() / "data";
+    startService();
+    signUp(kNewPhone, "secret1");
+    const auto token = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
+    ASSERT_EQ(post("user/getphonecode", {{"phone", "13900000001"}, {"isSingn", "1"}})["errorCode"], 0);
+    const auto accountsBefore = service().accounts();
+    const auto codesBefore = service().issuedCodes();
+    const std::string badGrant =
+        std::string(R"({"openid": "qq-1", "access_token": "t", "nickname": "阿)") + "\xff\xfe" + R"("})";
+
+    const struct {
+        const char* what;
+        const char* path;
+        httplib::Params fields;
+    } rows[] = {
+        {"a QQ open id", "QQLogin.do", {{"openid", "\xff\xfe"}, {"accessToken", "t"}}},
+        {"a Weibo uid with an overlong slash", "xinLangLogin.do", {{"openid", "wb\xc0\xaf"}, {"accessToken", "t"}}},
+        {"a nickname in a grant", "QQGrant.do", {{"jsonObejct", badGrant}}},
+        {"a password with a surrogate", "user/signup", {{"phone", "13900000001"}, {"pwd", "pw\xed\xa0\x80"}, {"phoneCode", "246810"}}},
+        {"a field's name", "user/getphonecode", {{"phone", "13900000002"}, {"isSingn\xff", "1"}}},
+        {"a cut Chinese character", "feedback/findfeedbacksave", {{"token", token}, {"title", "me"}, {"detail", "你\xe5\xa5"}}},
+        {"a code above U+10FFFF", "user/updatePassword", {{"token", token}, {"oldPwd", "secret1"}, {"pwd", "\xf4\x90\x80\x80"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto reply = post(row.path, row.fields);
+        EXPECT_EQ(reply["errorCode"], 400);
+        EXPECT_EQ(reply["errormsg"], "参数含有无效字符");
+    }
+
+    httplib::Client client("127.0.0.1", service().port());
+    {
+        SCOPED_TRACE("a text part of a multipart form");
+        const auto reply = client.Post("/muyou/feedback/findfeedbacksave",
+                                       httplib::MultipartFormDataItems{{"token", token, "", ""},
+                                                                       {"title", "me", "", ""},
+                                                                       {"detail", "\xff", "", ""}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(json::parse(reply->body)["errorCode"], 400);
+    }
+    {
+        SCOPED_TRACE("a report's query");
+        const auto reply = client.Get(("/muyou/complain/findcomplainsave?token=" + token + "&beComplainUser=%FF").c_str());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(json::parse(reply->body)["errorCode"], 400);
+    }
+    {
+        SCOPED_TRACE("the feedback page's query");
+        const auto reply = client.Get("/muyou/feedback/page?desc=%FE");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(json::parse(reply->body)["code"], 400);
+    }
+    {
+        SCOPED_TRACE("the WeChat open platform's query");
+        const auto reply = client.Get("/wechat/sns/userinfo?access_token=t&openid=%FF%FE");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 400);
+    }
+
+    // Nothing of them was kept: no account, no code issued or spent, no feedback, no report.
+    const auto phones = [](const std::vector<AccountView>& accounts) {
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        for (const auto& account : accounts) out.emplace_back(account.id, account.phone);
+        return out;
+    };
+    EXPECT_EQ(phones(service().accounts()), phones(accountsBefore));
+    ASSERT_EQ(service().issuedCodes().size(), codesBefore.size());
+    EXPECT_EQ(service().issuedCodes().at("13900000001").code, codesBefore.at("13900000001").code);
+    EXPECT_TRUE(service().feedbacks().empty());
+    EXPECT_TRUE(service().complaints().empty());
+
+    // Every later request is served and kept as before, across a restart too.
+    EXPECT_EQ(post("QQLogin.do", {{"openid", "qq-1"}, {"accessToken", "t"}})["errorCode"], 0);
+    EXPECT_EQ(post("user/signup", {{"phone", "13900000001"}, {"pwd", "secret2"}, {"phoneCode", "246810"}})["errorCode"], 0);
+    EXPECT_EQ(post("feedback/findfeedbacksave", {{"token", token}, {"title", "me"}, {"detail", "你好"}})["errorCode"], 0);
+    startService();
+    EXPECT_EQ(service().accounts().size(), accountsBefore.size() + 2);
+    EXPECT_EQ(login("13900000001", "secret2")["errorCode"], 0);
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
+    EXPECT_EQ(service().feedbacks().size(), 1u);
+}
+
 TEST_F(StandinServiceTest, aChangeThatCannotBeStoredIsUndoneAndAnsweredWithAnError) {
     dataDir_ = home() / "data";
     startService();
