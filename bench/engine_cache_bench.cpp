@@ -39,7 +39,7 @@ JJCacheDataHelper& filledCache() {
         auto& shared = JJCacheDataHelper::sharedCacheDataHelper();
         auto filler = platform::Database::open(shared.path()).database;
         filler->executeScript("BEGIN");
-        const auto stamp = cacheTimeText(std::chrono::system_clock::now());
+        const auto stamp = cacheTimeText(std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()));
         for (int i = 0; i < kRows; ++i) {
             filler->execute("REPLACE INTO HTTPCache VALUES (?, ?, ?, '', '', '')",
                             {keyOf(i), platform::DatabaseBlob(*replyFor(keyOf(i)).responseData), stamp});

@@ -2,6 +2,9 @@
 //   - 40 user-defaults changes in one run-loop turn (and, for scale, 40 changes each in a turn
 //     of its own, which is what writing through on every change cost) against one property-list
 //     write of the same store;
+//   - a user-defaults store of 400 keys: opening it against libplist reading the same file and
+//     taking every key and value out of its tree; reading all 400 keys against as many look-ups
+//     (values copied out) in a hash map of the same values;
 //   - a keychain read (and a first read, as a new process makes it) against one AES-256-GCM
 //     decryption of a store of that size;
 //   - a 12-megapixel JPEG (4000 x 3000, photo-like, quality 90) prepared for an upload: decoded
@@ -23,6 +26,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unordered_map>
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -97,6 +102,108 @@ void plistOneWrite(benchmark::State& state) {
     }
 }
 BENCHMARK(plistOneWrite)->Unit(benchmark::kMicrosecond);
+
+// --- A store of many keys ---
+
+constexpr int kStoreKeys = 400;
+
+const std::vector<std::string>& storeKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < kStoreKeys; ++i) names.push_back("kSavingKey" + std::to_string(i));
+        return names;
+    }();
+    return keys;
+}
+
+// Texts and integers by turns, as the app keeps them.
+PlistValue storeValue(int i) {
+    if (i % 2) return PlistValue(std::int64_t(i) * 1000);
+    return PlistValue("value of key " + std::to_string(i));
+}
+
+// The file of a 400-key store, written once.
+fs::path manyKeyStore() {
+    static const fs::path file = [] {
+        const fs::path path = Sandbox::preferences() / "many.plist";
+        UserDefaults defaults(path);
+        for (int i = 0; i < kStoreKeys; ++i) defaults.setObject(storeValue(i), storeKeys()[std::size_t(i)]);
+        defaults.synchronize();
+        return path;
+    }();
+    return file;
+}
+
+void defaultsOpenManyKeys(benchmark::State& state) {
+    const fs::path file = manyKeyStore();
+    for (auto _ : state) {
+        UserDefaults defaults(file);
+        benchmark::DoNotOptimize(&defaults);
+    }
+}
+BENCHMARK(defaultsOpenManyKeys)->Unit(benchmark::kMicrosecond);
+
+// The anchor: libplist reads the same file and every key and value is taken out of its tree.
+void plistReadManyKeys(benchmark::State& state) {
+    const fs::path file = manyKeyStore();
+    for (auto _ : state) {
+        const auto bytes = readWholeFile(file);
+        plist_t root = nullptr;
+        plist_from_memory(bytes->data(), std::uint32_t(bytes->size()), &root);
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(root, &iter);
+        std::size_t taken = 0;
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(root, iter, &key, &item);
+            if (!item) break;
+            std::uint64_t length = 0, integer = 0;
+            if (plist_get_node_type(item) == PLIST_STRING) {
+                taken += std::string(plist_get_string_ptr(item, &length), length).size();
+            } else {
+                plist_get_uint_val(item, &integer);
+                taken += integer;
+            }
+            std::free(key);
+        }
+        std::free(iter);
+        plist_free(root);
+        benchmark::DoNotOptimize(taken);
+    }
+}
+BENCHMARK(plistReadManyKeys)->Unit(benchmark::kMicrosecond);
+
+void defaultsReadAllKeys(benchmark::State& state) {
+    const UserDefaults defaults(manyKeyStore());
+    const auto& keys = storeKeys();
+    for (auto _ : state) {
+        std::size_t taken = 0;
+        for (int i = 0; i < kStoreKeys; ++i) {
+            const auto& key = keys[std::size_t(i)];
+            taken += i % 2 ? std::size_t(defaults.integerForKey(key)) : defaults.stringForKey(key)->size();
+        }
+        benchmark::DoNotOptimize(taken);
+    }
+}
+BENCHMARK(defaultsReadAllKeys)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same look-ups in a hash map of the same values.
+void hashMapReadAllKeys(benchmark::State& state) {
+    std::unordered_map<std::string, PlistValue> map;
+    for (int i = 0; i < kStoreKeys; ++i) map.emplace(storeKeys()[std::size_t(i)], storeValue(i));
+    const auto& keys = storeKeys();
+    for (auto _ : state) {
+        std::size_t taken = 0;
+        for (int i = 0; i < kStoreKeys; ++i) {
+            const auto it = map.find(keys[std::size_t(i)]);
+            const std::optional<PlistValue> value = it->second;
+            taken += i % 2 ? std::size_t(*value->get<std::int64_t>()) : value->get<std::string>()->size();
+        }
+        benchmark::DoNotOptimize(taken);
+    }
+}
+BENCHMARK(hashMapReadAllKeys)->Unit(benchmark::kMicrosecond);
 
 // --- Keychain ---
 

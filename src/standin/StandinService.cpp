@@ -184,7 +184,7 @@ struct StandinService::Impl {
     int port = 0;
 
     explicit Impl(StandinOptions opts) : options(std::move(opts)) {
-        if (!options.clock) options.clock = [] { return std::chrono::system_clock::now(); };
+        if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
         loadSeed();
         routes = {
             {.path = "city/findcitylist", .required = {}, .handler = &Impl::findCityList},

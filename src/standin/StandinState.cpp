@@ -226,15 +226,18 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->file_ = folder / kStateFile;
     ownerOnlyFile(state->file_);
 
-    auto opening = platform::Database::open(state->file_);
+    // A data folder's commits reach the disk before they are answered; a temporary file only has
+    // to outlive a crash of this process, which needs no flush of each commit.
+    using Sync = platform::DatabaseOptions::Sync;
+    auto opening = platform::Database::open(state->file_, platform::Database::Mode::openOrCreate,
+                                            {.sync = options.dataDir ? Sync::full : Sync::normal});
     if (opening.error) throw std::runtime_error(fmt::format("cannot open the state: {}", opening.error->message));
     state->db_ = std::move(opening.database);
-    const auto mode = state->rows("PRAGMA journal_mode = WAL");
+    // The wrapper opens files with a write-ahead log where it can; the state needs one.
+    const auto mode = state->rows("PRAGMA journal_mode");
     if (mode.empty() || mode[0].text("journal_mode") != "wal") {
         throw std::runtime_error(fmt::format("{} cannot keep a write-ahead log", state->file_.string()));
     }
-    // A temporary file only has to outlive a crash of this process, which needs no sync.
-    state->execute(options.dataDir ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
 
     const auto version = state->rows("PRAGMA user_version").at(0).integer("user_version").value_or(0);
     if (version == 0) {

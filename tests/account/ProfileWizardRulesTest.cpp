@@ -16,10 +16,7 @@ namespace {
 
 namespace wizard = profile_wizard;
 
-platform::WallTime shanghai(int y, unsigned m, unsigned d, int hour, int minute = 0) {
-    using namespace std::chrono;
-    return sys_days{year{y} / month{m} / day{d}} + hours{hour - 8} + minutes{minute};
-}
+using platform::test::shanghai;
 
 class ProfileWizardRulesTest : public platform::test::Fixture {
 protected:

@@ -27,11 +27,7 @@ namespace {
 
 namespace wizard = profile_wizard;
 
-// A moment in Shanghai (UTC+8, no daylight saving).
-platform::WallTime shanghai(int y, unsigned m, unsigned d, int hour, int minute = 0) {
-    using namespace std::chrono;
-    return sys_days{year{y} / month{m} / day{d}} + hours{hour - 8} + minutes{minute};
-}
+using platform::test::shanghai;
 
 // The highest height the label showed while the ruler moved (read after each move, as the
 // label is set by the step, which hears of the move after its observers).

@@ -1,8 +1,17 @@
 #include "net/CommonRequestService.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -245,11 +254,8 @@ TEST_F(CommonRequestServiceTest, postFormClassifiesEachReplyOnce) {
 }
 
 TEST_F(CommonRequestServiceTest, transportFailureShowsTheNetworkText) {
-    std::string deadUrl;
-    {
-        platform::test::LoopbackServer gone;
-        deadUrl = gone.baseUrl() + "user/info";
-    }
+    const platform::test::ClosedPort closed;
+    const std::string deadUrl = closed.baseUrl() + "user/info";
     int calls = 0;
     Outcome outcome;
     CommonRequestService::create()->getData(nullptr, deadUrl, [&](const auto& data, const auto& status) {
@@ -294,6 +300,97 @@ TEST_F(CommonRequestServiceTest, silentServerTimesOutAfterOneAndAHalfTimesTheLim
     EXPECT_LT(elapsed.count(), 2.0);
 }
 
+// A peer that takes one connection, reads the request's head and then nothing more, noting when
+// it had the head.
+class HeadOnlyPeer {
+public:
+    using Steady = std::chrono::steady_clock;
+
+    HeadOnlyPeer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("head-only peer: no listening socket");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~HeadOnlyPeer() {
+        stopping_ = true;
+        thread_.join();
+        if (connection_ >= 0) ::close(connection_);
+        ::close(listener_);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::optional<Steady::time_point> headAt() const {
+        std::lock_guard lock(mutex_);
+        return headAt_;
+    }
+
+private:
+    // Waits a little at a time, so the peer stops when it is told to.
+    bool ready(int fd) const {
+        pollfd wait{fd, POLLIN, 0};
+        while (!stopping_) {
+            if (::poll(&wait, 1, 50) > 0) return true;
+        }
+        return false;
+    }
+    void serve() {
+        if (!ready(listener_)) return;
+        connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        std::string head;
+        char buffer[1024];
+        while (connection_ >= 0 && head.find("\r\n\r\n") == std::string::npos) {
+            if (!ready(connection_)) return;
+            const auto got = ::recv(connection_, buffer, sizeof buffer, 0);
+            if (got <= 0) return;
+            head.append(buffer, static_cast<std::size_t>(got));
+        }
+        std::lock_guard lock(mutex_);
+        headAt_ = Steady::now();
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    int connection_ = -1;  // the serving thread's until it ends
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::optional<Steady::time_point> headAt_;
+    std::thread thread_;
+};
+
+// The grace is for small forms: a large upload goes beyond its first send buffer at once, so a
+// server that takes no more of it ends the request after the plain limit of silence.
+TEST_F(CommonRequestServiceTest, largeUploadToAServerThatStopsReadingFailsAfterThePlainLimit) {
+    const double limit = 2.0;
+    CommonRequestService::setRequestTimeout(Duration(limit));
+    HeadOnlyPeer peer;
+    std::optional<RequestOutcome> outcome;
+    std::chrono::steady_clock::time_point endedAt;
+    const auto start = std::chrono::steady_clock::now();
+    CommonRequestService::create()->postForm(
+        peer.url("/upload"), {{"token", "T"}},
+        [&](RequestOutcome got) {
+            endedAt = std::chrono::steady_clock::now();
+            outcome = std::move(got);
+        },
+        {{"file", "clip.mp4", "", std::vector<std::uint8_t>(48 << 20, 'v')}});
+    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }, 10));
+
+    EXPECT_EQ(outcome->kind, RequestOutcome::Kind::Unreachable);
+    EXPECT_GE(Duration(endedAt - start).count(), limit);
+    ASSERT_TRUE(peer.headAt());
+    // One and a half times the limit with the grace; loose, for a loaded machine.
+    EXPECT_LT(Duration(endedAt - *peer.headAt()).count(), 1.25 * limit);
+}
+
 TEST_F(CommonRequestServiceTest, replyTooLongToReadShowsTheNetworkText) {
     platform::Settings::set("MaxReplyBytes", "64");
     server.route("long", Reply::json(R"({"errorCode": 0, "data": ")" + std::string(100, 'x') + R"("})"));
@@ -307,7 +404,7 @@ TEST_F(CommonRequestServiceTest, replyTooLongToReadShowsTheNetworkText) {
 }
 
 TEST_F(CommonRequestServiceTest, tricklingAnswerWithShortGapsNeverTimesOut) {
-    CommonRequestService::setRequestTimeout(Duration(0.2));
+    CommonRequestService::setRequestTimeout(Duration(0.4));  // 0.6 s with the grace: the answer takes longer
     auto trickle = Reply::json(R"({"errorCode": 0, "data": ")" + std::string(20, 'x') + R"("})");
     trickle.trickleChunk = 4;
     trickle.trickleGap = Duration(0.1);  // about 1 s in all, 0.1 s at a time
@@ -324,11 +421,8 @@ TEST_F(CommonRequestServiceTest, droppedServiceStillCallsItsHandlerOnceThenGoes)
     server.route("ok", Reply::json(R"({"errorCode": 0})"));
     server.route("no", Reply::json(R"({"errorCode": 1})"));
     server.route("bad", html(200));
-    std::string deadUrl;
-    {
-        platform::test::LoopbackServer gone;
-        deadUrl = gone.baseUrl() + "x";
-    }
+    const platform::test::ClosedPort closed;
+    const std::string deadUrl = closed.baseUrl() + "x";
     for (const auto& url : {server.baseUrl() + "ok", server.baseUrl() + "no", server.baseUrl() + "bad", deadUrl}) {
         SCOPED_TRACE(url);
         int calls = 0;

@@ -23,7 +23,7 @@ using platform::test::Reply;
 using Fields = std::vector<std::pair<std::string, std::string>>;
 using Text = NamedRequests::Text;
 
-constexpr const char* kNetworkErrorText = "当前网络不好，请稍后再试一试";
+constexpr const char* kTransportFailureText = "当前网络不好，请稍后再试一试";
 constexpr const char* S = "session-token-1";   // the signed-in session's token
 constexpr const char* A = "argument-token-2";  // a token handed as an argument
 
@@ -76,7 +76,7 @@ bool takesStatus(Receives r) {
     return r != Receives::Reply && r != Receives::Decoded && r != Receives::Silent;
 }
 
-using Outcome = RequestOutcome::Kind;
+using ReplyKind = RequestOutcome::Kind;
 
 const char* kAccepted = R"({"errorCode": 0, "errormsg": "好", "data": {"place": ["p1"], "count": 5}})";
 const char* kRefused = R"({"errorCode": 3, "errormsg": "token错误", "data": {"place": ["p1"]}})";
@@ -340,37 +340,32 @@ protected:
         return received;
     }
 
-    // A base URL where nothing listens.
-    static std::string closedBaseUrl() {
-        platform::test::LoopbackServer gone;
-        return gone.baseUrl();
-    }
-
     platform::test::LoopbackServer server;
 };
 
 // Every named request against the server's record, the log and its handler in each of the four
 // outcomes.
 TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsLogsItsLinesAndHandsItsShapeInEachOutcome) {
-    const std::string unreachable = closedBaseUrl();
+    const platform::test::ClosedPort closed;
+    const std::string unreachable = closed.baseUrl();
     platform::LogCapture log;
     for (const Case& c : kCases) {
         UserPersonalInfo::instance()->clearData();
         if (c.signedIn) signIn(S);
-        for (Outcome outcome : {Outcome::Accepted, Outcome::Refused, Outcome::Undecodable, Outcome::Unreachable}) {
+        for (ReplyKind outcome : {ReplyKind::Accepted, ReplyKind::Refused, ReplyKind::Undecodable, ReplyKind::Unreachable}) {
             SCOPED_TRACE(::testing::Message() << c.name << ", outcome " << static_cast<int>(outcome));
             server.clearRecord();
             log.clear();
-            const std::string base = outcome == Outcome::Unreachable ? unreachable : server.baseUrl();
+            const std::string base = outcome == ReplyKind::Unreachable ? unreachable : server.baseUrl();
             platform::Settings::set("APIBaseURL", base);
-            server.route(c.path, outcome == Outcome::Accepted  ? Reply::json(kAccepted)
-                                 : outcome == Outcome::Refused ? Reply::json(kRefused)
+            server.route(c.path, outcome == ReplyKind::Accepted  ? Reply::json(kAccepted)
+                                 : outcome == ReplyKind::Refused ? Reply::json(kRefused)
                                                                : Reply::text("<html>busy</html>", "text/html"));
 
             const Received r = send(c.call);
 
             // What went out.
-            if (outcome != Outcome::Unreachable) {
+            if (outcome != ReplyKind::Unreachable) {
                 ASSERT_EQ(server.requestsTo(c.path).size(), 1u);
                 const auto sent = server.last(c.path);
                 EXPECT_EQ(sent.method, "POST");
@@ -384,20 +379,20 @@ TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsLogsItsLinesAndHandsItsShape
             // What was logged (no expected line holds a token).
             std::vector<std::string> lines;
             for (const auto& line : c.logged.sent) lines.push_back(fmt::format(fmt::runtime(line), base + c.path));
-            if (outcome == Outcome::Refused && c.logged.refusal) {
+            if (outcome == ReplyKind::Refused && c.logged.refusal) {
                 lines.insert(lines.end(), {"webservice error!", "st error msg:token错误"});
             }
             EXPECT_EQ(log.lines(), lines);
 
             // What the handler was given.
-            const bool accepted = outcome == Outcome::Accepted;
+            const bool accepted = outcome == ReplyKind::Accepted;
             if (c.receives == R::Silent && !accepted) {
                 EXPECT_EQ(r.calls, 0);
                 continue;
             }
             ASSERT_EQ(r.calls, 1);
             if (takesReply(c.receives)) {
-                const bool decoded = outcome == Outcome::Accepted || outcome == Outcome::Refused;
+                const bool decoded = outcome == ReplyKind::Accepted || outcome == ReplyKind::Refused;
                 const bool wholeOnRefusal = c.receives == R::Decoded || c.receives == R::DecodedStatus;
                 std::optional<Json> expected;
                 if (accepted && c.receives == R::Data) expected = Json::parse(kAccepted)["data"];
@@ -411,9 +406,9 @@ TEST_F(NamedRequestsTest, everyRequestSendsItsFieldsLogsItsLinesAndHandsItsShape
             if (takesStatus(c.receives)) {
                 ASSERT_TRUE(r.status);
                 EXPECT_EQ(r.status->networkStatus, accepted ? 0 : 2);
-                const std::optional<std::string> errDesc = outcome == Outcome::Accepted    ? "好"
-                                                           : outcome == Outcome::Refused   ? "token错误"
-                                                           : outcome == Outcome::Unreachable ? kNetworkErrorText
+                const std::optional<std::string> errDesc = outcome == ReplyKind::Accepted    ? "好"
+                                                           : outcome == ReplyKind::Refused   ? "token错误"
+                                                           : outcome == ReplyKind::Unreachable ? kTransportFailureText
                                                                                              : std::optional<std::string>();
                 EXPECT_EQ(r.status->errDesc, errDesc);
             } else {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CacheFiles.h"
 #include "account/LoginViewController.h"
 #include "account/SocialCredentials.h"
 #include "account/StoredCredentials.h"
@@ -49,23 +50,8 @@ const std::vector<std::string> kForgotten = {
     "WXCode",        "xinLangToken", "xinLangUid",     "bindAccount", "gender",
 };
 
-void writeBytes(const fs::path& file, std::uint64_t count) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    const std::string block(4096, 'x');
-    for (std::uint64_t left = count; left > 0;) {
-        const auto n = std::min<std::uint64_t>(left, block.size());
-        out.write(block.data(), static_cast<std::streamsize>(n));
-        left -= n;
-    }
-}
-
-// The size attribute the file system gives the entry itself (a folder's too).
-std::uint64_t entrySize(const fs::path& path) {
-    struct stat attributes {};
-    EXPECT_EQ(::lstat(path.c_str(), &attributes), 0) << path;
-    return static_cast<std::uint64_t>(attributes.st_size);
-}
+using muyou::test::entrySize;
+using muyou::test::writeBytes;
 
 class AccountSettings : public muyou::test::AppFixture {
 protected:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "CacheFiles.h"
 #include "platform/testing/Fixture.h"
 #include "platform/views/web/ImageDownloader.h"
 #include "settings/CacheFolder.h"
@@ -17,17 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeBytes(const fs::path& file, std::size_t count) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << std::string(count, 'x');
-}
-
-// The size attribute the file system gives the entry itself.
-std::uint64_t entrySize(const fs::path& path) {
-    struct stat attributes {};
-    EXPECT_EQ(::lstat(path.c_str(), &attributes), 0) << path;
-    return static_cast<std::uint64_t>(attributes.st_size);
-}
+using muyou::test::entrySize;
+using muyou::test::writeBytes;
 
 class CacheFolder : public platform::test::Fixture {
 protected:

@@ -41,13 +41,8 @@ protected:
     }
 
     void pointAPI(const std::string& baseURL) { platform::Settings::set("APIBaseURL", baseURL); }
-    // An address on the loopback interface where nothing listens: a port a server had a moment ago.
-    static std::string deadAPI() {
-        auto gone = std::make_unique<platform::test::LoopbackServer>();
-        const std::string url = gone->baseUrl();
-        gone.reset();
-        return url;
-    }
+    // An address on the loopback interface where nothing listens.
+    std::string deadAPI() const { return closedPort.baseUrl(); }
 
     // Signs a new account up at the stand-in and puts its session (with its token) in place.
     void signIn(const std::string& phone = "15900000001", const std::string& password = "secret1") {
@@ -83,6 +78,7 @@ protected:
     }
 
     standin::StandinService standin;
+    platform::test::ClosedPort closedPort;
     std::shared_ptr<BaseViewController> root;
     std::shared_ptr<BaseNavigationViewController> stack;
 

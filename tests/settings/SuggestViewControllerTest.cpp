@@ -82,13 +82,29 @@ TEST_F(FeedbackScreen, theInputsAreCheckedInOrderAndOnlyTheFirstProblemShows) {
     EXPECT_EQ(screen->phone()->text(), "me@example.com");
 }
 
+// The waiting icon stays up while the reply is on its way (a server that answers late, so the
+// stand-in's quick answer cannot come within the tap).
+TEST_F(FeedbackScreen, theWaitingIconShowsWhileTheFormIsOnItsWay) {
+    signIn();
+    platform::test::LoopbackServer late;
+    platform::test::Reply reply = platform::test::Reply::json(R"({"errorCode": 0})");
+    reply.delay = platform::Duration(30);
+    late.route("feedback/findfeedbacksave", reply);
+    pointAPI(late.baseUrl());
+    auto screen = openFeedback();
+    fill(*screen, "13800000000", "希望增加夜间模式");
+    ui.tap("提交");
+    ASSERT_TRUE(runUntil([&] { return late.inFlight() == 1; }));
+    ASSERT_NE(screen->waitingIcon(), nullptr);
+    EXPECT_FALSE(screen->waitingIcon()->isHidden());
+    platform::http::Client::shared().cancelAll();
+}
+
 TEST_F(FeedbackScreen, aSentFormCarriesTheContactAsTypedAndThenReturnsToTheOpener) {
     signIn();
     auto screen = openFeedback();
     fill(*screen, "   ", "希望增加夜间模式");
     ui.tap("提交");
-    ASSERT_NE(screen->waitingIcon(), nullptr);
-    EXPECT_FALSE(screen->waitingIcon()->isHidden());
     finishRequests();
 
     ASSERT_EQ(standin.feedbacks().size(), 1u);

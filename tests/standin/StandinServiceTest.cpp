@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    platform::WallTime start_ = std::chrono::system_clock::from_time_t(1'800'000'000);
+    platform::WallTime start_{std::chrono::seconds(1'800'000'000)};
     std::atomic<int> seconds_{0};
 };
 

@@ -64,7 +64,7 @@ protected:
         return ids;
     }
 
-    platform::WallTime now = std::chrono::system_clock::from_time_t(1'800'000'000);
+    platform::WallTime now{std::chrono::seconds(1'800'000'000)};
 };
 
 TEST_F(StandinStateTest, aSignInThatCannotBeStoredIsUndoneAndEveryLaterChangeIsKeptAcrossARestart) {

@@ -23,10 +23,10 @@ using platform::Rect;
 
 namespace {
 
-class Screen : public BaseViewController {
+class BaseScreen : public BaseViewController {
 public:
-    explicit Screen(std::string title = {}) { setTitle(std::move(title)); }
-    std::string className() const override { return "Screen"; }
+    explicit BaseScreen(std::string title = {}) { setTitle(std::move(title)); }
+    std::string className() const override { return "BaseScreen"; }
 };
 
 // A screen that forgets to run the base's viewDidLoad.
@@ -86,13 +86,13 @@ protected:
 }  // namespace
 
 TEST_F(BaseViewControllerTest, theRootSetsNoBackItemAndAPushedScreenGivesItsFollowersReturn) {
-    auto root = std::make_shared<Screen>("首页");
+    auto root = std::make_shared<BaseScreen>("首页");
     auto nav = stack(root);
     const auto barTint = nav->navigationBar().tintColor();
     EXPECT_EQ(root->navigationItem().backBarButtonItem(), nullptr);
     EXPECT_EQ(nav->navigationBar().tintColor(), barTint);
 
-    auto detail = std::make_shared<Screen>("详情");
+    auto detail = std::make_shared<BaseScreen>("详情");
     push(*nav, detail);
     // The pushed screen shows the platform's back title (the root's title): the root set none.
     EXPECT_EQ(backTitle(*nav), "首页");
@@ -109,9 +109,9 @@ TEST_F(BaseViewControllerTest, theRootSetsNoBackItemAndAPushedScreenGivesItsFoll
 }
 
 TEST_F(BaseViewControllerTest, aViewLoadedBeforeItIsPushedSetsTheBackItemButNoTint) {
-    auto nav = stack(std::make_shared<Screen>("首页"));
+    auto nav = stack(std::make_shared<BaseScreen>("首页"));
     const auto barTint = nav->navigationBar().tintColor();
-    auto early = std::make_shared<Screen>("早");
+    auto early = std::make_shared<BaseScreen>("早");
     early->view();  // loads off any stack
     ASSERT_NE(early->navigationItem().backBarButtonItem(), nullptr);
     EXPECT_EQ(early->navigationItem().backBarButtonItem()->title(), "返回");
@@ -120,7 +120,7 @@ TEST_F(BaseViewControllerTest, aViewLoadedBeforeItIsPushedSetsTheBackItemButNoTi
 }
 
 TEST_F(BaseViewControllerTest, theViewIsGreyAndBeginsBelowTheBar) {
-    auto root = std::make_shared<Screen>("首页");
+    auto root = std::make_shared<BaseScreen>("首页");
     auto nav = stack(root);
     EXPECT_EQ(root->view()->backgroundColor(), kScreenGrey);
     EXPECT_EQ(root->edgesForExtendedLayout(), unsigned(platform::RectEdgeNone));
@@ -136,7 +136,7 @@ TEST_F(BaseViewControllerTest, theViewIsGreyAndBeginsBelowTheBar) {
 }
 
 TEST_F(BaseViewControllerTest, theTitleIsAWhiteTwentyPointLabelSizedToItsText) {
-    auto root = std::make_shared<Screen>();
+    auto root = std::make_shared<BaseScreen>();
     auto nav = stack(root);
     root->setTitleLabelString("我的订单");
     auto* first = dynamic_cast<platform::Label*>(root->navigationItem().titleView().get());
@@ -161,7 +161,7 @@ TEST_F(BaseViewControllerTest, theTitleIsAWhiteTwentyPointLabelSizedToItsText) {
 }
 
 TEST_F(BaseViewControllerTest, theWaitingIconIsMadeOnceAboveTheMiddleAndStaysWhereItWasMade) {
-    auto root = std::make_shared<Screen>("首页");
+    auto root = std::make_shared<BaseScreen>("首页");
     stack(root);
     const Rect bounds = root->view()->bounds();
     EXPECT_EQ(bounds.size, platform::Size(375, 667 - 64));
@@ -208,7 +208,7 @@ TEST_F(BaseViewControllerTest, theWaitingIconIsMadeOnceAboveTheMiddleAndStaysWhe
 }
 
 TEST_F(BaseViewControllerTest, theFirstOffsetPlacesTheIcon) {
-    auto root = std::make_shared<Screen>("首页");
+    auto root = std::make_shared<BaseScreen>("首页");
     stack(root);
     root->showWaitingIcon(100);
     const Rect bounds = root->view()->bounds();
@@ -216,9 +216,9 @@ TEST_F(BaseViewControllerTest, theFirstOffsetPlacesTheIcon) {
 }
 
 TEST_F(BaseViewControllerTest, theCustomBackButtonAndPushByClassWalkTheStack) {
-    auto root = std::make_shared<Screen>("首页");
+    auto root = std::make_shared<BaseScreen>("首页");
     auto nav = stack(root);
-    auto pushed = root->pushViewControllerOfClass<Screen>();
+    auto pushed = root->pushViewControllerOfClass<BaseScreen>();
     ASSERT_TRUE(ui.settle());
     EXPECT_EQ(nav->topViewController(), pushed.get());
 
@@ -240,7 +240,7 @@ TEST_F(BaseViewControllerTest, theCustomBackButtonAndPushByClassWalkTheStack) {
     EXPECT_FALSE(root->shouldAutorotate());
 
     // With the back button hidden the custom one is made hidden.
-    auto hiding = std::make_shared<Screen>();
+    auto hiding = std::make_shared<BaseScreen>();
     hiding->navigationItem().setHidesBackButton(true);
     hiding->initBackBarButton();
     EXPECT_TRUE(hiding->navigationItem().leftBarButtonItem()->customView()->isHidden());

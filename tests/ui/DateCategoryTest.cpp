@@ -152,8 +152,8 @@ TEST_F(DateCategoryTest, unixTimeInMillisecondsOrSeconds) {
         {1500000000123, WallTime(milliseconds(1500000000123))},
         {140000000001, WallTime(milliseconds(140000000001))},  // above the threshold: milliseconds
         {1.4e11 + 0.5, WallTime(std::chrono::microseconds(140000000000500))},
-        // At the threshold: seconds, so far in the future that the clock stops at its end.
-        {140000000000, WallTime::max()},
+        // At the threshold: seconds, the year 6406.
+        {140000000000, WallTime(seconds(140000000000))},
         {1e300, WallTime::max()},
         {-1e300, WallTime::min()},
         {0, WallTime()},
@@ -174,8 +174,8 @@ TEST_F(DateCategoryTest, unixTimeInMillisecondsOrSeconds) {
     EXPECT_EQ(formattedTimeFromTimeInterval(1500000000), "10:40");
     EXPECT_EQ(formattedTimeFromTimeInterval(1500000000000 - 86400000), "昨天10:40");
     EXPECT_EQ(formattedTimeFromTimeInterval(0), "1970-01-01 08:00");
-    EXPECT_EQ(formattedTimeFromTimeInterval(140000000000), "2262-04-12 07:47");
-    EXPECT_EQ(formattedTimeFromTimeInterval(INT64_MAX), "2262-04-12 07:47");
+    EXPECT_EQ(formattedTimeFromTimeInterval(140000000000), "6406-06-04 16:53");
+    EXPECT_EQ(formattedTimeFromTimeInterval(INT64_MAX), "294247-01-10 12:00");  // beyond the clock: its end
 }
 
 TEST_F(DateCategoryTest, chatLabelsReuseTheirFormatters) {

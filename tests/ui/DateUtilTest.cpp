@@ -81,7 +81,8 @@ TEST_F(DateUtilTest, microsecondStamps) {
     EXPECT_EQ(DateUtil::commonTimeStringWithStamp(1500000000000000),
               DateUtil::generateStringFromDate(kMoment, "yyyy-MM-dd HH:mm"));
     EXPECT_EQ(DateUtil::commonTimeStringWithStamp(0), "1970-01-01 08:00");
-    EXPECT_EQ(DateUtil::commonTimeStringWithStamp(1e30), "2262-04-12 07:47");  // beyond the clock: its end
+    EXPECT_EQ(DateUtil::commonTimeStringWithStamp(1.4e17), "6406-06-04 16:53");
+    EXPECT_EQ(DateUtil::commonTimeStringWithStamp(1e30), "294247-01-10 12:00");  // beyond the clock: its end
 }
 
 TEST_F(DateUtilTest, newFormattersInTheDevicesSettings) {

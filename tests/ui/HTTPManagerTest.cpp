@@ -237,11 +237,8 @@ TEST_F(HTTPManagerTest, failedImagePostShowsTheTimeoutToastAboveTheBottomForThre
     for (const Case c : {Case{"status 500", true}, Case{"nobody listening", false}}) {
         SCOPED_TRACE(c.name);
         result = {};
-        std::string base;
-        if (!c.reachable) {
-            platform::test::LoopbackServer gone;
-            base = gone.baseUrl();
-        }
+        const platform::test::ClosedPort closed;
+        const std::string base = c.reachable ? std::string() : closed.baseUrl();
         server.route("user/updatePersonHeardPhoto", Reply::json(R"({"errorCode": 0})", 500));
         platform::LogCapture log;
         start("user/updatePersonHeardPhoto", {{"token", "T"}}, std::vector{Image::solid(Color::red(), {40, 30})},

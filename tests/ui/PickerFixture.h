@@ -19,11 +19,7 @@
 
 namespace muyou::test {
 
-// A moment on the wall clock of Asia/Shanghai.
-inline platform::WallTime shanghai(int y, unsigned m, unsigned d, int hour, int minute) {
-    using namespace std::chrono;
-    return sys_days{year{y} / month{m} / day{d}} + hours{hour - 8} + minutes{minute};
-}
+using platform::test::shanghai;
 
 // Records what a delegate heard, in order.
 struct Heard {

@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> heard;
 
 // Like the chat screen: the end of the chain for the events it knows.
-struct Screen : platform::ViewController, EventRouter {
+struct RoutedScreen : platform::ViewController, EventRouter {
     void routerEventWithName(const std::string& name, const RouterUserInfo& userInfo) override {
         heard.push_back("screen " + name + " " + std::to_string(std::any_cast<int>(userInfo.at("message"))));
     }
@@ -29,7 +29,7 @@ struct Cell : View, EventRouter {
 
 TEST(ResponderRouter, eventsTravelUpToTheFirstResponderThatWantsThem) {
     heard.clear();
-    auto screen = platform::ViewController::make<Screen>();
+    auto screen = platform::ViewController::make<RoutedScreen>();
     auto cell = View::make<Cell>();
     auto bubble = View::make();
     screen->view()->addSubview(cell);

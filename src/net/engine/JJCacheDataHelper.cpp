@@ -30,6 +30,12 @@ std::optional<std::string> creationScript() {
     return text.str();
 }
 
+// The cache's file in write-ahead-log mode, its commits not flushed one by one: a reply lost to a
+// power cut is fetched again, and the file stays whole.
+platform::DatabaseOpening openCacheFile(const std::filesystem::path& file) {
+    return Database::open(file, Database::Mode::openOrCreate, {.sync = platform::DatabaseOptions::Sync::normal});
+}
+
 void removeDatabaseFiles(const std::filesystem::path& file) {
     std::error_code ec;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
@@ -92,7 +98,7 @@ bool JJCacheDataHelper::isOpen() const {
 
 JJCacheDataHelper::Setup JJCacheDataHelper::setupLocked() {
     database_.reset();
-    auto opening = Database::open(file_);
+    auto opening = openCacheFile(file_);
     if (opening.error) {
         platform::logf("HTTP cache: cannot open {}: {}", file_.string(), opening.error->message);
         setup_ = rebuildLocked(*opening.error) ? Setup::rebuilt : Setup::unavailable;
@@ -126,7 +132,7 @@ bool JJCacheDataHelper::rebuildLocked(const DatabaseError& why) {
     if (!why.fileIsDamaged()) return false;
     platform::logf("HTTP cache: {} is unusable; it is deleted and made anew", file_.string());
     removeDatabaseFiles(file_);
-    auto opening = Database::open(file_);
+    auto opening = openCacheFile(file_);
     if (opening.error) {
         platform::logf("HTTP cache: cannot make {}: {}", file_.string(), opening.error->message);
         return false;

@@ -10,8 +10,10 @@
 // When even a new file cannot be made, the cache stays without a database: look-ups miss and
 // stores and clean-ups return false. Nothing here crashes on a bad file.
 //
-// Thread-safe: one connection per helper, used under a lock; two helpers (or processes) on one
-// file wait for each other's writes rather than fail, so concurrent stores are all kept.
+// The file is in write-ahead-log mode and a commit is not flushed to the disk on its own (a power
+// cut may lose the last replies stored, never the file). Thread-safe: one connection per helper,
+// used under a lock; two helpers (or processes) on one file take turns at writing rather than
+// fail, so concurrent stores are all kept.
 
 #include <filesystem>
 #include <memory>

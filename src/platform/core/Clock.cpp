@@ -3,7 +3,8 @@
 namespace platform {
 
 WallTime Clock::now() const {
-    return manual_ ? manualWall_ : std::chrono::system_clock::now();
+    if (manual_) return manualWall_ + std::chrono::floor<WallTime::duration>(manualMono_ - manualMonoAtWall_);
+    return std::chrono::floor<WallTime::duration>(std::chrono::system_clock::now());
 }
 
 MonoTime Clock::monotonic() const {
@@ -16,8 +17,8 @@ long long Clock::nowMillis() const {
 
 void Clock::setManual(bool manual) {
     if (manual && !manual_) {
-        manualWall_ = std::chrono::system_clock::now();
-        manualMono_ = std::chrono::steady_clock::now();
+        manualWall_ = std::chrono::floor<WallTime::duration>(std::chrono::system_clock::now());
+        manualMono_ = manualMonoAtWall_ = std::chrono::steady_clock::now();
     }
     manual_ = manual;
 }
@@ -25,11 +26,11 @@ void Clock::setManual(bool manual) {
 void Clock::setManualWallTime(WallTime wall) {
     setManual(true);
     manualWall_ = wall;
+    manualMonoAtWall_ = manualMono_;
 }
 
 void Clock::advanceTo(MonoTime t) {
     if (!manual_ || t <= manualMono_) return;
-    manualWall_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(t - manualMono_);
     manualMono_ = t;
 }
 

@@ -7,7 +7,10 @@
 namespace platform {
 
 using Duration = std::chrono::duration<double>;  // seconds, as the screens speak of them
-using WallTime = std::chrono::system_clock::time_point;
+// A date: microseconds since 1970 in 64 bits, some 292,000 years either way, so that any moment
+// a reply or a store names (year 6406 as well as 1000) is kept as it is. Not the system clock's
+// own time point, whose nanoseconds end in 2262.
+using WallTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
 using MonoTime = std::chrono::steady_clock::time_point;
 
 class Clock {
@@ -29,7 +32,10 @@ public:
 
 private:
     bool manual_ = false;
+    // A manual clock's wall time is manualWall_ at manualMonoAtWall_, moved on with the
+    // monotonic time, so the two never drift apart however fine the steps.
     WallTime manualWall_{};
+    MonoTime manualMonoAtWall_{};
     MonoTime manualMono_{};
 };
 

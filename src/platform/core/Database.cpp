@@ -1,9 +1,19 @@
 #include "platform/core/Database.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <thread>
+
 #include <fmt/format.h>
+
+#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -46,6 +56,131 @@ bool onlyTrailing(const char* rest) {
         return false;
     }
     return true;
+}
+
+// Skips blanks and comments ("-- to the line's end", "/* ... */").
+const char* skipBlanks(const char* at, const char* end) {
+    while (at < end) {
+        if (std::isspace(static_cast<unsigned char>(*at))) {
+            ++at;
+        } else if (end - at >= 2 && at[0] == '-' && at[1] == '-') {
+            while (at < end && *at != '\n') ++at;
+        } else if (end - at >= 2 && at[0] == '/' && at[1] == '*') {
+            const char* close = std::search(at + 2, end, "*/", "*/" + 2);
+            at = close == end ? end : close + 2;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+// Takes the word at `at` when it is `word` (any case).
+bool takeWord(const char*& at, const char* end, std::string_view word) {
+    at = skipBlanks(at, end);
+    if (std::size_t(end - at) < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(at[i])) != word[i]) return false;
+    }
+    const char* after = at + word.size();
+    if (after < end && (std::isalnum(static_cast<unsigned char>(*after)) || *after == '_')) return false;
+    at = after;
+    return true;
+}
+
+// Whether the statement writes, or opens a transaction that takes the write lock at its start
+// ("BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"), which SQLite counts as not writing.
+bool writes(sqlite3_stmt* stmt) {
+    if (!sqlite3_stmt_readonly(stmt)) return true;
+    const char* sql = sqlite3_sql(stmt);
+    if (!sql) return false;
+    const char* end = sql + std::char_traits<char>::length(sql);
+    const char* at = sql;
+    if (!takeWord(at, end, "BEGIN")) return false;
+    const char* kind = at;
+    return takeWord(at, end, "IMMEDIATE") || takeWord(kind, end, "EXCLUSIVE");
+}
+
+// A writer that finds the file's lock taken (by another process) tries again after this pause,
+// as long as its time-out allows: even, short pauses rather than ever longer ones, so that it
+// notices the lock free soon after a commit.
+constexpr std::chrono::milliseconds kBusyRetry{1};
+
+}  // namespace
+
+// The time-out and when the present wait for the file's lock began.
+struct Database::BusyWait {
+    Duration budget;
+    std::chrono::steady_clock::time_point since;
+};
+
+namespace {
+
+int retryWhileBusy(void* context, int count) {
+    auto* wait = static_cast<Database::BusyWait*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) wait->since = now;
+    if (now - wait->since >= wait->budget) return 0;
+    std::this_thread::sleep_for(kBusyRetry);
+    return 1;
+}
+
+}  // namespace
+
+// The turns at writing one file, for the connections of this process: first come, first served.
+struct Database::WriteTurn {
+    // Waits until `who` is first in line and no one writes; false when the deadline came first.
+    bool take(const void* who, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex);
+        line.push_back(who);
+        const bool got = changed.wait_until(lock, deadline, [&] { return !holder && line.front() == who; });
+        line.erase(std::ranges::find(line, who));
+        if (got) {
+            holder = who;
+        } else {
+            changed.notify_all();  // the one behind may be first now
+        }
+        return got;
+    }
+
+    void give(const void* who) {
+        {
+            std::lock_guard lock(mutex);
+            if (holder != who) return;
+            holder = nullptr;
+        }
+        changed.notify_all();
+    }
+
+    std::size_t waiting(const void* except) {
+        std::lock_guard lock(mutex);
+        return line.size() - std::size_t(std::ranges::count(line, except));
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    const void* holder = nullptr;
+    std::deque<const void*> line;
+};
+
+namespace {
+
+// The turns of the file, shared by every connection of this process to it (the same device and
+// inode, whatever path names it).
+std::shared_ptr<Database::WriteTurn> writeTurnOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return nullptr;
+    static std::mutex mutex;
+    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Database::WriteTurn>> turns;
+    std::lock_guard lock(mutex);
+    std::erase_if(turns, [](const auto& entry) { return entry.second.expired(); });
+    auto& known = turns[{info.st_dev, info.st_ino}];
+    auto turn = known.lock();
+    if (!turn) {
+        turn = std::make_shared<Database::WriteTurn>();
+        known = turn;
+    }
+    return turn;
 }
 
 }  // namespace
@@ -98,11 +233,16 @@ std::optional<DatabaseBlob> DatabaseRow::blob(std::string_view column) const {
 
 // --- Database
 
-Database::Database(std::filesystem::path path, sqlite3* handle) : path_(std::move(path)), db_(handle) {}
+Database::Database(std::filesystem::path path, sqlite3* handle, Duration busyTimeout)
+    : path_(std::move(path)), db_(handle), busy_(std::make_unique<BusyWait>()) {
+    busy_->budget = busyTimeout;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_handler(db_, retryWhileBusy, busy_.get());
+}
 
 Database::~Database() { close(); }
 
-DatabaseOpening Database::open(const std::filesystem::path& file, Mode mode, Duration busyTimeout) {
+DatabaseOpening Database::open(const std::filesystem::path& file, Mode mode, DatabaseOptions options) {
     DatabaseOpening result;
     std::error_code ec;
     const bool existed = std::filesystem::exists(file, ec);
@@ -114,23 +254,37 @@ DatabaseOpening Database::open(const std::filesystem::path& file, Mode mode, Dur
     sqlite3* handle = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX |
                       (mode == Mode::openOrCreate ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
-    auto fail = [&](int code) {
-        DatabaseError error{kindOf(code), code, handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code)};
+    const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+    auto fail = [&](DatabaseError error) {
         if (error.kind == DatabaseError::Kind::statement) error.kind = DatabaseError::Kind::cannotOpen;
         error.message = fmt::format("{}: {}", file.string(), error.message);
-        sqlite3_close_v2(handle);
+        result.database.reset();
         result.error = std::move(error);
         return std::move(result);
     };
-    if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count() * 1000));
+    if (rc != SQLITE_OK) {
+        DatabaseError error{kindOf(rc), rc, handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
+        sqlite3_close_v2(handle);
+        return fail(std::move(error));
+    }
+    result.database.reset(new Database(file, handle, options.busyTimeout));
+    Database& db = *result.database;
     // SQLite reads the file lazily: read the schema now, so that a file that is no database
     // (or a damaged one) is reported here. The schema count also makes an empty new file real.
-    rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(sqlite3_extended_errcode(handle));
-    result.database.reset(new Database(file, handle));
+    if (auto error = db.executeScript("SELECT count(*) FROM sqlite_master")) return fail(std::move(*error));
+    // The log mode stays with the file; switching waits for other connections' transactions.
+    auto journal = db.query("PRAGMA journal_mode = WAL");
+    if (journal.error && journal.error->fileIsDamaged()) return fail(std::move(*journal.error));
+    const auto journalMode = journal.ok() && !journal.rows.empty() ? journal.rows[0].text("journal_mode") : std::nullopt;
+    if (journalMode == "wal") {
+        db.turn_ = writeTurnOf(file);
+    } else {
+        logf("database {} stays in journal mode {}: {}", file.string(), journalMode.value_or("?"),
+             journal.error ? journal.error->message : std::string("no write-ahead log here"));
+    }
+    if (options.sync == DatabaseOptions::Sync::normal) {
+        if (auto error = db.executeScript("PRAGMA synchronous = NORMAL")) return fail(std::move(*error));
+    }
     result.created = !existed;
     return result;
 }
@@ -139,11 +293,22 @@ void Database::close() {
     std::lock_guard lock(mutex_);
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    giveTurnBack();
+}
+
+void Database::giveTurnBack() {
+    if (holdsTurn_) turn_->give(this);
+    holdsTurn_ = false;
 }
 
 bool Database::isOpen() {
     std::lock_guard lock(mutex_);
     return db_ != nullptr;
+}
+
+std::size_t Database::writersWaiting() {
+    std::lock_guard lock(mutex_);
+    return turn_ ? turn_->waiting(this) : 0;
 }
 
 DatabaseError Database::errorFrom(int code) const {
@@ -155,14 +320,22 @@ DatabaseError Database::errorFrom(int code) const {
 std::optional<DatabaseError> Database::executeScript(std::string_view script) {
     std::lock_guard lock(mutex_);
     if (!db_) return closedError();
-    const std::string text(script);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
-    if (rc == SQLITE_OK) return std::nullopt;
-    DatabaseError error = errorFrom(rc);
-    if (message) error.message = message;
-    sqlite3_free(message);
-    return error;
+    const char* at = script.data();
+    const char* const end = at + script.size();
+    while (at < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, at, static_cast<int>(end - at), &stmt, &tail);
+        if (rc != SQLITE_OK) return errorFrom(rc);
+        if (!stmt) break;  // nothing but blanks and comments left
+        at = tail ? tail : end;
+        struct Finalize {
+            sqlite3_stmt* s;
+            ~Finalize() { sqlite3_finalize(s); }
+        } finalize{stmt};
+        if (auto error = step(stmt, nullptr)) return error;
+    }
+    return std::nullopt;
 }
 
 std::optional<DatabaseError> Database::execute(std::string_view sql, const std::vector<DatabaseValue>& values) {
@@ -230,9 +403,24 @@ DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValu
             return result;
         }
     }
+    if (auto error = step(stmt, keepRows ? &result.rows : nullptr)) result.error = std::move(error);
+    return result;
+}
+
+std::optional<DatabaseError> Database::step(sqlite3_stmt* stmt, std::vector<DatabaseRow>* rows) {
+    if (turn_ && !holdsTurn_ && writes(stmt)) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(busy_->budget);
+        if (!turn_->take(this, deadline)) {
+            return DatabaseError{DatabaseError::Kind::busy, SQLITE_BUSY,
+                                 "database is locked: other writers of this process held it past the time-out"};
+        }
+        holdsTurn_ = true;
+    }
     const int columns = sqlite3_column_count(stmt);
+    int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (!keepRows) continue;
+        if (!rows) continue;
         DatabaseRow row;
         for (int c = 0; c < columns; ++c) {
             const char* name = sqlite3_column_name(stmt, c);
@@ -260,13 +448,16 @@ DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValu
             }
             row.append(name ? name : "", std::move(value));
         }
-        result.rows.push_back(std::move(row));
+        rows->push_back(std::move(row));
     }
+    std::optional<DatabaseError> error;
     if (rc != SQLITE_DONE) {
-        result.rows.clear();
-        result.error = errorFrom(rc);
+        if (rows) rows->clear();
+        error = errorFrom(rc);
     }
-    return result;
+    // The turn lasts while a transaction is open: to its commit or rollback.
+    if (holdsTurn_ && sqlite3_get_autocommit(db_)) giveTurnBack();
+    return error;
 }
 
 }  // namespace platform

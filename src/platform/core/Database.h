@@ -6,10 +6,18 @@
 // may delete and build anew) from a statement that is simply wrong.
 //
 // Opening checks that the file really is a database (reads its schema), so a file of garbage is
-// reported at open rather than at the first statement. A connection waits up to busyTimeout for
-// another connection's write lock instead of failing at once, and serialises its own use, so it
-// may be shared between threads.
+// reported at open rather than at the first statement, and puts the file in write-ahead-log mode:
+// readers and one writer work at once, and a commit appends to the log instead of rewriting the
+// file through a journal.
+//
+// Writers take turns. The connections of this process to one file write one after the other in
+// the order they asked, so a connection that commits back to back cannot keep another waiting
+// until it fails: SQLite's lock has no queue of its own, and the one that just let it go takes it
+// again before a waiting one, which only polls, ever sees it free. A connection waits up to
+// busyTimeout for its turn and for the file's lock (another process's writer), polling the lock
+// at short, even intervals, and serialises its own use, so it may be shared between threads.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -24,6 +32,7 @@
 #include "platform/core/Clock.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -73,6 +82,15 @@ struct DatabaseQuery {
 
 class Database;
 
+struct DatabaseOptions {
+    // How long a statement waits for other writers before it fails as busy.
+    Duration busyTimeout = Duration(5);
+    // full: a commit returns once it is on the disk. normal: commits reach the disk at the next
+    // checkpoint of the log, so a power cut may lose the last of them, never the file's
+    // consistency; for data that can be fetched again (a cache).
+    enum class Sync { full, normal } sync = Sync::full;
+};
+
 struct DatabaseOpening {
     std::unique_ptr<Database> database;  // present exactly when error is absent
     std::optional<DatabaseError> error;
@@ -85,7 +103,7 @@ public:
 
     // Opens the file; with openOrCreate a missing file (not its folder) is created empty.
     static DatabaseOpening open(const std::filesystem::path& file, Mode mode = Mode::openOrCreate,
-                                Duration busyTimeout = Duration(5));
+                                DatabaseOptions options = {});
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -101,19 +119,34 @@ public:
     DatabaseQuery query(std::string_view sql, const std::vector<DatabaseValue>& values = {});
     // Rows changed by the last successful execute() of this connection.
     std::int64_t changes();
+    // How many other connections of this process wait for their turn to write this file: a
+    // long run of writes may let them in between its transactions.
+    std::size_t writersWaiting();
 
     // Closes the connection; every later call fails with Kind::closed.
     void close();
     bool isOpen();
 
+    // How the connection waits for other writers; defined beside the code.
+    struct BusyWait;
+    struct WriteTurn;
+
 private:
-    Database(std::filesystem::path path, sqlite3* handle);
+
+    Database(std::filesystem::path path, sqlite3* handle, Duration busyTimeout);
     DatabaseError errorFrom(int code) const;
     DatabaseQuery run(std::string_view sql, const std::vector<DatabaseValue>& values, bool keepRows);
+    // Runs a prepared statement to its end, keeping its rows in `rows` when given, in this
+    // connection's turn when it writes.
+    std::optional<DatabaseError> step(sqlite3_stmt* stmt, std::vector<DatabaseRow>* rows);
+    void giveTurnBack();
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
+    std::unique_ptr<BusyWait> busy_;  // the busy handler's state; its address stays put
+    std::shared_ptr<WriteTurn> turn_;  // the file's turns; none when not in write-ahead-log mode
+    bool holdsTurn_ = false;
 };
 
 }  // namespace platform

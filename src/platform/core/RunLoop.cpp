@@ -247,10 +247,14 @@ bool RunLoop::serviceIo(Steady::time_point until) {
             if (pollFds_[i].revents) ready.push_back({pollFds_[i].fd, pollIds_[i], pollFds_[i].revents});
         }
         for (const auto& [fd, id, revents] : ready) {
+            // A pass over many descriptors may take a while: I/O deadlines that fall due meanwhile
+            // are kept between handlers, not after the whole pass.
+            if (fireDueRealTimers()) handled = true;
             const auto it = watches_.find(fd);
             if (it == watches_.end() || it->second.id != id) continue;  // ended by an earlier handler
             auto handler = it->second.handler;  // the handler may replace or end its own watch
             if (revents & POLLNVAL) unwatchFd(fd);  // closed under the watch: report once, then let go
+            if (ioObserver_) ioObserver_(fd, readyEvents(revents));
             handler(fd, readyEvents(revents));
             handled = true;
         }

@@ -5,7 +5,8 @@
 // Besides its tasks and timers the loop waits on I/O: descriptors watched for reading or writing,
 // and I/O timers that run in real time. The HTTP client drives its transfers through these, so a
 // network answer is handled on the main thread without a hand-off. The loop knows nothing of
-// what it watches.
+// what it watches. An I/O timer that falls due while the loop serves a round of ready
+// descriptors fires before the next descriptor's handler, so a long round does not hold it.
 //
 // Tests run the loop on a manual clock: advance(d) fires exactly what falls due within d, in due
 // order; runUntilIdle() drains what is ready now; runUntil() waits on real I/O. I/O timers run in
@@ -120,6 +121,9 @@ public:
     void reset();
     // Number of queued tasks plus valid timers of the clock.
     std::size_t pendingCount() const;
+    // Called with each ready descriptor and what it is ready for, just before its handler runs,
+    // so a test can tell when the loop saw an event; an empty one stops the calls.
+    void setIoObserver(IoHandler observer) { ioObserver_ = std::move(observer); }
 
 private:
     friend class Timer;
@@ -159,6 +163,7 @@ private:
     std::vector<pollfd> pollFds_;        // wake-up descriptor first, then the watches
     std::vector<std::uint64_t> pollIds_; // the watch each entry of pollFds_ was made for
     bool pollFdsStale_ = true;
+    IoHandler ioObserver_;
 };
 
 }  // namespace platform

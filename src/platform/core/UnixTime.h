@@ -1,6 +1,6 @@
 #pragma once
 // Unix time (seconds since 1970-01-01 00:00 UTC, as a floating-point number) to and from
-// WallTime. WallTime counts nanoseconds in 64 bits, so it spans the years 1677 to 2262: times
+// WallTime, to the microsecond. WallTime spans some 292,000 years either side of 1970: times
 // beyond that stop at its earliest or latest moment rather than wrapping around, and a time
 // that is not a number is 1970.
 

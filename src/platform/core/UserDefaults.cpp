@@ -113,6 +113,7 @@ std::optional<PlistValue> fromPlist(plist_t node) {
     }
     case PLIST_DICT: {
         PlistDictionary dictionary;
+        dictionary.reserve(plist_dict_get_size(node));
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
         for (;;) {
@@ -206,22 +207,64 @@ PlistDictionary::PlistDictionary(std::initializer_list<Entry> entries) {
     for (const auto& [key, value] : entries) set(key, value);
 }
 
+std::size_t PlistDictionary::position(std::string_view key) const {
+    if (!index_.empty()) {
+        const auto it = index_.find(key);
+        return it == index_.end() ? entries_.size() : it->second;
+    }
+    return std::size_t(std::ranges::find(entries_, key, &Entry::first) - entries_.begin());
+}
+
+// Indexes the entries from `first` on, building the whole index once the keys outgrow a walk.
+void PlistDictionary::indexFrom(std::size_t first) {
+    if (entries_.size() <= kIndexFrom) {
+        index_.clear();
+        return;
+    }
+    if (index_.empty()) {
+        first = 0;
+        index_.reserve(std::max(entries_.capacity(), entries_.size() * 2));
+    }
+    for (std::size_t i = first; i < entries_.size(); ++i) index_.insert_or_assign(entries_[i].first, i);
+}
+
 const PlistValue* PlistDictionary::find(std::string_view key) const {
-    const auto it = std::ranges::find(entries_, key, &Entry::first);
-    return it == entries_.end() ? nullptr : &it->second;
+    const std::size_t at = position(key);
+    return at == entries_.size() ? nullptr : &entries_[at].second;
 }
 
 void PlistDictionary::set(std::string key, PlistValue value) {
-    const auto it = std::ranges::find(entries_, key, &Entry::first);
-    if (it != entries_.end()) {
-        it->second = std::move(value);
-    } else {
-        entries_.emplace_back(std::move(key), std::move(value));
+    if (!index_.empty()) {
+        // One look-up that also places a new key.
+        const auto [it, added] = index_.try_emplace(key, entries_.size());
+        if (added) {
+            entries_.emplace_back(std::move(key), std::move(value));
+        } else {
+            entries_[it->second].second = std::move(value);
+        }
+        return;
     }
+    const std::size_t at = position(key);
+    if (at != entries_.size()) {
+        entries_[at].second = std::move(value);
+        return;
+    }
+    entries_.emplace_back(std::move(key), std::move(value));
+    indexFrom(at);
+}
+
+void PlistDictionary::reserve(std::size_t count) {
+    entries_.reserve(count);
+    if (count > kIndexFrom) index_.reserve(count);
 }
 
 bool PlistDictionary::erase(std::string_view key) {
-    return std::erase_if(entries_, [&](const Entry& entry) { return entry.first == key; }) > 0;
+    const std::size_t at = position(key);
+    if (at == entries_.size()) return false;
+    if (!index_.empty()) index_.erase(index_.find(key));
+    entries_.erase(entries_.begin() + std::ptrdiff_t(at));
+    indexFrom(at);  // the keys after it moved up by one
+    return true;
 }
 
 PlistValue::PlistValue(WallTime date) : value_(keptDate(date)) {}
@@ -264,9 +307,9 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
         plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
     }
     const PlistPtr owner(root);
-    const auto value = root ? fromPlist(root) : std::nullopt;
-    if (const auto* dictionary = value ? value->get<PlistDictionary>() : nullptr) {
-        values_ = *dictionary;
+    auto value = root ? fromPlist(root) : std::nullopt;
+    if (auto* dictionary = value ? value->get<PlistDictionary>() : nullptr) {
+        values_ = std::move(*dictionary);
     } else {
         logf("UserDefaults: {} is not a property-list dictionary; starting empty", file_.string());
     }

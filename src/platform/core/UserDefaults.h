@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -32,7 +33,9 @@ class PlistValue;
 using PlistArray = std::vector<PlistValue>;
 using PlistData = std::vector<std::uint8_t>;
 
-// A dictionary of property-list values that keeps its keys in the order they were first set.
+// A dictionary of property-list values that keeps its keys in the order they were first set (the
+// order a property list is written in). A dictionary of more than a few keys also keeps an index
+// from each key to its place, so a key is found without walking the entries.
 class PlistDictionary {
 public:
     using Entry = std::pair<std::string, PlistValue>;
@@ -43,6 +46,8 @@ public:
     const PlistValue* find(std::string_view key) const;
     // Replaces the value of `key` where it stands, or appends it.
     void set(std::string key, PlistValue value);
+    // Makes room for `count` keys at once (a dictionary read from a file).
+    void reserve(std::size_t count);
     // Whether there was a value to remove.
     bool erase(std::string_view key);
 
@@ -54,7 +59,20 @@ public:
     bool operator==(const PlistDictionary& other) const;
 
 private:
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    // Up to this many keys a walk through the entries is as fast as the index, so none is kept.
+    static constexpr std::size_t kIndexFrom = 12;
+
+    // The place of `key` in entries_, or entries_.size() when absent.
+    std::size_t position(std::string_view key) const;
+    void indexFrom(std::size_t first);
+
     std::vector<Entry> entries_;
+    // Key to place in entries_; empty while there are kIndexFrom keys or fewer.
+    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
 };
 
 // One property-list value: a text, an integer, a real, a boolean, a date, bytes, an array or a
@@ -81,6 +99,8 @@ public:
     // The value when it holds a T (one of the Variant's types), else nullptr.
     template <typename T>
     const T* get() const { return std::get_if<T>(&value_); }
+    template <typename T>
+    T* get() { return std::get_if<T>(&value_); }
     const Variant& variant() const { return value_; }
 
     bool operator==(const PlistValue& other) const = default;

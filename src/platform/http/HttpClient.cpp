@@ -27,6 +27,12 @@ constexpr Duration kLongestSilence{24 * 3600.0};
 
 constexpr const char* kMaxReplyBytesSetting = "MaxReplyBytes";
 
+// A body follows its head at once. libcurl would otherwise ask a large body's server to agree
+// first ("Expect: 100-continue") and hold the body up to a second for an answer many servers
+// never send; all that while the body had not left its first send buffer, so the first-buffer
+// grace stretched the limit of an upload whose server had stopped reading.
+constexpr const char* kNoExpect = "Expect:";
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -87,12 +93,14 @@ struct Transfer {
 
     // While running:
     CURL* easy = nullptr;
+    curl_socket_t socket = CURL_SOCKET_BAD;  // the connection libcurl has the loop watch for it
     curl_slist* headers = nullptr;  // owned unless it is the client's shared form header
     bool ownsHeaders = false;
     curl_mime* mime = nullptr;
     std::string body;
     Duration silence{};
     bool grace = false;  // the first-buffer grace applies: asked for, and a body to send
+    bool* deadlineCameSooner = nullptr;  // the client's note that the silence timer needs setting
     curl_off_t sent = 0;
     Steady::time_point lastActivity{};
     std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
@@ -138,6 +146,11 @@ size_t onHeader(char* data, size_t, size_t count, void* user) {
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
     auto& transfer = *static_cast<Transfer*>(user);
     if (uploaded != transfer.sent) {
+        // Leaving the first send buffer ends the grace: the deadline may come sooner than the
+        // one the silence timer was set for.
+        if (transfer.grace && transfer.sent <= kFirstSendBuffer && uploaded > kFirstSendBuffer) {
+            *transfer.deadlineCameSooner = true;
+        }
         transfer.sent = uploaded;
         transfer.lastActivity = Steady::now();
     }
@@ -369,9 +382,10 @@ struct Client::Impl {
     std::list<Transfer> queued, running;
     std::vector<CURL*> idleHandles;   // reset, ready for the next transfers
     std::vector<int> watchedSockets;  // sockets libcurl had the loop watch
-    curl_slist* formHeaders = nullptr;  // the one header of every plain form post
+    curl_slist* formHeaders = nullptr;  // the headers of every plain form post
     TimerRef curlTimer;
     TimerRef silenceTimer;
+    bool deadlineCameSooner = false;  // since the silence timer was last set
     std::optional<std::uint64_t> settingsVersion;
     std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
 };
@@ -380,8 +394,10 @@ Client::Impl::Impl(int max) : maxConcurrent(max) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi = curl_multi_init();
-    formHeaders = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-    if (!multi || !formHeaders) throw std::bad_alloc();
+    for (const char* line : {"Content-Type: application/x-www-form-urlencoded; charset=utf-8", kNoExpect}) {
+        if (curl_slist* longer = curl_slist_append(formHeaders, line)) formHeaders = longer;
+    }
+    if (!multi || !formHeaders || !formHeaders->next) throw std::bad_alloc();
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
@@ -400,10 +416,19 @@ Client::Impl::~Impl() {
     curl_slist_free_all(formHeaders);
 }
 
-int Client::Impl::onSocket(CURL*, curl_socket_t fd, int what, void* user, void*) {
+int Client::Impl::onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void*) {
     auto& impl = *static_cast<Impl*>(user);
     auto& loop = RunLoop::main();
     auto& watched = impl.watchedSockets;
+    char* data = nullptr;  // none for libcurl's own handles, which close kept connections
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &data);
+    if (auto* transfer = reinterpret_cast<Transfer*>(data)) {
+        if (what != CURL_POLL_REMOVE) {
+            transfer->socket = fd;
+        } else if (transfer->socket == fd) {
+            transfer->socket = CURL_SOCKET_BAD;
+        }
+    }
     if (what == CURL_POLL_REMOVE) {
         loop.unwatchFd(fd);
         std::erase(watched, fd);
@@ -439,8 +464,11 @@ int Client::Impl::onTimer(CURLM*, long milliseconds, void* user) {
 void Client::Impl::drive(curl_socket_t fd, int events) {
     std::vector<Ended> ended;
     act(fd, events, ended);
-    if (ended.empty()) return;
-    settle(ended);
+    if (!ended.empty()) {
+        settle(ended);
+    } else if (deadlineCameSooner) {
+        armSilenceTimer();
+    }
 }
 
 void Client::Impl::act(curl_socket_t fd, int events, std::vector<Ended>& ended) {
@@ -506,6 +534,7 @@ void Client::Impl::begin(Transfer& transfer) {
     const Request& request = *transfer.request;
     transfer.silence = std::min(request.timeout(), kLongestSilence);
     transfer.grace = request.firstBufferGrace() && request.kind() != Request::Kind::Get;
+    transfer.deadlineCameSooner = &deadlineCameSooner;
     transfer.maxReplyBytes = maxReplyBytes;
 
     curl_easy_setopt(easy, CURLOPT_URL, request.fullUrl().c_str());
@@ -562,6 +591,7 @@ void Client::Impl::begin(Transfer& transfer) {
         curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer.mime);
         break;
     }
+    if (request.kind() != Request::Kind::Get && transfer.headers != formHeaders) addHeader(kNoExpect);
     for (const auto& header : request.headers()) addHeader(header.name + ": " + header.value);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
 
@@ -595,9 +625,11 @@ void Client::Impl::recycle(CURL* easy) {
     idleHandles.push_back(easy);
 }
 
-// Deadlines only move later as data moves, so a timer at or before the earliest one is never
-// late; when it fires, onSilence() ends what is due and sets it again.
+// Deadlines move later as data moves, so a timer at or before the earliest one is never late;
+// when it fires, onSilence() ends what is due and sets it again. Only the end of a grace brings a
+// deadline sooner, and drive() then sets the timer again at once.
 void Client::Impl::armSilenceTimer() {
+    deadlineCameSooner = false;
     if (running.empty()) {
         if (silenceTimer) silenceTimer->invalidate();
         silenceTimer = nullptr;
@@ -612,8 +644,16 @@ void Client::Impl::armSilenceTimer() {
 
 void Client::Impl::onSilence() {
     silenceTimer = nullptr;
-    const auto now = Steady::now();
     std::vector<Ended> ended;
+    // On a busy loop the bytes of a transfer that is due may have arrived while other sockets
+    // were served: each due one is read once, and judged on what that read found. Only those are
+    // judged now; one that falls due meanwhile waits for the timer, and its own read.
+    const auto now = Steady::now();
+    std::vector<curl_socket_t> due;
+    for (const auto& transfer : running) {
+        if (transfer.deadline() <= now && transfer.socket != CURL_SOCKET_BAD) due.push_back(transfer.socket);
+    }
+    for (const curl_socket_t fd : due) act(fd, 0, ended);  // 0: libcurl looks at the socket itself
     for (auto it = running.begin(); it != running.end();) {
         auto& transfer = *it++;
         if (transfer.deadline() > now) continue;

@@ -10,7 +10,11 @@
 // direction. A request may ask for a first-buffer grace: while its body has not gone out beyond
 // the first send buffer (kFirstSendBuffer, the upload buffer the client gives libcurl), its limit
 // is one and a half times as long, so a small form post fails after 15 s of silence with a 10 s
-// setting. Without the grace (the default), and for a GET, the limit is the setting itself.
+// setting. A body follows its head at once, so a larger one leaves that buffer at once and from
+// then on has the setting itself. Without the grace (the default), and for a GET, the limit is
+// the setting itself. Silence is judged only after the transfer's socket has been read, so
+// bytes that arrived while the loop was busy count; a reset or a close ends the exchange as a
+// failure as soon as the loop sees it.
 //
 // A reply body is read up to the setting "MaxReplyBytes" (32 MB by default); a longer one ends
 // the exchange with FailureKind::TooLarge.

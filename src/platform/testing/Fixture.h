@@ -2,10 +2,14 @@
 // The base fixture of every test: a temp home folder, the main run loop on a manual clock, a
 // clean notification centre and defaults store, torn down clean.
 
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 
 namespace platform::test {
@@ -34,5 +38,16 @@ private:
 // Hooks that other parts of the harness register to reset shared state between tests
 // (sessions, caches, windows). Run in registration order at SetUp and TearDown.
 void addResetHook(std::function<void()> hook);
+
+// The bytes of a text, as a store or a reply holds them.
+inline std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+// A moment on the wall clock of Asia/Shanghai (eight hours ahead of UTC all year).
+inline WallTime shanghai(int y, unsigned m, unsigned d, int hour, int minute = 0) {
+    using namespace std::chrono;
+    return sys_days{year{y} / month{m} / day{d}} + hours{hour - 8} + minutes{minute};
+}
 
 }  // namespace platform::test

@@ -1,6 +1,9 @@
 #include "platform/testing/LoopbackServer.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -372,6 +375,28 @@ int LoopbackServer::port() const {
 
 std::string LoopbackServer::baseUrl() const {
     return "http://127.0.0.1:" + std::to_string(impl_->port) + "/";
+}
+
+ClosedPort::ClosedPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd_ >= 0) ::close(fd_);
+        throw std::runtime_error("closed port: cannot bind 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+    ::close(fd_);
+}
+
+std::string ClosedPort::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
 void LoopbackServer::route(const std::string& path, Reply reply) {

@@ -106,4 +106,24 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A port on 127.0.0.1 where nothing listens, held for the object's lifetime: the socket is bound
+// but never listens, so a connection to it is refused at once, and no other server (of this
+// test or of a test program running beside it) can take the port meanwhile. A port read from a
+// stopped LoopbackServer gives no such promise: on a busy machine another server may get it.
+class ClosedPort {
+public:
+    ClosedPort();  // throws if no port can be bound
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT/"
+    std::string baseUrl() const;
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 }  // namespace platform::test

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <cairo.h>
 
@@ -29,6 +30,12 @@ inline ImageRef threeBands(Size size) {
         cairo_fill(cr);
     }
     return context.image();
+}
+
+// The PNG file of an image of one colour, as a server would send it.
+inline std::string pngOf(Color color, Size size = {8, 6}) {
+    const auto bytes = Image::solid(color, size)->pngData();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace platform::test

@@ -25,9 +25,7 @@ using platform::Json;
 using platform::test::Reply;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::uint8_t> bytes(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+using platform::test::bytesOf;
 
 // The callbacks one request got.
 struct Heard {
@@ -222,7 +220,7 @@ TEST_F(JJBaseDataEngineTest, deliveryFollowsTheCachedReplyAndTheStrategy) {
     const auto answered = [](std::string_view body) {
         JJFinishedRequest request;
         request.statusCode = 200;
-        request.responseData = bytes(body);
+        request.responseData = bytesOf(body);
         return request;
     };
     const auto failedWith = [](FailureKind kind) {
@@ -282,7 +280,7 @@ protected:
     void store(const std::string& key, std::string_view reply) {
         JJHttpCacheModel model;
         model.url = key;
-        model.responseData = bytes(reply);
+        model.responseData = bytesOf(reply);
         ASSERT_TRUE(JJCacheDataHelper::sharedCacheDataHelper().updateCacheWithModel(model));
     }
 
@@ -369,7 +367,7 @@ TEST_F(JJCacheHitTest, aGivenKeyIsUsedAsItIsAndTheReplyIsParsedByThePackagesForm
     EXPECT_EQ(package->cacheKey, "custom 'key'");
     EXPECT_TRUE(model.hitSuccess);
     ASSERT_EQ(heard.responses.size(), 1u);
-    EXPECT_EQ(heard.responses[0].rawData, bytes("raw bytes"));
+    EXPECT_EQ(heard.responses[0].rawData, bytesOf("raw bytes"));
     EXPECT_TRUE(heard.responses[0].isCache);
 
     const auto silent = JJBaseDataEngine::cacheHitWithRequestPackage(*package, nullptr);

@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using platform::test::bytesOf;
 
 class JJCacheDataHelperTest : public test::Fixture {
 protected:
@@ -67,6 +67,20 @@ TEST_F(JJCacheDataHelperTest, createsTheFileInCachesWithSixColumnsThenReopensIt)
 
     JJCacheDataHelper again(file());
     EXPECT_EQ(again.lastSetup(), JJCacheDataHelper::Setup::opened);
+}
+
+// Write-ahead-log mode: the file's header says so (bytes 18 and 19 are 2), and a store appends
+// to the log beside it.
+TEST_F(JJCacheDataHelperTest, keepsItsFileInWriteAheadLogMode) {
+    JJCacheDataHelper cache(file());
+    ASSERT_TRUE(store(cache, "k", "v"));
+    std::ifstream in(file(), std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    EXPECT_EQ(header[18], 2);
+    EXPECT_EQ(header[19], 2);
+    EXPECT_TRUE(std::filesystem::exists(file().string() + "-wal"));
+    EXPECT_EQ(cache.queryCacheWithUrl("k").responseData, bytesOf("v"));
 }
 
 TEST_F(JJCacheDataHelperTest, sharedHelperLivesInTheCachesFolderOfTheCurrentHome) {
@@ -257,14 +271,18 @@ TEST_F(JJCacheDataHelperTest, damagedFileIsReportedAndRebuilt) {
     }
 }
 
-// Damage found by a statement after opening (the file was overwritten under the open
-// connection): the statement fails as a miss, the file is made anew, and the next store lands.
+// Damage found by a statement after opening (the file, its write-ahead log and its index were overwritten
+// under the open connection): the statement fails as a miss, the file is made anew, and the next
+// store lands.
 TEST_F(JJCacheDataHelperTest, damageFoundLaterIsRebuiltToo) {
     JJCacheDataHelper cache(file());
     ASSERT_TRUE(store(cache, "k", "v"));
-    {
-        std::fstream f(file(), std::ios::binary | std::ios::in | std::ios::out);
-        f << std::string(8192, '\x5a');
+    for (const std::string suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path damaged = file().string() + suffix;
+        if (!std::filesystem::exists(damaged)) continue;
+        const auto size = std::max<std::uintmax_t>(std::filesystem::file_size(damaged), 8192);
+        std::fstream f(damaged, std::ios::binary | std::ios::in | std::ios::out);
+        f << std::string(size, '\x5a');
     }
     LogCapture log;
     EXPECT_FALSE(cache.queryCacheWithUrl("k").responseData);

@@ -23,9 +23,7 @@ using platform::Json;
 using platform::test::Reply;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::uint8_t> bytes(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+using platform::test::bytesOf;
 
 std::shared_ptr<JJRequestPackage> package(std::string path, Json params = Json::object()) {
     auto package = JJRequestPackage::newInstance();
@@ -114,7 +112,7 @@ TEST_F(JJHTTPClientTest, aGetCarriesTheQueryTheServerReadsBackValueForValue) {
     const auto finished = send(*package("/x", {{"a", "1"}, {"q", "x&y=z"}, {"zh", "中文 空格"}, {"n", 10}}), false);
     EXPECT_FALSE(finished.error);
     EXPECT_EQ(finished.statusCode, 200);
-    EXPECT_EQ(finished.responseData, bytes(R"({"code":200})"));
+    EXPECT_EQ(finished.responseData, bytesOf(R"({"code":200})"));
 
     ASSERT_EQ(server.requestsTo("x").size(), 1u);
     const auto recorded = server.last("x");
@@ -174,7 +172,7 @@ TEST_F(JJHTTPClientTest, everyStatusIsAnAnswerAndAFailedConnectionIsAnError) {
     const auto answered = send(*package("/gone"), false);
     EXPECT_FALSE(answered.error);
     EXPECT_EQ(answered.statusCode, 500);
-    EXPECT_EQ(answered.responseData, bytes("<html>"));
+    EXPECT_EQ(answered.responseData, bytesOf("<html>"));
 
     JJHTTPHelper::setServerAddress("127.0.0.1:1");
     const auto failed = send(*package("/x"), false);
@@ -275,7 +273,7 @@ TEST_F(JJHTTPClientTest, cancellingMatchesTheExactIdentifierAndEndsWithTheCancel
         EXPECT_EQ(s.finished->isCancelled(), !kept);
         EXPECT_EQ(s.finished->identifier, std::string(s.caller) + "+" + s.path);
         if (kept) {
-            EXPECT_EQ(s.finished->responseData, bytes(R"({"code":200})"));
+            EXPECT_EQ(s.finished->responseData, bytesOf(R"({"code":200})"));
         }
     }
     EXPECT_EQ(client.requestsInFlight(), 0u);
@@ -338,12 +336,12 @@ TEST(JJHTTPResponse, parsesTheEnginesReplyFormat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const JJHTTPResponse response(bytes(c.body), c.format);
+        const JJHTTPResponse response(bytesOf(c.body), c.format);
         EXPECT_EQ(response.success, c.success);
         EXPECT_EQ(response.responseBody, c.result);
         EXPECT_EQ(response.errorCode, c.errorCode);
         EXPECT_EQ(response.errorMessage, c.errorMessage);
-        EXPECT_EQ(response.rawData, bytes(c.raw));
+        EXPECT_EQ(response.rawData, bytesOf(c.raw));
         EXPECT_FALSE(response.isCache);
         EXPECT_FALSE(response.hasWrongToken);
     }
@@ -365,7 +363,7 @@ protected:
     }
 
     bool judge(const std::string& body, const JJRequestPackage& package) {
-        JJHTTPResponse response(bytes(body), package.responseFormat);
+        JJHTTPResponse response(bytesOf(body), package.responseFormat);
         const bool usable = JJHTTPHelper::responseErrorHandle(response, package);
         message = response.errorMessage;
         ui.advance(0.5);

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -26,6 +27,14 @@ protected:
             "CREATE TABLE t (k TEXT PRIMARY KEY, v BLOB, n INTEGER);\n"
             "CREATE INDEX t_n ON t (n);"));
         return std::move(opening.database);
+    }
+
+    // Bytes 18 and 19 of the file's header: 2 and 2 when it is in write-ahead-log mode.
+    static std::pair<int, int> formatVersions(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        char header[20] = {};
+        in.read(header, sizeof header);
+        return {header[18], header[19]};
     }
 };
 
@@ -189,6 +198,77 @@ TEST_F(DatabaseTest, twoConnectionsWritingAtOnceLoseNothing) {
     EXPECT_TRUE(failures[0].empty() && failures[1].empty()) << (failures[0].empty() ? failures[1] : failures[0]).front();
     auto opening = Database::open(file());
     EXPECT_EQ(opening.database->query("SELECT count(*) AS c FROM t").rows.at(0).integer("c"), 2 * perWriter);
+}
+
+TEST_F(DatabaseTest, opensInWriteAheadLogModeAndFlushesCommitsAsAsked) {
+    struct Case {
+        const char* name;
+        DatabaseOptions::Sync sync;
+        std::int64_t synchronous;  // SQLite's number for it
+    };
+    const Case cases[] = {
+        {"full", DatabaseOptions::Sync::full, 2},
+        {"normal", DatabaseOptions::Sync::normal, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = Sandbox::caches() / (std::string(c.name) + ".sqlite");
+        auto opening = Database::open(path, Database::Mode::openOrCreate, {.sync = c.sync});
+        ASSERT_FALSE(opening.error) << opening.error->message;
+        EXPECT_EQ(opening.database->query("PRAGMA journal_mode").rows.at(0).text("journal_mode"), "wal");
+        EXPECT_EQ(opening.database->query("PRAGMA synchronous").rows.at(0).integer("synchronous"), c.synchronous);
+        EXPECT_EQ(formatVersions(path), std::make_pair(2, 2));
+    }
+}
+
+// A writer that asks while another connection holds the lock writes before that connection's
+// next transaction, however quickly the next one follows its commit.
+TEST_F(DatabaseTest, waitingWriterGoesBeforeTheHoldersNextTransaction) {
+    auto holder = openFresh();
+    ASSERT_FALSE(holder->executeScript("BEGIN IMMEDIATE; INSERT INTO t (k) VALUES ('first');"));
+    std::optional<DatabaseError> waiterError;
+    std::atomic<bool> waiterDone = false;
+    std::thread waiter([&] {
+        auto opening = Database::open(file(), Database::Mode::openExisting, {.busyTimeout = Duration(30)});
+        waiterError = opening.error ? opening.error : opening.database->execute("INSERT INTO t (k) VALUES ('waiter')");
+        waiterDone = true;
+    });
+    while (holder->writersWaiting() == 0 && !waiterDone) std::this_thread::yield();
+    EXPECT_FALSE(waiterDone) << "the waiter did not wait";
+    EXPECT_FALSE(holder->executeScript("COMMIT; BEGIN IMMEDIATE;"));
+    const auto seen = holder->query("SELECT k FROM t ORDER BY rowid");
+    EXPECT_FALSE(holder->executeScript("COMMIT"));
+    waiter.join();
+    EXPECT_FALSE(waiterError) << waiterError->message;
+    ASSERT_TRUE(seen.ok());
+    ASSERT_EQ(seen.rows.size(), 2u);
+    EXPECT_EQ(seen.rows[1].text("k"), "waiter");
+    EXPECT_EQ(holder->writersWaiting(), 0u);
+}
+
+TEST_F(DatabaseTest, writerGivesUpAtItsTimeOutAndReadersNeverWait) {
+    auto holder = openFresh();
+    auto opening = Database::open(file(), Database::Mode::openExisting, {.busyTimeout = Duration(0.05)});
+    ASSERT_FALSE(opening.error);
+    auto& other = *opening.database;
+
+    // A transaction that only reads holds no one up.
+    ASSERT_FALSE(holder->executeScript("BEGIN; SELECT count(*) FROM t;"));
+    EXPECT_FALSE(other.execute("INSERT INTO t (k) VALUES ('while reading')"));
+    EXPECT_TRUE(other.query("SELECT count(*) AS c FROM t").ok());
+    ASSERT_FALSE(holder->executeScript("COMMIT"));
+
+    // A writing one holds every other writer of the file until it ends, and no longer.
+    ASSERT_FALSE(holder->executeScript("BEGIN IMMEDIATE"));
+    auto error = other.execute("INSERT INTO t (k) VALUES ('late')");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, DatabaseError::Kind::busy) << error->message;
+    EXPECT_FALSE(error->fileIsDamaged());
+    EXPECT_EQ(holder->writersWaiting(), 0u);  // it left the line
+    EXPECT_TRUE(other.query("SELECT count(*) AS c FROM t").ok());
+    ASSERT_FALSE(holder->executeScript("ROLLBACK"));
+    EXPECT_FALSE(other.execute("INSERT INTO t (k) VALUES ('late')"));
+    EXPECT_EQ(holder->query("SELECT count(*) AS c FROM t").rows.at(0).integer("c"), 2);
 }
 
 }  // namespace

@@ -88,9 +88,9 @@ TEST_F(DateFormatterTest, readsOnlyTextsThatMatchThePatternWhole) {
         {"yyyy-MM-dd", "2017-02-30", std::nullopt},
         {"yyyy-MM-dd", "", std::nullopt},
         {"yyyy-MM-dd", "今天", std::nullopt},
-        // Past the clock's range (1677 to 2262): its last or first moment.
-        {"yyyy-MM-dd", "9999-12-31", WallTime::max()},
-        {"yyyy-MM-dd", "1000-01-01", WallTime::min()},
+        // Far from 1970 too; the year 1000 is a date of the Julian calendar, as it was then.
+        {"yyyy-MM-dd", "9999-12-31", fromUnixSeconds(253402185600)},
+        {"yyyy-MM-dd", "1000-01-01", fromUnixSeconds(-30609821143)},  // local mean time, +8:05:43
         {"", "", std::nullopt},
         {"", "2017-07-14", std::nullopt},
     };
@@ -213,19 +213,22 @@ TEST_F(DateFormatterTest, settingsMoveTheirVersion) {
 }
 
 TEST_F(DateFormatterTest, unixSecondsWithinTheClocksRange) {
-    using std::chrono::nanoseconds;
+    using std::chrono::microseconds;
+    using std::chrono::seconds;
     struct Case {
         double seconds;
         WallTime time;
     };
     const Case cases[] = {
         {0, WallTime()},
-        {1500000000.5, WallTime(nanoseconds(1500000000500000000))},
-        {-0.25, WallTime(nanoseconds(-250000000))},
-        {1e-9, WallTime(nanoseconds(1))},
-        {9.2e9, WallTime(nanoseconds(9200000000000000000))},
-        {9.3e9, WallTime::max()},
-        {-9.3e9, WallTime::min()},
+        {1500000000.5, WallTime(microseconds(1500000000500000))},
+        {-0.25, WallTime(microseconds(-250000))},
+        {1e-6, WallTime(microseconds(1))},
+        {1.4e11, WallTime(seconds(140000000000))},  // the year 6406
+        {-1e11, WallTime(seconds(-100000000000))},   // the year -1199
+        {9.2e12, WallTime(seconds(9200000000000))},
+        {9.3e12, WallTime::max()},
+        {-9.3e12, WallTime::min()},
         {HUGE_VAL, WallTime::max()},
         {-HUGE_VAL, WallTime::min()},
         {std::nan(""), WallTime()},
@@ -234,9 +237,11 @@ TEST_F(DateFormatterTest, unixSecondsWithinTheClocksRange) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(fromUnixSeconds(c.seconds), c.time);
     }
-    EXPECT_DOUBLE_EQ(unixSeconds(WallTime(nanoseconds(1500000000500000000))), 1500000000.5);
-    // The latest moment still writes as a date.
-    EXPECT_EQ(DateFormatter("yyyy-MM-dd", "en", "UTC").string(WallTime::max()), "2262-04-11");
+    EXPECT_DOUBLE_EQ(unixSeconds(WallTime(microseconds(1500000000500000))), 1500000000.5);
+    EXPECT_DOUBLE_EQ(unixSeconds(WallTime(seconds(140000000000))), 1.4e11);
+    // Dates past 2262 write as themselves, and the latest moment still writes as a date.
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd HH:mm", "en", "Asia/Shanghai").string(fromUnixSeconds(1.4e11)), "6406-06-04 16:53");
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd", "en", "UTC").string(WallTime::max()), "294247-01-10");
 }
 
 // --- Calendar ---

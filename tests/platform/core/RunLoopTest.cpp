@@ -179,6 +179,26 @@ TEST_F(RunLoopIoTest, aWatchEndedByAnEarlierHandlerOfTheSameRoundIsNotCalled) {
     EXPECT_EQ(calls, 1);
 }
 
+// A pass over many ready descriptors may take a while: an I/O deadline that falls due during it
+// fires before the next handler, not after the whole pass.
+TEST_F(RunLoopIoTest, anIoTimerDueDuringAPassFiresBeforeItsNextHandler) {
+    std::vector<std::string> order;
+    TimerRef deadline;
+    for (const auto& pipe : pipes) {
+        loop().watchFd(pipe.readEnd(), RunLoop::Readable, [&](int fd, unsigned) {
+            char c;
+            EXPECT_EQ(::read(fd, &c, 1), 1);
+            order.push_back("handler");
+            if (!deadline) deadline = loop().postAfterRealTime(Duration(0.001), [&] { order.push_back("deadline"); });
+            // Keeps the loop until the deadline has passed, as a long pass would.
+            while (std::chrono::steady_clock::now() <= deadline->fireDate()) std::this_thread::yield();
+        });
+        pipe.write('x');
+    }
+    loop().runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"handler", "deadline", "handler"}));
+}
+
 // I/O timers run on real time: moving the manual clock does not fire them, waiting does.
 TEST_F(RunLoopIoTest, realTimeTimersIgnoreTheManualClock) {
     const auto start = std::chrono::steady_clock::now();

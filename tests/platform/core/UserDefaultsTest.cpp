@@ -272,6 +272,57 @@ TEST_F(UserDefaultsTest, settingNoneRemovesTheKey) {
     }
 }
 
+// Many keys, set, replaced and removed in turn: every key is found under its own value, and the
+// keys keep the order they were first set in, here and in the file.
+TEST_F(UserDefaultsTest, manyKeysKeepTheirValuesAndTheirOrder) {
+    const auto key = [](int i) { return "key" + std::to_string(i); };
+    std::vector<std::string> expected;
+    UserDefaults defaults(UserDefaults::standardFile());
+    for (int i = 0; i < 400; ++i) {
+        defaults.setInteger(i, key(i));
+        expected.push_back(key(i));
+    }
+    for (int i = 0; i < 400; i += 3) defaults.setString("replaced " + std::to_string(i), key(i));  // in place
+    // Removed from the front, the middle and the end, down to a handful, then one set again.
+    for (int i : {0, 1, 200, 399, 398}) defaults.removeObjectForKey(key(i));
+    for (int i = 2; i < 390; ++i) {
+        if (i != 200 && i % 7 != 0) defaults.removeObjectForKey(key(i));
+    }
+    defaults.setInteger(-1, key(1));
+    std::erase_if(expected, [&](const std::string& k) {
+        const int i = std::stoi(k.substr(3));
+        return i == 0 || i == 1 || i == 200 || i >= 398 || (i < 390 && i % 7 != 0);
+    });
+    expected.push_back(key(1));
+
+    auto check = [&](const UserDefaults& store) {
+        for (int i = 0; i < 400; ++i) {
+            SCOPED_TRACE(key(i));
+            const bool kept = std::ranges::find(expected, key(i)) != expected.end();
+            ASSERT_EQ(store.objectForKey(key(i)).has_value(), kept);
+            if (!kept) continue;
+            if (i == 1) {
+                EXPECT_EQ(store.integerForKey(key(i)), -1);
+            } else if (i % 3 == 0) {
+                EXPECT_EQ(store.stringForKey(key(i)), "replaced " + std::to_string(i));
+            } else {
+                EXPECT_EQ(store.integerForKey(key(i)), i);
+            }
+        }
+    };
+    check(defaults);
+    loop().runUntilIdle();
+    const UserDefaults reopened(defaults.file());
+    check(reopened);
+    const auto bytes = readWholeFile(defaults.file());
+    ASSERT_TRUE(bytes);
+    const auto stored = decodePlist(*bytes);
+    ASSERT_TRUE(stored && stored->get<PlistDictionary>());
+    std::vector<std::string> order;
+    for (const auto& [k, value] : *stored->get<PlistDictionary>()) order.push_back(k);
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(UserDefaultsTest, standardFollowsTheHomeFolder) {
     UserDefaults::standard().setString("first home", "MVArea");
     const auto firstHome = home();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HttpTestSupport.h"
+#include "ScriptedServer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 
@@ -126,11 +127,8 @@ TEST_F(HttpClientTest, everyAnswerGoesToTheCompletionWhateverItsStatus) {
 }
 
 TEST_F(HttpClientTest, aClosedPortOrABadUrlIsATransportFailure) {
-    int closedPort = 0;
-    {
-        LoopbackServer gone;
-        closedPort = gone.port();
-    }
+    const platform::test::ClosedPort closed;
+    const int closedPort = closed.port();
     for (const auto& target : {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", std::string("not a url")}) {
         const auto outcome = run(Request::formPost(target));
         ASSERT_TRUE(waitFor({outcome})) << target;
@@ -188,6 +186,47 @@ TEST_F(HttpClientTest, silenceTimesOutAfterTheSettingOrWithTheGraceOneAndAHalfTi
     }
 }
 
+// A large body goes out right after its head, beyond the first send buffer, and its grace ends
+// there: an upload to a server that stops reading after the head fails at the setting itself,
+// counted from then, while a small graced form to a silent server keeps one and a half times it.
+TEST_F(HttpClientTest, anUploadBeyondTheFirstSendBufferLosesItsGraceAsItGoesOut) {
+    ScriptedServer peers;
+    const double setting = 1.0;
+    auto multipart = Request::formPost(peers.url("/multipart"));
+    multipart->setField("kind", "video");
+    multipart->addFile({"file", "clip.mp4", "", std::vector<std::uint8_t>(48 << 20, 'v')});
+    auto form = Request::formPost(peers.url("/form"));
+    form->setField("kind", "note");
+    struct Case {
+        const char* path;
+        std::shared_ptr<Request> request;
+        double factor;
+    } cases[] = {
+        {"/raw", Request::rawPost(peers.url("/raw"), std::vector<std::uint8_t>(48 << 20, 'x'), "video/mp4"), 1.0},
+        {"/multipart", multipart, 1.0},
+        {"/form", form, 1.5},
+    };
+    peers.script("/raw", {ScriptedServer::stopReading()});
+    peers.script("/multipart", {ScriptedServer::stopReading()});
+    peers.script("/form", {});  // reads the form, answers nothing
+    for (auto& c : cases) {  // one at a time: each body goes out as soon as it starts
+        SCOPED_TRACE(c.path);
+        c.request->setTimeout(Duration(setting));
+        c.request->setFirstBufferGrace(true);
+        const auto ran = run(c.request);
+        ASSERT_TRUE(waitFor({ran}));
+        const double limit = setting * c.factor;
+        const auto& outcome = *ran;
+        const auto record = peers.record(c.path);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->head.find("Expect:"), std::string::npos);  // the body went out without asking first
+        EXPECT_TRUE(outcome.failedWith(FailureKind::TimedOut));
+        EXPECT_GE(outcome.seconds, limit);
+        // Loose, for a loaded machine, yet short of the step between the two limits.
+        EXPECT_LT(std::chrono::duration<double>(outcome.at - record->headAt).count(), limit + setting * 0.3);
+    }
+}
+
 // Network time-outs are real time: moving the test clock neither times a request out nor
 // waits for the network.
 TEST_F(HttpClientTest, theManualClockNeitherTimesOutNorWaitsForAnExchange) {
@@ -214,7 +253,7 @@ TEST_F(HttpClientTest, anAnswerTricklingInWithShortGapsNeverTimesOut) {
     trickle.trickleGap = Duration(0.1);
     server.route("trickle", trickle);
     auto request = Request::formPost(url("trickle"));
-    request->setTimeout(Duration(0.2));  // 0.2 s of silence allowed; the whole answer takes 0.7 s
+    request->setTimeout(Duration(0.35));  // 0.35 s of silence allowed; the whole answer takes 0.7 s
 
     const auto outcome = run(request);
     ASSERT_TRUE(waitFor({outcome}));

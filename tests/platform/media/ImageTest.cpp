@@ -37,7 +37,7 @@ void fill(cairo_t* cr, Rect r, std::uint32_t argb) {
 }
 
 // A photo-like picture: smooth gradients with fine detail, the kind JPEG quality matters for.
-ImageRef photo(int width, int height) {
+ImageRef gradient(int width, int height) {
     return render({double(width), double(height)}, 1, [&](cairo_t* cr) {
         cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, width, height);
         cairo_pattern_add_color_stop_rgb(g, 0, 0.9, 0.3, 0.1);
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> withExifOrientation(std::vector<std::uint8_t> jpeg, bo
 }  // namespace
 
 TEST(Image, jpegRoundTripKeepsSizeAndLowerQualityIsSmaller) {
-    ImageRef original = photo(160, 120);
+    ImageRef original = gradient(160, 120);
     auto low = original->jpegData(0.1), high = original->jpegData(1.0);
     ASSERT_FALSE(low.empty());
     EXPECT_LT(low.size() * 2, high.size());
@@ -110,8 +110,8 @@ TEST(Image, pngRoundTripKeepsAlpha) {
 }
 
 TEST(Image, badDataGivesNone) {
-    const auto png = photo(40, 30)->pngData();
-    const auto jpeg = photo(40, 30)->jpegData(0.8);
+    const auto png = gradient(40, 30)->pngData();
+    const auto jpeg = gradient(40, 30)->jpegData(0.8);
     auto cut = [](std::vector<std::uint8_t> v, std::size_t n) { return std::vector<std::uint8_t>(v.begin(), v.begin() + n); };
     auto hugePng = png;
     hugePng[16] = hugePng[17] = 0x7F;  // header claims a 2-billion-pixel width
@@ -203,7 +203,7 @@ TEST(Image, orientationTurnsThePixelsUpright) {
 }
 
 TEST(Image, jpegExifOrientationIsRead) {
-    const auto jpeg = photo(40, 20)->jpegData(0.9);
+    const auto jpeg = gradient(40, 20)->jpegData(0.9);
     struct Case {
         bool bigEndian;
         std::uint16_t exif;

@@ -13,6 +13,7 @@
 #include "platform/core/Sandbox.h"
 #include "platform/views/render/Render.h"
 #include "platform/testing/LoopbackServer.h"
+#include "platform/testing/TestImages.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
@@ -25,11 +26,7 @@ using platform::test::Reply;
 
 namespace {
 
-// A PNG of one colour, as a server would send it.
-std::string pngOf(Color color, Size size = {8, 6}) {
-    const auto bytes = Image::solid(color, size)->pngData();
-    return std::string(bytes.begin(), bytes.end());
-}
+using platform::test::pngOf;
 
 Reply imageReply(const std::string& bytes, double delay = 0) {
     Reply reply = Reply::text(bytes, "image/png");

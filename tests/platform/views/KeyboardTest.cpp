@@ -30,11 +30,7 @@ using namespace platform;
 
 namespace {
 
-// A moment on the wall clock of Asia/Shanghai (UTC+8, no summer time).
-WallTime shanghai(int y, unsigned m, unsigned d, int hour, int minute) {
-    using namespace std::chrono;
-    return sys_days{year{y} / month{m} / day{d}} + hours{hour - 8} + minutes{minute};
-}
+using platform::test::shanghai;
 
 // "HH:mm" of a moment in Asia/Shanghai.
 std::string clockText(WallTime t) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/LoopbackServer.h"
+#include "platform/testing/TestImages.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/ScrollView.h"
@@ -69,10 +70,7 @@ ImageRef bands(Size size) {
     return context.image();
 }
 
-std::string pngOf(Color color, Size size) {
-    const auto bytes = Image::solid(color, size)->pngData();
-    return std::string(bytes.begin(), bytes.end());
-}
+using platform::test::pngOf;
 
 class PhotoBrowserTest : public platform::test::UIFixture {
 protected:

@@ -23,11 +23,7 @@ using namespace platform;
 
 namespace {
 
-// A moment on the wall clock of Asia/Shanghai (UTC+8, no summer time).
-WallTime shanghai(int y, unsigned m, unsigned d, int hour, int minute) {
-    using namespace std::chrono;
-    return sys_days{year{y} / month{m} / day{d}} + hours{hour - 8} + minutes{minute};
-}
+using platform::test::shanghai;
 
 std::vector<std::string> numbered(int from, int to, const char* format = "%02d") {
     std::vector<std::string> rows;
