@@ -178,7 +178,7 @@ TEST_F(StandinProgramTest, aKillDuringAStormOfSignUpsLosesNoSignUpThatWasAnswere
                 httplib::Client client("127.0.0.1", port);
                 client.set_keep_alive(true);
                 for (int i = 0; i < 1000; ++i) {
-                    const auto phone = fmt::format("139{:02}{:06}", c, i);
+                    const auto phone = fmt::format("177{:02}{:06}", c, i);  // no seeded user has one
                     // No answer: the program is gone.
                     if (!client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", phone}, {"isSingn", "1"}})) break;
                     const auto signUp = client.Post(
@@ -186,6 +186,7 @@ TEST_F(StandinProgramTest, aKillDuringAStormOfSignUpsLosesNoSignUpThatWasAnswere
                     if (!signUp) break;
                     const auto reply = json::parse(signUp->body, nullptr, false);
                     if (!reply.is_object() || reply["errorCode"] != 0) {
+                        ADD_FAILURE() << phone << ": " << signUp->body;
                         refused = true;
                         break;
                     }

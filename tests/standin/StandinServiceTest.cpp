@@ -348,7 +348,7 @@ TEST_F(StandinServiceTest, unknownPathsAndOddBodiesGetAnEnvelope) {
         {"a JSON body instead of a form", "/muyou/user/login", R"({"phone":"13800000001"})", "application/json", 200, "缺少参数"},
         {"an empty body", "/muyou/user/signup", "", "application/x-www-form-urlencoded", 200, "缺少参数"},
         {"a phone that is not UTF-8", "/muyou/user/getphonecode", "phone=%FF%FE&isSingn=1",
-         "application/x-www-form-urlencoded", 200, "手机号格式不正确"},
+         "application/x-www-form-urlencoded", 200, "参数含有无效字符"},
         {"a broken escape", "/muyou/user/login", "phone=%G1&pwd=%", "application/x-www-form-urlencoded", 200,
          "手机号未注册或绑定"},
     };
@@ -485,7 +485,8 @@ TEST_F(StandinServiceTest, aChangeThatCannotBeStoredIsUndoneAndAnsweredWithAnErr
     startService();
     const auto listed = [&] {
         std::vector<std::int64_t> ids;
-        for (const auto& person : post("user/homepage", {{"from", "0"}, {"pageSize", "50"}})["data"]) {
+        const auto page = post("user/homepage", {{"from", "0"}, {"pageSize", "50"}});
+        for (const auto& person : page["data"]) {
             ids.push_back(person["id"].get<std::int64_t>());
         }
         return ids;
