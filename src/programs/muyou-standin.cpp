@@ -3,7 +3,9 @@
 //
 //   muyou-standin [--port N] [--data DIR] [--seed DIR]
 //
-// --port 0 (the default) takes a free port. Without --data the state lives in memory only.
+// --port 0 (the default) takes a free port. --data DIR keeps the state (accounts, sessions, codes,
+// feedback) in DIR, made its owner's only, across runs; an answered change is there even after a
+// kill. Without --data the state lives in a temporary folder removed when the program stops.
 
 #include <csignal>
 #include <cstdio>

@@ -45,6 +45,15 @@ std::string randomHex(std::size_t bytes) {
     return toHex(buffer.data(), buffer.size());
 }
 
+std::string sha256Hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 failed");
+    }
+    return toHex(digest, size);
+}
+
 PasswordHash hashPassword(std::string_view password, int iterations) {
     PasswordHash result;
     result.salt = randomHex(kSaltBytes);

@@ -23,5 +23,7 @@ bool verifyPassword(std::string_view password, const PasswordHash& stored);
 
 // `bytes` random bytes from the system's generator, as lowercase hex.
 std::string randomHex(std::size_t bytes);
+// The SHA-256 digest of `text` as lowercase hex: what is kept of a session token.
+std::string sha256Hex(std::string_view text);
 
 }  // namespace muyou::standin

@@ -1,6 +1,6 @@
 #pragma once
 // The stand-in's list of people for the home screen ("user/homepage"), apart from HTTP: which
-// seeded people a query selects, in which order, and the page it answers.
+// people a query selects, in which order, and the page it answers.
 //
 // Fields read (all optional but the paging): "area" (city id), "gender" (1 female, 2 male),
 // "ageRange" (0 under 20, 1 20-24, 2 25-29, 3 30-34, 4 35 and over), "rentType" (a skill class
@@ -15,9 +15,16 @@
 //
 // Each person answers as {"id", "age", "area", "createTime", "gender", "nickname", "obtype",
 // "personalImage", "type", "star"}; nothing else of the record (no phone, no IM identity).
+//
+// The people are an immutable snapshot (People), shared by every request that reads it and
+// replaced whole when a record changes: a query walks the snapshot in its order without copying
+// a record, and only the elements of the page are made.
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +34,41 @@ namespace muyou::standin {
 
 using HomeFields = std::multimap<std::string, std::string>;
 
-// The page for `fields` over the user records. `photoUrl` turns a record's relative photo name
-// into a URL.
-nlohmann::json homePage(const std::vector<nlohmann::json>& users, const HomeFields& fields,
+// One person: the fields a query reads and the person's element of a page, made from the record
+// once.
+struct HomePerson {
+    std::int64_t id = 0;
+    std::int64_t area = 0;
+    std::int64_t gender = 0;
+    std::int64_t age = 0;
+    std::int64_t skillClass = 0;
+    std::int64_t type = 0;
+    std::int64_t star = 0;
+    std::optional<double> lat, lon;
+    // The element, without "personalImage": its URL is made for each reply.
+    std::shared_ptr<const nlohmann::json> element;
+    std::string photo;  // the record's "personalimages": a name relative to the photo folder, or a URL
+
+    bool starred() const { return star >= 1; }
+};
+
+class People {
+public:
+    // The user records (objects with "_id"; anything else is left out), in the list's order.
+    static std::shared_ptr<const People> of(const std::vector<nlohmann::json>& records);
+    // A new snapshot with each of `changed` in place of the record of the same "_id", or added
+    // (of several records with one "_id", the last).
+    std::shared_ptr<const People> with(const std::vector<nlohmann::json>& changed) const;
+
+    // Starred first, then the others, each by id.
+    const std::vector<HomePerson>& inOrder() const { return people_; }
+
+private:
+    std::vector<HomePerson> people_;
+};
+
+// The page for `fields`. `photoUrl` turns a record's relative photo name into a URL.
+nlohmann::json homePage(const People& people, const HomeFields& fields,
                         const std::function<std::string(const std::string&)>& photoUrl);
 
 }  // namespace muyou::standin

@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -31,7 +33,6 @@ constexpr const char* kPhotoPath = "/standin/photos/";
 constexpr const char* kWeChatPath = "/wechat/";
 constexpr const char* kQQPath = "/qq/";
 constexpr const char* kWeiboPath = "/weibo/";
-constexpr const char* kStateFile = "state.json";
 constexpr int kUnknownPathCode = 404;
 // The user agreement the sign-up screen links to, under the API base.
 constexpr const char* kAgreementPage =
@@ -71,21 +72,50 @@ std::string readBytes(const fs::path& path) {
     return out.str();
 }
 
-// Writes `text` to `path` so that a reader sees the old file or the whole new one.
-void writeAtomically(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    const auto temp = fs::path(path).concat(".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) throw std::runtime_error(fmt::format("cannot write {}", temp.string()));
+// Whether `text` is UTF-8: no stray or missing continuation byte, no overlong form, no surrogate
+// and nothing above U+10FFFF.
+bool isUtf8Text(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80) continue;
+        int more = 0;
+        char32_t point = 0, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1, point = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2, point = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3, point = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            point = (point << 6) | (*p & 0x3F);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
     }
-    fs::rename(temp, path);
+    return true;
 }
 
-std::string envelope(int code, const std::string& message, const json& data) {
-    json reply = {{"errorCode", code}, {"errormsg", message}, {"data", data}};
+// Whether every field of the request (a query's, a form's, a multipart form's parts) has a UTF-8
+// name and value. The bytes of an uploaded file are not text; its part's name and file name are.
+bool fieldsAreText(const httplib::Request& request) {
+    for (const auto& [name, value] : request.params) {
+        if (!isUtf8Text(name) || !isUtf8Text(value)) return false;
+    }
+    for (const auto& [name, part] : request.files) {
+        if (!isUtf8Text(name) || !isUtf8Text(part.filename)) return false;
+        if (part.filename.empty() && !isUtf8Text(part.content)) return false;
+    }
+    return true;
+}
+
+std::string envelope(int code, const std::string& message, json data) {
+    json reply = {{"errorCode", code}, {"errormsg", message}, {"data", std::move(data)}};
     return reply.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -128,6 +158,21 @@ fs::path StandinOptions::defaultSeedDir() { return fs::path(MUYOU_RESOURCE_DIR) 
 
 std::string StandinOptions::defaultSmsCode() { return platform::Settings::string("StandinSmsCode", "123456"); }
 
+platform::Duration StandinOptions::defaultSessionLifetime() {
+    constexpr double kDefaultDays = 30;
+    const auto text = platform::Settings::string("StandinSessionDays");
+    double days = kDefaultDays;
+    if (!text.empty()) {
+        char* end = nullptr;
+        days = std::strtod(text.c_str(), &end);
+        if (*end != '\0' || !(days > 0) || !std::isfinite(days)) {
+            platform::logf("standin: StandinSessionDays is not a number of days above 0; sessions last {} days", kDefaultDays);
+            days = kDefaultDays;
+        }
+    }
+    return platform::Duration(days * 24 * 3600);
+}
+
 struct StandinService::Impl {
     using Fields = std::multimap<std::string, std::string>;
     using Handler = Answer (Impl::*)(const Fields&);
@@ -146,7 +191,7 @@ struct StandinService::Impl {
 
     StandinOptions options;
     mutable std::mutex mutex;  // guards state and the hook
-    StandinState state;
+    std::unique_ptr<StandinState> state;
     json cities, industries, horoscopes, skillTags;
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
@@ -212,18 +257,8 @@ struct StandinService::Impl {
         for (const auto& entry : fs::directory_iterator(seed / "photos", ec)) {
             if (entry.is_regular_file()) photos[entry.path().filename().string()] = readBytes(entry.path());
         }
-        const auto saved = options.dataDir ? *options.dataDir / kStateFile : fs::path();
-        if (!saved.empty() && fs::exists(saved)) {
-            state = StandinState::fromJson(readJsonFile(saved));
-        } else {
-            state = StandinState::fromSeedUsers(readJsonFile(seed / "users.json"));
-        }
-    }
-
-    // mutex held.
-    void save() {
-        if (!options.dataDir) return;
-        writeAtomically(*options.dataDir / kStateFile, state.toJson().dump(1));
+        state = StandinState::open({.dataDir = options.dataDir, .sessionLifetime = options.sessionLifetime},
+                                   readJsonFile(seed / "users.json"));
     }
 
     std::string field(const Fields& fields, const std::string& name) const {
@@ -274,9 +309,8 @@ struct StandinService::Impl {
         const auto now = options.clock();
         const auto expires = now + std::chrono::duration_cast<platform::WallTime::duration>(options.codeLifetime);
         std::lock_guard lock(mutex);
-        const auto outcome = state.requestCode(phone, field(fields, "isSingn") == "1", options.smsCode, expires);
+        const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", options.smsCode, expires);
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         platform::logf("standin: SMS code {} sent to {}", options.smsCode, phone);
         return accepted("验证码已发送，请注意查收");
     }
@@ -286,10 +320,9 @@ struct StandinService::Impl {
         std::function<void(const AccountCreated&)> hook;
         {
             std::lock_guard lock(mutex);
-            const auto outcome = state.signUp(field(fields, "phone"), field(fields, "pwd"), field(fields, "phoneCode"),
-                                              options.clock(), &created);
+            const auto outcome = state->signUp(field(fields, "phone"), field(fields, "pwd"), field(fields, "phoneCode"),
+                                               options.clock(), &created);
             if (outcome != Outcome::Ok) return refused(outcome);
-            save();
             hook = options.onAccountCreated;
         }
         platform::logf("standin: account {} created for {}", created.id, created.phone);
@@ -300,26 +333,24 @@ struct StandinService::Impl {
     Answer login(const Fields& fields) {
         json record;
         std::lock_guard lock(mutex);
-        const auto outcome = state.login(field(fields, "phone"), field(fields, "pwd"), options.clock(), &record);
+        const auto outcome = state->login(field(fields, "phone"), field(fields, "pwd"), options.clock(), &record);
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("登录成功", withPhotoUrls(std::move(record)));
     }
 
     Answer findPwd(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state.resetPassword(field(fields, "phone"), field(fields, "phoneCode"),
-                                                 field(fields, "pwd"), options.clock());
+        const auto outcome = state->resetPassword(field(fields, "phone"), field(fields, "phoneCode"),
+                                                  field(fields, "pwd"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("密码已重置");
     }
 
     Answer updatePassword(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state.changePassword(field(fields, "token"), field(fields, "oldPwd"), field(fields, "pwd"));
+        const auto outcome =
+            state->changePassword(field(fields, "token"), field(fields, "oldPwd"), field(fields, "pwd"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("密码修改成功");
     }
 
@@ -337,9 +368,8 @@ struct StandinService::Impl {
         if (!openPlatform.isValid(member("access_token"), member(idField), options.clock())) {
             return refused(Outcome::SocialTokenInvalid);
         }
-        const auto outcome = state.socialGrant(recordKey, idField, info, field(fields, "token"));
+        const auto outcome = state->socialGrant(recordKey, idField, info, field(fields, "token"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("授权成功");
     }
     Answer qqGrant(const Fields& fields) { return grant(fields, "qqOpenid", "openid", qq); }
@@ -353,21 +383,24 @@ struct StandinService::Impl {
         if (!openPlatform.isValid(field(fields, "accessToken"), openid, options.clock())) {
             return refused(Outcome::SocialTokenInvalid);
         }
-        const auto outcome = state.socialSignIn(recordKey, openid, options.clock(), &record);
+        const auto outcome = state->socialSignIn(recordKey, openid, options.clock(), &record);
         if (outcome != Outcome::Ok) return refused(outcome);
-        save();
         return accepted("登录成功", json{{"user", withPhotoUrls(std::move(record))}});
     }
     Answer qqLogin(const Fields& fields) { return socialLogin(fields, "qqOpenid", qq); }
     Answer wechatLogin(const Fields& fields) { return socialLogin(fields, "wechatOpenid", wechat); }
     Answer xinLangLogin(const Fields& fields) { return socialLogin(fields, "xinLangUid", weibo); }
 
-    // An open platform's answer to a request under its prefix, with the query or form fields.
+    // An open platform's answer to a request under its prefix, with the query or form fields;
+    // a field that is not UTF-8 text is refused before the platform looks at it.
     void answerOpenPlatform(const std::string& prefix, OpenPlatform& openPlatform, const httplib::Request& request,
                             httplib::Response& response) {
         const auto path = request.path.substr(prefix.size());
         std::optional<OpenPlatform::Answer> answer;
-        {
+        if (!fieldsAreText(request)) {
+            response.status = 400;
+            answer = openPlatform.refusal(errorCode(Outcome::NotText), "invalid text", path);
+        } else {
             std::lock_guard lock(mutex);
             answer = openPlatform.answer(path, OpenPlatform::Query(request.params.begin(), request.params.end()),
                                      options.clock());
@@ -389,16 +422,15 @@ struct StandinService::Impl {
     }
 
     // --- The home list (standin/StandinHome.h) ---
+    // The snapshot of people is read without the state's lock: a sign-up in progress does not
+    // hold up the list.
     Answer homePage(const Fields& fields) {
-        std::vector<json> users;
-        {
-            std::lock_guard lock(mutex);
-            users = state.userRecords();
-        }
-        const auto photoUrl = [this](const std::string& name) {
-            return withPhotoUrls(json{{"personalimages", name}})["personalimages"].get<std::string>();
+        const auto people = state->people();
+        const auto origin = fmt::format("http://127.0.0.1:{}/standin/", port);
+        const auto photoUrl = [&origin](const std::string& name) {
+            return name.starts_with("http://") || name.starts_with("https://") ? name : origin + name;
         };
-        return accepted({}, standin::homePage(users, fields, photoUrl));
+        return accepted({}, standin::homePage(*people, fields, photoUrl));
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
@@ -415,7 +447,7 @@ struct StandinService::Impl {
         const Fields fields(request.params.begin(), request.params.end());
         Answer result;
         try {
-            result = checkRequired(route, fields);
+            result = fieldsAreText(request) ? checkRequired(route, fields) : refused(Outcome::NotText);
             if (result.outcome == Outcome::Ok) result = (this->*(route.handler))(fields);
         } catch (const std::exception& e) {
             platform::logf("standin: {} failed: {}", route.path, e.what());
@@ -432,14 +464,15 @@ struct StandinService::Impl {
     // --- Feedback and reports (StandinForms.cpp) ---
     Answer saveFeedback(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state.saveFeedback(field(fields, "token"), field(fields, "title"), field(fields, "detail"));
+        const auto outcome =
+            state->saveFeedback(field(fields, "token"), field(fields, "title"), field(fields, "detail"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
         return accepted("提交成功");
     }
     Answer saveComplaint(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state.saveComplaint(field(fields, "token"), field(fields, "beComplainUser"),
-                                                 field(fields, "reason"), field(fields, "descript"));
+        const auto outcome = state->saveComplaint(field(fields, "token"), field(fields, "beComplainUser"),
+                                                  field(fields, "reason"), field(fields, "descript"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
         return accepted("举报成功");
     }
@@ -461,7 +494,7 @@ struct StandinService::Impl {
         }
         Answer result;
         try {
-            result = checkRequired(*route, fields);
+            result = fieldsAreText(request) ? checkRequired(*route, fields) : refused(Outcome::NotText);
             if (result.outcome == Outcome::Ok) result = (this->*(route->handler))(fields);
         } catch (const std::exception& e) {
             platform::logf("standin: {} failed: {}", path, e.what());
@@ -470,7 +503,8 @@ struct StandinService::Impl {
         }
         platform::logf("standin: {} -> {}", path, errorCode(result.outcome));
         const auto message = result.outcome == Outcome::Ok ? result.message : refusalText(result.outcome);
-        response.set_content(envelope(errorCode(result.outcome), message, result.data), "application/json; charset=utf-8");
+        response.set_content(envelope(errorCode(result.outcome), message, std::move(result.data)),
+                             "application/json; charset=utf-8");
     }
 
     static Answer checkRequired(const Route& route, const Fields& fields) {
@@ -598,28 +632,30 @@ std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytes
 
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.issuedCodes();
+    return impl_->state->issuedCodes();
 }
 
 std::vector<AccountView> StandinService::accounts() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.accounts();
+    return impl_->state->accounts(impl_->options.clock());
 }
 
 std::optional<AccountView> StandinService::account(const std::string& phone) const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.account(phone);
+    return impl_->state->account(phone, impl_->options.clock());
 }
 
 std::vector<ReceivedFeedback> StandinService::feedbacks() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.feedbacks();
+    return impl_->state->feedbacks();
 }
 
 std::vector<ReceivedComplaint> StandinService::complaints() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->state.complaints();
+    return impl_->state->complaints();
 }
+
+std::filesystem::path StandinService::stateFile() const { return impl_->state->file(); }
 
 void StandinService::setAccountCreatedHook(std::function<void(const AccountCreated&)> hook) {
     std::lock_guard lock(impl_->mutex);

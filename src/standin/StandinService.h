@@ -4,15 +4,19 @@
 // base path ("/muyou/" by default, so the client's API base URL is http://127.0.0.1:PORT/muyou/)
 // with the service's envelope {"errorCode": 0 or n, "errormsg": text, "data": payload}.
 //
-// Its state lives in memory, seeded from JSON files in a seed folder (users with photos, the
-// reference lists, cities, skill tags). Given a data folder it loads the state from there at
-// start and writes it back atomically after every change, so accounts survive a restart.
+// It is seeded from JSON files in a seed folder (users with photos, the reference lists, cities,
+// skill tags). Its accounts, sessions, codes, feedback and reports live in an SQLite file
+// (standin/StandinState.h): in the data folder when one is given, so that they survive a restart
+// (a sign-up that was answered survives even a kill), else in a temporary folder removed when the
+// service ends. A change that cannot be stored is undone and answered with errorCode 500.
 //
 // Accounts keep salted password hashes only; no password, token or code other than the fixed
 // one is ever logged. SMS codes: every code it issues is the fixed code of the options (logged
-// once at start), valid for `codeLifetime` on the injected clock. Tests read what it issued and
-// the accounts it holds through the read-only views below. Unknown paths answer HTTP 404 with
-// an envelope; a request with missing fields is refused, never a crash. The users' photos are
+// once at start), valid for `codeLifetime` on the injected clock. A session token is accepted
+// for `sessionLifetime`. Tests read what it issued and the accounts it holds through the
+// read-only views below. Unknown paths answer HTTP 404 with an envelope; a request with missing
+// fields is refused, never a crash, and so is one with a name or value that is not UTF-8 text
+// (before anything is kept). The users' photos are
 // served outside the API, under "/standin/photos/", and the records carry their full URLs; the
 // user agreement page is served as "porweb.html" under the base path. The open platforms of
 // WeChat, QQ and Weibo are served under "/wechat/", "/qq/" and "/weibo/" (standin/StandinSocial.h);
@@ -52,12 +56,16 @@ struct AccountCreated {
 struct StandinOptions {
     // The seed files; defaults to the project's resources/standin.
     std::filesystem::path seedDir = defaultSeedDir();
-    // Where the state is kept across restarts; none keeps it in memory only.
+    // Where the state is kept across restarts (made its owner's only); none keeps it in a
+    // temporary folder removed when the service ends.
     std::optional<std::filesystem::path> dataDir;
     // The code every SMS request issues; defaults to the setting "StandinSmsCode", else "123456".
     std::string smsCode = defaultSmsCode();
     // How long an issued code is accepted.
     platform::Duration codeLifetime{300};
+    // How long a session token is accepted after its sign-in; defaults to the setting
+    // "StandinSessionDays" (days), else 30 days.
+    platform::Duration sessionLifetime = defaultSessionLifetime();
     // The path prefix of every API path, with a leading and a trailing "/".
     std::string basePath = "/muyou/";
     // The clock of code expiry; the system clock when empty. Called on server threads.
@@ -72,6 +80,7 @@ struct StandinOptions {
 
     static std::filesystem::path defaultSeedDir();
     static std::string defaultSmsCode();
+    static platform::Duration defaultSessionLifetime();
 };
 
 // An SMS code the service issued to a phone number.
@@ -91,8 +100,7 @@ struct AccountView {
 };
 
 // A feedback the service received ("feedback/findfeedbacksave"), and a report on a user
-// ("complain/findcomplainsave"), each with the id of the account whose session sent it. Kept in
-// memory only.
+// ("complain/findcomplainsave"), each with the id of the account whose session sent it.
 struct ReceivedFeedback {
     std::int64_t from = 0;
     std::string title;   // the contact
@@ -109,8 +117,9 @@ class StandinState;
 
 class StandinService {
 public:
-    // Loads the seed (and the data folder's state when there is one). Throws std::runtime_error
-    // when a seed file is missing or malformed, or the data folder's state cannot be read.
+    // Loads the seed and opens the state (the data folder's when there is one). Throws
+    // std::runtime_error when a seed file is missing or malformed, or the state cannot be made
+    // or read.
     explicit StandinService(StandinOptions options = {});
     ~StandinService();  // stops
     StandinService(const StandinService&) = delete;
@@ -143,6 +152,9 @@ public:
     // The feedback and the reports received so far, in arrival order.
     std::vector<ReceivedFeedback> feedbacks() const;
     std::vector<ReceivedComplaint> complaints() const;
+
+    // The SQLite file that holds the state.
+    std::filesystem::path stateFile() const;
 
     // Replaces the hook of the options.
     void setAccountCreatedHook(std::function<void(const AccountCreated&)> hook);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -223,54 +224,66 @@ OpenPlatform::Answer WeiboOpenPlatform::refusal(int code, const std::string& mes
 
 // --- Social accounts ---
 
+std::optional<std::int64_t> StandinState::socialHolder(const std::string& recordKey, const std::string& openid) const {
+    const auto found = rows("SELECT account FROM social_ids WHERE platform = ? AND openid = ?", {recordKey, openid});
+    if (found.empty()) return std::nullopt;
+    return found[0].integer("account");
+}
+
 Outcome StandinState::socialGrant(const std::string& recordKey, const std::string& idField, const json& info,
-                                  const std::string& sessionToken) {
+                                  const std::string& sessionToken, platform::WallTime now) {
     if (!info.is_object()) return Outcome::BadGrant;
     const auto openid = memberText(info, idField);
     if (openid.empty() || memberText(info, "access_token").empty()) return Outcome::BadGrant;
-    const auto holder = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) {
-        return a.record.contains(recordKey) && a.record[recordKey] == openid;
-    });
-    if (!sessionToken.empty()) {
-        auto* account = findByToken(sessionToken);
-        if (account == nullptr) return Outcome::BadToken;
-        if (holder != accounts_.end() && &*holder != account) return Outcome::SocialIdTaken;
-        account->record[recordKey] = openid;
+    return transaction([&] {
+        const auto holder = socialHolder(recordKey, openid);
+        if (!sessionToken.empty()) {
+            auto account = findBySession(sessionToken, now);
+            if (!account) return Outcome::BadToken;
+            if (holder && *holder != account->id()) return Outcome::SocialIdTaken;
+            // An account holds one open id per platform: a new one replaces the old.
+            execute("DELETE FROM social_ids WHERE platform = ? AND account = ?", {recordKey, account->id()});
+            execute("INSERT INTO social_ids(platform, openid, account) VALUES(?, ?, ?)", {recordKey, openid, account->id()});
+            account->record[recordKey] = openid;
+            storeRecord(*account);
+            return Outcome::Ok;
+        }
+        json profile = json::object();
+        if (const auto nickname = memberText(info, "nickname"); !nickname.empty()) profile["nickname"] = nickname;
+        if (const auto gender = genderOf(info)) profile["gender"] = *gender;
+        execute("INSERT OR REPLACE INTO social_profiles(platform, openid, profile) VALUES(?, ?, ?)",
+                {recordKey, openid, profile.dump()});
         return Outcome::Ok;
-    }
-    json profile = json::object();
-    if (const auto nickname = memberText(info, "nickname"); !nickname.empty()) profile["nickname"] = nickname;
-    if (const auto gender = genderOf(info)) profile["gender"] = *gender;
-    socialProfiles_[recordKey + ":" + openid] = std::move(profile);
-    return Outcome::Ok;
+    });
 }
 
 Outcome StandinState::socialSignIn(const std::string& recordKey, const std::string& openid, platform::WallTime now,
                                    json* record) {
     if (openid.empty()) return Outcome::BadGrant;
-    auto found = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) {
-        return a.record.contains(recordKey) && a.record[recordKey] == openid;
-    });
-    if (found == accounts_.end()) {
-        Account account;
-        account.record = {{"_id", nextId_++},  {recordKey, openid}, {"age", 0},    {"balance", 0},
-                          {"containspaypwd", 0}, {"popularCount", 0}, {"price", 0}, {"type", 0},
-                          {"friendCount", 0},    {"status", 1},       {"registerDate", epochMillis(now)}};
-        if (const auto profile = socialProfiles_.find(recordKey + ":" + openid); profile != socialProfiles_.end()) {
-            account.record.update(profile->second);
+    return transaction([&] {
+        std::optional<Account> account;
+        if (const auto holder = socialHolder(recordKey, openid)) {
+            account = oneAccount("SELECT record, salt, hash, iterations FROM accounts WHERE id = ?", {*holder});
         }
-        giveImIdentity(account);
-        accounts_.push_back(std::move(account));
-        found = std::prev(accounts_.end());
-    }
-    const auto token = randomHex(16);
-    found->tokens.insert(token);
-    found->record["lastLogin"] = fmt::format("{:%Y-%m-%d %H:%M:%S}", std::chrono::floor<std::chrono::seconds>(now));
-    if (record != nullptr) {
-        *record = found->record;
-        (*record)["token"] = token;
-    }
-    return Outcome::Ok;
+        if (!account) {
+            account.emplace();
+            account->record = {{recordKey, openid}, {"age", 0},         {"balance", 0},         {"containspaypwd", 0},
+                               {"popularCount", 0}, {"price", 0},       {"type", 0},            {"friendCount", 0},
+                               {"status", 1},       {"registerDate", epochMillis(now)}};
+            const auto profile =
+                rows("SELECT profile FROM social_profiles WHERE platform = ? AND openid = ?", {recordKey, openid});
+            if (!profile.empty()) account->record.update(json::parse(profile[0].text("profile").value_or("{}")));
+            insertAccount(*account);
+            execute("INSERT OR REPLACE INTO social_ids(platform, openid, account) VALUES(?, ?, ?)",
+                    {recordKey, openid, account->id()});
+        }
+        const auto token = startSession(*account, now);
+        if (record != nullptr) {
+            *record = account->record;
+            (*record)["token"] = token;
+        }
+        return Outcome::Ok;
+    });
 }
 
 }  // namespace muyou::standin

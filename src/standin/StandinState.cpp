@@ -1,16 +1,68 @@
 #include "standin/StandinState.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "standin/StandinHome.h"
 
 namespace muyou::standin {
 
 namespace {
 
 using nlohmann::json;
+using platform::DatabaseRow;
+using platform::DatabaseValue;
+
+constexpr const char* kStateFile = "standin.db";
+constexpr std::int64_t kSchemaVersion = 1;
+
+constexpr const char* kSchema = R"(
+CREATE TABLE accounts(
+    id INTEGER PRIMARY KEY,
+    phone TEXT UNIQUE,               -- none for an account of a social sign-in
+    record TEXT NOT NULL,            -- the public user record, JSON
+    salt TEXT, hash TEXT, iterations INTEGER);
+CREATE TABLE sessions(
+    digest TEXT PRIMARY KEY,         -- SHA-256 of the token
+    account INTEGER NOT NULL,
+    expires INTEGER NOT NULL);       -- Unix milliseconds, as every time here
+CREATE INDEX sessions_of_account ON sessions(account);
+CREATE TABLE codes(
+    phone TEXT PRIMARY KEY,
+    code TEXT NOT NULL,
+    expires INTEGER NOT NULL);
+CREATE TABLE social_ids(
+    platform TEXT NOT NULL,          -- the record key: "qqOpenid", "wechatOpenid", "xinLangUid"
+    openid TEXT NOT NULL,
+    account INTEGER NOT NULL,
+    PRIMARY KEY(platform, openid));
+CREATE TABLE social_profiles(
+    platform TEXT NOT NULL,
+    openid TEXT NOT NULL,
+    profile TEXT NOT NULL,           -- JSON, for the account a first sign-in makes
+    PRIMARY KEY(platform, openid));
+CREATE TABLE feedbacks(
+    id INTEGER PRIMARY KEY,
+    account INTEGER NOT NULL,
+    title TEXT NOT NULL,
+    detail TEXT NOT NULL);
+CREATE TABLE complaints(
+    id INTEGER PRIMARY KEY,
+    account INTEGER NOT NULL,
+    accused TEXT NOT NULL,
+    reason TEXT NOT NULL,
+    descript TEXT NOT NULL);
+PRAGMA user_version = 1;
+)";
 
 // Every outcome with its code and text, in one table.
 struct OutcomeRow {
@@ -34,6 +86,8 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::BadGrant, .code = 11, .text = "授权信息不完整"},
     {.outcome = Outcome::SocialIdTaken, .code = 12, .text = "该账号已绑定其他用户"},
     {.outcome = Outcome::SocialTokenInvalid, .code = 13, .text = "授权已失效，请重新授权"},
+    {.outcome = Outcome::NotText, .code = 400, .text = "参数含有无效字符"},
+    {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -43,11 +97,11 @@ const OutcomeRow& rowOf(Outcome outcome) {
     throw std::logic_error("an outcome without a row");
 }
 
-long long millis(platform::WallTime t) {
+std::int64_t millis(platform::WallTime t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
-platform::WallTime fromMillis(long long ms) {
+platform::WallTime fromMillis(std::int64_t ms) {
     return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(std::chrono::milliseconds(ms)));
 }
 
@@ -55,33 +109,18 @@ std::int64_t integerOf(const json& value, const char* what) {
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!text.empty() && text.size() < 19 &&
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return std::stoll(text);
         }
     }
     throw std::runtime_error(fmt::format("{} is not a whole number", what));
 }
 
-json passwordToJson(const PasswordHash& password) {
-    if (password.hash.empty()) return nullptr;
-    return {{"salt", password.salt}, {"hash", password.hash}, {"iterations", password.iterations}};
-}
-
-PasswordHash passwordFromJson(const json& value) {
-    PasswordHash password;
-    if (value.is_null()) return password;
-    password.salt = value.at("salt").get<std::string>();
-    password.hash = value.at("hash").get<std::string>();
-    password.iterations = value.at("iterations").get<int>();
-    return password;
-}
-
-// A record read from a file: "_id" and "phone" made numbers, the rest as given.
-Account accountFromRecord(const json& record) {
+// A seed record: "_id" and "phone" made numbers, the rest as given.
+Account accountFromSeed(const json& record) {
     if (!record.is_object()) throw std::runtime_error("a user record is not an object");
-    // Accounts made by a social sign-in have an open id in place of a phone number.
-    const bool social = record.contains("qqOpenid") || record.contains("wechatOpenid") || record.contains("xinLangUid");
-    if (!record.contains("_id") || (!record.contains("phone") && !social)) {
+    if (!record.contains("_id") || !record.contains("phone")) {
         throw std::runtime_error("a user record lacks \"_id\" or \"phone\"");
     }
     Account account;
@@ -89,13 +128,57 @@ Account accountFromRecord(const json& record) {
     account.record.erase("token");
     account.record.erase("pwd");
     account.record["_id"] = integerOf(record["_id"], "a user's \"_id\"");
-    if (!record.contains("phone")) return account;
     const auto phone = integerOf(record["phone"], "a user's \"phone\"");
     account.record["phone"] = phone;
     if (!StandinState::isPhoneNumber(std::to_string(phone))) {
         throw std::runtime_error(fmt::format("user {} has no 11-digit phone number", account.id()));
     }
     return account;
+}
+
+Account accountOf(const DatabaseRow& row) {
+    Account account;
+    account.record = json::parse(row.text("record").value_or("{}"));
+    account.password.salt = row.text("salt").value_or("");
+    account.password.hash = row.text("hash").value_or("");
+    account.password.iterations = static_cast<int>(row.integer("iterations").value_or(0));
+    return account;
+}
+
+DatabaseValue textOrNull(const std::string& text) {
+    return text.empty() ? DatabaseValue(nullptr) : DatabaseValue(text);
+}
+
+// The folder of the state's file: the data folder, made or narrowed to be its owner's only, or
+// a new temporary folder (`temporary` true).
+std::filesystem::path stateFolder(const std::optional<std::filesystem::path>& dataDir, bool& temporary) {
+    temporary = !dataDir;
+    if (temporary) {
+        auto pattern = (std::filesystem::temp_directory_path() / "muyou-standin-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error(
+                fmt::format("cannot make a temporary folder in {}", std::filesystem::temp_directory_path().string()));
+        }
+        return pattern;  // mkdtemp makes it 0700
+    }
+    const bool existed = std::filesystem::exists(*dataDir);
+    std::filesystem::create_directories(*dataDir);
+    constexpr auto othersMay = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+    if ((std::filesystem::status(*dataDir).permissions() & othersMay) != std::filesystem::perms::none) {
+        std::filesystem::permissions(*dataDir, othersMay, std::filesystem::perm_options::remove);
+        if (existed) platform::logf("standin: {} was open to other users; now only its owner may use it", dataDir->string());
+    }
+    return *dataDir;
+}
+
+// Makes the state's file its owner's only before SQLite opens it (SQLite gives its WAL files
+// the mode of the database file).
+void ownerOnlyFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error(fmt::format("cannot make {}", file.string()));
+    ::close(fd);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace);
 }
 
 }  // namespace
@@ -120,158 +203,289 @@ void StandinState::giveImIdentity(Account& account) {
     if (!record.contains("mivuid")) record["mivuid"] = std::to_string(100000 + account.id());
 }
 
-StandinState StandinState::fromSeedUsers(const json& users) {
-    if (!users.is_array()) throw std::runtime_error("the users are not a list");
-    StandinState state;
-    for (const auto& record : users) {
-        auto account = accountFromRecord(record);
-        if (state.findByPhone(account.phone()) != nullptr) {
+// --- Opening
+
+std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, const json& seedUsers) {
+    if (!seedUsers.is_array()) throw std::runtime_error("the users are not a list");
+    std::vector<Account> seed;
+    std::set<std::string> phones;
+    for (const auto& record : seedUsers) {
+        auto account = accountFromSeed(record);
+        if (!phones.insert(account.phone()).second) {
             throw std::runtime_error(fmt::format("phone {} is seeded twice", account.phone()));
         }
         giveImIdentity(account);
-        state.nextId_ = std::max(state.nextId_, account.id() + 1);
-        state.accounts_.push_back(std::move(account));
+        seed.push_back(std::move(account));
     }
+
+    std::unique_ptr<StandinState> state(new StandinState());
+    state->sessionLifetime_ = options.sessionLifetime;
+    bool temporary = false;
+    const auto folder = stateFolder(options.dataDir, temporary);
+    if (temporary) state->temporaryFolder_ = folder;  // removed from here on, also on a throw
+    state->file_ = folder / kStateFile;
+    ownerOnlyFile(state->file_);
+
+    // A data folder's commits reach the disk before they are answered; a temporary file only has
+    // to outlive a crash of this process, which needs no flush of each commit.
+    using Sync = platform::DatabaseOptions::Sync;
+    auto opening = platform::Database::open(state->file_, platform::Database::Mode::openOrCreate,
+                                            {.sync = options.dataDir ? Sync::full : Sync::normal});
+    if (opening.error) throw std::runtime_error(fmt::format("cannot open the state: {}", opening.error->message));
+    state->db_ = std::move(opening.database);
+    // The wrapper opens files with a write-ahead log where it can; the state needs one.
+    const auto mode = state->rows("PRAGMA journal_mode");
+    if (mode.empty() || mode[0].text("journal_mode") != "wal") {
+        throw std::runtime_error(fmt::format("{} cannot keep a write-ahead log", state->file_.string()));
+    }
+
+    const auto version = state->rows("PRAGMA user_version").at(0).integer("user_version").value_or(0);
+    if (version == 0) {
+        state->createAndSeed(seed);
+    } else if (version != kSchemaVersion) {
+        throw std::runtime_error(fmt::format("{} is a state of another version ({})", state->file_.string(), version));
+    }
+
+    std::vector<json> records;
+    try {
+        for (const auto& row : state->rows("SELECT record FROM accounts ORDER BY id")) {
+            records.push_back(json::parse(row.text("record").value_or("")));
+        }
+    } catch (const json::exception& e) {
+        throw std::runtime_error(fmt::format("{} holds a record that is not JSON: {}", state->file_.string(), e.what()));
+    }
+    state->people_ = People::of(records);
     return state;
 }
 
-StandinState StandinState::fromJson(const json& saved) {
+StandinState::~StandinState() {
+    db_.reset();
+    if (!temporaryFolder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(temporaryFolder_, ec);
+    }
+}
+
+void StandinState::createAndSeed(const std::vector<Account>& seed) {
+    // Not through transaction(): a state that cannot be made stops the start with the reason.
+    execute("BEGIN IMMEDIATE");
     try {
-        StandinState state;
-        state.nextId_ = saved.at("nextId").get<std::int64_t>();
-        for (const auto& item : saved.at("accounts")) {
-            auto account = accountFromRecord(item.at("record"));
-            account.password = passwordFromJson(item.at("password"));
-            account.tokens = item.at("tokens").get<std::set<std::string>>();
-            state.accounts_.push_back(std::move(account));
+        if (const auto error = db_->executeScript(kSchema)) throw std::runtime_error(error->message);
+        for (const auto& account : seed) insertRow(account);
+        execute("COMMIT");
+    } catch (...) {
+        db_->execute("ROLLBACK");
+        throw;
+    }
+    changedRecords_.clear();
+}
+
+// --- Statements and transactions
+
+void StandinState::execute(const char* sql, const std::vector<DatabaseValue>& values) {
+    if (const auto error = db_->execute(sql, values)) throw std::runtime_error(error->message);
+}
+
+std::vector<DatabaseRow> StandinState::rows(const char* sql, const std::vector<DatabaseValue>& values) const {
+    auto result = db_->query(sql, values);
+    if (result.error) throw std::runtime_error(result.error->message);
+    return std::move(result.rows);
+}
+
+Outcome StandinState::transaction(const std::function<Outcome()>& change) {
+    changedRecords_.clear();
+    Outcome outcome = Outcome::Ok;
+    try {
+        execute("BEGIN IMMEDIATE");
+        try {
+            outcome = change();
+            execute("COMMIT");
+        } catch (...) {
+            db_->execute("ROLLBACK");  // after a failed COMMIT SQLite may have rolled back already
+            throw;
         }
-        for (const auto& [phone, code] : saved.at("codes").items()) {
-            state.codes_[phone] = IssuedCode{.code = code.at("code").get<std::string>(),
-                                             .expires = fromMillis(code.at("expires").get<long long>())};
-        }
-        return state;
-    } catch (const json::exception& e) {
-        throw std::runtime_error(fmt::format("the saved state is malformed: {}", e.what()));
+    } catch (const std::exception& e) {
+        changedRecords_.clear();
+        platform::logf("standin: a change could not be stored and was undone: {}", e.what());
+        return Outcome::StoreFailed;
     }
-}
-
-json StandinState::toJson() const {
-    json accounts = json::array();
-    for (const auto& account : accounts_) {
-        accounts.push_back({{"record", account.record},
-                            {"password", passwordToJson(account.password)},
-                            {"tokens", account.tokens}});
+    if (!changedRecords_.empty()) {
+        auto next = people()->with(changedRecords_);
+        changedRecords_.clear();
+        std::lock_guard lock(peopleMutex_);
+        people_ = std::move(next);
     }
-    json codes = json::object();
-    for (const auto& [phone, code] : codes_) {
-        codes[phone] = {{"code", code.code}, {"expires", millis(code.expires)}};
-    }
-    return {{"nextId", nextId_}, {"accounts", std::move(accounts)}, {"codes", std::move(codes)}};
+    return outcome;
 }
 
-Account* StandinState::findByPhone(const std::string& phone) {
-    if (phone.empty()) return nullptr;  // accounts of a social sign-in have no phone
-    const auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) { return a.phone() == phone; });
-    return it == accounts_.end() ? nullptr : &*it;
+std::shared_ptr<const People> StandinState::people() const {
+    std::lock_guard lock(peopleMutex_);
+    return people_;
 }
 
-const Account* StandinState::findByPhone(const std::string& phone) const {
-    return const_cast<StandinState*>(this)->findByPhone(phone);
+// --- Accounts and sessions
+
+std::optional<Account> StandinState::oneAccount(const char* sql, const std::vector<DatabaseValue>& values) const {
+    const auto found = rows(sql, values);
+    if (found.empty()) return std::nullopt;
+    return accountOf(found.front());
 }
 
-Account* StandinState::findByToken(const std::string& token) {
-    if (token.empty()) return nullptr;
-    const auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const Account& a) { return a.tokens.contains(token); });
-    return it == accounts_.end() ? nullptr : &*it;
+std::optional<Account> StandinState::findByPhone(const std::string& phone) const {
+    if (phone.empty()) return std::nullopt;  // accounts of a social sign-in have no phone
+    return oneAccount("SELECT record, salt, hash, iterations FROM accounts WHERE phone = ?", {phone});
+}
+
+std::optional<Account> StandinState::findBySession(const std::string& token, platform::WallTime now) const {
+    if (token.empty()) return std::nullopt;
+    return oneAccount(
+        "SELECT a.record, a.salt, a.hash, a.iterations FROM sessions s JOIN accounts a ON a.id = s.account "
+        "WHERE s.digest = ? AND s.expires > ?",
+        {sha256Hex(token), millis(now)});
+}
+
+void StandinState::insertRow(const Account& account) {
+    const auto phone = account.phone();
+    execute("INSERT INTO accounts(id, phone, record, salt, hash, iterations) VALUES(?, ?, ?, ?, ?, ?)",
+            {account.id(), textOrNull(phone), account.record.dump(), textOrNull(account.password.salt),
+             textOrNull(account.password.hash), std::int64_t{account.password.iterations}});
+    changedRecords_.push_back(account.record);
+}
+
+void StandinState::insertAccount(Account& account) {
+    account.record["_id"] = rows("SELECT coalesce(max(id), 0) + 1 AS next FROM accounts").at(0).integer("next").value_or(1);
+    giveImIdentity(account);
+    insertRow(account);
+}
+
+void StandinState::storeRecord(const Account& account) {
+    execute("UPDATE accounts SET record = ? WHERE id = ?", {account.record.dump(), account.id()});
+    changedRecords_.push_back(account.record);
+}
+
+void StandinState::storePassword(const Account& account) {
+    execute("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?",
+            {account.password.salt, account.password.hash, std::int64_t{account.password.iterations}, account.id()});
+}
+
+std::string StandinState::startSession(Account& account, platform::WallTime now) {
+    const auto token = randomHex(16);
+    const auto lifetime = std::chrono::duration_cast<platform::WallTime::duration>(sessionLifetime_);
+    execute("DELETE FROM sessions WHERE account = ? AND expires <= ?", {account.id(), millis(now)});
+    execute("INSERT INTO sessions(digest, account, expires) VALUES(?, ?, ?)",
+            {sha256Hex(token), account.id(), millis(now + lifetime)});
+    account.record["lastLogin"] = fmt::format("{:%Y-%m-%d %H:%M:%S}", std::chrono::floor<std::chrono::seconds>(now));
+    storeRecord(account);
+    return token;
+}
+
+void StandinState::endSessions(const Account& account) {
+    execute("DELETE FROM sessions WHERE account = ?", {account.id()});
+}
+
+bool StandinState::signedIn(std::int64_t id, platform::WallTime now) const {
+    return !rows("SELECT 1 FROM sessions WHERE account = ? AND expires > ? LIMIT 1", {id, millis(now)}).empty();
 }
 
 Outcome StandinState::checkCode(const std::string& phone, const std::string& code, platform::WallTime now) const {
-    const auto it = codes_.find(phone);
-    if (it == codes_.end()) return Outcome::NoCode;
-    if (now >= it->second.expires) return Outcome::CodeExpired;
-    if (it->second.code != code) return Outcome::WrongCode;
-    return Outcome::Ok;
+    const auto found = rows("SELECT code, expires FROM codes WHERE phone = ?", {phone});
+    if (found.empty()) return Outcome::NoCode;
+    if (millis(now) >= found[0].integer("expires").value_or(0)) return Outcome::CodeExpired;
+    return found[0].text("code") == code ? Outcome::Ok : Outcome::WrongCode;
 }
+
+// --- The operations
 
 Outcome StandinState::requestCode(const std::string& phone, bool forSignUp, const std::string& code,
                                   platform::WallTime expires) {
     if (!isPhoneNumber(phone)) return Outcome::BadPhone;
-    const bool registered = findByPhone(phone) != nullptr;
-    if (forSignUp && registered) return Outcome::PhoneRegistered;
-    if (!forSignUp && !registered) return Outcome::PhoneUnknown;
-    codes_[phone] = IssuedCode{.code = code, .expires = expires};
-    return Outcome::Ok;
+    return transaction([&] {
+        const bool registered = findByPhone(phone).has_value();
+        if (forSignUp && registered) return Outcome::PhoneRegistered;
+        if (!forSignUp && !registered) return Outcome::PhoneUnknown;
+        execute("INSERT OR REPLACE INTO codes(phone, code, expires) VALUES(?, ?, ?)",
+                {phone, code, millis(expires)});
+        return Outcome::Ok;
+    });
 }
 
 Outcome StandinState::signUp(const std::string& phone, const std::string& password, const std::string& code,
                              platform::WallTime now, AccountCreated* created) {
     if (!isPhoneNumber(phone)) return Outcome::BadPhone;
-    if (findByPhone(phone) != nullptr) return Outcome::PhoneRegistered;
-    if (const auto checked = checkCode(phone, code, now); checked != Outcome::Ok) return checked;
-    codes_.erase(phone);
+    return transaction([&] {
+        if (findByPhone(phone)) return Outcome::PhoneRegistered;
+        if (const auto checked = checkCode(phone, code, now); checked != Outcome::Ok) return checked;
+        execute("DELETE FROM codes WHERE phone = ?", {phone});
 
-    Account account;
-    account.record = {{"_id", nextId_++},
-                      {"phone", std::stoll(phone)},
-                      {"gender", 0},
-                      {"age", 0},
-                      {"balance", 0},
-                      {"containspaypwd", 0},
-                      {"popularCount", 0},
-                      {"price", 0},
-                      {"type", 0},
-                      {"friendCount", 0},
-                      {"status", 1},
-                      {"registerDate", millis(now)}};
-    account.password = hashPassword(password);
-    giveImIdentity(account);
-    if (created != nullptr) {
-        *created = AccountCreated{.id = account.id(),
-                                  .phone = phone,
-                                  .imId = account.record["personChatId"].get<std::string>(),
-                                  .imPassword = account.record["chatpwd"].get<std::string>()};
-    }
-    accounts_.push_back(std::move(account));
-    return Outcome::Ok;
+        Account account;
+        account.record = {{"phone", std::stoll(phone)},
+                          {"gender", 0},
+                          {"age", 0},
+                          {"balance", 0},
+                          {"containspaypwd", 0},
+                          {"popularCount", 0},
+                          {"price", 0},
+                          {"type", 0},
+                          {"friendCount", 0},
+                          {"status", 1},
+                          {"registerDate", millis(now)}};
+        account.password = hashPassword(password);
+        insertAccount(account);
+        if (created != nullptr) {
+            *created = AccountCreated{.id = account.id(),
+                                      .phone = phone,
+                                      .imId = account.record["personChatId"].get<std::string>(),
+                                      .imPassword = account.record["chatpwd"].get<std::string>()};
+        }
+        return Outcome::Ok;
+    });
 }
 
 Outcome StandinState::login(const std::string& phone, const std::string& password, platform::WallTime now,
                             json* record) {
-    auto* account = findByPhone(phone);
-    if (account == nullptr) return Outcome::PhoneUnknown;
-    if (!verifyPassword(password, account->password)) return Outcome::WrongPassword;
-    const auto token = randomHex(16);
-    account->tokens.insert(token);
-    account->record["lastLogin"] = fmt::format("{:%Y-%m-%d %H:%M:%S}", std::chrono::floor<std::chrono::seconds>(now));
-    if (record != nullptr) {
-        *record = account->record;
-        (*record)["token"] = token;
-    }
-    return Outcome::Ok;
+    return transaction([&] {
+        auto account = findByPhone(phone);
+        if (!account) return Outcome::PhoneUnknown;
+        if (!verifyPassword(password, account->password)) return Outcome::WrongPassword;
+        const auto token = startSession(*account, now);
+        if (record != nullptr) {
+            *record = account->record;
+            (*record)["token"] = token;
+        }
+        return Outcome::Ok;
+    });
 }
 
 Outcome StandinState::resetPassword(const std::string& phone, const std::string& code, const std::string& password,
                                     platform::WallTime now) {
-    auto* account = findByPhone(phone);
-    if (account == nullptr) return Outcome::PhoneUnknown;
-    if (const auto checked = checkCode(phone, code, now); checked != Outcome::Ok) return checked;
-    codes_.erase(phone);
-    account->password = hashPassword(password);
-    account->tokens.clear();
-    return Outcome::Ok;
+    return transaction([&] {
+        auto account = findByPhone(phone);
+        if (!account) return Outcome::PhoneUnknown;
+        if (const auto checked = checkCode(phone, code, now); checked != Outcome::Ok) return checked;
+        execute("DELETE FROM codes WHERE phone = ?", {phone});
+        account->password = hashPassword(password);
+        storePassword(*account);
+        endSessions(*account);
+        return Outcome::Ok;
+    });
 }
 
 Outcome StandinState::changePassword(const std::string& token, const std::string& oldPassword,
-                                     const std::string& newPassword) {
-    auto* account = findByToken(token);
-    if (account == nullptr) return Outcome::BadToken;
-    if (!verifyPassword(oldPassword, account->password)) return Outcome::WrongOldPassword;
-    account->password = hashPassword(newPassword);
-    account->tokens.clear();
-    return Outcome::Ok;
+                                     const std::string& newPassword, platform::WallTime now) {
+    return transaction([&] {
+        auto account = findBySession(token, now);
+        if (!account) return Outcome::BadToken;
+        if (!verifyPassword(oldPassword, account->password)) return Outcome::WrongOldPassword;
+        account->password = hashPassword(newPassword);
+        storePassword(*account);
+        endSessions(*account);
+        return Outcome::Ok;
+    });
 }
 
-AccountView StandinState::view(const Account& account) {
+// --- Views
+
+AccountView StandinState::view(const Account& account, bool signedIn) {
     const auto text = [&](const char* key) {
         const auto it = account.record.find(key);
         return it != account.record.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -281,25 +495,32 @@ AccountView StandinState::view(const Account& account) {
                        .nickname = text("nickname"),
                        .personChatId = text("personChatId"),
                        .chatpwd = text("chatpwd"),
-                       .signedIn = !account.tokens.empty()};
+                       .signedIn = signedIn};
 }
 
-std::vector<AccountView> StandinState::accounts() const {
+std::map<std::string, IssuedCode> StandinState::issuedCodes() const {
+    std::map<std::string, IssuedCode> codes;
+    for (const auto& row : rows("SELECT phone, code, expires FROM codes")) {
+        codes[row.text("phone").value_or("")] =
+            IssuedCode{.code = row.text("code").value_or(""), .expires = fromMillis(row.integer("expires").value_or(0))};
+    }
+    return codes;
+}
+
+std::vector<AccountView> StandinState::accounts(platform::WallTime now) const {
     std::vector<AccountView> views;
-    for (const auto& account : accounts_) views.push_back(view(account));
+    for (const auto& row : rows("SELECT a.record, EXISTS(SELECT 1 FROM sessions s WHERE s.account = a.id AND s.expires > ?) "
+                                "AS signed_in FROM accounts a ORDER BY a.id",
+                                {millis(now)})) {
+        views.push_back(view(accountOf(row), row.integer("signed_in").value_or(0) != 0));
+    }
     return views;
 }
 
-std::vector<nlohmann::json> StandinState::userRecords() const {
-    std::vector<nlohmann::json> records;
-    for (const auto& account : accounts_) records.push_back(account.record);
-    return records;
-}
-
-std::optional<AccountView> StandinState::account(const std::string& phone) const {
-    const auto* found = findByPhone(phone);
-    if (found == nullptr) return std::nullopt;
-    return view(*found);
+std::optional<AccountView> StandinState::account(const std::string& phone, platform::WallTime now) const {
+    const auto found = findByPhone(phone);
+    if (!found) return std::nullopt;
+    return view(*found, signedIn(found->id(), now));
 }
 
 }  // namespace muyou::standin

@@ -1,28 +1,42 @@
 #pragma once
-// The stand-in's accounts, SMS codes and sessions, and the rules of sign-up, sign-in and
-// passwords, apart from HTTP. Every operation answers with an Outcome; the service turns it
-// into the envelope's "errorCode" and "errormsg". Not thread-safe: the service locks around it.
+// The stand-in's accounts, sessions, SMS codes, feedback and reports, and the rules of sign-up,
+// sign-in and passwords, apart from HTTP. Every operation answers with an Outcome; the service
+// turns it into the envelope's "errorCode" and "errormsg".
+//
+// The state lives in one SQLite file (WAL) through the platform's database wrapper. Every
+// operation is one transaction and every value reaches SQLite bound. When any part of a change
+// cannot be stored (a statement fails, a record cannot be written as JSON), the transaction is
+// rolled back and the operation answers StoreFailed: what is stored and what was answered never
+// disagree, and the next operation starts from the last stored state.
 //
 // An account is its public record (the user record that a sign-in returns, keyed by the
-// client's field names, without "token") plus a salted password hash and its session tokens. A
-// code is issued per phone and stays valid until it expires or a sign-up or reset uses it. A
-// password change or reset ends every session of the account.
+// client's field names, without "token") plus a salted password hash. A session token is
+// accepted until it expires (the session lifetime after the sign-in) and ended by a password
+// change or reset; only its SHA-256 digest is stored. A code is issued per phone and stays
+// valid until it expires or a sign-up or reset uses it.
+//
+// Not thread-safe, except people(): the service locks around the rest.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Database.h"
 #include "standin/PasswordHash.h"
 #include "standin/StandinService.h"
 
 namespace muyou::standin {
+
+class People;
 
 enum class Outcome {
     Ok,
@@ -34,11 +48,13 @@ enum class Outcome {
     NoCode,            // no code was issued to the phone
     WrongCode,
     CodeExpired,
-    BadToken,          // no session with that token
+    BadToken,          // no session with that token, or an expired one
     WrongOldPassword,
     BadGrant,          // a social grant or sign-in without its open id or access token
     SocialIdTaken,     // the social account is bound to another account
     SocialTokenInvalid,  // an OAuth access token this service did not issue, or one expired
+    NotText,           // a field's name or value is not UTF-8 text
+    StoreFailed,       // the change could not be stored and was undone
 };
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
@@ -48,20 +64,31 @@ std::string refusalText(Outcome outcome);
 struct Account {
     nlohmann::json record;  // the public user record; "phone" is a number, "_id" an integer
     PasswordHash password;  // empty: the account cannot sign in with a password until a reset
-    std::set<std::string> tokens;
 
     std::int64_t id() const;
     std::string phone() const;
 };
 
+// Where the state is kept, and for how long a session lasts.
+struct StateOptions {
+    // The folder of the state's file (made, or narrowed, to be its owner's only; the file is
+    // the owner's only too). Every commit there reaches the disk before it is acknowledged.
+    // None: a temporary folder of its own, removed with the state.
+    std::optional<std::filesystem::path> dataDir;
+    // How long a sign-in's session token is accepted.
+    platform::Duration sessionLifetime = std::chrono::hours(24 * 30);
+};
+
 class StandinState {
 public:
-    // Seeded accounts from a list of user records (users.json). A record needs "_id" and
-    // "phone"; it gets an IM identity when it has none. Throws std::runtime_error otherwise.
-    static StandinState fromSeedUsers(const nlohmann::json& users);
-    // The state as toJson() wrote it. Throws std::runtime_error when malformed.
-    static StandinState fromJson(const nlohmann::json& saved);
-    nlohmann::json toJson() const;
+    // Opens the state's file, creating it when missing. A new file is seeded with the accounts
+    // of a list of user records (users.json): a record needs "_id" and "phone" and gets an IM
+    // identity when it has none. Throws std::runtime_error when the seed is malformed, or the
+    // file cannot be made, opened or written, or is not a state of this service.
+    static std::unique_ptr<StandinState> open(const StateOptions& options, const nlohmann::json& seedUsers);
+    ~StandinState();
+    StandinState(const StandinState&) = delete;
+    StandinState& operator=(const StandinState&) = delete;
 
     // "isSingn" (forSignUp): a registered phone is refused; otherwise an unknown phone is.
     Outcome requestCode(const std::string& phone, bool forSignUp, const std::string& code,
@@ -75,17 +102,22 @@ public:
     Outcome resetPassword(const std::string& phone, const std::string& code, const std::string& password,
                           platform::WallTime now);
     Outcome changePassword(const std::string& token, const std::string& oldPassword,
-                           const std::string& newPassword);
+                           const std::string& newPassword, platform::WallTime now);
 
-    std::map<std::string, IssuedCode> issuedCodes() const { return codes_; }
-    std::vector<AccountView> accounts() const;
-    std::optional<AccountView> account(const std::string& phone) const;
-    // The public user records of every account, in account order (for the lists of people).
-    std::vector<nlohmann::json> userRecords() const;
+    std::map<std::string, IssuedCode> issuedCodes() const;
+    // `signedIn` is whether the account holds a session that has not expired at `now`.
+    std::vector<AccountView> accounts(platform::WallTime now) const;
+    std::optional<AccountView> account(const std::string& phone, platform::WallTime now) const;
+    // The people of the home list: a snapshot of every account's public record, replaced after
+    // each stored change of a record. Thread-safe.
+    std::shared_ptr<const People> people() const;
+
+    // The state's file.
+    const std::filesystem::path& file() const { return file_; }
 
     static bool isPhoneNumber(const std::string& phone);
 
-    // --- Social accounts (QQ, WeChat, Weibo) ---
+    // --- Social accounts (QQ, WeChat, Weibo; StandinSocial.cpp) ---
     // A social account is found by its open id under the platform's record key ("qqOpenid",
     // "wechatOpenid", "xinLangUid"); one made by a first sign-in has no phone and no password.
     // A grant with a session token binds the open id to that session's account (refused when
@@ -93,34 +125,59 @@ public:
     // head image) for the account a first sign-in makes. `info` is the grant's user information
     // with its open id under `idField` ("openid" or "uid").
     Outcome socialGrant(const std::string& recordKey, const std::string& idField, const nlohmann::json& info,
-                        const std::string& sessionToken);
+                        const std::string& sessionToken, platform::WallTime now);
     // Finds or makes the account of the open id; `record` as for login().
     Outcome socialSignIn(const std::string& recordKey, const std::string& openid, platform::WallTime now,
                          nlohmann::json* record);
 
-    // --- Feedback and reports (StandinForms.cpp), kept in memory only ---
-    // Keeps what the session's account sends; BadToken when no account holds the token.
-    Outcome saveFeedback(const std::string& token, const std::string& title, const std::string& detail);
+    // --- Feedback and reports (StandinForms.cpp) ---
+    // Keeps what the session's account sends; BadToken when no session holds the token.
+    Outcome saveFeedback(const std::string& token, const std::string& title, const std::string& detail,
+                         platform::WallTime now);
     Outcome saveComplaint(const std::string& token, const std::string& beComplainUser, const std::string& reason,
-                          const std::string& descript);
-    const std::vector<ReceivedFeedback>& feedbacks() const { return feedbacks_; }
-    const std::vector<ReceivedComplaint>& complaints() const { return complaints_; }
+                          const std::string& descript, platform::WallTime now);
+    std::vector<ReceivedFeedback> feedbacks() const;
+    std::vector<ReceivedComplaint> complaints() const;
 
 private:
-    Account* findByPhone(const std::string& phone);
-    const Account* findByPhone(const std::string& phone) const;
-    Account* findByToken(const std::string& token);
+    StandinState() = default;
+
+    // Runs `change` as one transaction: committed when it returns (whatever its outcome), rolled
+    // back when it or the commit throws, which answers StoreFailed. The records it changed
+    // reach the snapshot of people only after the commit.
+    Outcome transaction(const std::function<Outcome()>& change);
+
+    // The statements, throwing std::runtime_error on a failure.
+    void execute(const char* sql, const std::vector<platform::DatabaseValue>& values = {});
+    std::vector<platform::DatabaseRow> rows(const char* sql, const std::vector<platform::DatabaseValue>& values = {}) const;
+
+    void createAndSeed(const std::vector<Account>& seed);
+    // The one account the query's rows give (columns record, salt, hash, iterations), or none.
+    std::optional<Account> oneAccount(const char* sql, const std::vector<platform::DatabaseValue>& values) const;
+    std::optional<Account> findByPhone(const std::string& phone) const;
+    std::optional<Account> findBySession(const std::string& token, platform::WallTime now) const;
+    std::optional<std::int64_t> socialHolder(const std::string& recordKey, const std::string& openid) const;
+    // A new account gets the next id, an IM identity and its row.
+    void insertAccount(Account& account);
+    void insertRow(const Account& account);
+    void storeRecord(const Account& account);
+    void storePassword(const Account& account);
+    // A new session for the account: its token, after "lastLogin" is set and stored.
+    std::string startSession(Account& account, platform::WallTime now);
+    void endSessions(const Account& account);
     // NoCode, CodeExpired, WrongCode or Ok.
     Outcome checkCode(const std::string& phone, const std::string& code, platform::WallTime now) const;
-    static AccountView view(const Account& account);
+    bool signedIn(std::int64_t id, platform::WallTime now) const;
+    static AccountView view(const Account& account, bool signedIn);
     static void giveImIdentity(Account& account);
 
-    std::vector<Account> accounts_;
-    std::map<std::string, IssuedCode> codes_;
-    std::int64_t nextId_ = 1;
-    std::map<std::string, nlohmann::json> socialProfiles_;  // "<record key>:<open id>" -> profile
-    std::vector<ReceivedFeedback> feedbacks_;
-    std::vector<ReceivedComplaint> complaints_;
+    std::filesystem::path temporaryFolder_;  // removed with the state; empty for a data folder
+    std::filesystem::path file_;
+    std::unique_ptr<platform::Database> db_;
+    platform::Duration sessionLifetime_{};
+    std::vector<nlohmann::json> changedRecords_;  // by the transaction under way
+    mutable std::mutex peopleMutex_;
+    std::shared_ptr<const People> people_;
 };
 
 }  // namespace muyou::standin

@@ -47,9 +47,12 @@ protected:
     // Signs a new account up at the stand-in and puts its session (with its token) in place.
     void signIn(const std::string& phone = "15900000001", const std::string& password = "secret1") {
         const Json code = {{"phone", phone}, {"isSingn", "1"}};
-        const Json signUp = {{"phone", phone}, {"pwd", password}, {"phoneCode", "123456"}};
         const Json login = {{"phone", phone}, {"pwd", password}};
         ASSERT_TRUE(call("user/getphonecode", code).has_value());
+        // The code the stand-in issued to the phone, fixed by a setting or not.
+        const auto issued = standin.issuedCodes();
+        ASSERT_TRUE(issued.contains(phone));
+        const Json signUp = {{"phone", phone}, {"pwd", password}, {"phoneCode", issued.at(phone).code}};
         ASSERT_TRUE(call("user/signup", signUp).has_value());
         const auto user = call("user/login", login);
         ASSERT_TRUE(user && user->is_object());

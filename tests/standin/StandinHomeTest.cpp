@@ -37,7 +37,7 @@ std::vector<std::int64_t> idsOf(const json& page) {
 json query(HomeFields fields) {
     fields.emplace("pageSize", "10");
     if (!fields.contains("from")) fields.emplace("from", "0");
-    return homePage(people(), fields, [](const std::string& name) { return "http://host/" + name; });
+    return homePage(*People::of(people()), fields, [](const std::string& name) { return "http://host/" + name; });
 }
 
 TEST(StandinHomePage, eachFieldNarrowsTheListAndStarredPeopleComeFirst) {
@@ -70,7 +70,7 @@ TEST(StandinHomePage, eachFieldNarrowsTheListAndStarredPeopleComeFirst) {
 
 TEST(StandinHomePage, pagesFollowFromAndOneMeansAfterTheStarredPeople) {
     const auto page = [](const char* from, const char* size) {
-        return idsOf(homePage(people(), {{"from", from}, {"pageSize", size}}, [](const std::string& n) { return n; }));
+        return idsOf(homePage(*People::of(people()), {{"from", from}, {"pageSize", size}}, [](const std::string& n) { return n; }));
     };
     EXPECT_EQ(page("0", "2"), (std::vector<std::int64_t>{4, 5}));
     EXPECT_EQ(page("1", "2"), (std::vector<std::int64_t>{1, 2}));  // the last row was starred
@@ -92,6 +92,38 @@ TEST(StandinHomePage, aPersonCarriesTheRowFieldsAndNothingPrivate) {
     EXPECT_EQ(person["personalImage"], "http://host/photos/user5.png");
     EXPECT_FALSE(person.contains("phone"));
     EXPECT_FALSE(person.contains("chatpwd"));
+}
+
+TEST(StandinHomePage, nearestFirstPagesFollowTheSameOrder) {
+    const auto page = [](const char* from, const char* size) {
+        return idsOf(homePage(*People::of(people()),
+                              {{"from", from}, {"pageSize", size}, {"orderByDist", "true"}, {"lat", "10"}, {"lon", "10"}},
+                              [](const std::string& n) { return n; }));
+    };
+    EXPECT_EQ(page("0", "2"), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(page("2", "2"), (std::vector<std::int64_t>{2, 4}));
+    EXPECT_EQ(page("4", "2"), (std::vector<std::int64_t>{5}));
+    EXPECT_EQ(page("1", "10"), (std::vector<std::int64_t>{2, 4, 5})) << "past as many rows as there are starred people";
+    EXPECT_EQ(page("9", "2"), (std::vector<std::int64_t>{}));
+}
+
+TEST(StandinHomePage, aSnapshotWithChangedRecordsReplacesThemByIdAndAddsNewOnes) {
+    const auto before = People::of(people());
+    auto changed = people()[0];  // person 1 becomes starred
+    changed["star"] = 2;
+    const json added = {{"_id", 6}, {"area", 100}, {"gender", 1}, {"age", 30}};
+    auto addedLater = added;
+    addedLater["star"] = 0;
+    const auto after = before->with({added, changed, addedLater});
+    const auto ids = [](const People& p) {
+        std::vector<std::int64_t> out;
+        for (const auto& person : p.inOrder()) out.push_back(person.id);
+        return out;
+    };
+    EXPECT_EQ(ids(*after), (std::vector<std::int64_t>{1, 4, 5, 2, 3, 6})) << "one person for each id";
+    EXPECT_EQ(ids(*before), (std::vector<std::int64_t>{4, 5, 1, 2, 3})) << "the old snapshot stays as it was";
+    EXPECT_EQ(idsOf(homePage(*after, {{"from", "1"}, {"pageSize", "10"}}, [](const std::string& n) { return n; })),
+              (std::vector<std::int64_t>{2, 3, 6}));
 }
 
 class StandinHomeOverHttp : public platform::test::Fixture {

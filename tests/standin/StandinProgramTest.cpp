@@ -1,17 +1,23 @@
 // The muyou-standin program as scripts start it: one line with the URL on standard output,
-// state kept in --data across runs, a clean stop on SIGTERM.
+// state kept in --data across runs (even across a kill), a clean stop on SIGTERM.
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -27,22 +33,34 @@ fs::path programPath() {
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "muyou-standin";
 }
 
-// A running muyou-standin with its standard output on a pipe.
+// A running muyou-standin with its standard output on a pipe. `env` ("NAME=value") is added to
+// this process's environment for it.
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& args) {
+    explicit Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         const auto path = programPath().string();
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        const auto replaced = [&](std::string_view variable) {
+            return std::any_of(env.begin(), env.end(), [&](const std::string& mine) {
+                return variable.substr(0, variable.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+            });
+        };
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (!replaced(*variable)) envp.push_back(*variable);
+        }
+        for (const auto& variable : env) envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fds[1], STDOUT_FILENO);
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, STDERR_FILENO);
-            execv(path.c_str(), argv.data());
+            execve(path.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         close(fds[1]);
@@ -98,6 +116,9 @@ json post(int port, const std::string& path, const httplib::Params& fields) {
     return json::parse(result->body);
 }
 
+// The code the programs of these tests send to every phone.
+const std::string kFixedCode = "StandinSmsCode=123456";
+
 class StandinProgramTest : public platform::test::Fixture {
 protected:
     void SetUp() override {
@@ -123,7 +144,7 @@ protected:
 TEST_F(StandinProgramTest, itPrintsItsURLKeepsItsDataAcrossRunsAndStopsCleanly) {
     const auto data = (home() / "data").string();
     {
-        Program program({"--port", "0", "--data", data});
+        Program program({"--port", "0", "--data", data}, {kFixedCode});
         const int port = startAndReadPort(program);
         ASSERT_GT(port, 0);
         ASSERT_EQ(post(port, "user/getphonecode", {{"phone", "13912345678"}, {"isSingn", "1"}})["errorCode"], 0);
@@ -137,6 +158,81 @@ TEST_F(StandinProgramTest, itPrintsItsURLKeepsItsDataAcrossRunsAndStopsCleanly) 
         EXPECT_EQ(post(port, "user/login", {{"phone", "13912345678"}, {"pwd", "secret1"}})["errorCode"], 0);
         EXPECT_EQ(program.stop(SIGINT), 0);
     }
+}
+
+TEST_F(StandinProgramTest, aKillDuringAStormOfSignUpsLosesNoSignUpThatWasAnswered) {
+    const auto data = (home() / "data").string();
+    constexpr int kClients = 4;
+    constexpr int kAnsweredBeforeTheKill = 24;
+    std::vector<std::string> answered;  // the phones whose sign-up got a success reply
+    {
+        Program program({"--data", data}, {kFixedCode});
+        const int port = startAndReadPort(program);
+        ASSERT_GT(port, 0);
+        std::mutex mutex;
+        std::condition_variable enough;
+        std::atomic<bool> refused{false};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                httplib::Client client("127.0.0.1", port);
+                client.set_keep_alive(true);
+                for (int i = 0; i < 1000; ++i) {
+                    const auto phone = fmt::format("177{:02}{:06}", c, i);  // no seeded user has one
+                    // No answer: the program is gone.
+                    if (!client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", phone}, {"isSingn", "1"}})) break;
+                    const auto signUp = client.Post(
+                        "/muyou/user/signup", httplib::Params{{"phone", phone}, {"pwd", "pw" + phone}, {"phoneCode", "123456"}});
+                    if (!signUp) break;
+                    const auto reply = json::parse(signUp->body, nullptr, false);
+                    if (!reply.is_object() || reply["errorCode"] != 0) {
+                        ADD_FAILURE() << phone << ": " << signUp->body;
+                        refused = true;
+                        break;
+                    }
+                    std::lock_guard lock(mutex);
+                    answered.push_back(phone);
+                    enough.notify_all();
+                }
+                enough.notify_all();
+            });
+        }
+        {
+            std::unique_lock lock(mutex);
+            const bool reached = enough.wait_for(lock, std::chrono::seconds(60), [&] {
+                return answered.size() >= static_cast<std::size_t>(kAnsweredBeforeTheKill) || refused;
+            });
+            EXPECT_TRUE(reached) << "the sign-ups did not come in time";
+        }
+        program.stop(SIGKILL);  // with sign-ups on the wire
+        for (auto& client : clients) client.join();
+        ASSERT_FALSE(refused) << "a sign-up was refused";
+    }
+    ASSERT_GE(answered.size(), static_cast<std::size_t>(kAnsweredBeforeTheKill));
+
+    Program program({"--data", data}, {kFixedCode});
+    const int port = startAndReadPort(program);
+    ASSERT_GT(port, 0);
+    for (const auto& phone : answered) {
+        SCOPED_TRACE(phone);
+        EXPECT_EQ(post(port, "user/login", {{"phone", phone}, {"pwd", "pw" + phone}})["errorCode"], 0);
+    }
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+}
+
+TEST_F(StandinProgramTest, withoutADataFolderItsStateLeavesNothingBehindAfterItStops) {
+    const auto temporary = home() / "tmp";
+    fs::create_directories(temporary);
+    Program program({}, {"TMPDIR=" + temporary.string()});
+    const int port = startAndReadPort(program);
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(post(port, "user/getphonecode", {{"phone", "13912345678"}, {"isSingn", "1"}})["errorCode"], 0);
+    const std::vector<fs::path> folders{fs::directory_iterator(temporary), fs::directory_iterator()};
+    ASSERT_EQ(folders.size(), 1u) << "the state is in a temporary folder of its own";
+    EXPECT_TRUE(fs::exists(folders[0] / "standin.db"));
+
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+    EXPECT_TRUE(fs::is_empty(temporary));
 }
 
 TEST_F(StandinProgramTest, badArgumentsAreRefusedWithUsage) {

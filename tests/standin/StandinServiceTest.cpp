@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Database.h"
+#include "platform/core/Settings.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinService.h"
 
@@ -346,7 +348,7 @@ TEST_F(StandinServiceTest, unknownPathsAndOddBodiesGetAnEnvelope) {
         {"a JSON body instead of a form", "/muyou/user/login", R"({"phone":"13800000001"})", "application/json", 200, "缺少参数"},
         {"an empty body", "/muyou/user/signup", "", "application/x-www-form-urlencoded", 200, "缺少参数"},
         {"a phone that is not UTF-8", "/muyou/user/getphonecode", "phone=%FF%FE&isSingn=1",
-         "application/x-www-form-urlencoded", 200, "手机号格式不正确"},
+         "application/x-www-form-urlencoded", 200, "参数含有无效字符"},
         {"a broken escape", "/muyou/user/login", "phone=%G1&pwd=%", "application/x-www-form-urlencoded", 200,
          "手机号未注册或绑定"},
     };
@@ -376,8 +378,11 @@ TEST_F(StandinServiceTest, withADataFolderTheStateSurvivesARestart) {
     signUp(kNewPhone, "secret1");
     ASSERT_EQ(post("user/getphonecode", {{"phone", "15011112222"}, {"isSingn", "1"}})["errorCode"], 0);
     const auto token = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
-    const auto saved = readFile(*dataDir_ / "state.json");
-    EXPECT_EQ(saved.find("secret1"), std::string::npos) << "no password in clear";
+    EXPECT_EQ(service().stateFile(), *dataDir_ / "standin.db");
+    for (const char* file : {"standin.db", "standin.db-wal"}) {
+        const auto saved = readFile(*dataDir_ / file);
+        EXPECT_EQ(saved.find("secret1"), std::string::npos) << "no password in clear in " << file;
+    }
 
     startService();
     EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
@@ -392,6 +397,167 @@ TEST_F(StandinServiceTest, withADataFolderTheStateSurvivesARestart) {
     EXPECT_EQ(login(kNewPhone, "secret2")["errormsg"], "手机号未注册或绑定");
 }
 
+TEST_F(StandinServiceTest, textThatIsNotUtf8IsRefusedBeforeAnythingIsKept) {
+    dataDir_ = home() / "data";
+    startService();
+    signUp(kNewPhone, "secret1");
+    const auto token = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
+    ASSERT_EQ(post("user/getphonecode", {{"phone", "13900000001"}, {"isSingn", "1"}})["errorCode"], 0);
+    const auto accountsBefore = service().accounts();
+    const auto codesBefore = service().issuedCodes();
+    const std::string badGrant =
+        std::string(R"({"openid": "qq-1", "access_token": "t", "nickname": "阿)") + "\xff\xfe" + R"("})";
+
+    const struct {
+        const char* what;
+        const char* path;
+        httplib::Params fields;
+    } rows[] = {
+        {"a QQ open id", "QQLogin.do", {{"openid", "\xff\xfe"}, {"accessToken", "t"}}},
+        {"a Weibo uid with an overlong slash", "xinLangLogin.do", {{"openid", "wb\xc0\xaf"}, {"accessToken", "t"}}},
+        {"a nickname in a grant", "QQGrant.do", {{"jsonObejct", badGrant}}},
+        {"a password with a surrogate", "user/signup", {{"phone", "13900000001"}, {"pwd", "pw\xed\xa0\x80"}, {"phoneCode", "246810"}}},
+        {"a field's name", "user/getphonecode", {{"phone", "13900000002"}, {"isSingn\xff", "1"}}},
+        {"a cut Chinese character", "feedback/findfeedbacksave", {{"token", token}, {"title", "me"}, {"detail", "你\xe5\xa5"}}},
+        {"a code above U+10FFFF", "user/updatePassword", {{"token", token}, {"oldPwd", "secret1"}, {"pwd", "\xf4\x90\x80\x80"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto reply = post(row.path, row.fields);
+        EXPECT_EQ(reply["errorCode"], 400);
+        EXPECT_EQ(reply["errormsg"], "参数含有无效字符");
+    }
+
+    httplib::Client client("127.0.0.1", service().port());
+    {
+        SCOPED_TRACE("a text part of a multipart form");
+        const auto reply = client.Post("/muyou/feedback/findfeedbacksave",
+                                       httplib::MultipartFormDataItems{{"token", token, "", ""},
+                                                                       {"title", "me", "", ""},
+                                                                       {"detail", "\xff", "", ""}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(json::parse(reply->body)["errorCode"], 400);
+    }
+    {
+        SCOPED_TRACE("a report's query");
+        const auto reply = client.Get(("/muyou/complain/findcomplainsave?token=" + token + "&beComplainUser=%FF").c_str());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(json::parse(reply->body)["errorCode"], 400);
+    }
+    {
+        SCOPED_TRACE("the feedback page's query");
+        const auto reply = client.Get("/muyou/feedback/page?desc=%FE");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(json::parse(reply->body)["code"], 400);
+    }
+    {
+        SCOPED_TRACE("the WeChat open platform's query");
+        const auto reply = client.Get("/wechat/sns/userinfo?access_token=t&openid=%FF%FE");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 400);
+    }
+
+    // Nothing of them was kept: no account, no code issued or spent, no feedback, no report.
+    const auto phones = [](const std::vector<AccountView>& accounts) {
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        for (const auto& account : accounts) out.emplace_back(account.id, account.phone);
+        return out;
+    };
+    EXPECT_EQ(phones(service().accounts()), phones(accountsBefore));
+    ASSERT_EQ(service().issuedCodes().size(), codesBefore.size());
+    EXPECT_EQ(service().issuedCodes().at("13900000001").code, codesBefore.at("13900000001").code);
+    EXPECT_TRUE(service().feedbacks().empty());
+    EXPECT_TRUE(service().complaints().empty());
+
+    // Every later request is served and kept as before, across a restart too.
+    const auto qqReply = client.Get("/qq/oauth2.0/token", {{"grant_type", "authorization_code"}, {"code", "qq-1"}},
+                                    httplib::Headers{});
+    ASSERT_TRUE(qqReply);
+    const auto qq = json::parse(qqReply->body);
+    EXPECT_EQ(post("QQLogin.do", {{"openid", qq["openid"].get<std::string>()},
+                                  {"accessToken", qq["access_token"].get<std::string>()}})["errorCode"],
+              0);
+    EXPECT_EQ(post("user/signup", {{"phone", "13900000001"}, {"pwd", "secret2"}, {"phoneCode", "246810"}})["errorCode"], 0);
+    EXPECT_EQ(post("feedback/findfeedbacksave", {{"token", token}, {"title", "me"}, {"detail", "你好"}})["errorCode"], 0);
+    startService();
+    EXPECT_EQ(service().accounts().size(), accountsBefore.size() + 2);
+    EXPECT_EQ(login("13900000001", "secret2")["errorCode"], 0);
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
+    EXPECT_EQ(service().feedbacks().size(), 1u);
+}
+
+TEST_F(StandinServiceTest, aChangeThatCannotBeStoredIsUndoneAndAnsweredWithAnError) {
+    dataDir_ = home() / "data";
+    startService();
+    const auto listed = [&] {
+        std::vector<std::int64_t> ids;
+        const auto page = post("user/homepage", {{"from", "0"}, {"pageSize", "50"}});
+        for (const auto& person : page["data"]) {
+            ids.push_back(person["id"].get<std::int64_t>());
+        }
+        return ids;
+    };
+    ASSERT_EQ(post("user/getphonecode", {{"phone", kNewPhone}, {"isSingn", "1"}})["errorCode"], 0);
+    const auto accountsBefore = service().accounts().size();
+    const auto listBefore = listed();
+
+    // Another connection to the state's file makes the writing of a new account fail, as a full
+    // disk would.
+    auto opening = platform::Database::open(service().stateFile(), platform::Database::Mode::openExisting);
+    ASSERT_TRUE(opening.database) << opening.error->message;
+    auto& other = *opening.database;
+    ASSERT_FALSE(other.execute("CREATE TRIGGER full_disk BEFORE INSERT ON accounts BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+
+    const auto failed = post("user/signup", {{"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", "246810"}});
+    EXPECT_EQ(failed["errorCode"], 500);
+    EXPECT_EQ(failed["errormsg"], "服务器内部错误");
+    EXPECT_FALSE(service().account(kNewPhone).has_value());
+    EXPECT_EQ(service().accounts().size(), accountsBefore);
+    EXPECT_TRUE(service().issuedCodes().contains(kNewPhone)) << "the code was not spent by the undone sign-up";
+    EXPECT_EQ(listed(), listBefore) << "the home list did not take the undone account";
+    EXPECT_TRUE(created_.empty()) << "no IM account is made for it";
+    EXPECT_EQ(login(kNewPhone, "secret1")["errormsg"], "手机号未注册或绑定");
+
+    // Once the file takes writes again, the same code signs the phone up, and it is kept.
+    ASSERT_FALSE(other.execute("DROP TRIGGER full_disk"));
+    opening.database.reset();
+    EXPECT_EQ(post("user/signup", {{"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", "246810"}})["errorCode"], 0);
+    EXPECT_EQ(listed().size(), listBefore.size() + 1);
+    startService();
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
+    EXPECT_EQ(service().accounts().size(), accountsBefore + 1);
+}
+
+TEST_F(StandinServiceTest, sessionsLastTheSettingsNumberOfDays) {
+    const struct {
+        std::optional<std::string> sessionDays;
+        double expectedDays;
+    } rows[] = {
+        {std::nullopt, 30}, {"7", 7}, {"0.5", 0.5}, {"a week", 30}, {"0", 30}, {"-3", 30}, {"inf", 30},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sessionDays.value_or("(none)"));
+        platform::Settings::set("StandinSessionDays", row.sessionDays);
+        const StandinOptions options;
+        EXPECT_DOUBLE_EQ(options.sessionLifetime.count(), row.expectedDays * 24 * 3600);
+    }
+    platform::Settings::set("StandinSessionDays", std::nullopt);
+
+    // Over HTTP: a token is refused once its lifetime has passed on the service's clock.
+    auto shortLived = options();
+    shortLived.sessionLifetime = platform::Duration(3600);
+    service_ = std::make_unique<StandinService>(shortLived);
+    service_->start();
+    signUp(kNewPhone, "secret1");
+    const auto token = login(kNewPhone, "secret1")["data"]["token"].get<std::string>();
+    clock_.advance(3599);
+    EXPECT_EQ(post("feedback/findfeedbacksave", {{"token", token}, {"title", "me"}, {"detail", "a"}})["errorCode"], 0);
+    EXPECT_TRUE(service().account(kNewPhone)->signedIn);
+    clock_.advance(1);
+    EXPECT_EQ(post("feedback/findfeedbacksave", {{"token", token}, {"title", "me"}, {"detail", "b"}})["errormsg"], "token错误");
+    EXPECT_FALSE(service().account(kNewPhone)->signedIn);
+}
+
 TEST_F(StandinServiceTest, aBrokenSeedOrSavedStateStopsTheStartWithAReason) {
     struct Row {
         const char* what;
@@ -404,8 +570,8 @@ TEST_F(StandinServiceTest, aBrokenSeedOrSavedStateStopsTheStartWithAReason) {
         {"a user without a phone", "users.json", R"([{"_id": 1}])"},
         {"two users with one phone", "users.json", R"([{"_id": 1, "phone": 13800000001}, {"_id": 2, "phone": "13800000001"}])"},
         {"cities that are not a list", "cities.json", R"({"110100": "北京市"})"},
-        {"a saved state that is not JSON", "data/state.json", "{"},
-        {"a saved state without accounts", "data/state.json", R"({"nextId": 1, "codes": {}})"},
+        {"a saved state that is not a database", "data/standin.db",
+         "{\"accounts\": [], \"nextId\": 1, \"codes\": {}, \"this\": \"is a text file, not a database of the service\"}"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

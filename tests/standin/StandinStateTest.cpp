@@ -1,0 +1,208 @@
+// The stand-in's state apart from HTTP: kept in its SQLite file change by change, a change that
+// cannot be stored undone without harm to the next ones, and sessions that expire.
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/testing/Fixture.h"
+#include "standin/StandinHome.h"
+#include "standin/StandinState.h"
+
+namespace muyou::standin {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kCode = "135246";
+
+json seedUsers() {
+    return json::array({{{"_id", 1}, {"phone", 13800000001}, {"nickname", "小柚"}},
+                        {{"_id", 2}, {"phone", "13800000002"}, {"nickname", "阿杰"}, {"star", 1}}});
+}
+
+std::string bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
+
+class StandinStateTest : public platform::test::Fixture {
+protected:
+    std::unique_ptr<StandinState> open(platform::Duration sessionLifetime = 30 * 24h) {
+        return StandinState::open({.dataDir = home() / "data", .sessionLifetime = sessionLifetime}, seedUsers());
+    }
+
+    Outcome signUp(StandinState& state, const std::string& phone, const std::string& password) {
+        const auto code = state.requestCode(phone, true, kCode, now + 5min);
+        if (code != Outcome::Ok) return code;
+        return state.signUp(phone, password, kCode, now, nullptr);
+    }
+
+    std::string login(StandinState& state, const std::string& phone, const std::string& password) {
+        json record;
+        EXPECT_EQ(state.login(phone, password, now, &record), Outcome::Ok) << phone;
+        return record.value("token", std::string());
+    }
+
+    static std::vector<std::int64_t> idsOf(const std::vector<AccountView>& accounts) {
+        std::vector<std::int64_t> ids;
+        for (const auto& account : accounts) ids.push_back(account.id);
+        return ids;
+    }
+
+    platform::WallTime now{std::chrono::seconds(1'800'000'000)};
+};
+
+TEST_F(StandinStateTest, aSignInThatCannotBeStoredIsUndoneAndEveryLaterChangeIsKeptAcrossARestart) {
+    auto state = open();
+    ASSERT_EQ(signUp(*state, "13900000001", "secret1"), Outcome::Ok);
+    const auto accountsBefore = idsOf(state->accounts(now));
+    const auto peopleBefore = state->people()->inOrder().size();
+
+    // A QQ sign-in whose open id is not UTF-8: its account cannot be written down.
+    json record;
+    {
+        platform::LogCapture log;
+        EXPECT_EQ(state->socialSignIn("qqOpenid", "qq\xff\xfe", now, &record), Outcome::StoreFailed);
+        EXPECT_TRUE(log.contains("could not be stored and was undone"));
+    }
+    EXPECT_TRUE(record.is_null()) << "nothing is answered of the undone account";
+    EXPECT_EQ(idsOf(state->accounts(now)), accountsBefore);
+    EXPECT_EQ(state->people()->inOrder().size(), peopleBefore) << "the list of people did not take it either";
+    EXPECT_EQ(errorCode(Outcome::StoreFailed), 500);
+
+    // Every change after it is stored and answered as before.
+    EXPECT_FALSE(login(*state, "13900000001", "secret1").empty());
+    ASSERT_EQ(signUp(*state, "13900000002", "secret2"), Outcome::Ok);
+    ASSERT_EQ(state->socialSignIn("qqOpenid", "qq-1234", now, &record), Outcome::Ok);
+    const auto qqAccount = record["_id"].get<std::int64_t>();
+    const auto accountsAfter = idsOf(state->accounts(now));
+    ASSERT_EQ(accountsAfter.size(), accountsBefore.size() + 2);
+    EXPECT_EQ(state->people()->inOrder().size(), peopleBefore + 2);
+
+    // A restart finds every account that was answered, and nothing of the undone one.
+    state.reset();
+    state = open();
+    EXPECT_EQ(idsOf(state->accounts(now)), accountsAfter);
+    EXPECT_FALSE(login(*state, "13900000002", "secret2").empty());
+    ASSERT_EQ(state->socialSignIn("qqOpenid", "qq-1234", now, &record), Outcome::Ok);
+    EXPECT_EQ(record["_id"], qqAccount) << "the open id finds its account again";
+    EXPECT_EQ(state->people()->inOrder().size(), peopleBefore + 2);
+}
+
+TEST_F(StandinStateTest, theFileIsItsOwnersOnlyAndHoldsNoPasswordOrTokenInClear) {
+    fs::create_directories(home() / "data");
+    fs::permissions(home() / "data", fs::perms::all);  // a folder others may enter is narrowed
+    auto state = open();
+    ASSERT_EQ(signUp(*state, "13900000001", "secret-word"), Outcome::Ok);
+    const auto token = login(*state, "13900000001", "secret-word");
+    ASSERT_FALSE(token.empty());
+
+    EXPECT_EQ(state->file(), home() / "data" / "standin.db");
+    EXPECT_EQ(modeOf(home() / "data"), 0700u);
+    for (const char* name : {"standin.db", "standin.db-wal", "standin.db-shm"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(home() / "data" / name));
+        EXPECT_EQ(modeOf(home() / "data" / name), 0600u);
+        const auto bytes = bytesOf(home() / "data" / name);
+        EXPECT_EQ(bytes.find("secret-word"), std::string::npos);
+        EXPECT_EQ(bytes.find(token), std::string::npos);
+    }
+}
+
+TEST_F(StandinStateTest, withoutADataFolderTheFileLivesInATemporaryFolderRemovedWithTheState) {
+    auto state = StandinState::open({}, seedUsers());
+    const auto folder = state->file().parent_path();
+    EXPECT_TRUE(fs::exists(state->file()));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(state->file()), 0600u);
+    ASSERT_EQ(signUp(*state, "13900000001", "secret1"), Outcome::Ok);
+    state.reset();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(StandinStateTest, aSessionIsAcceptedForItsLifetimeAndThenRefusedAsAnUnknownToken) {
+    auto state = open(7 * 24h);
+    ASSERT_EQ(signUp(*state, "13900000001", "secret1"), Outcome::Ok);
+    const auto token = login(*state, "13900000001", "secret1");
+    const auto signedAt = now;
+
+    const struct {
+        platform::Duration elapsed;
+        Outcome outcome;
+    } rows[] = {
+        {0s, Outcome::Ok},
+        {7 * 24h - 1s, Outcome::Ok},
+        {7 * 24h, Outcome::BadToken},
+        {30 * 24h, Outcome::BadToken},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.elapsed.count());
+        now = signedAt + std::chrono::duration_cast<platform::WallTime::duration>(row.elapsed);
+        EXPECT_EQ(state->saveFeedback(token, "me", "hello", now), row.outcome);
+        EXPECT_EQ(state->account("13900000001", now)->signedIn, row.outcome == Outcome::Ok);
+    }
+    EXPECT_EQ(state->changePassword(token, "secret1", "secret2", now), Outcome::BadToken);
+    EXPECT_EQ(state->feedbacks().size(), 2u);
+    EXPECT_FALSE(login(*state, "13900000001", "secret1").empty()) << "a new sign-in starts a new session";
+}
+
+TEST_F(StandinStateTest, aBrokenSeedOrDataFileStopsTheOpeningWithAReason) {
+    const struct {
+        const char* what;
+        json seed;
+        const char* dataFile;  // written as the state's file first, unless null
+    } rows[] = {
+        {"users that are not a list", json::object(), nullptr},
+        {"a user without a phone", json::array({{{"_id", 1}}}), nullptr},
+        {"an id that is not a number", json::array({{{"_id", "x"}, {"phone", 13800000001}}}), nullptr},
+        {"two users with one phone",
+         json::array({{{"_id", 1}, {"phone", 13800000001}}, {{"_id", 2}, {"phone", "13800000001"}}}), nullptr},
+        {"a data file that is not a database", seedUsers(), "not a database, only words"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(home() / "data");
+        if (row.dataFile != nullptr) {
+            fs::create_directories(home() / "data");
+            std::ofstream(home() / "data" / "standin.db") << row.dataFile << std::string(4096, '.');
+        }
+        EXPECT_THROW(StandinState::open({.dataDir = home() / "data"}, row.seed), std::runtime_error);
+    }
+
+    // A data folder that is a file.
+    fs::remove_all(home() / "data");
+    std::ofstream(home() / "data") << "a file";
+    EXPECT_THROW(StandinState::open({.dataDir = home() / "data"}, seedUsers()), std::runtime_error);
+}
+
+TEST_F(StandinStateTest, theSnapshotOfPeopleFollowsStoredRecordsAndStaysWhatItWasForItsReaders) {
+    auto state = open();
+    const auto before = state->people();
+    ASSERT_EQ(before->inOrder().size(), 2u);
+    EXPECT_EQ(before->inOrder()[0].id, 2) << "the starred person first";
+
+    ASSERT_EQ(signUp(*state, "13900000001", "secret1"), Outcome::Ok);
+    const auto after = state->people();
+    ASSERT_EQ(after->inOrder().size(), 3u);
+    EXPECT_EQ(after->inOrder()[2].id, 3);
+    EXPECT_EQ(before->inOrder().size(), 2u) << "a reader's snapshot does not change under it";
+    EXPECT_EQ(after->inOrder()[0].element, before->inOrder()[0].element) << "unchanged people are shared";
+}
+
+}  // namespace
+}  // namespace muyou::standin
