@@ -23,7 +23,7 @@ using platform::DatabaseRow;
 using platform::DatabaseValue;
 
 constexpr const char* kStateFile = "standin.db";
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t kSchemaVersion = 2;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE accounts(
@@ -39,7 +39,13 @@ CREATE INDEX sessions_of_account ON sessions(account);
 CREATE TABLE codes(
     phone TEXT PRIMARY KEY,
     code TEXT NOT NULL,
-    expires INTEGER NOT NULL);
+    expires INTEGER NOT NULL,
+    wrong_tries INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE password_failures(
+    phone TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,       -- wrong passwords since `since`
+    since INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL);
 CREATE TABLE social_ids(
     platform TEXT NOT NULL,          -- the record key: "qqOpenid", "wechatOpenid", "xinLangUid"
     openid TEXT NOT NULL,
@@ -61,7 +67,18 @@ CREATE TABLE complaints(
     accused TEXT NOT NULL,
     reason TEXT NOT NULL,
     descript TEXT NOT NULL);
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
+)";
+
+// What a state of the first version lacks: the counts of wrong guesses.
+constexpr const char* kFromVersion1 = R"(
+ALTER TABLE codes ADD COLUMN wrong_tries INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE password_failures(
+    phone TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    since INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL);
+PRAGMA user_version = 2;
 )";
 
 // Every outcome with its code and text, in one table.
@@ -86,6 +103,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::BadGrant, .code = 11, .text = "授权信息不完整"},
     {.outcome = Outcome::SocialIdTaken, .code = 12, .text = "该账号已绑定其他用户"},
     {.outcome = Outcome::SocialTokenInvalid, .code = 13, .text = "授权已失效，请重新授权"},
+    {.outcome = Outcome::TooManyTries, .code = 14, .text = "密码错误次数过多，请稍后再试"},
     {.outcome = Outcome::NotText, .code = 400, .text = "参数含有无效字符"},
     {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
 };
@@ -242,6 +260,8 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     const auto version = state->rows("PRAGMA user_version").at(0).integer("user_version").value_or(0);
     if (version == 0) {
         state->createAndSeed(seed);
+    } else if (version == 1) {
+        state->db_->executeScript(fmt::format("BEGIN IMMEDIATE;{}COMMIT;", kFromVersion1));
     } else if (version != kSchemaVersion) {
         throw std::runtime_error(fmt::format("{} is a state of another version ({})", state->file_.string(), version));
     }
@@ -387,11 +407,19 @@ bool StandinState::signedIn(std::int64_t id, platform::WallTime now) const {
     return !rows("SELECT 1 FROM sessions WHERE account = ? AND expires > ? LIMIT 1", {id, millis(now)}).empty();
 }
 
-Outcome StandinState::checkCode(const std::string& phone, const std::string& code, platform::WallTime now) const {
-    const auto found = rows("SELECT code, expires FROM codes WHERE phone = ?", {phone});
+Outcome StandinState::checkCode(const std::string& phone, const std::string& code, platform::WallTime now) {
+    const auto found = rows("SELECT code, expires, wrong_tries FROM codes WHERE phone = ?", {phone});
     if (found.empty()) return Outcome::NoCode;
     if (millis(now) >= found[0].integer("expires").value_or(0)) return Outcome::CodeExpired;
-    return found[0].text("code") == code ? Outcome::Ok : Outcome::WrongCode;
+    if (found[0].text("code") == code) return Outcome::Ok;
+    // A wrong try counts; the last one allowed spends the code, so it cannot be guessed.
+    const auto tries = found[0].integer("wrong_tries").value_or(0) + 1;
+    if (tries >= kCodeTries) {
+        execute("DELETE FROM codes WHERE phone = ?", {phone});
+    } else {
+        execute("UPDATE codes SET wrong_tries = ? WHERE phone = ?", {tries, phone});
+    }
+    return Outcome::WrongCode;
 }
 
 // --- The operations
@@ -403,7 +431,7 @@ Outcome StandinState::requestCode(const std::string& phone, bool forSignUp, cons
         const bool registered = findByPhone(phone).has_value();
         if (forSignUp && registered) return Outcome::PhoneRegistered;
         if (!forSignUp && !registered) return Outcome::PhoneUnknown;
-        execute("INSERT OR REPLACE INTO codes(phone, code, expires) VALUES(?, ?, ?)",
+        execute("INSERT OR REPLACE INTO codes(phone, code, expires, wrong_tries) VALUES(?, ?, ?, 0)",
                 {phone, code, millis(expires)});
         return Outcome::Ok;
     });
@@ -446,7 +474,27 @@ Outcome StandinState::login(const std::string& phone, const std::string& passwor
     return transaction([&] {
         auto account = findByPhone(phone);
         if (!account) return Outcome::PhoneUnknown;
-        if (!verifyPassword(password, account->password)) return Outcome::WrongPassword;
+        const auto failures = rows("SELECT failures, since, locked_until FROM password_failures WHERE phone = ?", {phone});
+        if (!failures.empty() && failures[0].integer("locked_until").value_or(0) > millis(now)) {
+            return Outcome::TooManyTries;
+        }
+        if (!verifyPassword(password, account->password)) {
+            // Wrong passwords are counted within a window that opens at the first of them; the
+            // last one allowed locks the phone's sign-ins for a while.
+            std::int64_t count = 1, since = millis(now);
+            const auto window = std::chrono::duration_cast<std::chrono::milliseconds>(kPasswordWindow).count();
+            if (!failures.empty() && failures[0].integer("locked_until").value_or(0) == 0 &&
+                millis(now) - failures[0].integer("since").value_or(0) < window) {
+                count = failures[0].integer("failures").value_or(0) + 1;
+                since = failures[0].integer("since").value_or(since);
+            }
+            const bool locked = count >= kPasswordTries;
+            const auto lockout = std::chrono::duration_cast<std::chrono::milliseconds>(kPasswordLockout).count();
+            execute("INSERT OR REPLACE INTO password_failures(phone, failures, since, locked_until) VALUES(?, ?, ?, ?)",
+                    {phone, locked ? std::int64_t{0} : count, since, locked ? millis(now) + lockout : std::int64_t{0}});
+            return locked ? Outcome::TooManyTries : Outcome::WrongPassword;
+        }
+        execute("DELETE FROM password_failures WHERE phone = ?", {phone});
         const auto token = startSession(*account, now);
         if (record != nullptr) {
             *record = account->record;

@@ -17,6 +17,7 @@
 //
 // Not thread-safe, except people(): the service locks around the rest.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,13 @@ namespace muyou::standin {
 
 class People;
 
+// Guessing is limited: a code is spent after kCodeTries wrong tries, and kPasswordTries wrong
+// passwords for one phone within kPasswordWindow refuse its sign-ins for kPasswordLockout.
+inline constexpr int kCodeTries = 5;
+inline constexpr int kPasswordTries = 10;
+inline constexpr std::chrono::minutes kPasswordWindow{10};
+inline constexpr std::chrono::minutes kPasswordLockout{15};
+
 enum class Outcome {
     Ok,
     MissingField,      // a required field is absent or empty
@@ -53,6 +61,7 @@ enum class Outcome {
     BadGrant,          // a social grant or sign-in without its open id or access token
     SocialIdTaken,     // the social account is bound to another account
     SocialTokenInvalid,  // an OAuth access token this service did not issue, or one expired
+    TooManyTries,      // too many wrong passwords for the phone lately: sign-ins wait
     NotText,           // a field's name or value is not UTF-8 text
     StoreFailed,       // the change could not be stored and was undone
 };
@@ -166,7 +175,8 @@ private:
     std::string startSession(Account& account, platform::WallTime now);
     void endSessions(const Account& account);
     // NoCode, CodeExpired, WrongCode or Ok.
-    Outcome checkCode(const std::string& phone, const std::string& code, platform::WallTime now) const;
+    // A wrong code counts against the code; the kCodeTries-th spends it.
+    Outcome checkCode(const std::string& phone, const std::string& code, platform::WallTime now);
     bool signedIn(std::int64_t id, platform::WallTime now) const;
     static AccountView view(const Account& account, bool signedIn);
     static void giveImIdentity(Account& account);

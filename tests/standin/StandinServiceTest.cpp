@@ -591,5 +591,42 @@ TEST_F(StandinServiceTest, aBrokenSeedOrSavedStateStopsTheStartWithAReason) {
     }
 }
 
+// Guessing is limited. A code takes four wrong tries; the fifth spends it, so even the right code
+// then finds none. Ten wrong passwords for a phone within ten minutes refuse its sign-ins, the
+// right password too, for a while; wrong passwords spread wider than ten minutes never add up.
+TEST_F(StandinServiceTest, wrongCodesSpendTheCodeAndWrongPasswordsLockThePhoneForAWhile) {
+    dataDir_ = home() / "standin-data";
+    startService();
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", kNewPhone}, {"isSingn", "1"}})["errorCode"], 0);
+    const auto signUpWith = [&](const char* code) {
+        return post("user/signup", {{"token", ""}, {"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", code}});
+    };
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(signUpWith("000000")["errorCode"], 7) << i;
+    EXPECT_EQ(signUpWith("246810")["errorCode"], 0) << "four wrong tries leave the code";
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", "13912345679"}, {"isSingn", "1"}})["errorCode"], 0);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(post("user/signup", {{"token", ""}, {"phone", "13912345679"}, {"pwd", "x1"}, {"phoneCode", "1"}})["errorCode"], 7);
+    }
+    EXPECT_EQ(post("user/signup", {{"token", ""}, {"phone", "13912345679"}, {"pwd", "x1"}, {"phoneCode", "246810"}})["errorCode"],
+              6)
+        << "the fifth wrong try spent the code";
+
+    // Nine wrong passwords, each six minutes apart: never ten within ten minutes.
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_EQ(login(kNewPhone, "wrong")["errorCode"], 5) << i;
+        clock_.advance(6 * 60);
+    }
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(login(kNewPhone, "wrong")["errorCode"], 5) << i;
+    const json locked = login(kNewPhone, "wrong");
+    EXPECT_EQ(locked["errorCode"], 14);
+    EXPECT_EQ(locked["errormsg"], "密码错误次数过多，请稍后再试");
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 14) << "locked even for the right password";
+    startService();  // the lock is kept with the state
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 14);
+    clock_.advance(15 * 60);
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
+}
+
 }  // namespace
 }  // namespace muyou::standin
