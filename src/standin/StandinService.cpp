@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -33,6 +34,14 @@ constexpr const char* kPhotoPath = "/standin/photos/";
 constexpr const char* kWeChatPath = "/wechat/";
 constexpr const char* kQQPath = "/qq/";
 constexpr const char* kWeiboPath = "/weibo/";
+
+// Six random digits, from the system's random source: a code nobody can work out in advance.
+std::string randomSmsCode() {
+    static std::mutex mutex;
+    static std::random_device source;
+    std::lock_guard lock(mutex);
+    return fmt::format("{:06}", std::uniform_int_distribution<int>(0, 999'999)(source));
+}
 constexpr int kUnknownPathCode = 404;
 // The user agreement the sign-up screen links to, under the API base.
 constexpr const char* kAgreementPage =
@@ -156,7 +165,7 @@ std::string contentTypeOf(const std::string& name) {
 
 fs::path StandinOptions::defaultSeedDir() { return fs::path(MUYOU_RESOURCE_DIR) / "standin"; }
 
-std::string StandinOptions::defaultSmsCode() { return platform::Settings::string("StandinSmsCode", "123456"); }
+std::string StandinOptions::defaultSmsCode() { return platform::Settings::string("StandinSmsCode", ""); }
 
 platform::Duration StandinOptions::defaultSessionLifetime() {
     constexpr double kDefaultDays = 30;
@@ -308,10 +317,11 @@ struct StandinService::Impl {
         const auto phone = field(fields, "phone");
         const auto now = options.clock();
         const auto expires = now + std::chrono::duration_cast<platform::WallTime::duration>(options.codeLifetime);
+        const std::string code = options.smsCode.empty() ? randomSmsCode() : options.smsCode;
         std::lock_guard lock(mutex);
-        const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", options.smsCode, expires);
+        const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", code, expires);
         if (outcome != Outcome::Ok) return refused(outcome);
-        platform::logf("standin: SMS code {} sent to {}", options.smsCode, phone);
+        platform::logf("standin: SMS code {} sent to {}", code, phone);
         return accepted("验证码已发送，请注意查收");
     }
 
@@ -598,7 +608,9 @@ int StandinService::start(int port) {
     // The server only takes a stop once it runs its loop: a stop() before that would be lost
     // and the join would wait for ever. The loop starts within moments.
     while (!server.is_running() && !*ended) std::this_thread::yield();
-    platform::logf("standin: listening on {}; every SMS code is {}", baseURL(), impl_->options.smsCode);
+    platform::logf("standin: listening on {}; {}", baseURL(),
+                   impl_->options.smsCode.empty() ? "each SMS code is random and printed here as it is sent"
+                                                  : "every SMS code is " + impl_->options.smsCode);
     platform::logf("standin: WeChat, QQ and Weibo OAuth at {}, {} and {}", weChatOAuthBaseURL(), qqOAuthBaseURL(),
                    weiboOAuthBaseURL());
     return bound;

@@ -59,7 +59,8 @@ struct StandinOptions {
     // Where the state is kept across restarts (made its owner's only); none keeps it in a
     // temporary folder removed when the service ends.
     std::optional<std::filesystem::path> dataDir;
-    // The code every SMS request issues; defaults to the setting "StandinSmsCode", else "123456".
+    // The code every SMS request issues; defaults to the setting "StandinSmsCode". Empty: each
+    // request issues six random digits, printed to the log.
     std::string smsCode = defaultSmsCode();
     // How long an issued code is accepted.
     platform::Duration codeLifetime{300};

@@ -3,14 +3,17 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Database.h"
+#include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinService.h"
@@ -594,6 +597,30 @@ TEST_F(StandinServiceTest, aBrokenSeedOrSavedStateStopsTheStartWithAReason) {
 // Guessing is limited. A code takes four wrong tries; the fifth spends it, so even the right code
 // then finds none. Ten wrong passwords for a phone within ten minutes refuse its sign-ins, the
 // right password too, for a while; wrong passwords spread wider than ten minutes never add up.
+// Without a fixed code each request issues six random digits, printed as it is sent, and the
+// sign-up takes the one its phone was sent.
+TEST_F(StandinServiceTest, withoutAFixedCodeEachCodeIsRandomAndPrinted) {
+    StandinOptions random = options();
+    random.smsCode.clear();
+    service_.reset();
+    service_ = std::make_unique<StandinService>(random);
+    platform::LogCapture log;
+    service_->start();
+    std::set<std::string> codes;
+    for (const char* phone : {"13912345601", "13912345602", "13912345603"}) {
+        ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", phone}, {"isSingn", "1"}})["errorCode"], 0);
+        const std::string code = service().issuedCodes().at(phone).code;
+        EXPECT_EQ(code.size(), 6u);
+        EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) << code;
+        EXPECT_TRUE(log.contains("SMS code " + code + " sent to " + phone));
+        codes.insert(code);
+    }
+    EXPECT_GT(codes.size(), 1u);
+    const std::string code = service().issuedCodes().at("13912345601").code;
+    EXPECT_EQ(post("user/signup", {{"token", ""}, {"phone", "13912345601"}, {"pwd", "secret1"}, {"phoneCode", code}})["errorCode"],
+              0);
+}
+
 TEST_F(StandinServiceTest, wrongCodesSpendTheCodeAndWrongPasswordsLockThePhoneForAWhile) {
     dataDir_ = home() / "standin-data";
     startService();
