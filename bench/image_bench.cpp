@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "PhotoJpeg.h"
 #include "platform/media/Image.h"
 #include "platform/media/ScaledImage.h"
 
@@ -99,50 +100,11 @@ BENCHMARK(decodeJpeg)->Unit(benchmark::kMillisecond);
 
 fs::path benchFolder() { return fs::temp_directory_path() / ("muyou-image-bench-" + std::to_string(::getpid())); }
 
-// A 4000 x 3000 photo-like JPEG at quality 90 (a sky, soft shapes, sensor-like grain), written
+// The photo-like JPEG (PhotoJpeg.h), written
 // once into the bench's folder by the project's encoder.
 const fs::path& photoFile() {
     static const fs::path file = [] {
-        constexpr int kWidth = 4000, kHeight = 3000;
-        ImageContext context({double(kWidth), double(kHeight)}, true, 1);
-        cairo_t* cr = context.context();
-        cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, kHeight);
-        cairo_pattern_add_color_stop_rgb(sky, 0, 0.35, 0.55, 0.85);
-        cairo_pattern_add_color_stop_rgb(sky, 0.6, 0.85, 0.8, 0.7);
-        cairo_pattern_add_color_stop_rgb(sky, 1, 0.3, 0.4, 0.2);
-        cairo_set_source(cr, sky);
-        cairo_paint(cr);
-        cairo_pattern_destroy(sky);
-        std::mt19937 random(11);
-        std::uniform_real_distribution<double> unit(0, 1);
-        for (int i = 0; i < 400; ++i) {
-            const double x = unit(random) * kWidth, y = unit(random) * kHeight, r = 20 + unit(random) * 300;
-            cairo_pattern_t* blob = cairo_pattern_create_radial(x, y, 0, x, y, r);
-            cairo_pattern_add_color_stop_rgba(blob, 0, unit(random), unit(random), unit(random), 0.6);
-            cairo_pattern_add_color_stop_rgba(blob, 1, unit(random), unit(random), unit(random), 0);
-            cairo_set_source(cr, blob);
-            cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-            cairo_fill(cr);
-            cairo_pattern_destroy(blob);
-        }
-        cairo_surface_t* bitmap = cairo_get_target(cr);
-        cairo_surface_flush(bitmap);
-        unsigned char* pixels = cairo_image_surface_get_data(bitmap);
-        const int stride = cairo_image_surface_get_stride(bitmap);
-        std::normal_distribution<double> grain(0, 6);
-        for (int y = 0; y < kHeight; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(y) * stride);
-            for (int x = 0; x < kWidth; ++x) {
-                const int g = int(std::lround(grain(random)));
-                const std::uint32_t p = row[x];
-                std::uint32_t out = 0xFF000000;
-                for (int shift = 0; shift < 24; shift += 8)
-                    out |= std::uint32_t(std::clamp(int(p >> shift & 0xFF) + g, 0, 255)) << shift;
-                row[x] = out;
-            }
-        }
-        cairo_surface_mark_dirty(bitmap);
-        const auto jpeg = context.image()->jpegData(0.9);
+        const auto jpeg = muyou::bench::photoLikeJpeg();
         fs::create_directories(benchFolder());
         const fs::path path = benchFolder() / "photo.jpg";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
