@@ -94,6 +94,14 @@ void unpremultiply(const std::uint8_t* in, int width, png_byte* out) {
         std::uint32_t pixel;
         std::memcpy(&pixel, in + 4 * x, 4);
         const std::uint32_t alpha = pixel >> 24;
+        if (alpha == 255) {
+            // Opaque, as most of a window is: the colours are as they are, with no division.
+            out[0] = png_byte(pixel >> 16);
+            out[1] = png_byte(pixel >> 8);
+            out[2] = png_byte(pixel);
+            out[3] = 255;
+            continue;
+        }
         if (alpha == 0) {
             out[0] = out[1] = out[2] = out[3] = 0;
             continue;
