@@ -23,6 +23,7 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/text/Font.h"
 #include "platform/views/web/ImageDownloader.h"
 
 namespace platform::desktop {
@@ -225,6 +226,14 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
         commands = std::get<std::vector<ScriptCommand>>(std::move(parsed));
     }
 
+    // The first screen comes first. The HTTP library, the largest the program uses, is loaded
+    // once a frame has passed, on a thread of its own; the launch's requests wait in the queue
+    // till then (on a manual clock, in tests, it loads when the first request needs it). Pango's
+    // font map starts now, reading fontconfig's set-up on its own thread while the app launches.
+    const bool realTime = !RunLoop::main().clock().isManual();
+    if (realTime) http::Client::deferLibraryLoading();
+    detail::pangoContext();
+
     const char* argv0[] = {"muyou"};
     const std::filesystem::path home = options.home ? *options.home : Sandbox::chooseHome(1, argv0);
     Sandbox::setHome(home);
@@ -269,6 +278,7 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
         frames.emplace();
     }
     app.launch();
+    if (realTime) RunLoop::main().postAfter(Duration(1.0 / 60), [] { http::Client::loadLibraryInBackground(); });
 
     if (options.script) {
         ScriptRunner::Hooks hooks;

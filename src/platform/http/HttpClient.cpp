@@ -1,12 +1,10 @@
 #include "platform/http/HttpClient.h"
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <list>
-#include <mutex>
 #include <new>
 #include <optional>
 
@@ -15,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
+#include "platform/http/CurlLibrary.h"
 
 namespace platform::http {
 
@@ -26,6 +25,10 @@ using Steady = std::chrono::steady_clock;
 constexpr Duration kLongestSilence{24 * 3600.0};
 
 constexpr const char* kMaxReplyBytesSetting = "MaxReplyBytes";
+
+// libcurl's functions (CurlLibrary.h), set when a client first has the library: every call below
+// runs for a client that has it.
+const detail::CurlFunctions* cx = nullptr;
 
 // A body follows its head at once. libcurl would otherwise ask a large body's server to agree
 // first ("Expect: 100-continue") and hold the body up to a second for an answer many servers
@@ -121,7 +124,7 @@ size_t onBody(char* data, size_t, size_t count, void* user) {
     }
     if (body.empty()) {
         curl_off_t length = -1;
-        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        cx->easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length > 0 && static_cast<std::size_t>(length) <= transfer.maxReplyBytes) {
             body.reserve(static_cast<std::size_t>(length));
         }
@@ -159,11 +162,11 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
 
 void addMimePart(curl_mime* mime, const std::string& name, const void* data, std::size_t size,
                  const std::string* fileName = nullptr, const std::string* contentType = nullptr) {
-    curl_mimepart* part = curl_mime_addpart(mime);
-    curl_mime_name(part, name.c_str());
-    curl_mime_data(part, static_cast<const char*>(data), size);
-    if (fileName) curl_mime_filename(part, fileName->c_str());
-    if (contentType) curl_mime_type(part, contentType->c_str());
+    curl_mimepart* part = cx->mime_addpart(mime);
+    cx->mime_name(part, name.c_str());
+    cx->mime_data(part, static_cast<const char*>(data), size);
+    if (fileName) cx->mime_filename(part, fileName->c_str());
+    if (contentType) cx->mime_type(part, contentType->c_str());
 }
 
 }  // namespace
@@ -356,6 +359,15 @@ struct Client::Impl {
     explicit Impl(int maxConcurrent);
     ~Impl();
 
+    // Takes the library, loading it now unless it is deferred or a background load runs: then the
+    // client waits for libraryLoaded(), its requests queued meanwhile.
+    void useLibrary();
+    // On the main loop, once a background load has ended: the clients waiting for it start.
+    static void libraryLoaded();
+    static std::vector<Impl*>& waitingForLibrary();
+    // Without the library every request fails, on a later turn of the main loop.
+    void refuseQueued();
+
     static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void* socketData);
     static int onTimer(CURLM* multi, long milliseconds, void* user);
 
@@ -377,7 +389,8 @@ struct Client::Impl {
     void onSilence();
     static void deliver(std::vector<Ended>& ended);
 
-    CURLM* multi = nullptr;
+    CURLM* multi = nullptr;  // none until the library is loaded, and for good when it cannot be
+    bool libraryMissing = false;
     const int maxConcurrent;
     std::list<Transfer> queued, running;
     std::vector<CURL*> idleHandles;   // reset, ready for the next transfers
@@ -391,29 +404,58 @@ struct Client::Impl {
 };
 
 Client::Impl::Impl(int max) : maxConcurrent(max) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi = curl_multi_init();
+    const auto state = detail::curlState();
+    if (state == detail::CurlState::Deferred || state == detail::CurlState::Loading) {
+        waitingForLibrary().push_back(this);
+    } else {
+        useLibrary();
+    }
+}
+
+std::vector<Client::Impl*>& Client::Impl::waitingForLibrary() {
+    static std::vector<Impl*> waiting;
+    return waiting;
+}
+
+void Client::Impl::libraryLoaded() {
+    for (Impl* impl : std::exchange(waitingForLibrary(), {})) {
+        impl->useLibrary();
+        impl->admit();
+        impl->armSilenceTimer();
+    }
+}
+
+void Client::Impl::useLibrary() {
+    const detail::CurlFunctions* functions = detail::curl();
+    if (!functions) {
+        libraryMissing = true;
+        logf("HTTP: {}", detail::curlError());
+        return;
+    }
+    cx = functions;
+    multi = cx->multi_init();
     for (const char* line : {"Content-Type: application/x-www-form-urlencoded; charset=utf-8", kNoExpect}) {
-        if (curl_slist* longer = curl_slist_append(formHeaders, line)) formHeaders = longer;
+        if (curl_slist* longer = cx->slist_append(formHeaders, line)) formHeaders = longer;
     }
     if (!multi || !formHeaders || !formHeaders->next) throw std::bad_alloc();
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    cx->multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+    cx->multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    cx->multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+    cx->multi_setopt(multi, CURLMOPT_TIMERDATA, this);
 }
 
 Client::Impl::~Impl() {
     // The client has cancelled everything: what remains are kept connections and handles.
+    std::erase(waitingForLibrary(), this);
     if (curlTimer) curlTimer->invalidate();
     if (silenceTimer) silenceTimer->invalidate();
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
+    if (!multi) return;
+    cx->multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+    cx->multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
     for (const int fd : watchedSockets) RunLoop::main().unwatchFd(fd);
-    for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    curl_slist_free_all(formHeaders);
+    for (CURL* easy : idleHandles) cx->easy_cleanup(easy);
+    cx->multi_cleanup(multi);
+    cx->slist_free_all(formHeaders);
 }
 
 int Client::Impl::onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void*) {
@@ -421,7 +463,7 @@ int Client::Impl::onSocket(CURL* easy, curl_socket_t fd, int what, void* user, v
     auto& loop = RunLoop::main();
     auto& watched = impl.watchedSockets;
     char* data = nullptr;  // none for libcurl's own handles, which close kept connections
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &data);
+    cx->easy_getinfo(easy, CURLINFO_PRIVATE, &data);
     if (auto* transfer = reinterpret_cast<Transfer*>(data)) {
         if (what != CURL_POLL_REMOVE) {
             transfer->socket = fd;
@@ -473,29 +515,29 @@ void Client::Impl::drive(curl_socket_t fd, int events) {
 
 void Client::Impl::act(curl_socket_t fd, int events, std::vector<Ended>& ended) {
     int stillRunning = 0;
-    curl_multi_socket_action(multi, fd, events, &stillRunning);
+    cx->multi_socket_action(multi, fd, events, &stillRunning);
 
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = cx->multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         CURL* easy = message->easy_handle;
         const CURLcode result = message->data.result;  // read before the handle leaves the multi
         char* data = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &data);
+        cx->easy_getinfo(easy, CURLINFO_PRIVATE, &data);
         auto& transfer = *reinterpret_cast<Transfer*>(data);
 
         Ended& end = ended.emplace_back();
         if (result == CURLE_OK) {
             auto& response = end.response.emplace(std::move(transfer.response));
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+            cx->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
             char* url = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+            cx->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
             if (url) response.effectiveUrl = url;
         } else if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             end.failure = {FailureKind::TooLarge,
                            fmt::format("reply longer than {} bytes", transfer.maxReplyBytes)};
         } else {
-            end.failure = {FailureKind::Transport, transfer.error[0] ? transfer.error : curl_easy_strerror(result)};
+            end.failure = {FailureKind::Transport, transfer.error[0] ? transfer.error : cx->easy_strerror(result)};
         }
         end.request = remove(transfer);
     }
@@ -510,6 +552,10 @@ void Client::Impl::settle(std::vector<Ended>& ended) {
 }
 
 int Client::Impl::admit() {
+    if (!multi) {
+        if (libraryMissing) refuseQueued();
+        return 0;
+    }
     int admitted = 0;
     while (static_cast<int>(running.size()) < maxConcurrent && !queued.empty()) {
         running.splice(running.end(), queued, queued.begin());
@@ -521,10 +567,17 @@ int Client::Impl::admit() {
     return admitted;
 }
 
+void Client::Impl::refuseQueued() {
+    const Failure failure{FailureKind::Transport, detail::curlError()};
+    while (!queued.empty()) {
+        RunLoop::main().post([request = remove(queued.front()), failure] { request->deliverFailure(failure); });
+    }
+}
+
 void Client::Impl::begin(Transfer& transfer) {
     CURL* easy = nullptr;
     if (idleHandles.empty()) {
-        easy = curl_easy_init();
+        easy = cx->easy_init();
         if (!easy) throw std::bad_alloc();
     } else {
         easy = idleHandles.back();
@@ -537,35 +590,35 @@ void Client::Impl::begin(Transfer& transfer) {
     transfer.deadlineCameSooner = &deadlineCameSooner;
     transfer.maxReplyBytes = maxReplyBytes;
 
-    curl_easy_setopt(easy, CURLOPT_URL, request.fullUrl().c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kFirstSendBuffer);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxReplyBytes));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    cx->easy_setopt(easy, CURLOPT_URL, request.fullUrl().c_str());
+    cx->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    cx->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    cx->easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    cx->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    cx->easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kFirstSendBuffer);
+    cx->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxReplyBytes));
+    cx->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
+    cx->easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    cx->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    cx->easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    cx->easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    cx->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    cx->easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    cx->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    cx->easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
 
     const auto setBody = [&](std::string body) {
         transfer.body = std::move(body);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.data());
+        cx->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body.size()));
+        cx->easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.data());
     };
     const auto addHeader = [&](const std::string& line) {
-        transfer.headers = curl_slist_append(transfer.headers, line.c_str());
+        transfer.headers = cx->slist_append(transfer.headers, line.c_str());
         transfer.ownsHeaders = true;
     };
     switch (request.kind()) {
     case Request::Kind::Get:
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        cx->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         break;
     case Request::Kind::FormPost:
         if (request.headers().empty()) {
@@ -580,7 +633,7 @@ void Client::Impl::begin(Transfer& transfer) {
         setBody(std::string(request.rawBody().begin(), request.rawBody().end()));
         break;
     case Request::Kind::MultipartPost:
-        transfer.mime = curl_mime_init(easy);
+        transfer.mime = cx->mime_init(easy);
         request.forEachField([&](const std::string& name, const std::string& value) {
             addMimePart(transfer.mime, name, value.data(), value.size());
         });
@@ -588,15 +641,15 @@ void Client::Impl::begin(Transfer& transfer) {
             addMimePart(transfer.mime, file.fieldName, file.data.data(), file.data.size(), &file.fileName,
                         &file.contentType);
         }
-        curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer.mime);
+        cx->easy_setopt(easy, CURLOPT_MIMEPOST, transfer.mime);
         break;
     }
     if (request.kind() != Request::Kind::Get && transfer.headers != formHeaders) addHeader(kNoExpect);
     for (const auto& header : request.headers()) addHeader(header.name + ": " + header.value);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    cx->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
 
     transfer.lastActivity = Steady::now();  // the silence limit counts from here
-    curl_multi_add_handle(multi, easy);
+    cx->multi_add_handle(multi, easy);
 }
 
 std::shared_ptr<Request> Client::Impl::remove(Transfer& transfer) {
@@ -604,11 +657,11 @@ std::shared_ptr<Request> Client::Impl::remove(Transfer& transfer) {
     request->transfer_ = nullptr;
     if (transfer.running) {
         if (transfer.easy) {
-            curl_multi_remove_handle(multi, transfer.easy);
+            cx->multi_remove_handle(multi, transfer.easy);
             recycle(transfer.easy);  // lets go of the buffers below before they are freed
         }
-        curl_mime_free(transfer.mime);
-        if (transfer.ownsHeaders) curl_slist_free_all(transfer.headers);
+        cx->mime_free(transfer.mime);
+        if (transfer.ownsHeaders) cx->slist_free_all(transfer.headers);
         running.erase(transfer.place);
     } else {
         queued.erase(transfer.place);
@@ -618,10 +671,10 @@ std::shared_ptr<Request> Client::Impl::remove(Transfer& transfer) {
 
 void Client::Impl::recycle(CURL* easy) {
     if (static_cast<int>(idleHandles.size()) >= maxConcurrent) {
-        curl_easy_cleanup(easy);
+        cx->easy_cleanup(easy);
         return;
     }
-    curl_easy_reset(easy);
+    cx->easy_reset(easy);
     idleHandles.push_back(easy);
 }
 
@@ -678,6 +731,14 @@ void Client::Impl::deliver(std::vector<Ended>& ended) {
 Client& Client::shared() {
     static Client client;
     return client;
+}
+
+void Client::deferLibraryLoading() {
+    detail::deferCurl();
+}
+
+void Client::loadLibraryInBackground(std::function<void()> beforeLoading) {
+    detail::loadCurlInBackground(&Impl::libraryLoaded, std::move(beforeLoading));
 }
 
 Client::Client(int maxConcurrent) : maxConcurrent_(std::max(1, maxConcurrent)) {

@@ -19,6 +19,9 @@
 // A reply body is read up to the setting "MaxReplyBytes" (32 MB by default); a longer one ends
 // the exchange with FailureKind::TooLarge.
 //
+// libcurl is loaded only when a client needs it, not when the program starts (see
+// Client::loadLibraryInBackground).
+//
 // Requests and clients are used from the main thread only.
 
 #include <cstdint>
@@ -188,6 +191,16 @@ private:
 class Client {
 public:
     static Client& shared();
+
+    // libcurl is loaded when the first client is made. A program that shows its first screen
+    // before anything else calls deferLibraryLoading() as it starts and loadLibraryInBackground()
+    // once that screen is drawn: requests started in between wait in their client's queue, and
+    // go out when the library, loading on a thread of its own while the main thread goes on, has
+    // loaded. A client whose library cannot be loaded fails every request with
+    // FailureKind::Transport, saying why. The loading thread runs `beforeLoading` first (tests hold
+    // the loading with it). Both do nothing once the library is loaded or loading.
+    static void deferLibraryLoading();
+    static void loadLibraryInBackground(std::function<void()> beforeLoading = {});
 
     explicit Client(int maxConcurrent = 4);
     ~Client();

@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -7,6 +9,7 @@
 #include "HttpTestSupport.h"
 #include "ScriptedServer.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 
 using namespace httptest;
@@ -20,6 +23,39 @@ TEST(HttpEncoding, contentTypeComesFromTheExtension) {
         {"x.unknown", "application/octet-stream"},
     };
     for (const auto& [name, type] : cases) EXPECT_EQ(contentTypeForFileName(name), type) << name;
+}
+
+// A program that shows its first screen first defers the library: requests started meanwhile
+// wait in their client's queue, nothing running, until it says to load the library, then while
+// the library loads on its thread, and go out once it has loaded. In a process of its own, where
+// nothing has loaded the library yet; its exit code has a bit for each check that failed.
+TEST(HttpLibrary, requestsWaitInTheQueueWhileTheLibraryIsDeferredAndLoadingThenGoOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LoopbackServer server;
+            server.route("ping", Reply::json("{}"));
+            auto& loop = platform::RunLoop::main();
+            Client::deferLibraryLoading();
+            Client client;
+            auto request = Request::get(server.baseUrl() + "ping");
+            const auto outcome = watch(*request);
+            request->start(client);
+            const auto waiting = [&] {
+                loop.runUntilIdle();
+                return client.queuedCount() == 1 && client.runningCount() == 0 && !outcome->done();
+            };
+            int failed = waiting() ? 0 : 1;
+            std::promise<void> go;
+            Client::loadLibraryInBackground([gate = go.get_future().share()] { gate.wait(); });
+            if (!waiting()) failed |= 2;
+            go.set_value();
+            loop.runUntil([&] { return outcome->done(); });
+            if (!outcome->response || outcome->response->status != 200) failed |= 4;
+            if (server.requestsTo("ping").size() != 1) failed |= 8;
+            std::_Exit(failed);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HttpClientTest, formPostKeepsFieldOrderAndASetFieldReplacesItsName) {
