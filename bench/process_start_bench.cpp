@@ -3,7 +3,9 @@
 // bar ("发现") and snapshots it, against the least a program does to draw that tab bar
 // (baseline/tab_bar_drawing.cpp: cairo, Pango and libpng, nothing else). Wall time; the launch
 // hold is off ("LaunchHoldSeconds" = 0) and the API is a loopback server that answers nothing, so
-// the launch's fetches start but cost no reply. Both programs come from this build
+// the launch's fetches cost no reply. The program loads its HTTP library only once a frame has
+// passed, the fetches waiting in the queue till then: a snapshot taken as soon as the tab bar shows
+// comes before that, and the run ends without having loaded it. Both programs come from this build
 // (build/rel/src/muyou, build/rel/bench/tab_bar_drawing).
 
 #include <benchmark/benchmark.h>
