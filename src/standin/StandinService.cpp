@@ -21,6 +21,7 @@
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
+#include "standin/StandinThumbnails.h"
 
 namespace muyou::standin {
 
@@ -204,6 +205,7 @@ struct StandinService::Impl {
     json cities, industries, horoscopes, skillTags;
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
+    ThumbnailCache thumbnails;                   // their thumbnail forms, made when asked for
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
     QQOpenPlatform qq;
@@ -570,12 +572,20 @@ struct StandinService::Impl {
             }
             const std::string prefix = kPhotoPath;
             auto name = request.path.starts_with(prefix) ? request.path.substr(prefix.size()) : std::string();
-            // A thumbnail form ("user1.png@!p640x") is served the picture itself.
-            if (const auto suffix = name.find("@!"); suffix != std::string::npos) name.resize(suffix);
+            // A thumbnail form ("user1.jpg@!p640x") is made from the photo (StandinThumbnails.h).
+            std::string form;
+            if (const auto suffix = name.find("@!"); suffix != std::string::npos) {
+                form = name.substr(suffix + 2);
+                name.resize(suffix);
+            }
             const auto photo = photos.find(name);
             if (photo == photos.end()) {
                 response.status = 404;
                 response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
+                return;
+            }
+            if (const auto thumbnail = form.empty() ? nullptr : thumbnails.thumbnail(name, photo->second, form)) {
+                response.set_content(*thumbnail, "image/jpeg");
                 return;
             }
             response.set_content(photo->second, contentTypeOf(name));
