@@ -121,8 +121,11 @@ TEST(StandinThumbnails, aFormIsCutFromTheMiddleAndScaledDownButNeverEnlarged) {
         SCOPED_TRACE(c.suffix);
         const auto form = thumbnailForm(c.suffix);
         const auto made = form ? makeThumbnail(wide, *form) : std::nullopt;
-        EXPECT_EQ(made ? jpegSize(*made) : std::pair{0, 0}, c.size);
-        if (made) EXPECT_TRUE(near(middleColour(*made), 0x00ff00)) << std::hex << middleColour(*made);
+        const auto size = made ? jpegSize(*made) : std::pair{0, 0};
+        EXPECT_EQ(size, c.size);
+        if (made) {
+            EXPECT_TRUE(near(middleColour(*made), 0x00ff00)) << std::hex << middleColour(*made);
+        }
     }
     // The square keeps the middle of a wide photo: its sides are the outer bands' edges, not
     // the whole width squeezed.

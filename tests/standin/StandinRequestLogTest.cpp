@@ -3,7 +3,13 @@
 
 #include <httplib.h>
 
-#include <regex>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,13 @@
 
 namespace muyou::standin {
 namespace {
+
+// The line with its time, the digits of its closing "(N ms)", written "#".
+std::string withoutTime(const std::string& line) {
+    const auto open = line.rfind(" (");
+    if (open == std::string::npos || !line.ends_with(" ms)")) return line;
+    return line.substr(0, open) + " (# ms)";
+}
 
 // The secrets the requests below carry; none may reach the log.
 constexpr const char* kPassword = "pw-Secret-77";
@@ -37,14 +50,32 @@ protected:
         Fixture::TearDown();
     }
 
-    // The lines that are request lines ("standin: METHOD PATH -> STATUS...").
+    // The lines that are request lines ("standin: METHOD PATH -> STATUS... (N ms)").
     static std::vector<std::string> requestLines(const platform::LogCapture& log) {
-        static const std::regex shape(R"(^standin: [A-Z]+ .+ -> \d{3}.*)");
         std::vector<std::string> found;
         for (const auto& line : log.lines()) {
-            if (std::regex_match(line, shape)) found.push_back(line);
+            if (line.starts_with("standin: ") && line.find(" -> ") != std::string::npos && line.ends_with(" ms)")) {
+                found.push_back(line);
+            }
         }
         return found;
+    }
+
+    // Sends `request` on a connection of its own and reads the answer until the server closes it.
+    std::string sendHeadersOnly(const std::string& request) const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(service_->port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string reply;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        return reply;
     }
 
     std::unique_ptr<StandinService> service_;
@@ -53,43 +84,48 @@ protected:
 TEST_F(StandinRequestLogTest, eachRequestIsOneLineWithoutItsQueryOrBody) {
     struct Case {
         const char* what;
-        std::function<httplib::Result(httplib::Client&)> send;
-        const char* line;  // a regular expression of the whole line
+        std::function<bool(httplib::Client&)> send;  // true when answered
+        const char* line;  // the whole line, its time written "#"
     };
-    const std::string bigBody(8192, 'x');
     const std::vector<Case> cases{
-        {"a sign-in's form carries the password",
+        {"a sign-in's form carries the password (5: no password set for the seeded phone)",
          [](httplib::Client& c) {
-             return c.Post("/muyou/user/login", httplib::Params{{"phone", "13800000001"}, {"pwd", kPassword}});
+             return static_cast<bool>(
+                 c.Post("/muyou/user/login", httplib::Params{{"phone", "13800000001"}, {"pwd", kPassword}}));
          },
-         R"(standin: POST /muyou/user/login -> 200, errorCode \d+ \(\d+ ms\))"},
-        {"a password reset carries the SMS code and the new password",
+         R"(standin: POST /muyou/user/login -> 200, errorCode 5 (# ms))"},
+        {"a password reset carries the SMS code and the new password (6: no code was asked for)",
          [](httplib::Client& c) {
-             return c.Post("/muyou/user/findPwd",
-                           httplib::Params{{"phone", "13800000001"}, {"phoneCode", kSmsCode}, {"pwd", kPassword}});
+             return static_cast<bool>(c.Post(
+                 "/muyou/user/findPwd", httplib::Params{{"phone", "13800000001"}, {"phoneCode", kSmsCode}, {"pwd", kPassword}}));
          },
-         R"(standin: POST /muyou/user/findPwd -> 200, errorCode \d+ \(\d+ ms\))"},
+         R"(standin: POST /muyou/user/findPwd -> 200, errorCode 6 (# ms))"},
         {"a report's query carries the session token",
          [](httplib::Client& c) {
-             return c.Get((std::string("/muyou/complain/findcomplainsave?beComplainUser=2&token=") + kToken).c_str());
+             return static_cast<bool>(
+                 c.Get((std::string("/muyou/complain/findcomplainsave?beComplainUser=2&token=") + kToken).c_str()));
          },
-         R"(standin: GET /muyou/complain/findcomplainsave -> 200, errorCode 9 \(\d+ ms\))"},
+         R"(standin: GET /muyou/complain/findcomplainsave -> 200, errorCode 9 (# ms))"},
         {"an open platform's query carries the access token",
          [](httplib::Client& c) {
-             return c.Get((std::string("/wechat/sns/userinfo?openid=someone&access_token=") + kAccessToken).c_str());
+             return static_cast<bool>(
+                 c.Get((std::string("/wechat/sns/userinfo?openid=someone&access_token=") + kAccessToken).c_str()));
          },
-         R"(standin: GET /wechat/sns/userinfo -> 200, error \d+ \(\d+ ms\))"},
+         R"(standin: GET /wechat/sns/userinfo -> 200, error 40001 (# ms))"},
         {"a body over the limit is refused before it is read",
-         [&bigBody](httplib::Client& c) {
-             return c.Post("/muyou/user/login", bigBody + "&pwd=" + kPassword, "application/x-www-form-urlencoded");
+         [this](httplib::Client&) {
+             // Only the headers go: the refusal comes before the body would be read.
+             return sendHeadersOnly("POST /muyou/user/login?pwd=" + std::string(kPassword) +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n")
+                        .starts_with("HTTP/1.1 413");
          },
-         R"(standin: POST /muyou/user/login -> 413 \(\d+ ms\))"},
+         R"(standin: POST /muyou/user/login -> 413 (# ms))"},
         {"a thumbnail of a seeded photo",
-         [](httplib::Client& c) { return c.Get("/standin/photos/user2.jpg@!p160x"); },
-         R"(standin: GET /standin/photos/user2\.jpg@!p160x -> 200 \(\d+ ms\))"},
+         [](httplib::Client& c) { return static_cast<bool>(c.Get("/standin/photos/user2.jpg@!p160x")); },
+         R"(standin: GET /standin/photos/user2.jpg@!p160x -> 200 (# ms))"},
         {"control characters in a path cannot forge a line",
-         [](httplib::Client& c) { return c.Get("/standin/photos/a%0Astandin:%20forged%1B[2J"); },
-         R"(standin: GET /standin/photos/a\?standin: forged\?\[2J -> 404 \(\d+ ms\))"},
+         [](httplib::Client& c) { return static_cast<bool>(c.Get("/standin/photos/a%0Astandin:%20forged%1B[2J")); },
+         R"(standin: GET /standin/photos/a?standin: forged?[2J -> 404 (# ms))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +134,7 @@ TEST_F(StandinRequestLogTest, eachRequestIsOneLineWithoutItsQueryOrBody) {
         ASSERT_TRUE(c.send(client));
         const auto lines = requestLines(log);
         ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(log.lines());
-        EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.line))) << lines[0];
+        EXPECT_EQ(withoutTime(lines[0]), c.line);
         for (const auto& line : log.lines()) {
             for (const char* secret : {kPassword, kToken, kAccessToken, kSmsCode}) {
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
