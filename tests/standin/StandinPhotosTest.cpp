@@ -22,9 +22,7 @@
 namespace muyou::standin {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string photoBytes(const fs::path& path) {
+std::string photoBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();

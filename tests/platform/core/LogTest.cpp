@@ -17,23 +17,21 @@ using namespace platform;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string logFileText(const fs::path& file) {
+std::string logFileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::vector<std::string> logFileLines(const fs::path& file) {
+std::vector<std::string> logFileLines(const std::filesystem::path& file) {
     std::vector<std::string> lines;
     std::istringstream text(logFileText(file));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
 }
 
-unsigned permissionsOf(const fs::path& path) {
+unsigned permissionsOf(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
@@ -42,7 +40,7 @@ unsigned permissionsOf(const fs::path& path) {
 // While alive, standard error goes to a file: what the terminal would have shown.
 class TerminalCapture {
 public:
-    explicit TerminalCapture(fs::path file) : file_(std::move(file)) {
+    explicit TerminalCapture(std::filesystem::path file) : file_(std::move(file)) {
         std::fflush(stderr);
         saved_ = ::dup(STDERR_FILENO);
         const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -67,7 +65,7 @@ private:
         ::close(saved_);
         saved_ = -1;
     }
-    fs::path file_;
+    std::filesystem::path file_;
     int saved_ = -1;
 };
 
@@ -78,8 +76,8 @@ protected:
         setLogVerbose(false);
         test::Fixture::TearDown();
     }
-    fs::path logs() const { return home() / "Library" / "Logs"; }
-    fs::path file() const { return logs() / "muyou.log"; }
+    std::filesystem::path logs() const { return home() / "Library" / "Logs"; }
+    std::filesystem::path file() const { return logs() / "muyou.log"; }
 };
 
 TEST_F(LogTest, everyLineOfEveryLevelGoesToAFileOnlyItsOwnerMayRead) {
@@ -124,27 +122,27 @@ TEST_F(LogTest, aFullFileIsRotatedAndTwoFilesAreKept) {
     LogCapture capture;
     constexpr std::uint64_t kLimit = 400;
     ASSERT_TRUE(openLogFile(file(), kLimit));
-    const fs::path older = logs() / "muyou.log.1";
+    const std::filesystem::path older = logs() / "muyou.log.1";
     for (int i = 0; i < 40; ++i) logf("line {:02} of the rotation test", i);  // 56 bytes a line in the file
 
-    EXPECT_FALSE(fs::exists(logs() / "muyou.log.2"));
+    EXPECT_FALSE(std::filesystem::exists(logs() / "muyou.log.2"));
     const auto now = logFileLines(file()), before = logFileLines(older);
     ASSERT_FALSE(now.empty());
     ASSERT_FALSE(before.empty());
-    EXPECT_LE(fs::file_size(file()), kLimit);
-    EXPECT_LE(fs::file_size(older), kLimit);
+    EXPECT_LE(std::filesystem::file_size(file()), kLimit);
+    EXPECT_LE(std::filesystem::file_size(older), kLimit);
     EXPECT_TRUE(now.back().ends_with("line 39 of the rotation test"));
     // The older file holds the lines just before, and nothing between the two is lost.
     EXPECT_TRUE(before.back().ends_with(fmt::format("line {:02} of the rotation test", 39 - now.size())));
     EXPECT_EQ(permissionsOf(file()), 0600u);
     EXPECT_EQ(permissionsOf(older), 0600u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(logs()), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logs()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(LogTest, anExistingFileIsAppendedToAndClosedToOthers) {
-    fs::create_directories(logs());
+    std::filesystem::create_directories(logs());
     std::ofstream(file()) << "2026-12-13T08:00:00.000Z I yesterday's line\n";
-    fs::permissions(file(), fs::perms(0644));
+    std::filesystem::permissions(file(), std::filesystem::perms(0644));
     ASSERT_TRUE(openLogFile(file()));
     LogCapture capture;
     logf("today's line");
@@ -205,7 +203,7 @@ TEST_F(LogTest, theTerminalShowsNoticesWarningsAndErrorsAndEverythingWhenVerbose
         closeLogFile();
         // The file has every line, whatever the terminal showed.
         EXPECT_EQ(logFileLines(file()).size(), 5u);
-        fs::remove(file());
+        std::filesystem::remove(file());
     }
 }
 
