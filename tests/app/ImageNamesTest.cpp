@@ -20,8 +20,6 @@
 #include "platform/media/Image.h"
 #include "platform/views/core/Bundle.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Where an image name is written: `opener` is the text just before it, as tokens that may have
@@ -216,9 +214,9 @@ std::set<std::string> imageNamesIn(const std::string& source) {
 }
 
 // The image names written in the C++ sources under `folder`, each with the first file using it.
-std::map<std::string, fs::path> imageNamesUnder(const fs::path& folder) {
-    std::map<std::string, fs::path> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+std::map<std::string, std::filesystem::path> imageNamesUnder(const std::filesystem::path& folder) {
+    std::map<std::string, std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
         std::ifstream in(entry.path());
@@ -244,8 +242,8 @@ std::string withoutExtension(const std::string& name) {
 }
 
 // Fails once for each name under `folder` with no picture.
-void expectArtworkForEveryName(const fs::path& folder) {
-    const fs::path images = platform::Bundle::main().resourcePath() / "images";
+void expectArtworkForEveryName(const std::filesystem::path& folder) {
+    const std::filesystem::path images = platform::Bundle::main().resourcePath() / "images";
     for (const auto& [name, file] : imageNamesUnder(folder)) {
         if (platform::Image::named(name)->isPlaceholder()) {
             ADD_FAILURE() << "no artwork for \"" << name << "\" (" << file.string()
@@ -254,11 +252,11 @@ void expectArtworkForEveryName(const fs::path& folder) {
         }
         if (drawnForOneDisplay(name)) continue;
         for (const char* scale : {"@2x.png", "@3x.png"})
-            EXPECT_TRUE(fs::exists(images / (withoutExtension(name) + scale))) << name << scale << " (" << file.string() << ")";
+            EXPECT_TRUE(std::filesystem::exists(images / (withoutExtension(name) + scale))) << name << scale << " (" << file.string() << ")";
     }
 }
 
-fs::path sourceFolder() { return platform::Bundle::main().resourcePath().parent_path() / "src"; }
+std::filesystem::path sourceFolder() { return platform::Bundle::main().resourcePath().parent_path() / "src"; }
 
 TEST(ImageNames, areReadFromEachKindOfCallThatTakesOne) {
     const struct {
@@ -297,12 +295,12 @@ TEST(ImageNames, everyNameWrittenInTheSourcesHasItsArtwork) {
 }
 
 TEST(ImageNames, aNameAddedWithoutArtworkFailsTheCheck) {
-    const fs::path folder = fs::temp_directory_path() / ("image-names-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "home");
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("image-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "home");
     std::ofstream(folder / "home/NewCell.cpp") << "void f() {\n    badge->setImage(platform::Image::named(\"新徽章\"));\n"
                                                   "    mark->setImage(platform::Image::named(\"地址\"));\n}\n";
     EXPECT_NONFATAL_FAILURE(expectArtworkForEveryName(folder), "no artwork for \"新徽章\"");
-    fs::remove_all(folder);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

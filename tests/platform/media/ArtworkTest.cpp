@@ -18,37 +18,35 @@
 #include "platform/media/Image.h"
 
 using namespace platform;
-namespace fs = std::filesystem;
-
 namespace {
 
 // The resources folder of this source tree.
-fs::path resourcesFolder() { return MUYOU_ARTWORK_RESOURCES; }
+std::filesystem::path resourcesFolder() { return MUYOU_ARTWORK_RESOURCES; }
 
 class ArtworkProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("artwork-test-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = std::filesystem::temp_directory_path() / ("artwork-test-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Runs the program on `table` with `root` as its output; its exit status.
-    static int run(const fs::path& table, const fs::path& root) {
+    static int run(const std::filesystem::path& table, const std::filesystem::path& root) {
         const std::string command = std::string("'") + MUYOU_ARTWORK_PROGRAM + "' '" + table.string() + "' '" +
                                     root.string() + "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path writeTable(const std::string& text) const {
-        const fs::path table = folder / "table.json";
+    std::filesystem::path writeTable(const std::string& text) const {
+        const std::filesystem::path table = folder / "table.json";
         std::ofstream(table) << text;
         return table;
     }
 
-    fs::path folder;
+    std::filesystem::path folder;
 };
 
 // Counts the pixels of two images of one size that differ by more than `tolerance` in a channel.
@@ -70,14 +68,14 @@ long differingPixels(const Image& a, const Image& b, int tolerance) {
 }
 
 TEST_F(ArtworkProgram, theCommittedPicturesAreTheTableDrawnAgain) {
-    const fs::path table = resourcesFolder() / "images/artwork.json";
+    const std::filesystem::path table = resourcesFolder() / "images/artwork.json";
     ASSERT_EQ(run(table, folder), 0);
     const nlohmann::json rows = nlohmann::json::parse(std::ifstream(table)).at("images");
 
     int compared = 0;
     for (const auto& row : rows) {
         const std::string name = row.at("name");
-        std::vector<std::pair<fs::path, double>> files;  // under the root, with their scale
+        std::vector<std::pair<std::filesystem::path, double>> files;  // under the root, with their scale
         if (row.contains("file"))
             files.emplace_back(row.at("file").get<std::string>(), row.value("scale", 1.0));
         else
@@ -130,13 +128,13 @@ TEST_F(ArtworkProgram, refusesATableItCannotDraw) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(run(writeTable(c.table), folder / "out"), 1);
-        EXPECT_FALSE(fs::exists(folder / "out/images/x@2x.png"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "out/images/x@2x.png"));
     }
     EXPECT_EQ(run(folder / "missing.json", folder / "out"), 1);
 }
 
 TEST_F(ArtworkProgram, drawsAGlyphInItsColourAndAFileRowAtItsOwnScale) {
-    const fs::path table = writeTable(R"({"colors":{"accent":"#FF0000"},"images":[
+    const std::filesystem::path table = writeTable(R"({"colors":{"accent":"#FF0000"},"images":[
         {"name":"dot","size":[10,10],"drawing":"fill","color":"accent","radius":5},
         {"name":"plus","size":[20,20],"glyph":["add","e145"]},
         {"name":"photo","file":"photos/p.png","scale":1,"size":[8,6],"drawing":"fill","color":"#00FF00"}]})");
@@ -160,7 +158,7 @@ TEST_F(ArtworkProgram, drawsAGlyphInItsColourAndAFileRowAtItsOwnScale) {
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->pixelWidth(), 8);
     EXPECT_EQ(photo->pixelHeight(), 6);
-    EXPECT_FALSE(fs::exists(folder / "out/images/photo@2x.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "out/images/photo@2x.png"));
 }
 
 TEST(PlaceholderObserver, hearsEachDrawnPlaceholderByNameAndNothingElse) {
