@@ -123,6 +123,16 @@ NamedImages& namedImages() {
     return named;
 }
 
+struct PlaceholderObserver {
+    std::mutex mutex;
+    std::function<void(const std::string&)> observer;
+};
+
+PlaceholderObserver& placeholderObserver() {
+    static PlaceholderObserver observer;
+    return observer;
+}
+
 }  // namespace
 
 Image::Image(Private, std::shared_ptr<cairo_surface_t> surface, double scale, ImageOrientation orientation)
@@ -191,6 +201,12 @@ void Image::clearNamedCache() {
     NamedImages& named = namedImages();
     std::lock_guard lock(named.mutex);
     named.cache.clear();
+}
+
+void Image::setPlaceholderObserver(std::function<void(const std::string& name)> observer) {
+    PlaceholderObserver& placeholders = placeholderObserver();
+    std::lock_guard lock(placeholders.mutex);
+    placeholders.observer = std::move(observer);
 }
 
 ImageRef Image::solid(Color color, Size size, double scale) {
@@ -321,6 +337,15 @@ std::shared_ptr<cairo_surface_t> Image::uprightSurface() const {
 
 void Image::draw(cairo_t* cr, const Rect& dest, const DrawOptions& options) const {
     if (dest.isEmpty() || !(options.alpha > 0)) return;
+    if (placeholder_) {
+        PlaceholderObserver& placeholders = placeholderObserver();
+        std::function<void(const std::string&)> observer;
+        {
+            std::lock_guard lock(placeholders.mutex);
+            observer = placeholders.observer;
+        }
+        if (observer) observer(name_);
+    }
     const Size s = size();
     const EdgeInsets& caps = capInsets_;
     cairo_save(cr);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -84,6 +85,10 @@ public:
     static void setScreenScale(double scale);
     // Forgets the named images loaded so far.
     static void clearNamedCache();
+    // Hears the name of every placeholder image (a named image with no file) each time one is
+    // drawn, so that a test can tell a screen that shows missing artwork; an empty function stops
+    // it. The observer runs on the thread that draws.
+    static void setPlaceholderObserver(std::function<void(const std::string& name)> observer);
 
     // --- Variants sharing the pixels ---
     ImageRef withOrientation(ImageOrientation orientation) const;

@@ -147,7 +147,7 @@ TEST(Image, fileNameSetsScale) {
 }
 
 TEST(Image, missingNamedImageIsAPlaceholderThatKeepsItsName) {
-    for (const std::string name : {"no_such_artwork", "预览信息加载中", "error.png", "../../CMakeLists"}) {
+    for (const std::string name : {"no_such_artwork", "还没有画的图", "no_such_icon.png", "../../CMakeLists"}) {
         ImageRef image = Image::named(name);
         ASSERT_TRUE(image) << name;
         EXPECT_TRUE(image->isPlaceholder());
