@@ -1,7 +1,7 @@
 #pragma once
 // The navigation stack of every tab and of the screens opened from notifications. When its view
 // loads it takes the hairline off its bar (every image view two levels down in the bar's
-// subviews) and tints the bar white, so back arrows and bar-button texts are white over the
+// subviews, but for those of the items already shown: their buttons and title view) and tints the bar white, so back arrows and bar-button texts are white over the
 // app's accent-coloured bar.
 
 #include <string>

@@ -49,6 +49,18 @@ TEST_F(NavigationControllers, theTabStackShowsNoHairlineAndWhiteItems) {
     EXPECT_EQ(stack->topViewController(), root.get());
 }
 
+TEST_F(NavigationControllers, theRootScreensImageButtonsKeepTheirImages) {
+    // The root's items are in the bar when the stack's view loads: only the bar's own hairline goes.
+    auto root = std::make_shared<BaseViewController>();
+    auto filter = View::make<Button>(Rect(0, 0, 30, 30), ButtonType::Custom);
+    filter->setImage(Image::named("筛选-4"), ControlStateNormal);
+    root->navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(filter));
+    auto stack = show(std::make_shared<BaseNavigationViewController>(root));
+    EXPECT_EQ(stack->navigationBar().hairline(), nullptr);
+    EXPECT_EQ(filter->imageView().superview(), filter.get()) << "the button's image view was taken off";
+    EXPECT_TRUE(filter->isDescendantOf(&stack->navigationBar()));
+}
+
 TEST_F(NavigationControllers, aPlainStackKeepsItsHairline) {
     auto stack = show(std::make_shared<NavigationController>(std::make_shared<ViewController>()));
     EXPECT_NE(stack->navigationBar().hairline(), nullptr);
