@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Json.h"
+#include "platform/core/Settings.h"
+#include "platform/http/HttpClient.h"
 #include "platform/kits/OtherApps.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
@@ -19,6 +22,49 @@ const char* appTitle(kits::OtherApp app) {
     case kits::OtherApp::Weibo: return "微博";
     }
     return "";
+}
+
+// The code that stands for the person at this desktop on the QQ and Weibo open platforms: the
+// same person on every run.
+constexpr const char* kPersonsCode = "desktop-person";
+
+// Where the open platform of `app` answers (the stand-in's), when a setting names it: a QQ or
+// Weibo grant then carries a token issued there, which the service checks.
+std::string openPlatformURL(kits::OtherApp app) {
+    switch (app) {
+    case kits::OtherApp::QQ: return Settings::string(OtherAppsDialog::kQQOAuthSetting);
+    case kits::OtherApp::Weibo: return Settings::string(OtherAppsDialog::kWeiboOAuthSetting);
+    case kits::OtherApp::WeChat: break;   // the app exchanges WeChat's code itself
+    }
+    return {};
+}
+
+// Answers the waiting authorisation `id` with a token the open platform at `base` issues for the
+// person; a refusal there is a failed grant, no answer a failed network.
+void grantWithIssuedToken(int id, kits::OtherApp app, const std::string& base) {
+    const bool qq = app == kits::OtherApp::QQ;
+    auto request = qq ? http::Request::get(base + "oauth2.0/token") : http::Request::formPost(base + "oauth2/access_token");
+    request->setField("grant_type", "authorization_code");
+    request->setField("code", kPersonsCode);
+    request->setCompletion([id, qq](const http::Response& response) {
+        const auto body = JSONObject(response.bodyText()).value_or(Json::object());
+        const auto text = [&](const char* key) {
+            const auto it = body.find(key);
+            return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        auto answer = kits::OtherAppAnswer::grant();
+        answer.accessToken = text("access_token");
+        answer.openId = text(qq ? "openid" : "uid");
+        if (const auto expires = body.find("expires_in"); expires != body.end() && expires->is_number_integer()) {
+            answer.expiresIn = expires->get<int>();
+        }
+        if (response.status != 200 || answer.accessToken.empty() || answer.openId.empty()) {
+            answer = kits::OtherAppAnswer::fail();
+        }
+        kits::OtherApps::shared().answer(id, answer);
+    });
+    request->setFailure([id](const http::Failure&) { kits::OtherApps::shared().answer(id, kits::OtherAppAnswer::noNetwork()); });
+    request->start();
 }
 
 // The screen on top: the root, or what it presents, and so on.
@@ -38,8 +84,12 @@ void ask(const kits::OtherAppRequest& request) {
     auto answer = [id = request.id](kits::OtherAppAnswer a) {
         return [id, a](const AlertAction&) { kits::OtherApps::shared().answer(id, a); };
     };
+    std::function<void(const AlertAction&)> grant = answer(kits::OtherAppAnswer::grant());
+    if (const auto base = openPlatformURL(request.app); auth && !base.empty()) {
+        grant = [id = request.id, app = request.app, base](const AlertAction&) { grantWithIssuedToken(id, app, base); };
+    }
     alert->addAction({auth ? OtherAppsDialog::kGrantAuth : OtherAppsDialog::kGrantShare, AlertActionStyle::Default,
-                      answer(kits::OtherAppAnswer::grant())});
+                      std::move(grant)});
     alert->addAction({OtherAppsDialog::kCancel, AlertActionStyle::Cancel, answer(kits::OtherAppAnswer::cancel())});
     alert->addAction({OtherAppsDialog::kFail, AlertActionStyle::Destructive, answer(kits::OtherAppAnswer::fail())});
     top->presentViewController(alert, true);

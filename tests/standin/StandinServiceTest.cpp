@@ -655,5 +655,35 @@ TEST_F(StandinServiceTest, wrongCodesSpendTheCodeAndWrongPasswordsLockThePhoneFo
     EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
 }
 
+TEST_F(StandinServiceTest, aStateOfTheFirstVersionKeepsItsAccountsAndGainsTheGuessCounts) {
+    dataDir_ = home() / "standin-data";
+    startService();
+    signUp(kNewPhone, "secret1");
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", "13912345679"}, {"isSingn", "1"}})["errorCode"], 0);
+    service_.reset();
+
+    // Turn the file back into a state of the first version: no counts of wrong guesses.
+    {
+        auto opening = platform::Database::open(*dataDir_ / "standin.db", platform::Database::Mode::openExisting);
+        ASSERT_TRUE(opening.database) << opening.error->message;
+        ASSERT_FALSE(opening.database->executeScript(
+            "DROP TABLE password_failures; ALTER TABLE codes DROP COLUMN wrong_tries; PRAGMA user_version = 1;"));
+    }
+
+    startService();
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0) << "the account was kept";
+    // The code issued before the upgrade still counts its wrong tries: the fifth spends it.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(post("user/signup", {{"token", ""}, {"phone", "13912345679"}, {"pwd", "x1"}, {"phoneCode", "1"}})["errorCode"], 7);
+    }
+    EXPECT_EQ(post("user/signup", {{"token", ""}, {"phone", "13912345679"}, {"pwd", "x1"}, {"phoneCode", "246810"}})["errorCode"], 6);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(login(kNewPhone, "wrong")["errorCode"], 5) << i;
+    EXPECT_EQ(login(kNewPhone, "wrong")["errorCode"], 14) << "wrong passwords are counted";
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 14);
+
+    startService();  // opened again: now a state of the current version
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 14);
+}
+
 }  // namespace
 }  // namespace muyou::standin

@@ -13,7 +13,8 @@
 //
 // A grant without values of its own carries the stand-in values below. The stand-in service's
 // WeChat OAuth takes any code, but its QQ and Weibo grants and sign-ins take only tokens its own
-// open platforms issued ("/qq/", "/weibo/"): a QQ or Weibo grant meant for it carries those.
+// open platforms issued ("/qq/", "/weibo/"): the desktop's dialog gets those there, and tests
+// script them.
 //
 // Main thread only.
 

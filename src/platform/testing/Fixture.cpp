@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -29,9 +28,6 @@ void addResetHook(std::function<void()> hook) {
 }
 
 void Fixture::SetUp() {
-    // The stand-in service issues this SMS code in tests (it is random otherwise), unless a test
-    // or the environment sets another.
-    ::setenv("StandinSmsCode", "123456", 0);
     std::random_device rd;
     home_ = std::filesystem::temp_directory_path() /
             ("muyou-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
