@@ -12,25 +12,24 @@
 #include "platform/testing/Fixture.h"
 
 using namespace platform;
-namespace fs = std::filesystem;
 
 namespace {
 
 class ResourceFolderLookUp : public test::Fixture {
 protected:
-    fs::path root() const { return home() / "tree"; }
-    fs::path program() const { return root() / "bin"; }
-    fs::path installed() const { return root() / "share" / "muyou" / "resources"; }
-    fs::path beside() const { return program() / "resources"; }
-    fs::path compiledIn() const { return root() / "source" / "resources"; }
+    std::filesystem::path root() const { return home() / "tree"; }
+    std::filesystem::path program() const { return root() / "bin"; }
+    std::filesystem::path installed() const { return root() / "share" / "muyou" / "resources"; }
+    std::filesystem::path beside() const { return program() / "resources"; }
+    std::filesystem::path compiledIn() const { return root() / "source" / "resources"; }
 };
 
 TEST_F(ResourceFolderLookUp, theFirstFolderThatIsThereWins) {
     struct Case {
         const char* name;
-        std::vector<fs::path> folders;  // relative to the tree
-        std::vector<fs::path> files;    // files where a folder is looked for
-        fs::path expected;              // relative to the tree
+        std::vector<std::filesystem::path> folders;  // relative to the tree
+        std::vector<std::filesystem::path> files;    // files where a folder is looked for
+        std::filesystem::path expected;              // relative to the tree
     };
     const Case cases[] = {
         {"an installed prefix", {"share/muyou/resources"}, {}, "share/muyou/resources"},
@@ -43,11 +42,11 @@ TEST_F(ResourceFolderLookUp, theFirstFolderThatIsThereWins) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(root());
-        fs::create_directories(program());
-        for (const fs::path& folder : c.folders) fs::create_directories(root() / folder);
-        for (const fs::path& file : c.files) {
-            fs::create_directories((root() / file).parent_path());
+        std::filesystem::remove_all(root());
+        std::filesystem::create_directories(program());
+        for (const std::filesystem::path& folder : c.folders) std::filesystem::create_directories(root() / folder);
+        for (const std::filesystem::path& file : c.files) {
+            std::filesystem::create_directories((root() / file).parent_path());
             std::ofstream(root() / file) << "not a folder";
         }
         EXPECT_EQ(findResourceFolder(program(), compiledIn()), (root() / c.expected).lexically_normal());
@@ -55,16 +54,16 @@ TEST_F(ResourceFolderLookUp, theFirstFolderThatIsThereWins) {
 }
 
 TEST_F(ResourceFolderLookUp, aProgramFolderThatIsNotKnownGivesTheCompiledInPath) {
-    fs::create_directories(beside());
-    EXPECT_EQ(findResourceFolder(fs::path(), compiledIn()), compiledIn());
+    std::filesystem::create_directories(beside());
+    EXPECT_EQ(findResourceFolder(std::filesystem::path(), compiledIn()), compiledIn());
 }
 
 TEST_F(ResourceFolderLookUp, theRunningProgramFindsTheAppsResources) {
     ASSERT_FALSE(programFolder().empty());
-    EXPECT_TRUE(fs::is_directory(programFolder()));
-    EXPECT_TRUE(fs::exists(resourceFolder() / "strings.json"));
-    EXPECT_TRUE(fs::is_directory(resourceFolder() / "images"));
-    EXPECT_TRUE(fs::is_directory(resourceFolder() / "standin"));
+    EXPECT_TRUE(std::filesystem::is_directory(programFolder()));
+    EXPECT_TRUE(std::filesystem::exists(resourceFolder() / "strings.json"));
+    EXPECT_TRUE(std::filesystem::is_directory(resourceFolder() / "images"));
+    EXPECT_TRUE(std::filesystem::is_directory(resourceFolder() / "standin"));
 }
 
 }  // namespace
