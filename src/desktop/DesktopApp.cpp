@@ -16,6 +16,7 @@
 #include "desktop/DesktopWindow.h"
 #include "desktop/OtherAppsDialog.h"
 #include "desktop/ScriptRunner.h"
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
@@ -157,6 +158,9 @@ std::variant<ProgramOptions, OptionsError> parseOptions(int argc, const char* co
         } else if (arg == "--headless") {
             if (!takesNoValue()) return OptionsError{"--headless takes no value"};
             options.headless = true;
+        } else if (arg == "--verbose") {
+            if (!takesNoValue()) return OptionsError{"--verbose takes no value"};
+            options.verbose = true;
         } else if (arg == "--home" || arg == "--api" || arg == "--script" || arg == "--scale") {
             const auto v = value();
             if (!v || v->empty()) return OptionsError{std::string(arg) + " needs a value"};
@@ -183,7 +187,7 @@ std::variant<ProgramOptions, OptionsError> parseOptions(int argc, const char* co
 
 std::string usage(const std::string& program) {
     return "Usage: " + program +
-           " [--home DIR] [--api URL] [--scale N] [--headless] [--script FILE]\n"
+           " [--home DIR] [--api URL] [--scale N] [--headless] [--script FILE] [--verbose]\n"
            "Runs the 沐柚 app in a window of the phone's size, or headless from a script.\n"
            "  --home DIR     the app's home folder (default: $MUYOU_HOME, else ~/.local/share/muyou)\n"
            "  --api URL      the server's API base URL, over APIBaseURL in the home's config.json\n"
@@ -205,6 +209,9 @@ std::string usage(const std::string& program) {
            "                   dump [FILE]            writes the view tree\n"
            "                   quit                   ends the script and the app\n"
            "  --scale N      window pixels per point (default 1; 2 gives the phone's pixels)\n"
+           "  --verbose      every log line on the terminal too; without it the terminal shows\n"
+           "                 warnings and errors, and the whole log is kept in the home's\n"
+           "                 Library/Logs/muyou.log (with muyou.log.1 before it)\n"
            "  --help         this text\n";
 }
 
@@ -232,6 +239,15 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
         std::cerr << "cannot make the home folder " << home.string() << "\n";
         return 1;
     }
+    // The log is kept in the home from here on; the terminal shows what a person needs.
+    setLogVerbose(options.verbose);
+    openLogFile(Sandbox::logs() / "muyou.log");
+    struct CloseLog {
+        ~CloseLog() {
+            closeLogFile();
+            setLogVerbose(false);
+        }
+    } closeLog;
     // An override lasts until the home changes: set after it.
     if (options.api) Settings::set("APIBaseURL", *options.api);
 

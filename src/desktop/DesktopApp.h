@@ -13,6 +13,8 @@
 //                      until closed (or the script says quit)
 //   --scale N          window pixels per point (1 by default); headless snapshots use the
 //                      device's scale unless given
+//   --verbose          every log line on standard error too; without it only warnings and
+//                      errors are there (the whole log is in the home's Library/Logs/muyou.log)
 //   --help
 //
 // Exit status: 0 when the app ended (window closed, script done or quit), 1 when a script
@@ -37,6 +39,7 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> script;
     std::optional<double> scale;
     bool headless = false;
+    bool verbose = false;
     bool help = false;
 };
 

@@ -1,8 +1,11 @@
 // The stand-in marketplace service on its own: listens on 127.0.0.1, prints one line with the
 // API base URL to standard output and serves until SIGINT or SIGTERM.
 //
-//   muyou-standin [--port N] [--data DIR] [--seed DIR]
+//   muyou-standin [--port N] [--data DIR] [--seed DIR] [--verbose]
 //
+// Standard error shows where it listens, each SMS code as it is sent, warnings and errors;
+// --verbose adds its whole log: a line per request (method, path, status, time; never a query
+// or a body, where tokens and passwords travel) and the accounts it makes.
 // --port 0 (the default) takes a free port. --data DIR keeps the state (accounts, sessions, codes,
 // feedback) in DIR, made its owner's only, across runs; an answered change is there even after a
 // kill. Without --data the state lives in a temporary folder removed when the program stops.
@@ -17,13 +20,14 @@
 
 #include <pthread.h>
 
+#include "platform/core/Log.h"
 #include "standin/StandinService.h"
 
 namespace {
 
 int usage(const char* problem) {
     std::cerr << "muyou-standin: " << problem << "\n"
-              << "usage: muyou-standin [--port N] [--data DIR] [--seed DIR]\n";
+              << "usage: muyou-standin [--port N] [--data DIR] [--seed DIR] [--verbose]\n";
     return 2;
 }
 
@@ -49,6 +53,10 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             usage("runs the stand-in service");
             return 0;
+        }
+        if (arg == "--verbose") {
+            platform::setLogVerbose(true);
+            continue;
         }
         if (i + 1 >= argc) return usage("an option lacks its value");
         const char* value = argv[++i];

@@ -16,7 +16,10 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "platform/core/Log.h"
 
 namespace muyou::standin {
 
@@ -100,7 +103,9 @@ public:
     bool awaitRequest(Clock::duration idle) {
         if (begin_ == end_ && !waitReadable(Clock::now() + idle)) return false;
         readingHeaders_ = true;
-        deadline_ = Clock::now() + limits_.headerTimeLimit;
+        started_ = Clock::now();
+        outcome_.clear();
+        deadline_ = started_ + limits_.headerTimeLimit;
         left_ = StandinServer::kMaxHeaderBytes;
         return true;
     }
@@ -112,6 +117,9 @@ public:
     // Why the connection cannot carry another request, if it cannot.
     Broken broken() const { return broken_; }
     void refuse() { broken_ = Broken::Refused; }
+    // When the request being served began to arrive, and what its answer meant.
+    Clock::time_point started() const { return started_; }
+    std::string& outcome() { return outcome_; }
 
     bool is_readable() const override { return begin_ != end_ || waitFor(POLLIN, readLimit()); }
     bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + writeLimit_); }
@@ -195,12 +203,26 @@ private:
     std::size_t begin_ = 0, end_ = 0;
     bool readingHeaders_ = true;
     Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point started_ = Clock::now();
+    std::string outcome_;
     std::size_t left_ = StandinServer::kMaxHeaderBytes;  // bytes the part being read may still take
     Broken broken_ = Broken::No;
 };
 
 // The connection this thread serves: the handlers of httplib see only the request.
 thread_local Connection* tConnection = nullptr;
+
+// The request's path as the log shows it: control bytes (a decoded "%0A", say) become "?" so that
+// a path cannot forge lines or move the terminal's cursor, and a long one is cut.
+std::string printablePath(const std::string& path) {
+    constexpr std::size_t kMaxShown = 200;
+    std::string shown = path.substr(0, kMaxShown);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    if (path.size() > kMaxShown) shown += "...";
+    return shown;
+}
 
 Clock::duration durationOf(time_t sec, time_t usec) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(sec) + std::chrono::microseconds(usec));
@@ -231,6 +253,22 @@ StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
         }
         if (errorReply_) errorReply_(request, response);
     });
+    // One line per request, written before the answer leaves: its method and path (never its
+    // query or body, which carry tokens and passwords), status, outcome and time.
+    set_post_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        std::string outcome;
+        long long millis = 0;
+        if (tConnection != nullptr) {
+            outcome = std::exchange(tConnection->outcome(), {});
+            millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tConnection->started()).count();
+        }
+        platform::logf("standin: {} {} -> {}{}{} ({} ms)", printablePath(request.method), printablePath(request.path),
+                       response.status, outcome.empty() ? "" : ", ", outcome, millis);
+    });
+}
+
+void StandinServer::noteOutcome(std::string outcome) {
+    if (tConnection != nullptr) tConnection->outcome() = std::move(outcome);
 }
 
 int StandinServer::bindTo(const std::string& host, int port) {

@@ -16,6 +16,9 @@
 //  - Every connection has TCP_NODELAY, so a small answer leaves at once instead of waiting for
 //    the client's delayed acknowledgement.
 // Refusals reach the error reply (setErrorReply) with their status, like any other error.
+// Each request is logged in one line, at the log's Info level, before its answer is sent:
+// "standin: POST /muyou/user/login -> 200, errorCode 0 (2 ms)". The line shows the path but
+// never the query or the body, where tokens and passwords travel.
 //
 // Include only in the service's own sources: it brings in httplib.h.
 
@@ -26,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace muyou::standin {
 
@@ -49,6 +53,9 @@ public:
     // Fills the reply of an error status (404, 408, 413, ...) when the handler left it empty;
     // called on a connection's thread.
     void setErrorReply(std::function<void(const httplib::Request&, httplib::Response&)> reply);
+    // What the answer to the request being served on this thread meant ("errorCode 0"), for its
+    // log line; called by a handler.
+    static void noteOutcome(std::string outcome);
     // The bytes read from all clients so far.
     std::uint64_t bytesReceived() const { return received_; }
 

@@ -22,6 +22,7 @@
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
+#include "standin/StandinThumbnails.h"
 
 namespace muyou::standin {
 
@@ -176,7 +177,7 @@ platform::Duration StandinOptions::defaultSessionLifetime() {
         char* end = nullptr;
         days = std::strtod(text.c_str(), &end);
         if (*end != '\0' || !(days > 0) || !std::isfinite(days)) {
-            platform::logf("standin: StandinSessionDays is not a number of days above 0; sessions last {} days", kDefaultDays);
+            platform::logWarning("standin: StandinSessionDays is not a number of days above 0; sessions last {} days", kDefaultDays);
             days = kDefaultDays;
         }
     }
@@ -205,6 +206,7 @@ struct StandinService::Impl {
     json cities, industries, horoscopes, skillTags;
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
+    ThumbnailCache thumbnails;                   // their thumbnail forms, made when asked for
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
     QQOpenPlatform qq;
@@ -322,7 +324,7 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", code, expires);
         if (outcome != Outcome::Ok) return refused(outcome);
-        platform::logf("standin: SMS code {} sent to {}", code, phone);
+        platform::logNotice("standin: SMS code {} sent to {}", code, phone);
         return accepted("验证码已发送，请注意查收");
     }
 
@@ -420,7 +422,7 @@ struct StandinService::Impl {
             response.status = 404;
             answer = openPlatform.refusal(404, "not found", path);
         }
-        platform::logf("standin: {}{} -> {}", prefix.substr(1), path, answer->error);
+        StandinServer::noteOutcome(fmt::format("error {}", answer->error));
         response.set_content(answer->body.dump(), kJson);
     }
 
@@ -461,11 +463,11 @@ struct StandinService::Impl {
             result = fieldsAreText(request) ? checkRequired(route, fields) : refused(Outcome::NotText);
             if (result.outcome == Outcome::Ok) result = (this->*(route.handler))(fields);
         } catch (const std::exception& e) {
-            platform::logf("standin: {} failed: {}", route.path, e.what());
+            platform::logError("standin: {} failed: {}", route.path, e.what());
             response.set_content(json{{"code", kInternalErrorCode}, {"msg", "服务器内部错误"}}.dump(), "application/json; charset=utf-8");
             return;
         }
-        platform::logf("standin: {} -> {}", route.path, errorCode(result.outcome));
+        StandinServer::noteOutcome(fmt::format("code {}", errorCode(result.outcome)));
         const json reply = result.outcome == Outcome::Ok
                                ? json{{"code", 200}, {"msg", result.message}, {"result", result.data}}
                                : json{{"code", errorCode(result.outcome)}, {"msg", refusalText(result.outcome)}};
@@ -508,11 +510,11 @@ struct StandinService::Impl {
             result = fieldsAreText(request) ? checkRequired(*route, fields) : refused(Outcome::NotText);
             if (result.outcome == Outcome::Ok) result = (this->*(route->handler))(fields);
         } catch (const std::exception& e) {
-            platform::logf("standin: {} failed: {}", path, e.what());
+            platform::logError("standin: {} failed: {}", path, e.what());
             response.set_content(envelope(kInternalErrorCode, "服务器内部错误", nullptr), "application/json; charset=utf-8");
             return;
         }
-        platform::logf("standin: {} -> {}", path, errorCode(result.outcome));
+        StandinServer::noteOutcome(fmt::format("errorCode {}", errorCode(result.outcome)));
         const auto message = result.outcome == Outcome::Ok ? result.message : refusalText(result.outcome);
         response.set_content(envelope(errorCode(result.outcome), message, std::move(result.data)),
                              "application/json; charset=utf-8");
@@ -529,12 +531,11 @@ struct StandinService::Impl {
 
     // The envelope of an error no path answered: an unknown method or path, or a refusal of the
     // server's limits.
-    static void errorReply(const httplib::Request& request, httplib::Response& response) {
+    static void errorReply(const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) return;
         const auto* refusal = std::find_if(std::begin(kEdgeRefusals), std::end(kEdgeRefusals),
                                            [&](const EdgeRefusal& r) { return r.status == response.status; });
         const char* message = refusal == std::end(kEdgeRefusals) ? kEdgeRefusals[0].message : refusal->message;
-        platform::logf("standin: {} {} refused: {}", request.method, request.path, response.status);
         response.set_content(envelope(response.status, message, nullptr), kJson);
     }
 
@@ -571,12 +572,20 @@ struct StandinService::Impl {
             }
             const std::string prefix = kPhotoPath;
             auto name = request.path.starts_with(prefix) ? request.path.substr(prefix.size()) : std::string();
-            // A thumbnail form ("user1.png@!p640x") is served the picture itself.
-            if (const auto suffix = name.find("@!"); suffix != std::string::npos) name.resize(suffix);
+            // A thumbnail form ("user1.jpg@!p640x") is made from the photo (StandinThumbnails.h).
+            std::string form;
+            if (const auto suffix = name.find("@!"); suffix != std::string::npos) {
+                form = name.substr(suffix + 2);
+                name.resize(suffix);
+            }
             const auto photo = photos.find(name);
             if (photo == photos.end()) {
                 response.status = 404;
                 response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
+                return;
+            }
+            if (const auto thumbnail = form.empty() ? nullptr : thumbnails.thumbnail(name, photo->second, form)) {
+                response.set_content(*thumbnail, "image/jpeg");
                 return;
             }
             response.set_content(photo->second, contentTypeOf(name));
@@ -609,7 +618,7 @@ int StandinService::start(int port) {
     // The server only takes a stop once it runs its loop: a stop() before that would be lost
     // and the join would wait for ever. The loop starts within moments.
     while (!server.is_running() && !*ended) std::this_thread::yield();
-    platform::logf("standin: listening on {}; {}", baseURL(),
+    platform::logNotice("standin: listening on {}; {}", baseURL(),
                    impl_->options.smsCode.empty() ? "each SMS code is random and printed here as it is sent"
                                                   : "every SMS code is " + impl_->options.smsCode);
     platform::logf("standin: WeChat, QQ and Weibo OAuth at {}, {} and {}", weChatOAuthBaseURL(), qqOAuthBaseURL(),

@@ -184,7 +184,7 @@ std::filesystem::path stateFolder(const std::optional<std::filesystem::path>& da
     constexpr auto othersMay = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
     if ((std::filesystem::status(*dataDir).permissions() & othersMay) != std::filesystem::perms::none) {
         std::filesystem::permissions(*dataDir, othersMay, std::filesystem::perm_options::remove);
-        if (existed) platform::logf("standin: {} was open to other users; now only its owner may use it", dataDir->string());
+        if (existed) platform::logWarning("standin: {} was open to other users; now only its owner may use it", dataDir->string());
     }
     return *dataDir;
 }
@@ -326,7 +326,7 @@ Outcome StandinState::transaction(const std::function<Outcome()>& change) {
         }
     } catch (const std::exception& e) {
         changedRecords_.clear();
-        platform::logf("standin: a change could not be stored and was undone: {}", e.what());
+        platform::logError("standin: a change could not be stored and was undone: {}", e.what());
         return Outcome::StoreFailed;
     }
     if (!changedRecords_.empty()) {

@@ -2,6 +2,11 @@
 // (launch against the API named, the script's commands, the end told to the app, the exit
 // status), in process on the manual clock.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +19,7 @@
 
 #include "desktop/DesktopApp.h"
 #include "desktop/ScriptRunner.h"
+#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
@@ -58,6 +64,9 @@ TEST(ProgramOptions, theCommandLineReads) {
     EXPECT_FALSE(plain.home || plain.api || plain.script || plain.scale || plain.headless);
     EXPECT_TRUE(std::get<ProgramOptions>(parse({"--help"})).help);
     EXPECT_TRUE(std::get<ProgramOptions>(parse({"--headless", "--help"})).help);  // help needs no script
+    EXPECT_FALSE(plain.verbose);
+    EXPECT_TRUE(std::get<ProgramOptions>(parse({"--verbose"})).verbose);
+    EXPECT_NE(desktop::usage("muyou").find("  --verbose "), std::string::npos);
 }
 
 TEST(ProgramOptions, mistakesAreNamed) {
@@ -74,6 +83,7 @@ TEST(ProgramOptions, mistakesAreNamed) {
         {{"--scale", "big"}, "--scale needs a number above 0 and at most 8, not \"big\""},
         {{"--scale=2x"}, "--scale needs a number above 0 and at most 8, not \"2x\""},
         {{"--headless=yes", "--script", "a"}, "--headless takes no value"},
+        {{"--verbose=1"}, "--verbose takes no value"},
         {{"--window"}, "unknown argument \"--window\""},
         {{"login.txt"}, "unknown argument \"login.txt\""},
     };
@@ -324,6 +334,84 @@ TEST_F(HeadlessRun, theExitStatusTellsHowTheScriptEnded) {
         EXPECT_EQ(app->launches, c.launches);
         EXPECT_EQ(app->terminated, c.launches);
     }
+}
+
+// While alive, standard error goes to a file: what the terminal would have shown.
+class TerminalToFile {
+public:
+    explicit TerminalToFile(std::filesystem::path file) : file_(std::move(file)) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~TerminalToFile() { shown(); }
+    TerminalToFile(const TerminalToFile&) = delete;
+    TerminalToFile& operator=(const TerminalToFile&) = delete;
+
+    // Gives the terminal back; what it showed.
+    std::string shown() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream in(file_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+
+// An app that logs a line of each kind as it launches.
+class LoggingApp : public SmallApp {
+public:
+    bool didFinishLaunching(Application& application, const Json& options) override {
+        logf("LoggingApp: launched with {} rows", 3);
+        logWarning("LoggingApp: the {} is missing", "cache");
+        return SmallApp::didFinishLaunching(application, options);
+    }
+};
+
+// The log is kept in the home's Library/Logs/muyou.log, the owner's only; the terminal shows the
+// warnings, and with --verbose every line.
+TEST_F(HeadlessRun, theLogIsKeptInTheHomeAndTheTerminalShowsAllOfItOnlyWhenVerbose) {
+    const auto logs = home() / "Library" / "Logs";
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "plain");
+        std::ofstream(home() / "script.txt") << "tap 开始\nwaitFor 好了\n";
+        ProgramOptions options;
+        options.home = home();
+        options.headless = true;
+        options.script = home() / "script.txt";
+        options.verbose = verbose;
+        TerminalToFile terminal(home() / "terminal.txt");
+        EXPECT_EQ(desktop::runApplication(options, [] { return std::make_shared<LoggingApp>(); }), 0);
+        const auto shown = terminal.shown();
+        EXPECT_NE(shown.find("warning: LoggingApp: the cache is missing\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("LoggingApp: launched with 3 rows") != std::string::npos, verbose) << shown;
+
+        struct stat file {}, folder {};
+        ASSERT_EQ(::stat((logs / "muyou.log").c_str(), &file), 0);
+        ASSERT_EQ(::stat(logs.c_str(), &folder), 0);
+        EXPECT_EQ(file.st_mode & 0777, 0600u);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    }
+    // Both runs' lines, each once per run.
+    std::ifstream in(logs / "muyou.log");
+    int launched = 0, missing = 0;
+    for (std::string line; std::getline(in, line);) {
+        launched += line.ends_with(" I LoggingApp: launched with 3 rows");
+        missing += line.ends_with(" W LoggingApp: the cache is missing");
+    }
+    EXPECT_EQ(launched, 2);
+    EXPECT_EQ(missing, 2);
 }
 
 TEST_F(HeadlessRun, aScriptThatCannotBeReadIsABadCommandLine) {

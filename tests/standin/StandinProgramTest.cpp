@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,10 +35,12 @@ fs::path programPath() {
 }
 
 // A running muyou-standin with its standard output on a pipe. `env` ("NAME=value") is added to
-// this process's environment for it.
+// this process's environment for it. Its standard error goes to `errorFile`, else nowhere.
 class Program {
 public:
-    explicit Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    explicit Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                     const fs::path& errorFile = {}) {
+        const std::string errorPath = errorFile.empty() ? "/dev/null" : errorFile.string();
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         const auto path = programPath().string();
@@ -58,8 +61,8 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fds[1], STDOUT_FILENO);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDERR_FILENO);
+            const int errors = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errors, STDERR_FILENO);
             execve(path.c_str(), argv.data(), envp.data());
             _exit(127);
         }
@@ -233,6 +236,49 @@ TEST_F(StandinProgramTest, withoutADataFolderItsStateLeavesNothingBehindAfterItS
 
     EXPECT_EQ(program.stop(SIGTERM), 0);
     EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// What a person running it sees on the terminal: where it listens and each SMS code it sends,
+// not a line per request; --verbose adds those, and they carry no password or token.
+TEST_F(StandinProgramTest, theTerminalShowsTheAddressAndTheCodesAndWithVerboseEachRequest) {
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "plain");
+        const auto terminal = home() / (verbose ? "verbose.txt" : "plain.txt");
+        std::vector<std::string> args{"--port", "0"};
+        if (verbose) args.push_back("--verbose");
+        Program program(args, {kFixedCode}, terminal);
+        const int port = startAndReadPort(program);
+        ASSERT_GT(port, 0);
+        ASSERT_EQ(post(port, "user/getphonecode", {{"phone", "13912345678"}, {"isSingn", "1"}})["errorCode"], 0);
+        ASSERT_EQ(post(port, "user/signup", {{"phone", "13912345678"}, {"pwd", "Secret-pw-1"}, {"phoneCode", "123456"}})["errorCode"], 0);
+        ASSERT_EQ(post(port, "user/login", {{"phone", "13912345678"}, {"pwd", "Secret-pw-1"}})["errorCode"], 0);
+        httplib::Client client("127.0.0.1", port);
+        ASSERT_TRUE(client.Get("/muyou/complain/findcomplainsave?beComplainUser=1&token=Secret-token-2"));
+        EXPECT_EQ(program.stop(SIGTERM), 0);
+
+        std::ifstream in(terminal);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        const auto shown = ::testing::PrintToString(lines);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.front().starts_with("standin: listening on http://127.0.0.1:" + std::to_string(port) + "/muyou/"))
+            << shown;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "standin: SMS code 123456 sent to 13912345678"), 1) << shown;
+        const auto requestLines = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("standin: POST ") || line.starts_with("standin: GET ");
+        });
+        EXPECT_EQ(requestLines, verbose ? 4 : 0) << shown;
+        if (verbose) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.starts_with("standin: account ") && line.ends_with(" created for 13912345678");
+            })) << shown;
+        } else {
+            EXPECT_EQ(lines.size(), 3u) << shown;  // listening, the code, stopped
+        }
+        for (const auto& line : lines) {
+            EXPECT_EQ(line.find("Secret-"), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(StandinProgramTest, badArgumentsAreRefusedWithUsage) {

@@ -255,8 +255,8 @@ TEST_F(StandinServiceTest, aForgottenPasswordIsResetWithACodeThatWorksOnce) {
     const auto photo = client.Get(url.substr(origin.size()).c_str());
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->status, 200);
-    EXPECT_EQ(photo->get_header_value("Content-Type"), "image/png");
-    EXPECT_EQ(photo->body, readFile(StandinOptions::defaultSeedDir() / "photos/user1.png"));
+    EXPECT_EQ(photo->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(photo->body, readFile(StandinOptions::defaultSeedDir() / "photos/user1.jpg"));
 }
 
 TEST_F(StandinServiceTest, theReferenceListsAnswerWithoutASession) {

@@ -279,7 +279,7 @@ DatabaseOpening Database::open(const std::filesystem::path& file, Mode mode, Dat
     if (journalMode == "wal") {
         db.turn_ = writeTurnOf(file);
     } else {
-        logf("database {} stays in journal mode {}: {}", file.string(), journalMode.value_or("?"),
+        logWarning("database {} stays in journal mode {}: {}", file.string(), journalMode.value_or("?"),
              journal.error ? journal.error->message : std::string("no write-ahead log here"));
     }
     if (options.sync == DatabaseOptions::Sync::normal) {

@@ -55,7 +55,7 @@ std::optional<Key> loadKey(bool create) {
     }
     if (!create) return std::nullopt;
     if (RAND_bytes(key.data(), kKeySize) != 1) {
-        logLine("Keychain: no random bytes for a new key");
+        logLine(LogLevel::Error, "Keychain: no random bytes for a new key");
         return std::nullopt;
     }
     std::error_code ec;
@@ -96,7 +96,7 @@ Json readSecrets(const std::optional<Key>& key) {
             if (secrets.is_object()) return secrets;
         }
     }
-    logf("Keychain: {} cannot be authenticated; reading it as empty", secretsFile().string());
+    logWarning("Keychain: {} cannot be authenticated; reading it as empty", secretsFile().string());
     return Json::object();
 }
 
@@ -106,7 +106,7 @@ bool writeSecrets(const Key& key, const Json& secrets) {
     unsigned char* nonce = bytesOf(sealed);
     unsigned char* body = nonce + kNonceSize;
     if (RAND_bytes(nonce, kNonceSize) != 1 || !gcm(true, key, nonce, plain, body, body + plain.size())) {
-        logLine("Keychain: cannot encrypt the secrets");
+        logLine(LogLevel::Error, "Keychain: cannot encrypt the secrets");
         return false;
     }
     return replaceFileAtomically(secretsFile(), sealed, /*flush=*/true);

@@ -97,7 +97,7 @@ bool writePlistFile(const std::filesystem::path& file, const PlistValue& value) 
 bool writePlistFile(const std::filesystem::path& file, const Json& json) {
     const auto value = plistFromJson(json);
     if (!value) {
-        logf("{} not written: the value holds a null", file.string());
+        logError("{} not written: the value holds a null", file.string());
         return false;
     }
     return writePlistFile(file, *value);

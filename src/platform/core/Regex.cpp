@@ -47,13 +47,13 @@ bool Regex::matchesWhole(std::string_view text) const {
     if (!matcher) {
         matcher.reset(impl_->pattern->matcher(status));
         if (U_FAILURE(status)) {
-            logf("Regex: no matcher for \"{}\": {}", impl_->source, u_errorName(status));
+            logError("Regex: no matcher for \"{}\": {}", impl_->source, u_errorName(status));
             return false;
         }
     }
     matcher->reset(input);
     const bool matched = matcher->matches(status) && U_SUCCESS(status);
-    if (U_FAILURE(status)) logf("Regex: matching \"{}\" failed: {}", impl_->source, u_errorName(status));
+    if (U_FAILURE(status)) logWarning("Regex: matching \"{}\" failed: {}", impl_->source, u_errorName(status));
     icu::RegexMatcher* empty = nullptr;
     if (impl_->spare.compare_exchange_strong(empty, matcher.get(), std::memory_order_release)) matcher.release();
     return matched;

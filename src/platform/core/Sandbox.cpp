@@ -47,6 +47,7 @@ fs::path Sandbox::chooseHome(int argc, const char* const* argv) {
 fs::path Sandbox::documents() { return home() / "Documents"; }
 fs::path Sandbox::caches() { return home() / "Library/Caches"; }
 fs::path Sandbox::preferences() { return home() / "Library/Preferences"; }
+fs::path Sandbox::logs() { return home() / "Library/Logs"; }
 fs::path Sandbox::tmp() { return home() / "tmp"; }
 
 }  // namespace platform

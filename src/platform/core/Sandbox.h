@@ -20,6 +20,7 @@ public:
     static std::filesystem::path caches();       // Library/Caches
     static std::filesystem::path preferences();  // Library/Preferences
     static std::filesystem::path tmp();          // tmp
+    static std::filesystem::path logs();         // Library/Logs, made when the log file opens
 };
 
 }  // namespace platform

@@ -38,7 +38,7 @@ void load(SettingsState& s) {
     if (config.is_object()) {
         s.config = std::move(config);
     } else {
-        logf("Settings: {} is not a JSON object; ignoring it", file.string());
+        logWarning("Settings: {} is not a JSON object; ignoring it", file.string());
     }
 }
 

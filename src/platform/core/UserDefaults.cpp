@@ -311,7 +311,7 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
     if (auto* dictionary = value ? value->get<PlistDictionary>() : nullptr) {
         values_ = std::move(*dictionary);
     } else {
-        logf("UserDefaults: {} is not a property-list dictionary; starting empty", file_.string());
+        logWarning("UserDefaults: {} is not a property-list dictionary; starting empty", file_.string());
     }
 }
 
@@ -461,7 +461,7 @@ bool replaceFileAtomically(const fs::path& file, std::string_view bytes, bool fl
     }
     const int error = errno;
     if (fd >= 0) ::unlink(temp.c_str());
-    logf("cannot write {}: {}", file.string(), std::strerror(error));
+    logError("cannot write {}: {}", file.string(), std::strerror(error));
     return false;
 }
 

@@ -66,7 +66,7 @@ std::size_t parseMaxReplyBytes(const std::string& text) {
     std::size_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value == 0) {
-        logf("Settings: {} \"{}\" is not a positive number of bytes; using {}", kMaxReplyBytesSetting, text,
+        logWarning("Settings: {} \"{}\" is not a positive number of bytes; using {}", kMaxReplyBytesSetting, text,
              kDefaultMaxReplyBytes);
         return kDefaultMaxReplyBytes;
     }

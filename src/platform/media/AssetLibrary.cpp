@@ -319,7 +319,7 @@ void saveImageToSavedPhotosAlbum(ImageRef image,
                                  std::function<void(const std::optional<MediaError>& error, const std::string& url)> completion) {
     RunLoop::main().post([image = std::move(image), completion = std::move(completion)] {
         const auto report = [&](std::optional<MediaError> error, const std::string& url = {}) {
-            if (error) logf("saving to the album failed: {}", error->description);
+            if (error) logWarning("saving to the album failed: {}", error->description);
             if (completion) completion(error, url);
         };
         if (!image) return report(MediaError{MediaError::Kind::NotFound, "没有可保存的图片"});

@@ -381,7 +381,7 @@ bool ImagePickerController::answer(const PickerAnswer& answer) {
         case PickerAnswer::Kind::PickAsset: {
             auto asset = AssetLibrary().assetAtPath(answer.asset);
             if (!asset) {
-                logf("ImagePickerController: the scripted asset {} is not in the library", answer.asset);
+                logWarning("ImagePickerController: the scripted asset {} is not in the library", answer.asset);
                 return false;
             }
             return pickAsset(asset, answer.crop, false);
@@ -392,7 +392,7 @@ bool ImagePickerController::answer(const PickerAnswer& answer) {
 
 bool ImagePickerController::pickAsset(const AssetRef& asset, std::optional<Rect> crop, bool showCrop) {
     const auto refuse = [&](const char* why) {
-        logf("ImagePickerController: cannot pick {}: {}", asset ? asset->relativePath().string() : "nothing", why);
+        logWarning("ImagePickerController: cannot pick {}: {}", asset ? asset->relativePath().string() : "nothing", why);
         return false;
     };
     if (outcome_ != Outcome::None) return refuse("the picker has finished");
@@ -446,7 +446,7 @@ bool ImagePickerController::recordMovie() {
         fs::copy_file(source, file, ec);
     }
     if (ec || !fs::exists(file, ec)) {
-        logf("ImagePickerController: the recording cannot be written to {}", file.string());
+        logError("ImagePickerController: the recording cannot be written to {}", file.string());
         return false;
     }
     PickedMedia media;

@@ -98,7 +98,7 @@ Button* PayPasswordKeypad::key(const std::string& caption) const {
 bool PayPasswordKeypad::show() {
     Window* window = Application::shared().keyWindow();
     if (!window) {
-        logf("PayPasswordKeypad: no key window to show on");
+        logWarning("PayPasswordKeypad: no key window to show on");
         return false;
     }
     digits_.clear();

@@ -17,7 +17,7 @@ Json readObject(const std::filesystem::path& file) {
     text << in.rdbuf();
     auto json = JSONObject(text.str());
     if (json && json->is_object()) return *json;
-    logf("Bundle: {} holds no JSON object", file.string());
+    logWarning("Bundle: {} holds no JSON object", file.string());
     return Json::object();
 }
 }  // namespace

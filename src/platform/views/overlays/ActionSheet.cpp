@@ -24,7 +24,7 @@ std::string ActionSheet::buttonTitleAtIndex(int index) const {
 }
 
 void ActionSheet::showInView(View* view) {
-    if (!showOn(view ? view->window() : nullptr)) logf("ActionSheet: no window to show \"{}\" on", title());
+    if (!showOn(view ? view->window() : nullptr)) logWarning("ActionSheet: no window to show \"{}\" on", title());
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {

@@ -21,7 +21,7 @@ std::string AlertView::buttonTitleAtIndex(int index) const {
 }
 
 void AlertView::show() {
-    if (!showOn(nullptr)) logf("AlertView: no key window to show \"{}\" on", title());
+    if (!showOn(nullptr)) logWarning("AlertView: no key window to show \"{}\" on", title());
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {

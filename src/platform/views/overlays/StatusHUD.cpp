@@ -76,7 +76,7 @@ std::string StatusHUD::text() const {
 void StatusHUD::present(Kind kind, const std::string& text, double duration) {
     Window* window = Application::shared().keyWindow();
     if (!window) {
-        logf("StatusHUD: no key window to show \"{}\" on", text);
+        logWarning("StatusHUD: no key window to show \"{}\" on", text);
         return;
     }
     if (timer_) timer_->invalidate();

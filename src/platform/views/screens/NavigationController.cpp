@@ -47,7 +47,7 @@ bool NavigationController::hidesBottomBar() const {
 void NavigationController::pushViewController(const ViewControllerRef& controller, bool animated) {
     if (!controller || controller->parentViewController() || controller->presentingViewController() ||
         controller.get() == this) {
-        logf("pushViewController: {} is shown elsewhere already", controller ? controller->className() : "none");
+        logWarning("pushViewController: {} is shown elsewhere already", controller ? controller->className() : "none");
         return;
     }
     ViewController* from = topViewController();

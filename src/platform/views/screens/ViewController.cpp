@@ -121,17 +121,17 @@ void ViewController::presentViewController(const ViewControllerRef& controller, 
                                            std::function<void()> completion) {
     ViewController* host = outermost();
     if (!controller || controller->parent_ || controller->presenting_ || controller.get() == host) {
-        logf("presentViewController: {} cannot be presented", controller ? controller->className() : "none");
+        logWarning("presentViewController: {} cannot be presented", controller ? controller->className() : "none");
         return;
     }
     if (host->presented_) {
-        logf("presentViewController: {} already presents {}", host->className(), host->presented_->className());
+        logWarning("presentViewController: {} already presents {}", host->className(), host->presented_->className());
         return;
     }
     Window* window = host->isViewLoaded() ? host->view_->window() : nullptr;
     if (!window) window = Application::shared().keyWindow();
     if (!window) {
-        logf("presentViewController: no window to present {} on", controller->className());
+        logWarning("presentViewController: no window to present {} on", controller->className());
         return;
     }
 

@@ -49,14 +49,14 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
-            logf("ImageDownloader: cannot write {}", partial.string());
+            logWarning("ImageDownloader: cannot write {}", partial.string());
             fs::remove(partial, ec);
             return;
         }
     }
     fs::rename(partial, path, ec);
     if (ec) {
-        logf("ImageDownloader: cannot write {}: {}", path.string(), ec.message());
+        logWarning("ImageDownloader: cannot write {}: {}", path.string(), ec.message());
         fs::remove(partial, ec);
         return;
     }
@@ -137,7 +137,7 @@ void ImageDownloader::State::resolve(const std::string& url, std::uint64_t id) {
             finish(url, id, ImageLoad{url, ImageLoadOutcome::Loaded, image, ImageSource::Disk, {}});
             return;
         }
-        logf("ImageDownloader: dropping an undecodable cache file for {}", url);
+        logWarning("ImageDownloader: dropping an undecodable cache file for {}", url);
         std::error_code ec;
         fs::remove(path, ec);
     }
@@ -306,7 +306,7 @@ void ImageDownloader::clearMemory() {
 void ImageDownloader::clearDisk() {
     std::error_code ec;
     fs::remove_all(diskCachePath(), ec);
-    if (ec) logf("ImageDownloader: cannot remove {}: {}", diskCachePath().string(), ec.message());
+    if (ec) logWarning("ImageDownloader: cannot remove {}: {}", diskCachePath().string(), ec.message());
 }
 
 void ImageDownloader::cleanDisk() {

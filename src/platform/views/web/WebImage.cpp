@@ -43,7 +43,7 @@ void startLoad(View& view, Slot slot, const std::string& url, ImageRef placehold
     }
     const std::weak_ptr<View> weak = view.weakView();
     if (weak.expired()) {
-        logf("setImageWithURL: the {} is not owned by a shared pointer; {} is not loaded", view.className(), url);
+        logWarning("setImageWithURL: the {} is not owned by a shared pointer; {} is not loaded", view.className(), url);
         return;
     }
     apply(view, placeholder);

@@ -1,0 +1,200 @@
+// The seeded people's photos and the thumbnail forms the stand-in makes of them.
+
+#include <cairo.h>
+#include <httplib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/media/Codecs.h"
+#include "platform/testing/Fixture.h"
+#include "standin/StandinService.h"
+#include "standin/StandinThumbnails.h"
+
+namespace muyou::standin {
+namespace {
+
+std::string photoBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::span<const std::uint8_t> bytesOfPhoto(const std::string& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+}
+
+// The JPEG's stored size, or 0 x 0 when it is none.
+std::pair<int, int> jpegSize(const std::string& data) {
+    const auto header = platform::codecs::readJpegHeader(bytesOfPhoto(data));
+    return header ? std::pair{header->width, header->height} : std::pair{0, 0};
+}
+
+// A JPEG of `width` x `height` in three vertical bands: red, green, blue from the left.
+std::string bandedJpeg(int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int band = 0; band < 3; ++band) {
+        cairo_rectangle(cr, band * width / 3.0, 0, width / 3.0, height);
+        cairo_set_source_rgb(cr, colours[band][0], colours[band][1], colours[band][2]);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    const auto jpeg = platform::codecs::encodeJpeg(surface, 90);
+    cairo_surface_destroy(surface);
+    return {jpeg.begin(), jpeg.end()};
+}
+
+// The colour at the middle of a JPEG, 0xRRGGBB.
+std::uint32_t middleColour(const std::string& jpeg) {
+    platform::ImageOrientation orientation{};
+    cairo_surface_t* surface = platform::codecs::decodeJpeg(bytesOfPhoto(jpeg), orientation);
+    if (surface == nullptr) return 0xffffffff;
+    cairo_surface_flush(surface);
+    const int x = cairo_image_surface_get_width(surface) / 2, y = cairo_image_surface_get_height(surface) / 2;
+    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffff;
+    cairo_surface_destroy(surface);
+    return pixel;
+}
+
+bool near(std::uint32_t colour, std::uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        const int a = (colour >> shift) & 0xff, b = (expected >> shift) & 0xff;
+        if (std::abs(a - b) > 24) return false;
+    }
+    return true;
+}
+
+TEST(StandinSeedPhotos, eachSeededPersonHasAPortraitOfTheirOwnLargeEnoughForTheHomeList) {
+    const auto seed = StandinOptions::defaultSeedDir();
+    std::ifstream in(seed / "users.json");
+    const auto users = nlohmann::json::parse(in);
+    ASSERT_EQ(users.size(), 40u);
+    std::set<std::string> heads, pictures, contents;
+    std::uintmax_t total = 0;
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.dump());
+        const std::string head = user.at("headPhotoUrl"), personal = user.at("personalimages");
+        heads.insert(head);
+        pictures.insert(personal);
+        const auto data = photoBytes(seed / head);
+        contents.insert(data);
+        const auto [width, height] = jpegSize(data);
+        EXPECT_GE(width, 750) << head;  // a screen wide at 2x
+        EXPECT_EQ(width, height) << head;  // the list shows it square
+        EXPECT_LT(data.size(), 80'000u) << head;  // JPEG at quality 80: small on disk
+        total += data.size();
+    }
+    EXPECT_EQ(heads.size(), users.size());
+    EXPECT_EQ(pictures.size(), users.size());
+    EXPECT_EQ(contents.size(), users.size()) << "two people share a picture";
+    EXPECT_LT(total, 2'000'000u);
+}
+
+TEST(StandinThumbnails, aFormIsCutFromTheMiddleAndScaledDownButNeverEnlarged) {
+    const auto wide = bandedJpeg(600, 300);
+    struct Case {
+        const char* suffix;
+        std::pair<int, int> size;  // 0 x 0: none made, the photo is answered itself
+    };
+    const Case cases[] = {
+        {"p8080", {80, 80}},
+        {"p160x", {160, 80}},
+        {"p640x", {0, 0}},  // wider than the photo
+        {"p80", {0, 0}},    // no such form
+        {"", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const auto form = thumbnailForm(c.suffix);
+        const auto made = form ? makeThumbnail(wide, *form) : std::nullopt;
+        const auto size = made ? jpegSize(*made) : std::pair{0, 0};
+        EXPECT_EQ(size, c.size);
+        if (made) {
+            EXPECT_TRUE(near(middleColour(*made), 0x00ff00)) << std::hex << middleColour(*made);
+        }
+    }
+    // The square keeps the middle of a wide photo: its sides are the outer bands' edges, not
+    // the whole width squeezed.
+    const auto square = makeThumbnail(wide, *thumbnailForm("p8080"));
+    ASSERT_TRUE(square);
+    platform::ImageOrientation orientation{};
+    cairo_surface_t* surface = platform::codecs::decodeJpeg(bytesOfPhoto(*square), orientation);
+    ASSERT_NE(surface, nullptr);
+    cairo_surface_flush(surface);
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                40 * cairo_image_surface_get_stride(surface));
+    EXPECT_TRUE(near(pixels[3] & 0xffffff, 0xff0000)) << std::hex << pixels[3];
+    EXPECT_TRUE(near(pixels[76] & 0xffffff, 0x0000ff)) << std::hex << pixels[76];
+    cairo_surface_destroy(surface);
+
+    EXPECT_FALSE(makeThumbnail("not a picture", *thumbnailForm("p160x")));
+    EXPECT_FALSE(makeThumbnail(wide.substr(0, 200), *thumbnailForm("p160x")));
+}
+
+class StandinPhotosTest : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        service_ = std::make_unique<StandinService>(StandinOptions{});
+        service_->start();
+    }
+    void TearDown() override {
+        service_.reset();
+        Fixture::TearDown();
+    }
+    std::unique_ptr<StandinService> service_;
+};
+
+TEST_F(StandinPhotosTest, theThumbnailFormsTheAppAsksForAreSmallerJpegsOfThePhoto) {
+    const auto photos = StandinOptions::defaultSeedDir() / "photos";
+    const auto original = photoBytes(photos / "user7.jpg");
+    const auto classIcon = photoBytes(photos / "class1.png");
+    struct Case {
+        std::string path;
+        const char* type;
+        std::pair<int, int> size;  // of the JPEG; 0 x 0: the file's bytes as they are
+        const std::string* sameAs;
+    };
+    const Case cases[] = {
+        {"user7.jpg@!p640x", "image/jpeg", {640, 640}, nullptr},
+        {"user7.jpg@!p160x", "image/jpeg", {160, 160}, nullptr},
+        {"user7.jpg@!p8080", "image/jpeg", {80, 80}, nullptr},
+        {"user7.jpg", "image/jpeg", {0, 0}, &original},
+        {"user7.jpg@!unknown", "image/jpeg", {0, 0}, &original},
+        {"class1.png@!p640x", "image/png", {0, 0}, &classIcon},
+    };
+    httplib::Client client("127.0.0.1", service_->port());
+    for (int round = 0; round < 2; ++round) {  // made, then kept
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path + (round ? " again" : ""));
+            const auto reply = client.Get(("/standin/photos/" + c.path).c_str());
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, 200);
+            EXPECT_EQ(reply->get_header_value("Content-Type"), c.type);
+            if (c.sameAs) {
+                EXPECT_EQ(reply->body, *c.sameAs);
+            } else {
+                EXPECT_EQ(jpegSize(reply->body), c.size);
+                EXPECT_LT(reply->body.size(), original.size());
+            }
+        }
+    }
+    const auto missing = client.Get("/standin/photos/user99.jpg@!p640x");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
+}  // namespace
+}  // namespace muyou::standin
