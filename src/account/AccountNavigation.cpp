@@ -1,6 +1,6 @@
 #include "account/AccountNavigation.h"
 
-#include "app/AppDelegate.h"
+#include "frame/AppFrame.h"
 #include "net/CommonRequestService.h"
 #include "settings/WebViewController.h"
 #include "ui/BaseViewController.h"
@@ -8,7 +8,7 @@
 namespace muyou {
 
 void installNewTabBar(std::optional<int> selectedIndex) {
-    auto app = AppDelegate::shared();
+    auto app = AppFrame::shared();
     if (!app) return;  // no application frame (a screen shown on its own)
     std::optional<std::size_t> index;
     if (selectedIndex && *selectedIndex >= 0) index = static_cast<std::size_t>(*selectedIndex);

@@ -8,7 +8,7 @@ namespace muyou {
 
 class BaseViewController;
 
-// A new tab bar stored as the application delegate's, on `selectedIndex` when given (else its
+// A new tab bar stored as the application frame's (frame/AppFrame.h), on `selectedIndex` when given (else its
 // first tab), made the window's root: every screen of the old root goes with it.
 void installNewTabBar(std::optional<int> selectedIndex);
 

@@ -5,14 +5,14 @@
 #include "account/LoginViewController.h"
 #include "account/SocialCredentials.h"
 #include "account/WeChatOAuth.h"
-#include "app/AppDelegate.h"
-#include "app/BaseTabBarViewController.h"
+#include "frame/AppFrame.h"
 #include "net/NamedRequests.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
+#include "platform/views/screens/TabBarController.h"
 
 namespace muyou {
 
@@ -65,7 +65,9 @@ void LoginViewController::finishSocialSignIn(const std::optional<Json>& reply, b
     if (user == nullptr) return;
     UserPersonalInfo::instance()->setValuesForKeysWithDictionary(*user);
     social::setValue("gender", std::string(user->contains("gender") ? "0" : "1"));
-    auto tabBar = std::make_shared<BaseTabBarViewController>();
+    const auto frame = AppFrame::shared();
+    if (!frame) return;  // no application frame (a screen shown on its own)
+    auto tabBar = frame->makeMainTabBar();
     if (asRoot) {
         if (auto* window = platform::Application::shared().keyWindow()) window->setRootViewController(tabBar);
     } else {
@@ -129,7 +131,7 @@ WeChatSignInSteps LoginViewController::wechatSteps() {
 
 void LoginViewController::weixinLogin() {
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setString("0", "Appdelegate");
+    AppFrame::armCallback();
     defaults.setString("0", "bindAccount");
     wechatSteps().begin();
 }

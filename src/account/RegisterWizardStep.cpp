@@ -1,6 +1,6 @@
 #include "account/RegisterWizardStep.h"
 
-#include "app/BaseTabBarViewController.h"
+#include "frame/AppFrame.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/overlays/Toast.h"
@@ -12,7 +12,7 @@ namespace muyou {
 void RegisterWizardStep::endWizard() {
     const auto keep = shared_from_this();
     if (isGuide) {
-        presentViewController(std::make_shared<BaseTabBarViewController>(), false);
+        if (const auto frame = AppFrame::shared()) presentViewController(frame->makeMainTabBar(), false);
         return;
     }
     platform::NotificationCenter::defaultCenter().post(popLoginNotification);

@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "app/AppDelegate.h"
 #include "platform/core/Settings.h"
 #include "platform/http/HttpClient.h"
 
@@ -54,7 +53,7 @@ std::string WeChatOAuth::baseURL() {
 }
 
 std::string WeChatOAuth::appId() {
-    return platform::Settings::string(AppDelegate::kWeChatAppIdSetting, AppDelegate::kDefaultWeChatAppId);
+    return platform::Settings::string(kAppIdSetting, kDefaultAppId);
 }
 
 std::string WeChatOAuth::appSecret() { return platform::Settings::string(kAppSecretSetting, kDefaultAppSecret); }

@@ -24,6 +24,8 @@ namespace muyou {
 
 class WeChatOAuth {
 public:
+    static constexpr const char* kAppIdSetting = "WeChatAppId";
+    static constexpr const char* kDefaultAppId = "wx7c0d3a91b5e26f48";
     static constexpr const char* kBaseURLSetting = "WeChatOAuthBaseURL";
     static constexpr const char* kDefaultBaseURL = "https://api.weixin.qq.com/";
     static constexpr const char* kAppSecretSetting = "WeChatAppSecret";

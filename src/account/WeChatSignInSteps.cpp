@@ -2,7 +2,7 @@
 
 #include "account/SocialCredentials.h"
 #include "account/WeChatOAuth.h"
-#include "app/AppDelegate.h"
+#include "frame/AppFrame.h"
 #include "platform/kits/SocialKits.h"
 
 namespace muyou {
@@ -91,8 +91,8 @@ std::optional<std::string> dictionaryToJson(const Json& object) {
 
 std::string sendWeChatAuthRequest() {
     auto state = newOAuthState();
-    // The app delegate drops a granted answer that carries another state.
-    if (auto app = AppDelegate::shared()) app->weChatAuthState = state;
+    // The application frame drops a granted answer that carries another state.
+    if (auto app = AppFrame::shared()) app->expectWeChatAuthState(state);
     platform::kits::WeChatKit::sendReq(
         platform::kits::wechat::AuthRequest{.scope = "snsapi_userinfo,snsapi_base", .state = state});
     return state;

@@ -5,7 +5,7 @@
 #include "account/AccountForms.h"
 #include "account/SocialCredentials.h"
 #include "account/WeChatOAuth.h"
-#include "app/AppDelegate.h"
+#include "frame/AppFrame.h"
 #include "net/NamedRequests.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/NotificationCenter.h"
@@ -224,7 +224,7 @@ WeChatSignInSteps bindAccountViewController::wechatSteps() {
 void bindAccountViewController::bindWX() {
     auto steps = wechatSteps();
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setString("0", "Appdelegate");
+    AppFrame::armCallback();
     defaults.setString("1", "bindAccount");
     steps.begin();
 }

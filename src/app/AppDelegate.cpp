@@ -5,6 +5,7 @@
 
 #include "app/BaseTabBarViewController.h"
 #include "app/MVUserGuideViewController.h"
+#include "net/ReferenceLists.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
@@ -41,12 +42,18 @@ std::shared_ptr<AppDelegate> AppDelegate::shared() {
     return std::dynamic_pointer_cast<AppDelegate>(Application::shared().delegate());
 }
 
-std::shared_ptr<BaseTabBarViewController> AppDelegate::installNewTabBar(std::optional<std::size_t> selectedIndex) {
+std::shared_ptr<TabBarController> AppDelegate::installNewTabBar(std::optional<std::size_t> selectedIndex) {
     setBaseTabBarVC(std::make_shared<BaseTabBarViewController>());
     const auto tabBar = baseTabBarVC();
     if (selectedIndex) tabBar->setSelectedIndex(*selectedIndex);
     if (window_) window_->setRootViewController(tabBar);
     return tabBar;
+}
+
+std::shared_ptr<TabBarController> AppDelegate::mainTabBar() const { return baseTabBarVC_; }
+
+std::shared_ptr<TabBarController> AppDelegate::makeMainTabBar() const {
+    return std::make_shared<BaseTabBarViewController>();
 }
 
 bool AppDelegate::didFinishLaunching(Application& app, const Json& options) {
@@ -56,7 +63,7 @@ bool AppDelegate::didFinishLaunching(Application& app, const Json& options) {
     installWindowPostFeedback();
     app.setStatusBarStyle(StatusBarStyle::LightContent);
     // The reference lists whose files are missing; nothing waits for them.
-    creatPistAndLoadData();
+    ReferenceLists::creatPistAndLoadData();
     // The social kits, then the IM kit, which also hears of the launch.
     kits::WeChatKit::registerApp(Settings::string(kWeChatAppIdSetting, kDefaultWeChatAppId));
     kits::WeiboKit::enableDebugMode(true);

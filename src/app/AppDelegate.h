@@ -11,9 +11,11 @@
 // "IMApnsCertName", "MapKey") whose defaults are the app's own. The launch holds the main thread
 // for "LaunchHoldSeconds" (default 2.0) of the run loop's clock, with the launch image on screen.
 //
+// It is the screens' application frame (frame/AppFrame.h): the screens reach the window, the tab
+// bar, the callbacks' arming and the forced sign-out through that interface, never through here.
+//
 // The reference lists (cities, industries, horoscopes, skill tags) live as XML property lists in
-// Documents; the launch fetches each list whose file is missing and writes it atomically. Other
-// screens read the files through the paths below.
+// Documents (net/ReferenceLists.h); the launch fetches each list whose file is missing.
 //
 // Remote notifications: the device token goes to the push kit, then to the IM kit. Each
 // notification is kept in receiveDic (the newest replaces the one before), a notice's text is
@@ -30,16 +32,17 @@
 // A Weibo grant is posted as "XLlogin" or "XLShouquan" by the "XLlogin" default.
 //
 // When the IM kit says the account signed in on another device, doBackAction signs the user
-// out here (app/SignOut.h; the eleven social keys go, the phone and password stay), shows tab 0 at
+// out here (account/SignOut.h; the eleven social keys go, the phone and password stay), shows tab 0 at
 // the root of its home stack, and then the alert tells the user (tag 100, "确定").
 
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "account/WeChatOAuth.h"
+#include "frame/AppFrame.h"
 #include "platform/core/Json.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/MapKit.h"
@@ -49,6 +52,7 @@
 
 namespace platform {
 class NavigationController;
+class TabBarController;
 class Window;
 }  // namespace platform
 
@@ -57,6 +61,7 @@ namespace muyou {
 class BaseTabBarViewController;
 
 class AppDelegate : public platform::ApplicationDelegate,
+                    public AppFrame,
                     public platform::kits::IMClientDelegate,
                     public platform::AlertViewDelegate,
                     public platform::kits::wechat::ResponseDelegate,
@@ -71,12 +76,12 @@ public:
 
     // --- Setting names and their defaults ---
     static constexpr const char* kLaunchHoldSetting = "LaunchHoldSeconds";
-    static constexpr const char* kWeChatAppIdSetting = "WeChatAppId";
+    static constexpr const char* kWeChatAppIdSetting = WeChatOAuth::kAppIdSetting;
     static constexpr const char* kWeiboAppKeySetting = "WeiboAppKey";
     static constexpr const char* kIMAppKeySetting = "IMAppKey";
     static constexpr const char* kIMApnsCertNameSetting = "IMApnsCertName";
     static constexpr const char* kMapKeySetting = "MapKey";
-    static constexpr const char* kDefaultWeChatAppId = "wx7c0d3a91b5e26f48";
+    static constexpr const char* kDefaultWeChatAppId = WeChatOAuth::kDefaultAppId;
     static constexpr const char* kDefaultWeiboAppKey = "3162870594";
     static constexpr const char* kDefaultIMAppKey = "xwsqhhinp17#esyvrwin";
     static constexpr const char* kDefaultIMApnsCertName = "muyou_apns_production";
@@ -84,14 +89,19 @@ public:
 
     // --- State ---
     // The one window; made at launch.
-    const std::shared_ptr<platform::Window>& window() const { return window_; }
+    const std::shared_ptr<platform::Window>& window() const override { return window_; }
     // The current main tab bar. Plain accessors: setting it changes nothing on screen.
     const std::shared_ptr<BaseTabBarViewController>& baseTabBarVC() const { return baseTabBarVC_; }
     void setBaseTabBarVC(std::shared_ptr<BaseTabBarViewController> tabBar) { baseTabBarVC_ = std::move(tabBar); }
     // What the sign-ins do to replace the root screen: a new tab bar stored in baseTabBarVC,
     // read back, given `selectedIndex` when there is one, and made the window's root (every
     // screen of the old root goes away). Returns it.
-    std::shared_ptr<BaseTabBarViewController> installNewTabBar(std::optional<std::size_t> selectedIndex = std::nullopt);
+    std::shared_ptr<platform::TabBarController> installNewTabBar(
+        std::optional<std::size_t> selectedIndex = std::nullopt) override;
+    // The frame's other calls: baseTabBarVC, a new BaseTabBarViewController, navController.
+    std::shared_ptr<platform::TabBarController> mainTabBar() const override;
+    std::shared_ptr<platform::TabBarController> makeMainTabBar() const override;
+    std::shared_ptr<platform::NavigationController> frameNavigationController() const override { return navController; }
 
     platform::Json receiveDic;                                  // the last remote-notification payload
     std::shared_ptr<platform::NavigationController> navController;  // declared; nothing assigns it
@@ -132,7 +142,7 @@ public:
     // --- Other apps' answers ---
     // The defaults keys of the WeChat and Weibo exchanges, and the object "WXpayresult" carries
     // (compare by identity, read as a C string).
-    static constexpr const char* kWeChatArmedKey = "Appdelegate";
+    static constexpr const char* kWeChatArmedKey = AppFrame::kCallbackArmedKey;
     static constexpr const char* kBindAccountKey = "bindAccount";
     static constexpr const char* kWeChatCodeKey = "WXCode";
     static constexpr const char* kWeiboLoginKey = "XLlogin";
@@ -152,6 +162,7 @@ public:
     // granted answer carrying another state is dropped as a failed one is. None: not checked.
     // A handled grant clears it.
     std::optional<std::string> weChatAuthState;
+    void expectWeChatAuthState(std::optional<std::string> state) override { weChatAuthState = std::move(state); }
     // The Weibo kit's answer: a sign-in posts "XLlogin" while the "XLlogin" default reads 1,
     // "XLShouquan" otherwise, with the answer's user information. Others: nothing.
     void didReceiveWeiboResponse(const platform::kits::weibo::Response& response) override;
@@ -162,30 +173,11 @@ public:
     // Signs out on this device: IM log-off unbinding the token, the session, the eleven social
     // keys (social::kSignOutKeys, in order), the push alias; tab 0 selected with the home stack
     // popped to its root (animated); then "registerMyAccount".
-    void doBackAction();
+    void doBackAction() override;
 
     // --- Steps of the launch ---
     void initAppearance();
     void initRootController();
-
-    // --- Reference lists (ReferenceLists.cpp) ---
-    // Starts, in this order, the city, industry, horoscope and skill-tag loads whose files are
-    // missing; returns at once.
-    void creatPistAndLoadData();
-    // The full paths of the five files in Documents.
-    static std::filesystem::path cityFilePath();
-    static std::filesystem::path vocationFilePath();
-    static std::filesystem::path vocationWholeFilePath();
-    static std::filesystem::path horoscopeFilePath();
-    static std::filesystem::path rentalrangeFilePath();
-    void loadCityDataOrNot();
-    void loadVocationDataOrNot();  // when either industry file is missing
-    void loadHoroscopeDataOrNot();
-    void loadrentalrangeDataOrNot();
-    void loadCityData();
-    void loadVocationData();
-    void loadHoroscopeData();
-    void loadRentalrangeData();
 
 private:
     std::shared_ptr<platform::Window> window_;

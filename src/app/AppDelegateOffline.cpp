@@ -3,7 +3,7 @@
 #include "account/SocialCredentials.h"
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
-#include "app/SignOut.h"
+#include "account/SignOut.h"
 #include "platform/views/screens/NavigationController.h"
 
 namespace muyou {

@@ -21,7 +21,7 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kCellIdentifier = "cell";
+constexpr const char* kNoticeCellIdentifier = "cell";
 constexpr std::size_t kDateLength = 10;             // "yyyy-MM-dd"
 constexpr double kContentWidth = 268;
 constexpr double kBubbleTextMaxHeight = 500;
@@ -137,7 +137,7 @@ void PushInterfaceViewController::boundaryTableView() {
     tableView = View::make<TableView>(Rect(0, 0, screen.width, screen.height - 64), TableViewStyle::Plain);
     tableView->setSeparatorStyle(TableViewSeparatorStyle::None);
     tableView->setBackgroundColor(kListBackground);
-    tableView->registerClass<PushInterfaceTableViewCell>(kCellIdentifier);
+    tableView->registerClass<PushInterfaceTableViewCell>(kNoticeCellIdentifier);
     const auto self = std::static_pointer_cast<PushInterfaceViewController>(sharedFromThis());
     tableView->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     tableView->setDelegate(std::weak_ptr<TableViewDelegate>(self));
@@ -158,7 +158,7 @@ void PushInterfaceViewController::doCancelBarButtonAction() { dismissViewControl
 int PushInterfaceViewController::numberOfRows(TableView&, int) { return static_cast<int>(dataArray.size()); }
 
 std::shared_ptr<TableViewCell> PushInterfaceViewController::cellForRow(TableView& table, IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<PushInterfaceTableViewCell>(table.dequeueReusableCell(kCellIdentifier, indexPath));
+    auto cell = std::static_pointer_cast<PushInterfaceTableViewCell>(table.dequeueReusableCell(kNoticeCellIdentifier, indexPath));
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     cell->setBackgroundColor(kListBackground);
     cell->setModel(dataArray.at(static_cast<std::size_t>(indexPath.row)));

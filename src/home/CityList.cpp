@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "net/KeyValue.h"
+#include "net/ReferenceLists.h"
 #include "platform/core/Log.h"
 #include "platform/core/PlistFile.h"
-#include "platform/core/Sandbox.h"
 #include "platform/core/TextSearch.h"
 #include "platform/core/UserDefaults.h"
 #include "ui/StringUtil.h"
@@ -99,7 +99,7 @@ std::string searchSectionTitle(const std::string& text) {
     return first;
 }
 
-std::filesystem::path cityFilePath() { return platform::Sandbox::documents() / "city.plist"; }
+std::filesystem::path cityFilePath() { return ReferenceLists::path(ReferenceLists::kCityFile); }
 
 bool cityFileExists() {
     std::error_code ec;

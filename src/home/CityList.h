@@ -66,6 +66,7 @@ std::string searchSectionTitle(const std::string& text);
 
 // --- "city.plist" ---
 
+// The city list's file (net/ReferenceLists.h), without a log line.
 std::filesystem::path cityFilePath();
 bool cityFileExists();
 // The id of the first entry whose name is `name`; none when the file or the name is missing.

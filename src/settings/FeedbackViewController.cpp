@@ -19,7 +19,7 @@ namespace muyou {
 
 namespace {
 
-constexpr double kToastSeconds = 0.5;
+constexpr double kFeedbackToastSeconds = 0.5;
 
 }  // namespace
 
@@ -146,7 +146,7 @@ void FeedbackViewController::keyboardWillShowOrHide(const platform::Notification
 void FeedbackViewController::submit() {
     const std::string opinion = contentTextView ? contentTextView->text() : std::string();
     if (opinion.empty()) {
-        platform::Toast::show(*view(), "请输入反馈内容", kToastSeconds);
+        platform::Toast::show(*view(), "请输入反馈内容", kFeedbackToastSeconds);
         if (contentTextView) contentTextView->becomeFirstResponder();
         return;
     }
@@ -173,12 +173,12 @@ void FeedbackViewController::submit() {
 void FeedbackViewController::submitted(bool succeeded, const std::string& errorText) {
     dismissWaitingIcon();
     if (!succeeded) {
-        platform::Toast::show(*view(), errorText, kToastSeconds);
+        platform::Toast::show(*view(), errorText, kFeedbackToastSeconds);
         return;
     }
     // On the window, so the confirmation stays while the screen leaves.
     platform::View* host = view()->window();
-    platform::Toast::show(host ? *host : *view(), "提交成功", kToastSeconds);
+    platform::Toast::show(host ? *host : *view(), "提交成功", kFeedbackToastSeconds);
     if (auto* navigation = navigationController()) navigation->popViewController(true);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "account/NewChangePasswordViewController1.h"
-#include "app/SignOut.h"
+#include "account/SignOut.h"
 #include "platform/core/Log.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/screens/BarButtonItem.h"
@@ -30,15 +30,15 @@ const IndexPath kAboutRow{1, 1};
 const IndexPath kCacheRow{1, 2};
 const IndexPath kSignOutRow{2, 0};
 
-double screenWidth() { return platform::Screen::main().bounds().width(); }
+double settingsScreenWidth() { return platform::Screen::main().bounds().width(); }
 
-Color hairline() { return colorWithHexString("#d2d2d2").value_or(Color::rgb(210, 210, 210)); }
+Color settingsHairline() { return colorWithHexString("#d2d2d2").value_or(Color::rgb(210, 210, 210)); }
 
 }  // namespace
 
 SettingViewCell1::SettingViewCell1(platform::TableViewCellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
-    const double width = screenWidth();
+    const double width = settingsScreenWidth();
     const auto font = platform::Font::system(16);
     const double height = font.lineHeight();
     typeLabel = platform::View::make<platform::Label>(Rect(10, (kAccountRowHeight - height) / 2, width / 2, height));
@@ -46,7 +46,7 @@ SettingViewCell1::SettingViewCell1(platform::TableViewCellStyle style, std::stri
     contentView().addSubview(typeLabel);
 
     line = platform::View::make(Rect(10, kLineY, width - 20, 0.5));
-    line->setBackgroundColor(hairline());
+    line->setBackgroundColor(settingsHairline());
     contentView().addSubview(line);
 }
 
@@ -134,7 +134,7 @@ std::shared_ptr<platform::TableViewCell> SettingViewController1::cellForRow(plat
     const auto& group = dataSource.at(static_cast<std::size_t>(indexPath.section));
     cell->typeLabel->setText(group.at(static_cast<std::size_t>(indexPath.row)));
 
-    const double width = screenWidth();
+    const double width = settingsScreenWidth();
     const bool lastOfGroup = indexPath.row + 1 == static_cast<int>(group.size());
     cell->line->setFrame(lastOfGroup ? Rect(0, kLineY, width, 0.5) : Rect(10, kLineY, width - 20, 0.5));
     cell->setAccessoryType(indexPath.section == kSignOutRow.section ? platform::TableViewCellAccessory::None

@@ -1,6 +1,6 @@
 #include "settings/SideMenuViewController.h"
 
-#include "app/AppDelegate.h"
+#include "frame/AppFrame.h"
 #include "net/FileUtil.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/Image.h"
@@ -22,7 +22,7 @@ namespace {
 // The single-precision 0.03 the layout is measured in.
 const double kGap = static_cast<double>(0.03f);
 
-platform::Size screenSize() { return platform::Screen::main().bounds().size; }
+platform::Size menuScreenSize() { return platform::Screen::main().bounds().size; }
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void SideMenuViewController::viewDidLoad() {
 }
 
 void SideMenuViewController::initUserBlock() {
-    const auto screen = screenSize();
+    const auto screen = menuScreenSize();
     const double menuWidth = screen.width * 0.82;
     avatarBgSectorView = std::make_shared<SectorView>(
         platform::Rect{screen.width / 15, screen.height * kGap * 2, kRingSide, kRingSide});
@@ -89,7 +89,7 @@ void SideMenuViewController::initUserBlock() {
 }
 
 void SideMenuViewController::initMenuTable() {
-    const auto screen = screenSize();
+    const auto screen = menuScreenSize();
     const double top = capacityLabel->frame().maxY() + screen.height * kGap;
     menuTableView = std::make_shared<platform::TableView>(platform::Rect{
         0, top, screen.width * 0.82, view()->bounds().size.height - capacityLabel->frame().maxY() - 30});
@@ -130,8 +130,10 @@ void SideMenuViewController::updateBadge(bool show, int row) {
 }
 
 void SideMenuViewController::pushController(const platform::ViewControllerRef& controller) {
-    auto app = std::dynamic_pointer_cast<AppDelegate>(platform::Application::shared().delegate());
-    if (app && app->navController && controller) app->navController->pushViewController(controller, true);
+    const auto app = AppFrame::shared();
+    if (const auto stack = app ? app->frameNavigationController() : nullptr; stack && controller) {
+        stack->pushViewController(controller, true);
+    }
     if (auto owner = delegate.lock()) owner->closeSideMenu();
 }
 
@@ -145,7 +147,7 @@ std::shared_ptr<platform::TableViewCell> SideMenuViewController::cellForRow(plat
 }
 
 double SideMenuViewController::heightForRow(platform::TableView&, platform::IndexPath) {
-    return screenSize().height * 0.08;
+    return menuScreenSize().height * 0.08;
 }
 
 void SideMenuViewController::didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) {

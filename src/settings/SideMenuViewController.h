@@ -17,7 +17,7 @@
 // "NotificationHasNewMessage" (a badge on "消息通知") call it and showMessageBadge(). Each time
 // the screen appears the badge shows exactly when the user has unread messages.
 //
-// pushController() pushes a screen on the application delegate's navController (when it has one)
+// pushController() pushes a screen on the application frame's navigation stack (when it has one)
 // and then asks the delegate to close the menu.
 
 #include <memory>

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/ResourceFolder.h"
 #include "platform/core/Settings.h"
 #include "standin/StandinHome.h"
 #include "standin/StandinServer.h"
@@ -164,7 +165,7 @@ std::string contentTypeOf(const std::string& name) {
 
 }  // namespace
 
-fs::path StandinOptions::defaultSeedDir() { return fs::path(MUYOU_RESOURCE_DIR) / "standin"; }
+fs::path StandinOptions::defaultSeedDir() { return platform::resourceFolder() / "standin"; }
 
 std::string StandinOptions::defaultSmsCode() { return platform::Settings::string("StandinSmsCode", ""); }
 

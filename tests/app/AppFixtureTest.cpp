@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/AppDelegate.h"
+#include "net/ReferenceLists.h"
 #include "app/BaseTabBarViewController.h"
 #include "app/testing/AppFixture.h"
 #include "platform/core/PlistFile.h"
@@ -38,9 +39,9 @@ TEST_F(WholeApp, againstTheStandinTheReferenceListsAreWrittenFromItsSeed) {
     launch();
     ASSERT_TRUE(waitForRequests());
     EXPECT_EQ(api.requestCount(), 0u);
-    for (const auto& file : {AppDelegate::cityFilePath(), AppDelegate::vocationFilePath(),
-                             AppDelegate::vocationWholeFilePath(), AppDelegate::horoscopeFilePath(),
-                             AppDelegate::rentalrangeFilePath()}) {
+    for (const auto& file : {ReferenceLists::cityFilePath(), ReferenceLists::vocationFilePath(),
+                             ReferenceLists::vocationWholeFilePath(), ReferenceLists::horoscopeFilePath(),
+                             ReferenceLists::rentalrangeFilePath()}) {
         SCOPED_TRACE(file.filename().string());
         const auto value = readPlistFile(file);
         ASSERT_TRUE(value.has_value());
@@ -61,7 +62,7 @@ TEST_F(WholeApp, relaunchOnAFreshHomeStartsFromNothing) {
     EXPECT_NE(Sandbox::home(), firstHome);
     EXPECT_EQ(UserDefaults::standard().stringForKey("kSavingKeyA"), std::nullopt);
     EXPECT_EQ(referenceListRequests(), 4u);  // the new home has no lists yet
-    EXPECT_TRUE(fs::exists(AppDelegate::cityFilePath()));
+    EXPECT_TRUE(fs::exists(ReferenceLists::cityFilePath()));
     EXPECT_EQ(app().window()->rootViewController(), app().baseTabBarVC());
 
     api.clearRecord();

@@ -13,7 +13,7 @@
 #include "account/SocialCredentials.h"
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
-#include "app/SignOut.h"
+#include "account/SignOut.h"
 #include "app/testing/AppFixture.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Keychain.h"

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppDelegate.h"
+#include "net/ReferenceLists.h"
 #include "app/testing/AppFixture.h"
+#include "home/CityList.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
@@ -28,7 +29,7 @@ const char* const kListPaths[] = {"city/findcitylist", "cacheData/getIndustryLis
 const char* const kFiles[] = {"city.plist", "vocation.plist", "vocationWhole.plist", "horoscope.plist",
                               "rentalrange.plist"};
 
-class ReferenceLists : public muyou::test::AppFixture {
+class ReferenceListFiles : public muyou::test::AppFixture {
 protected:
     static fs::path file(const char* name) { return Sandbox::documents() / name; }
     static bool exists(const char* name) { return fs::exists(file(name)); }
@@ -57,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(ReferenceLists, aFreshHomeFetchesTheFourListsAndWritesTheFiveFiles) {
+TEST_F(ReferenceListFiles, aFreshHomeFetchesTheFourListsAndWritesTheFiveFiles) {
     launchAndWaitForLists();
     for (const char* path : kListPaths) {
         SCOPED_TRACE(path);
@@ -85,7 +86,7 @@ TEST_F(ReferenceLists, aFreshHomeFetchesTheFourListsAndWritesTheFiveFiles) {
     EXPECT_NE(text.find("<string>北京市</string>"), std::string::npos);
 }
 
-TEST_F(ReferenceLists, onlyMissingFilesAreFetched) {
+TEST_F(ReferenceListFiles, onlyMissingFilesAreFetched) {
     struct Case {
         const char* name;
         std::vector<const char*> missing;
@@ -127,7 +128,7 @@ TEST_F(ReferenceLists, onlyMissingFilesAreFetched) {
     }
 }
 
-TEST_F(ReferenceLists, keysAreIdTextsAndTheLastOfTwoEqualIdsStays) {
+TEST_F(ReferenceListFiles, keysAreIdTextsAndTheLastOfTwoEqualIdsStays) {
     api.route("city/findcitylist", Reply::json(R"({"errorCode":0,"data":[
         {"_id":110100,"areaName":"北京市"},
         {"_id":"abc","areaName":"文字编号"},
@@ -150,7 +151,7 @@ TEST_F(ReferenceLists, keysAreIdTextsAndTheLastOfTwoEqualIdsStays) {
     EXPECT_EQ(read("vocation.plist"), Json::parse(R"({"5":"培训","6":"金融"})"));
 }
 
-TEST_F(ReferenceLists, failuresWriteNothingAndTheNextLaunchTriesAgain) {
+TEST_F(ReferenceListFiles, failuresWriteNothingAndTheNextLaunchTriesAgain) {
     struct Case {
         const char* name;
         Reply reply;
@@ -184,7 +185,7 @@ TEST_F(ReferenceLists, failuresWriteNothingAndTheNextLaunchTriesAgain) {
     }
 }
 
-TEST_F(ReferenceLists, anUnreachableServiceWritesNothing) {
+TEST_F(ReferenceListFiles, anUnreachableServiceWritesNothing) {
     Settings::set("APIBaseURL", "http://127.0.0.1:1/");
     launch();
     ASSERT_TRUE(waitForRequests());
@@ -196,7 +197,7 @@ TEST_F(ReferenceLists, anUnreachableServiceWritesNothing) {
     EXPECT_EQ(ui.toasts(), std::vector<std::string>{"当前网络不好，请稍后再试一试"});
 }
 
-TEST_F(ReferenceLists, aNullInTheDataLeavesThatFileUnwritten) {
+TEST_F(ReferenceListFiles, aNullInTheDataLeavesThatFileUnwritten) {
     api.route("city/findcitylist", Reply::json(R"({"errorCode":0,"data":[{"_id":1,"areaName":null}]})"));
     api.route("cacheData/getHoroscopeList", Reply::json(R"({"errorCode":0,"data":{"1":null}})"));
     api.route("cacheData/getIndustryList",
@@ -210,7 +211,7 @@ TEST_F(ReferenceLists, aNullInTheDataLeavesThatFileUnwritten) {
     EXPECT_TRUE(exists("rentalrange.plist"));
 }
 
-TEST_F(ReferenceLists, dataOfAnotherShapeWritesNoFileAndTheNextLaunchFetchesAgain) {
+TEST_F(ReferenceListFiles, dataOfAnotherShapeWritesNoFileAndTheNextLaunchFetchesAgain) {
     struct Case {
         const char* name;
         const char* cities;
@@ -259,12 +260,19 @@ TEST_F(ReferenceLists, dataOfAnotherShapeWritesNoFileAndTheNextLaunchFetchesAgai
     EXPECT_TRUE(exists("horoscope.plist"));
 }
 
-TEST_F(ReferenceLists, pathsLieInDocuments) {
-    EXPECT_EQ(AppDelegate::cityFilePath(), Sandbox::home() / "Documents" / "city.plist");
-    EXPECT_EQ(AppDelegate::vocationFilePath().filename(), "vocation.plist");
-    EXPECT_EQ(AppDelegate::vocationWholeFilePath().filename(), "vocationWhole.plist");
-    EXPECT_EQ(AppDelegate::horoscopeFilePath().filename(), "horoscope.plist");
-    EXPECT_EQ(AppDelegate::rentalrangeFilePath().filename(), "rentalrange.plist");
+TEST_F(ReferenceListFiles, theCityListTheLaunchWritesIsTheOneTheCityLookUpsRead) {
+    launchAndWaitForLists();
+    EXPECT_EQ(cityFilePath(), ReferenceLists::cityFilePath());
+    EXPECT_EQ(cityNameForId(310100), std::optional<std::string>("上海市"));
+    EXPECT_EQ(cityIdForName("北京市"), std::optional<std::int64_t>(110100));
+}
+
+TEST_F(ReferenceListFiles, pathsLieInDocuments) {
+    EXPECT_EQ(ReferenceLists::cityFilePath(), Sandbox::home() / "Documents" / "city.plist");
+    EXPECT_EQ(ReferenceLists::vocationFilePath().filename(), "vocation.plist");
+    EXPECT_EQ(ReferenceLists::vocationWholeFilePath().filename(), "vocationWhole.plist");
+    EXPECT_EQ(ReferenceLists::horoscopeFilePath().filename(), "horoscope.plist");
+    EXPECT_EQ(ReferenceLists::rentalrangeFilePath().filename(), "rentalrange.plist");
 }
 
 }  // namespace

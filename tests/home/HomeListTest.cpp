@@ -8,6 +8,7 @@
 #include "account/StoredCredentials.h"
 #include "home/HomeFilters.h"
 #include "home/HomeViewCell.h"
+#include "net/ReferenceLists.h"
 #include "home/UserViewController.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/NotificationCenter.h"
@@ -31,7 +32,7 @@ protected:
         StoredFilters::write(UserDefaults::standard(), sex, age, type);
     }
     static void writeCities() {
-        ASSERT_TRUE(platform::writePlistFile(AppDelegate::cityFilePath(),
+        ASSERT_TRUE(platform::writePlistFile(ReferenceLists::cityFilePath(),
                                              platform::Json{{"110100", "北京市"}, {"310100", "上海市"}}));
     }
     std::vector<std::string> shownIds() const {
@@ -414,7 +415,7 @@ TEST_F(HomeList, aReusedRowKeepsNothingOfThePersonBefore) {
     }
 
     // With the file gone the city waits for the fetch: the old one does not stay meanwhile.
-    std::filesystem::remove(AppDelegate::cityFilePath());
+    std::filesystem::remove(ReferenceLists::cityFilePath());
     auto slow = accepted("[]");
     slow.delay = platform::Duration(60);
     api.route("city/findcitylist", slow);
@@ -451,7 +452,7 @@ TEST_F(HomeList, aRowReusedForAPersonWithoutAPhotoNeverShowsTheLatePhotoOfThePer
 TEST_F(HomeList, withTheCityFileMissingEachRowFetchesTheCitiesAndFillsItsOwnCity) {
     launch();
     finishRequests();
-    std::filesystem::remove(AppDelegate::cityFilePath());
+    std::filesystem::remove(ReferenceLists::cityFilePath());
     api.clearRecord();
     std::vector<std::shared_ptr<HomeViewCell>> rows;
     for (int i = 0; i < 10; ++i) {
@@ -466,20 +467,20 @@ TEST_F(HomeList, withTheCityFileMissingEachRowFetchesTheCitiesAndFillsItsOwnCity
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i]->addressLabel().text(), i % 2 ? "上海市" : "北京市") << i;
     }
-    EXPECT_TRUE(std::filesystem::exists(AppDelegate::cityFilePath()));
+    EXPECT_TRUE(std::filesystem::exists(ReferenceLists::cityFilePath()));
 }
 
 TEST_F(HomeList, aCityListOfAnotherShapeWritesNoCityFileSoTheNextRowFetchesAgain) {
     launch();
     finishRequests();
-    std::filesystem::remove(AppDelegate::cityFilePath());
+    std::filesystem::remove(ReferenceLists::cityFilePath());
     api.route("city/findcitylist", accepted(R"("北京市")"));
     api.clearRecord();
     auto cell = std::make_shared<HomeViewCell>(platform::TableViewCellStyle::Default, HomeViewCell::reuseIdentifier);
     cell->setModel(HomeViewModel::fromReply(platform::Json{{"id", 1}, {"area", 110100}}));
     finishRequests();
     EXPECT_EQ(api.requestsTo("city/findcitylist").size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(AppDelegate::cityFilePath()));
+    EXPECT_FALSE(std::filesystem::exists(ReferenceLists::cityFilePath()));
     EXPECT_EQ(cell->addressLabel().text(), "");
 
     api.route("city/findcitylist", accepted(R"([{"_id":110100,"areaName":"北京市"}])"));
@@ -487,7 +488,7 @@ TEST_F(HomeList, aCityListOfAnotherShapeWritesNoCityFileSoTheNextRowFetchesAgain
     finishRequests();
     EXPECT_EQ(api.requestsTo("city/findcitylist").size(), 2u);
     EXPECT_EQ(cell->addressLabel().text(), "北京市");
-    EXPECT_TRUE(std::filesystem::exists(AppDelegate::cityFilePath()));
+    EXPECT_TRUE(std::filesystem::exists(ReferenceLists::cityFilePath()));
 }
 
 TEST_F(HomeList, aTapWhileSignedInOpensThePersonsPage) {

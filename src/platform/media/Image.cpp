@@ -12,6 +12,7 @@
 
 #include <cairo.h>
 
+#include "platform/core/ResourceFolder.h"
 #include "platform/media/Codecs.h"
 
 namespace platform {
@@ -176,7 +177,7 @@ ImageRef Image::named(const std::string& name) {
     const std::string base = stripExtension(name);
     ImageRef image;
     if (!base.empty() && base.find_first_of("/\\") == std::string::npos && base != "." && base != "..") {
-        const auto folder = std::filesystem::path(MUYOU_RESOURCE_DIR) / "images";
+        const auto folder = resourceFolder() / "images";
         const std::string preferred = base + "@" + std::to_string(std::lround(named.screenScale)) + "x.png";
         for (const std::string& file : {preferred, base + ".png", base + "@2x.png", base + "@3x.png", base + ".jpg"})
             if ((image = fromFile(folder / file))) break;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/ResourceFolder.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ Json readObject(const std::filesystem::path& file) {
 }  // namespace
 
 const Bundle& Bundle::main() {
-    static const Bundle bundle(MUYOU_RESOURCE_DIR);
+    static const Bundle bundle(resourceFolder());
     return bundle;
 }
 

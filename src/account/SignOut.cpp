@@ -1,4 +1,4 @@
-#include "app/SignOut.h"
+#include "account/SignOut.h"
 
 #include <set>
 #include <string>

@@ -1,11 +1,8 @@
-// The reference lists of AppDelegate: cities, industries, horoscopes and skill tags, kept as XML
-// property lists in Documents and fetched at launch when their files are missing. A list whose
-// reply has no data, or data of another shape than its readers take, leaves its files missing.
+#include "net/ReferenceLists.h"
 
 #include <algorithm>
 #include <string>
 
-#include "app/AppDelegate.h"
 #include "net/CommonRequestService.h"
 #include "platform/core/Log.h"
 #include "platform/core/PlistFile.h"
@@ -18,8 +15,8 @@ using platform::logf;
 
 namespace {
 
-fs::path documentPath(const char* name) {
-    fs::path path = platform::Sandbox::documents() / name;
+fs::path loggedPath(const char* name) {
+    fs::path path = ReferenceLists::path(name);
     logf("filePath:{}", path.string());
     return path;
 }
@@ -103,36 +100,38 @@ void load(const char* path, Json params, std::function<void(const std::optional<
 
 }  // namespace
 
-fs::path AppDelegate::cityFilePath() { return documentPath("city.plist"); }
-fs::path AppDelegate::vocationFilePath() { return documentPath("vocation.plist"); }
-fs::path AppDelegate::vocationWholeFilePath() { return documentPath("vocationWhole.plist"); }
-fs::path AppDelegate::horoscopeFilePath() { return documentPath("horoscope.plist"); }
-fs::path AppDelegate::rentalrangeFilePath() { return documentPath("rentalrange.plist"); }
+fs::path ReferenceLists::path(const char* file) { return platform::Sandbox::documents() / file; }
 
-void AppDelegate::creatPistAndLoadData() {
+fs::path ReferenceLists::cityFilePath() { return loggedPath(kCityFile); }
+fs::path ReferenceLists::vocationFilePath() { return loggedPath(kVocationFile); }
+fs::path ReferenceLists::vocationWholeFilePath() { return loggedPath(kVocationWholeFile); }
+fs::path ReferenceLists::horoscopeFilePath() { return loggedPath(kHoroscopeFile); }
+fs::path ReferenceLists::rentalrangeFilePath() { return loggedPath(kRentalrangeFile); }
+
+void ReferenceLists::creatPistAndLoadData() {
     loadCityDataOrNot();
     loadVocationDataOrNot();
     loadHoroscopeDataOrNot();
     loadrentalrangeDataOrNot();
 }
 
-void AppDelegate::loadCityDataOrNot() {
+void ReferenceLists::loadCityDataOrNot() {
     if (missing(cityFilePath())) loadCityData();
 }
 
-void AppDelegate::loadVocationDataOrNot() {
+void ReferenceLists::loadVocationDataOrNot() {
     if (missing(vocationFilePath()) || missing(vocationWholeFilePath())) loadVocationData();
 }
 
-void AppDelegate::loadHoroscopeDataOrNot() {
+void ReferenceLists::loadHoroscopeDataOrNot() {
     if (missing(horoscopeFilePath())) loadHoroscopeData();
 }
 
-void AppDelegate::loadrentalrangeDataOrNot() {
+void ReferenceLists::loadrentalrangeDataOrNot() {
     if (missing(rentalrangeFilePath())) loadRentalrangeData();
 }
 
-void AppDelegate::loadCityData() {
+void ReferenceLists::loadCityData() {
     load("city/findcitylist", Json{{"level", "2"}}, [](const std::optional<Json>& data) {
         if (!data || !isListOfEntries(*data)) return logWrongShape("city/findcitylist", data);
         Json cities = Json::object();
@@ -141,7 +140,7 @@ void AppDelegate::loadCityData() {
     });
 }
 
-void AppDelegate::loadVocationData() {
+void ReferenceLists::loadVocationData() {
     load("cacheData/getIndustryList", nullptr, [](const std::optional<Json>& data) {
         if (!data || !isGroupsOfLists(*data)) return logWrongShape("cacheData/getIndustryList", data);
         Json industries = Json::object();
@@ -151,7 +150,7 @@ void AppDelegate::loadVocationData() {
     });
 }
 
-void AppDelegate::loadHoroscopeData() {
+void ReferenceLists::loadHoroscopeData() {
     load("cacheData/getHoroscopeList", nullptr, [](const std::optional<Json>& data) {
         // Readers look a name up under the horoscope's number: a record, written as it came.
         if (!data || !data->is_object()) return logWrongShape("cacheData/getHoroscopeList", data);
@@ -159,7 +158,7 @@ void AppDelegate::loadHoroscopeData() {
     });
 }
 
-void AppDelegate::loadRentalrangeData() {
+void ReferenceLists::loadRentalrangeData() {
     load("cacheData/getSkillTagList", nullptr, [](const std::optional<Json>& data) {
         if (!data || !isGroupsOfTagRecords(*data)) return logWrongShape("cacheData/getSkillTagList", data);
         Json tags = Json::object();

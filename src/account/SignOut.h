@@ -9,6 +9,9 @@
 // push alias to "" with the tags left alone, so the service's notifications for the user stop
 // reaching the device.
 //
+// It sits beside the stored credentials (account/StoredCredentials.h for the phone and password,
+// account/SocialCredentials.h for the social keys), the values it removes.
+//
 // The caller then puts its screens back in the signed-out place and calls announce(), which posts
 // "registerMyAccount" (no object, no user info) for the tab bar's signed-out look.
 

@@ -1,0 +1,50 @@
+#pragma once
+// The reference lists: cities, industries, horoscopes and skill tags, kept as XML property lists
+// in Documents, and the one place that knows their files. The launch calls
+// creatPistAndLoadData(), which fetches each list whose file is missing and writes it atomically
+// in the form its readers take; every screen that reads a list finds its file here.
+//
+//   "city.plist"          city id (decimal text) -> city name       ("city/findcitylist", level 2)
+//   "vocation.plist"      industry id -> industry name              ("cacheData/getIndustryList")
+//   "vocationWhole.plist" group name -> the group's industry records (same reply)
+//   "horoscope.plist"     the horoscopes' record, as it came        ("cacheData/getHoroscopeList")
+//   "rentalrange.plist"   skill-tag id -> tag name                  ("cacheData/getSkillTagList")
+//
+// A list whose request fails, or whose data has another shape than its readers take, writes no
+// file, so that the next launch fetches it again. Main thread only.
+
+#include <filesystem>
+
+namespace muyou {
+
+class ReferenceLists {
+public:
+    static constexpr const char* kCityFile = "city.plist";
+    static constexpr const char* kVocationFile = "vocation.plist";
+    static constexpr const char* kVocationWholeFile = "vocationWhole.plist";
+    static constexpr const char* kHoroscopeFile = "horoscope.plist";
+    static constexpr const char* kRentalrangeFile = "rentalrange.plist";
+
+    // The full path of one of the files above in Documents.
+    static std::filesystem::path path(const char* file);
+
+    // Starts, in this order, the city, industry, horoscope and skill-tag loads whose files are
+    // missing; returns at once.
+    static void creatPistAndLoadData();
+    // The full paths of the five files, each written to the log as it is asked for.
+    static std::filesystem::path cityFilePath();
+    static std::filesystem::path vocationFilePath();
+    static std::filesystem::path vocationWholeFilePath();
+    static std::filesystem::path horoscopeFilePath();
+    static std::filesystem::path rentalrangeFilePath();
+    static void loadCityDataOrNot();
+    static void loadVocationDataOrNot();  // when either industry file is missing
+    static void loadHoroscopeDataOrNot();
+    static void loadrentalrangeDataOrNot();
+    static void loadCityData();
+    static void loadVocationData();
+    static void loadHoroscopeData();
+    static void loadRentalrangeData();
+};
+
+}  // namespace muyou
