@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "home/CityList.h"
-#include "ui/StringUtil.h"
+#include "ui/texts/StringUtil.h"
 
 namespace {
 

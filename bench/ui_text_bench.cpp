@@ -13,8 +13,8 @@
 #include "platform/core/DateFormatter.h"
 #include "platform/core/DateSettings.h"
 #include "platform/core/RunLoop.h"
-#include "ui/DateCategory.h"
-#include "ui/StringUtilities.h"
+#include "ui/texts/DateCategory.h"
+#include "ui/texts/StringUtilities.h"
 
 namespace {
 

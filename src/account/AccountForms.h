@@ -8,8 +8,8 @@
 #include "account/AccountRules.h"
 #include "account/GetPhoneCodeButton.h"
 #include "platform/views/controls/TextEditing.h"
-#include "ui/BaseViewController.h"
-#include "ui/SectionView.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou::account_forms {
 

@@ -3,7 +3,7 @@
 #include "frame/AppFrame.h"
 #include "net/CommonRequestService.h"
 #include "settings/WebViewController.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

@@ -5,8 +5,8 @@
 #include "account/StoredCredentials.h"
 #include "net/NamedRequests.h"
 #include "platform/views/overlays/Toast.h"
-#include "ui/CommonUtil.h"
-#include "ui/ViewFactory.h"
+#include "ui/base/CommonUtil.h"
+#include "ui/forms/ViewFactory.h"
 
 namespace muyou {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/views/controls/Button.h"
-#include "ui/BaseViewController.h"
-#include "ui/SectionView.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou {
 

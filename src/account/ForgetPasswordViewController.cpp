@@ -6,9 +6,9 @@
 #include "account/StoredCredentials.h"
 #include "net/NamedRequests.h"
 #include "platform/views/overlays/StatusHUD.h"
-#include "ui/CommonUtil.h"
-#include "ui/JRToast.h"
-#include "ui/ViewFactory.h"
+#include "ui/base/CommonUtil.h"
+#include "ui/overlays/JRToast.h"
+#include "ui/forms/ViewFactory.h"
 
 namespace muyou {
 

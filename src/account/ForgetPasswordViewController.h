@@ -15,8 +15,8 @@
 #include "account/AccountRules.h"
 #include "account/GetPhoneCodeButton.h"
 #include "platform/views/controls/TextField.h"
-#include "ui/BaseViewController.h"
-#include "ui/SectionView.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou {
 

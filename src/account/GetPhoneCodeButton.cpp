@@ -1,6 +1,6 @@
 #include "account/GetPhoneCodeButton.h"
 
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

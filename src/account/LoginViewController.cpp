@@ -8,9 +8,9 @@
 #include "account/SignInSequence.h"
 #include "account/StoredCredentials.h"
 #include "platform/views/screens/BarButtonItem.h"
-#include "ui/StringExtension.h"
-#include "ui/BVUnderlineButton.h"
-#include "ui/ViewFactory.h"
+#include "ui/texts/StringExtension.h"
+#include "ui/forms/BVUnderlineButton.h"
+#include "ui/forms/ViewFactory.h"
 
 namespace muyou {
 

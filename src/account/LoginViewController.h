@@ -35,8 +35,8 @@
 #include "platform/kits/SocialKits.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/TextField.h"
-#include "ui/BaseViewController.h"
-#include "ui/SectionView.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou {
 

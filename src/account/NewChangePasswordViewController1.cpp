@@ -12,10 +12,10 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/ColorUtil.h"
-#include "ui/CommonUtil.h"
-#include "ui/MVSaveButtonView.h"
-#include "ui/ProgressHUDAdd.h"
+#include "ui/base/ColorUtil.h"
+#include "ui/base/CommonUtil.h"
+#include "ui/forms/MVSaveButtonView.h"
+#include "ui/overlays/ProgressHUDAdd.h"
 
 namespace muyou {
 

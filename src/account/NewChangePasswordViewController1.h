@@ -16,7 +16,7 @@
 #include "platform/views/lists/TableView.h"
 #include "platform/views/lists/TableViewCell.h"
 #include "platform/views/overlays/ProgressHUD.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

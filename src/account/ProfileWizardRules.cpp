@@ -7,7 +7,7 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/UserDefaults.h"
-#include "ui/PickerRules.h"
+#include "ui/pickers/PickerRules.h"
 
 namespace muyou::profile_wizard {
 

@@ -7,7 +7,7 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Window.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

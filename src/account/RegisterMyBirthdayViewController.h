@@ -14,7 +14,7 @@
 #include "account/RegisterWizardStep.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
-#include "ui/PersonInfoDatePickerView.h"
+#include "ui/pickers/PersonInfoDatePickerView.h"
 
 namespace muyou {
 

@@ -5,7 +5,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

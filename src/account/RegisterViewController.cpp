@@ -10,9 +10,9 @@
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/JRToast.h"
-#include "ui/UIQarnoControl.h"
-#include "ui/ViewFactory.h"
+#include "ui/overlays/JRToast.h"
+#include "ui/forms/UIQarnoControl.h"
+#include "ui/forms/ViewFactory.h"
 
 namespace muyou {
 

@@ -19,8 +19,8 @@
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/TextField.h"
-#include "ui/BaseViewController.h"
-#include "ui/SectionView.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou {
 

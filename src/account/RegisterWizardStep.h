@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/core/Geometry.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

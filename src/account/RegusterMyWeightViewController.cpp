@@ -4,7 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/media/Image.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

@@ -13,8 +13,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/PushKit.h"
-#include "ui/BaseViewController.h"
-#include "ui/JRToast.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/overlays/JRToast.h"
 
 namespace muyou {
 

@@ -12,8 +12,8 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/screens/NavigationController.h"
-#include "ui/ColorUtil.h"
-#include "ui/StringExtension.h"
+#include "ui/base/ColorUtil.h"
+#include "ui/texts/StringExtension.h"
 
 namespace muyou {
 

@@ -28,7 +28,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/lists/TableViewCell.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

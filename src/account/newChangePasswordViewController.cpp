@@ -5,9 +5,9 @@
 #include "net/NamedRequests.h"
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/NavigationController.h"
-#include "ui/ColorUtil.h"
-#include "ui/CommonUtil.h"
-#include "ui/ProgressHUDAdd.h"
+#include "ui/base/ColorUtil.h"
+#include "ui/base/CommonUtil.h"
+#include "ui/overlays/ProgressHUDAdd.h"
 
 namespace muyou {
 

@@ -15,8 +15,8 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/screens/NavigationBar.h"
-#include "ui/GraphicUtil.h"
-#include "ui/PostFeedbackViews.h"
+#include "ui/photos/GraphicUtil.h"
+#include "ui/overlays/PostFeedbackViews.h"
 
 namespace muyou {
 

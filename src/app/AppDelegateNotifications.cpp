@@ -15,7 +15,7 @@
 #include "platform/kits/PushKit.h"
 #include "platform/views/core/View.h"
 #include "platform/views/core/Window.h"
-#include "ui/BaseNavigationViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 namespace muyou {
 

@@ -18,8 +18,8 @@
 #include "profile/PersonalCenterViewController1.h"
 #include "profile/PersonalInfoViewController.h"
 #include "rentout/RequirementMyRentViewController.h"
-#include "ui/BaseNavigationViewController.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

@@ -13,7 +13,7 @@
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/text/TextPositions.h"
-#include "ui/StringExtension.h"
+#include "ui/texts/StringExtension.h"
 
 namespace muyou {
 

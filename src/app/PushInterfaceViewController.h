@@ -15,7 +15,7 @@
 
 #include "platform/views/lists/TableView.h"
 #include "platform/views/lists/TableViewCell.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class Button;

@@ -13,7 +13,7 @@
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
-#include "ui/StringExtension.h"
+#include "ui/texts/StringExtension.h"
 
 namespace muyou {
 

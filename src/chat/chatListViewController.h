@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

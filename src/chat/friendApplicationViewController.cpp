@@ -1,6 +1,6 @@
 #include "chat/friendApplicationViewController.h"
 
-#include "ui/DismissBarButton.h"
+#include "ui/base/DismissBarButton.h"
 
 namespace muyou {
 

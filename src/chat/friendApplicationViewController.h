@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

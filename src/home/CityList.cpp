@@ -8,7 +8,7 @@
 #include "platform/core/PlistFile.h"
 #include "platform/core/TextSearch.h"
 #include "platform/core/UserDefaults.h"
-#include "ui/StringUtil.h"
+#include "ui/texts/StringUtil.h"
 
 namespace muyou {
 

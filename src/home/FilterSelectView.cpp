@@ -9,8 +9,8 @@
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
-#include "ui/ColorUtil.h"
-#include "ui/StringExtension.h"
+#include "ui/base/ColorUtil.h"
+#include "ui/texts/StringExtension.h"
 
 namespace muyou {
 

@@ -16,7 +16,7 @@
 
 #include "home/HomeFilters.h"
 #include "platform/views/lists/CollectionView.h"
-#include "ui/BaseModel.h"
+#include "ui/base/BaseModel.h"
 
 namespace platform {
 class Button;

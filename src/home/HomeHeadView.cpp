@@ -13,8 +13,8 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/web/WebImage.h"
-#include "ui/ColorUtil.h"
-#include "ui/StringExtension.h"
+#include "ui/base/ColorUtil.h"
+#include "ui/texts/StringExtension.h"
 
 namespace muyou {
 

@@ -21,7 +21,7 @@
 #include "platform/core/Geometry.h"
 #include "platform/views/lists/CollectionView.h"
 #include "platform/views/lists/CollectionViewLayout.h"
-#include "ui/BaseModel.h"
+#include "ui/base/BaseModel.h"
 
 namespace platform {
 class ImageView;

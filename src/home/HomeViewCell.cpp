@@ -11,7 +11,7 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/text/TextLayout.h"
 #include "platform/views/web/WebImage.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

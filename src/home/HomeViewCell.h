@@ -19,7 +19,7 @@
 #include <string>
 
 #include "home/HomeViewModel.h"
-#include "ui/BaseTableViewCell.h"
+#include "ui/lists/BaseTableViewCell.h"
 
 namespace platform {
 class ImageView;

@@ -32,7 +32,7 @@
 #include "home/SelectCityViewController.h"
 #include "platform/core/Json.h"
 #include "platform/views/lists/TableView.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class Button;

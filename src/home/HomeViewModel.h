@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/core/Json.h"
-#include "ui/BaseModel.h"
+#include "ui/base/BaseModel.h"
 
 namespace muyou {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "home/CityList.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class SearchBar;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the form and image poster shows while it posts and when a post fails. Server access
 // knows no views: the interface kit implements this on the key window and installs it at
-// start-up (installWindowPostFeedback() in ui/PostFeedbackViews.h). With nothing installed the
+// start-up (installWindowPostFeedback() in ui/overlays/PostFeedbackViews.h). With nothing installed the
 // poster posts silently.
 
 #include <memory>

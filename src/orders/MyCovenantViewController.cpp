@@ -1,6 +1,6 @@
 #include "orders/MyCovenantViewController.h"
 
-#include "ui/DismissBarButton.h"
+#include "ui/base/DismissBarButton.h"
 
 namespace muyou {
 

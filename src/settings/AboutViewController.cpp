@@ -10,9 +10,9 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/text/TextLayout.h"
 #include "settings/WebViewController.h"
-#include "ui/ColorUtil.h"
-#include "ui/JRToast.h"
-#include "ui/SectionView.h"
+#include "ui/base/ColorUtil.h"
+#include "ui/overlays/JRToast.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou {
 

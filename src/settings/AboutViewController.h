@@ -18,7 +18,7 @@
 
 #include "platform/core/Geometry.h"
 #include "platform/views/core/Bundle.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class ImageView;

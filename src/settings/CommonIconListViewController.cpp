@@ -1,7 +1,7 @@
 #include "settings/CommonIconListViewController.h"
 
 #include "platform/media/Image.h"
-#include "ui/SectionView.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou {
 

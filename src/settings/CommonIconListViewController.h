@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

@@ -13,7 +13,7 @@
 #include "platform/views/overlays/Keyboard.h"
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/BarButtonItem.h"
-#include "ui/EndEditingTap.h"
+#include "ui/base/EndEditingTap.h"
 
 namespace muyou {
 

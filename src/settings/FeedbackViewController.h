@@ -28,7 +28,7 @@
 
 #include "platform/core/Json.h"
 #include "platform/views/controls/TextField.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class GestureRecognizerDelegate;

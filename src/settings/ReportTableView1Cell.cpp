@@ -2,7 +2,7 @@
 
 #include "platform/media/Image.h"
 #include "platform/views/core/Screen.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

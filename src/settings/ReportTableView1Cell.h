@@ -10,7 +10,7 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/lists/TableViewCell.h"
-#include "ui/BaseModel.h"
+#include "ui/base/BaseModel.h"
 
 namespace muyou {
 

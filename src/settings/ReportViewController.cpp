@@ -14,10 +14,10 @@
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/EndEditingTap.h"
+#include "ui/base/EndEditingTap.h"
 #include "settings/ReportTableView1Cell.h"
 #include "settings/SuggestAndReportRules.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

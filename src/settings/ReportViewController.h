@@ -23,8 +23,8 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextView.h"
 #include "platform/views/lists/TableView.h"
-#include "ui/BaseModel.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseModel.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class PlaceholderTextView;

@@ -5,7 +5,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

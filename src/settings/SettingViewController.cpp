@@ -15,10 +15,10 @@
 #include "platform/views/web/ImageDownloader.h"
 #include "settings/AboutViewController.h"
 #include "settings/FeedbackViewController.h"
-#include "ui/BlockAlertView.h"
-#include "ui/CommonUtil.h"
-#include "ui/GraphicUtil.h"
-#include "ui/SectionView.h"
+#include "ui/overlays/BlockAlertView.h"
+#include "ui/base/CommonUtil.h"
+#include "ui/photos/GraphicUtil.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou {
 

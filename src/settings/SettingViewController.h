@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class Button;

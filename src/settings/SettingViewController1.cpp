@@ -12,7 +12,7 @@
 #include "settings/AboutViewController.h"
 #include "settings/CacheFolder.h"
 #include "settings/SuggestViewController.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

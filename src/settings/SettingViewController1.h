@@ -30,7 +30,7 @@
 #include "platform/views/lists/TableView.h"
 #include "platform/views/lists/TableViewCell.h"
 #include "platform/views/overlays/AlertView.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

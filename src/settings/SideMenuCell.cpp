@@ -3,7 +3,7 @@
 #include "platform/media/Image.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
-#include "ui/ViewFactory.h"
+#include "ui/forms/ViewFactory.h"
 
 namespace muyou {
 

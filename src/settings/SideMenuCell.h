@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/BaseTableViewCell.h"
+#include "ui/lists/BaseTableViewCell.h"
 
 namespace platform {
 class ImageView;

@@ -12,8 +12,8 @@
 #include "platform/views/web/WebImage.h"
 #include "settings/SideMenuCell.h"
 #include "settings/UserModel.h"
-#include "ui/SectorView.h"
-#include "ui/ViewFactory.h"
+#include "ui/forms/SectorView.h"
+#include "ui/forms/ViewFactory.h"
 
 namespace muyou {
 

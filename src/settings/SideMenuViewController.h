@@ -24,7 +24,7 @@
 #include <string>
 
 #include "platform/views/lists/TableView.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class ImageView;

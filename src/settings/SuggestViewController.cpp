@@ -6,9 +6,9 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/overlays/Toast.h"
-#include "ui/EndEditingTap.h"
+#include "ui/base/EndEditingTap.h"
 #include "settings/SuggestAndReportRules.h"
-#include "ui/MVSaveButtonView.h"
+#include "ui/forms/MVSaveButtonView.h"
 
 namespace muyou {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/views/controls/TextView.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace platform {
 class PlaceholderTextView;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/views/web/WebView.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou {
 

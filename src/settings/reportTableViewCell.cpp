@@ -1,7 +1,7 @@
 #include "settings/reportTableViewCell.h"
 
 #include "platform/media/Image.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 namespace muyou {
 

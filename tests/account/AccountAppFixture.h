@@ -17,7 +17,7 @@
 #include "platform/kits/KitJournal.h"
 #include "platform/views/screens/ViewController.h"
 #include "standin/StandinService.h"
-#include "ui/BaseNavigationViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 namespace muyou::test {
 

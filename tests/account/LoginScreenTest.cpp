@@ -13,7 +13,7 @@
 #include "platform/kits/PushKit.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "AccountAppFixture.h"
-#include "ui/JRToast.h"
+#include "ui/overlays/JRToast.h"
 
 namespace muyou::test {
 namespace {

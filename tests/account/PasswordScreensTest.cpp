@@ -9,7 +9,7 @@
 #include "account/StoredCredentials.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/UserDefaults.h"
-#include "ui/CommonUtil.h"
+#include "ui/base/CommonUtil.h"
 #include "AccountAppFixture.h"
 
 namespace muyou::test {

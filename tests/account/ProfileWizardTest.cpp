@@ -19,7 +19,7 @@
 #include "platform/media/MediaScript.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/pickers/PickerView.h"
-#include "ui/PersonInfoDatePickerView.h"
+#include "ui/pickers/PersonInfoDatePickerView.h"
 #include "AccountAppFixture.h"
 
 namespace muyou::test {

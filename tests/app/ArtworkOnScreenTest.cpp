@@ -40,7 +40,7 @@
 #include "settings/ReportViewController.h"
 #include "settings/SettingViewController1.h"
 #include "settings/SideMenuViewController.h"
-#include "ui/BaseNavigationViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 using namespace muyou;
 using namespace platform;

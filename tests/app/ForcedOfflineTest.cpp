@@ -22,8 +22,8 @@
 #include "platform/kits/IMKit.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/PushKit.h"
-#include "ui/BaseNavigationViewController.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/BaseViewController.h"
 
 using namespace muyou;
 using namespace platform;

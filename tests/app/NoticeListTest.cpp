@@ -17,7 +17,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationBar.h"
-#include "ui/BaseNavigationViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 using namespace muyou;
 using namespace platform;

@@ -25,8 +25,8 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
-#include "ui/BaseNavigationViewController.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/BaseViewController.h"
 
 using namespace muyou;
 using namespace platform;

@@ -22,7 +22,7 @@
 #include "profile/PersonalCenterViewController1.h"
 #include "profile/PersonalInfoViewController.h"
 #include "rentout/RequirementMyRentViewController.h"
-#include "ui/BaseNavigationViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 using namespace muyou;
 using namespace platform;

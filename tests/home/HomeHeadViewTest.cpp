@@ -16,7 +16,7 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 using namespace muyou;
 using platform::IndexPath;

@@ -18,10 +18,10 @@
 #include "platform/views/web/WebView.h"
 #include "settings/AboutViewController.h"
 #include "settings/WebViewController.h"
-#include "ui/BaseNavigationViewController.h"
-#include "ui/BaseViewController.h"
-#include "ui/JRToast.h"
-#include "ui/SectionView.h"
+#include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/overlays/JRToast.h"
+#include "ui/forms/SectionView.h"
 
 using namespace muyou;
 using namespace platform;

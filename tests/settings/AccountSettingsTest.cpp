@@ -34,7 +34,7 @@
 #include "settings/AboutViewController.h"
 #include "settings/SettingViewController1.h"
 #include "standin/StandinService.h"
-#include "ui/BaseNavigationViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 using namespace muyou;
 using namespace platform;

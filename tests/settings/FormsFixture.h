@@ -16,8 +16,8 @@
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "standin/StandinService.h"
-#include "ui/BaseNavigationViewController.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/BaseViewController.h"
 
 namespace muyou::test {
 

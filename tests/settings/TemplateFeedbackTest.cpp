@@ -18,7 +18,7 @@
 #include "platform/views/overlays/Keyboard.h"
 #include "settings/FeedbackViewController.h"
 #include "standin/StandinService.h"
-#include "ui/BaseNavigationViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 using namespace muyou;
 using namespace platform;

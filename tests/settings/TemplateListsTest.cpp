@@ -19,8 +19,8 @@
 #include "settings/SideMenuCell.h"
 #include "settings/SideMenuViewController.h"
 #include "settings/UserModel.h"
-#include "ui/SectionView.h"
-#include "ui/SectorView.h"
+#include "ui/forms/SectionView.h"
+#include "ui/forms/SectorView.h"
 
 using namespace muyou;
 using namespace platform;

@@ -23,9 +23,9 @@
 #include "settings/AboutViewController.h"
 #include "settings/FeedbackViewController.h"
 #include "settings/SettingViewController.h"
-#include "ui/BaseNavigationViewController.h"
-#include "ui/CommonUtil.h"
-#include "ui/SectionView.h"
+#include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/CommonUtil.h"
+#include "ui/forms/SectionView.h"
 
 using namespace muyou;
 using namespace platform;

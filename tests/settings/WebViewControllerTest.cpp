@@ -9,8 +9,8 @@
 #include "platform/views/render/Render.h"
 #include "platform/views/web/WebView.h"
 #include "settings/WebViewController.h"
-#include "ui/BaseNavigationViewController.h"
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/BaseViewController.h"
 
 using namespace muyou;
 using namespace platform;

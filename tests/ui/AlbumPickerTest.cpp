@@ -14,7 +14,7 @@
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
 #include "PhotoAlbumFixture.h"
-#include "ui/PeloImagePickerController.h"
+#include "ui/photos/PeloImagePickerController.h"
 
 using namespace muyou;
 using namespace platform;

@@ -12,7 +12,7 @@
 #include "platform/media/AssetLibrary.h"
 #include "platform/media/MediaScript.h"
 #include "platform/testing/Fixture.h"
-#include "ui/AssetExport.h"
+#include "ui/photos/AssetExport.h"
 
 using namespace muyou;
 using namespace platform;

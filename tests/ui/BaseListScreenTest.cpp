@@ -14,9 +14,9 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/lists/RefreshView.h"
-#include "ui/BaseTableViewController.h"
-#include "ui/LoadingView.h"
-#include "ui/PanMenuTableViewController.h"
+#include "ui/lists/BaseTableViewController.h"
+#include "ui/lists/LoadingView.h"
+#include "ui/lists/PanMenuTableViewController.h"
 
 using namespace muyou;
 using platform::Color;

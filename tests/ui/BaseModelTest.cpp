@@ -1,7 +1,7 @@
 // Filling reply records by key: each model declares a table, the base fills it, and keys the
 // model does not know are skipped.
 
-#include "ui/BaseModel.h"
+#include "ui/base/BaseModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The base screen: its look on a navigation stack (root and pushed), the title label, the
 // waiting indicator, the custom back button and the removal of its notification observers.
 
-#include "ui/BaseViewController.h"
+#include "ui/base/BaseViewController.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/Fixture.h"
-#include "ui/BusinessLogicUtil.h"
-#include "ui/CommonUtil.h"
+#include "ui/base/BusinessLogicUtil.h"
+#include "ui/base/CommonUtil.h"
 
 using namespace muyou;
 

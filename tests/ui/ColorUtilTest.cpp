@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/ColorUtil.h"
+#include "ui/base/ColorUtil.h"
 
 using namespace muyou;
 

@@ -8,7 +8,7 @@
 #include "platform/views/controls/ActivityIndicatorView.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/overlays/Toast.h"
-#include "ui/CommonUtil.h"
+#include "ui/base/CommonUtil.h"
 
 using namespace muyou;
 using platform::AuthorizationStatus;

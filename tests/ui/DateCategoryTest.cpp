@@ -9,7 +9,7 @@
 #include "platform/core/DateSettings.h"
 #include "platform/testing/Fixture.h"
 #include "ChineseDeviceFixture.h"
-#include "ui/DateCategory.h"
+#include "ui/texts/DateCategory.h"
 
 using namespace muyou;
 using platform::DateFormatter;

@@ -14,10 +14,10 @@
 #include "platform/views/pickers/PickerView.h"
 #include "platform/views/screens/Toolbar.h"
 #include "PickerFixture.h"
-#include "ui/DatePickerKeyBoard.h"
-#include "ui/MVCustomPickerFooterView.h"
-#include "ui/PersonInfoDatePickerView.h"
-#include "ui/YCJDatePickerView.h"
+#include "ui/pickers/DatePickerKeyBoard.h"
+#include "ui/pickers/MVCustomPickerFooterView.h"
+#include "ui/pickers/PersonInfoDatePickerView.h"
+#include "ui/pickers/YCJDatePickerView.h"
 
 using namespace muyou;
 using muyou::test::Heard;

@@ -6,8 +6,8 @@
 #include "platform/core/DateSettings.h"
 #include "platform/testing/Fixture.h"
 #include "ChineseDeviceFixture.h"
-#include "ui/DateFormatterCategory.h"
-#include "ui/DateUtil.h"
+#include "ui/texts/DateFormatterCategory.h"
+#include "ui/texts/DateUtil.h"
 
 using namespace muyou;
 using platform::DateSettings;

@@ -3,7 +3,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/testing/Fixture.h"
 #include "platform/views/overlays/Keyboard.h"
-#include "ui/DismissKeyboard.h"
+#include "ui/base/DismissKeyboard.h"
 
 using namespace muyou;
 

@@ -11,12 +11,12 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/BVUnderlineButton.h"
-#include "ui/MVSaveButtonView.h"
-#include "ui/MyButton.h"
-#include "ui/UIQarnoControl.h"
-#include "ui/VerticalLayoutButton.h"
-#include "ui/ViewFactory.h"
+#include "ui/forms/BVUnderlineButton.h"
+#include "ui/forms/MVSaveButtonView.h"
+#include "ui/forms/MyButton.h"
+#include "ui/forms/UIQarnoControl.h"
+#include "ui/forms/VerticalLayoutButton.h"
+#include "ui/forms/ViewFactory.h"
 
 using namespace muyou;
 using platform::Color;

@@ -16,7 +16,7 @@
 #include "platform/views/overlays/ProgressHUD.h"
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/overlays/Toast.h"
-#include "ui/PostFeedbackViews.h"
+#include "ui/overlays/PostFeedbackViews.h"
 
 namespace muyou {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "ui/GraphicUtil.h"
-#include "ui/ImageUtil.h"
+#include "ui/photos/GraphicUtil.h"
+#include "ui/photos/ImageUtil.h"
 
 using namespace muyou;
 using platform::Color;

@@ -2,7 +2,7 @@
 // operation puts it, its fades and stay on the manual clock, two toasts at once, a tap and a
 // rotation that hide it, and how it looks.
 
-#include "ui/JRToast.h"
+#include "ui/overlays/JRToast.h"
 
 #include <filesystem>
 #include <iostream>

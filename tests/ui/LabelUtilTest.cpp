@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/views/controls/Label.h"
-#include "ui/LabelUtil.h"
+#include "ui/texts/LabelUtil.h"
 
 using namespace muyou;
 using platform::Font;

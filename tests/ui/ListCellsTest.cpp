@@ -17,8 +17,8 @@
 #include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
 #include "platform/views/web/WebImage.h"
-#include "ui/ListTableViewCell1.h"
-#include "ui/LoadingView.h"
+#include "ui/lists/ListTableViewCell1.h"
+#include "ui/lists/LoadingView.h"
 
 using namespace muyou;
 using platform::Color;

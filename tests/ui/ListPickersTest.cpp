@@ -12,8 +12,8 @@
 #include "platform/views/core/Animation.h"
 #include "platform/views/lists/TableView.h"
 #include "PickerFixture.h"
-#include "ui/MVChooseView.h"
-#include "ui/YCJPickerView.h"
+#include "ui/overlays/MVChooseView.h"
+#include "ui/pickers/YCJPickerView.h"
 
 using namespace muyou;
 using muyou::test::Heard;

@@ -9,8 +9,8 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
-#include "ui/BaseModel.h"
-#include "ui/MItemColViewCell.h"
+#include "ui/base/BaseModel.h"
+#include "ui/lists/MItemColViewCell.h"
 
 using namespace muyou;
 using platform::Color;

@@ -13,9 +13,9 @@
 #include "platform/views/core/Animation.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/screens/BarButtonItem.h"
-#include "ui/BaseNavigationViewController.h"
-#include "ui/BaseViewController.h"
-#include "ui/PresentedNavigationController.h"
+#include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/base/PresentedNavigationController.h"
 
 using namespace muyou;
 using namespace platform;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/NumberUtil.h"
+#include "ui/texts/NumberUtil.h"
 
 using muyou::NumberUtil;
 

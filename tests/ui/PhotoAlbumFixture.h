@@ -12,7 +12,7 @@
 #include "platform/media/MediaScript.h"
 #include "platform/media/picker/AssetGridCell.h"
 #include "platform/testing/ui/UIFixture.h"
-#include "ui/PeloAssetCollectionViewController.h"
+#include "ui/photos/PeloAssetCollectionViewController.h"
 
 namespace muyou::test {
 

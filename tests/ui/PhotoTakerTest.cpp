@@ -14,9 +14,9 @@
 #include "platform/views/overlays/ActionSheet.h"
 #include "platform/views/render/Render.h"
 #include "PhotoAlbumFixture.h"
-#include "ui/ClipPhotoTaker.h"
-#include "ui/NormalPhotoTaker.h"
-#include "ui/PhotoTaker.h"
+#include "ui/photos/ClipPhotoTaker.h"
+#include "ui/photos/NormalPhotoTaker.h"
+#include "ui/photos/PhotoTaker.h"
 
 using namespace muyou;
 using namespace platform;

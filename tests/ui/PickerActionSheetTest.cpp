@@ -15,9 +15,9 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Animation.h"
 #include "platform/views/render/Render.h"
-#include "ui/NHBottomView.h"
-#include "ui/PickerActionSheet.h"
-#include "ui/SectorView.h"
+#include "ui/forms/NHBottomView.h"
+#include "ui/overlays/PickerActionSheet.h"
+#include "ui/forms/SectorView.h"
 
 using namespace muyou;
 using platform::Color;

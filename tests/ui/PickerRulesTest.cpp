@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "PickerFixture.h"
-#include "ui/PickerRules.h"
+#include "ui/pickers/PickerRules.h"
 
 using namespace muyou;
 using muyou::test::shanghai;

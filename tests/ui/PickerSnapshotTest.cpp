@@ -10,9 +10,9 @@
 
 #include "platform/views/lists/TableView.h"
 #include "PickerFixture.h"
-#include "ui/MVChooseView.h"
-#include "ui/MVCustomPickerView.h"
-#include "ui/YCJDatePickerView.h"
+#include "ui/overlays/MVChooseView.h"
+#include "ui/pickers/MVCustomPickerView.h"
+#include "ui/pickers/YCJDatePickerView.h"
 
 using namespace muyou;
 using platform::Color;

@@ -10,7 +10,7 @@
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/core/Animation.h"
 #include "platform/views/core/Application.h"
-#include "ui/PresentedNavigationController.h"
+#include "ui/base/PresentedNavigationController.h"
 
 using namespace muyou;
 using namespace platform;

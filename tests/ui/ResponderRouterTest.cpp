@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/views/screens/ViewController.h"
-#include "ui/ResponderRouter.h"
+#include "ui/base/ResponderRouter.h"
 
 using namespace muyou;
 using platform::View;

@@ -1,7 +1,7 @@
 // The form row: where its parts go in each way the screens set it up, the arrow placed at
 // once, the tap and its switches, input in the field; and the inset text field it holds.
 
-#include "ui/SectionView.h"
+#include "ui/forms/SectionView.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/InsetsTextField.h"
+#include "ui/forms/InsetsTextField.h"
 
 using namespace muyou;
 using platform::Color;

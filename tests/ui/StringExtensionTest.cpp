@@ -4,7 +4,7 @@
 #include "platform/testing/Fixture.h"
 #include "platform/views/core/Bundle.h"
 #include "platform/views/text/TextLayout.h"
-#include "ui/StringExtension.h"
+#include "ui/texts/StringExtension.h"
 
 using muyou::StringExtension;
 

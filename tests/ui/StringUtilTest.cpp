@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/StringUtil.h"
+#include "ui/texts/StringUtil.h"
 
 using muyou::StringUtil;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/StringUtilities.h"
+#include "ui/texts/StringUtilities.h"
 
 using namespace muyou;
 

@@ -12,8 +12,8 @@
 #include "platform/views/controls/Button.h"
 #include "platform/views/core/Animation.h"
 #include "platform/views/lists/TableView.h"
-#include "ui/BaseTableViewCell.h"
-#include "ui/PanMenuCell.h"
+#include "ui/lists/BaseTableViewCell.h"
+#include "ui/lists/PanMenuCell.h"
 
 using namespace muyou;
 using platform::Color;

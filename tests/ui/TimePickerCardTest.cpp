@@ -12,8 +12,8 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/pickers/PickerView.h"
 #include "PickerFixture.h"
-#include "ui/MVCustomPickerFooterView.h"
-#include "ui/MVCustomPickerView.h"
+#include "ui/pickers/MVCustomPickerFooterView.h"
+#include "ui/pickers/MVCustomPickerView.h"
 
 using namespace muyou;
 using muyou::test::Heard;

@@ -1,7 +1,7 @@
 // Progress HUDs of a screen (the kept wait HUD, text hints on the window), the HUD shortcuts,
 // and the alerts that report to a block or are shown in one call.
 
-#include "ui/ViewControllerHUD.h"
+#include "ui/overlays/ViewControllerHUD.h"
 
 #include <cmath>
 #include <filesystem>
@@ -17,9 +17,9 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/render/Render.h"
-#include "ui/AlertViewQuick.h"
-#include "ui/BlockAlertView.h"
-#include "ui/ProgressHUDAdd.h"
+#include "ui/overlays/AlertViewQuick.h"
+#include "ui/overlays/BlockAlertView.h"
+#include "ui/overlays/ProgressHUDAdd.h"
 
 using namespace muyou;
 using platform::Color;

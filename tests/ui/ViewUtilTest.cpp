@@ -5,7 +5,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/lists/TableViewCell.h"
 #include "platform/views/screens/ViewController.h"
-#include "ui/ViewUtil.h"
+#include "ui/base/ViewUtil.h"
 
 using namespace muyou;
 using platform::Label;

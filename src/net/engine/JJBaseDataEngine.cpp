@@ -7,7 +7,7 @@
 #include "net/engine/JJHTTPHelper.h"
 #include "net/engine/JJRequestPackage.h"
 #include "platform/core/RunLoop.h"
-#include "ui/CommonUtil.h"
+#include "ui/base/CommonUtil.h"
 
 namespace muyou {
 

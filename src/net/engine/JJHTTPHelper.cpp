@@ -12,7 +12,7 @@
 #include "platform/core/Base64.h"
 #include "platform/core/Hmac.h"
 #include "platform/core/NotificationCenter.h"
-#include "ui/CommonUtil.h"
+#include "ui/base/CommonUtil.h"
 
 namespace muyou {
 

@@ -16,7 +16,7 @@
 #include "platform/core/UnixTime.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/UIFixture.h"
-#include "ui/CommonUtil.h"
+#include "ui/base/CommonUtil.h"
 
 namespace muyou {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/UIFixture.h"
-#include "ui/CommonUtil.h"
+#include "ui/base/CommonUtil.h"
 
 namespace muyou {
 namespace {
