@@ -69,10 +69,11 @@ public:
     static ImageRef decodePhoto(std::vector<std::uint8_t> data);
     // The same for a photo's file, read in one go.
     static ImageRef photoFromFile(const std::filesystem::path& path);
-    // An image of the app's resources (MUYOU_RESOURCE_DIR/images): NAME@<screen scale>x.png,
-    // NAME.png, NAME@2x.png, NAME@3x.png, NAME.jpg, in that order; a ".png" or ".jpg" ending on
-    // the name is dropped first. A name with no file gives a light grey 20 x 20 point placeholder
-    // that keeps the name. Named images are cached.
+    // An image of the app's resources (images/ in resourceFolder(), see
+    // platform/core/ResourceFolder.h): NAME@<screen scale>x.png, NAME.png, NAME@2x.png,
+    // NAME@3x.png, NAME.jpg, in that order; a ".png" or ".jpg" ending on the name is dropped first.
+    // A name with no file gives a light grey 20 x 20 point placeholder that keeps the name. Named
+    // images are cached.
     static ImageRef named(const std::string& name);
     // An image of one colour.
     static ImageRef solid(Color color, Size size, double scale = 1);
