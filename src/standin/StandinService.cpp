@@ -19,6 +19,7 @@
 #include "platform/core/ResourceFolder.h"
 #include "platform/core/Settings.h"
 #include "standin/StandinHome.h"
+#include "standin/StandinPeople.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
@@ -250,6 +251,10 @@ struct StandinService::Impl {
             {.path = "feedback/findfeedbacksave", .required = {"token", "title", "detail"}, .handler = &Impl::saveFeedback},
             {.path = "complain/findcomplainsave", .required = {"token", "beComplainUser"}, .handler = &Impl::saveComplaint,
              .query = true},
+            // People's pages (standin/StandinPeople.h).
+            {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
+            {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
+            {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
         };
     }
 
@@ -270,7 +275,7 @@ struct StandinService::Impl {
             if (entry.is_regular_file()) photos[entry.path().filename().string()] = readBytes(entry.path());
         }
         state = StandinState::open({.dataDir = options.dataDir, .sessionLifetime = options.sessionLifetime},
-                                   readJsonFile(seed / "users.json"));
+                                   readJsonFile(seed / "users.json"), readJsonFile(seed / "pages.json"));
     }
 
     std::string field(const Fields& fields, const std::string& name) const {
@@ -444,6 +449,28 @@ struct StandinService::Impl {
             return name.starts_with("http://") || name.starts_with("https://") ? name : origin + name;
         };
         return accepted({}, standin::homePage(*people, fields, photoUrl));
+    }
+
+    // --- People's pages (standin/StandinPeople.h) ---
+    Answer peopleAnswer(PeopleAnswer answer) {
+        return answer.outcome == Outcome::Ok ? accepted({}, std::move(answer.data)) : refused(answer.outcome);
+    }
+    PhotoUrl photoUrl() const {
+        return [origin = fmt::format("http://127.0.0.1:{}/standin/", port)](const std::string& name) { return origin + name; };
+    }
+    Answer rentoutUserInfo(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::rentoutUserInfo(*state, field(fields, "token"), field(fields, "rentoutid"),
+                                                     options.clock(), photoUrl()));
+    }
+    Answer friendList(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::friendList(*state, field(fields, "token"), options.clock(), photoUrl()));
+    }
+    Answer queryUserInfoByUser(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::queryUserInfoByUser(*state, field(fields, "token"), field(fields, "personId"),
+                                                         options.clock(), photoUrl()));
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
