@@ -26,6 +26,7 @@
 #include "profile/PersonalInfoViewController.h"
 #include "rentout/RentoutRules.h"
 #include "rentout/RequirementRentCells.h"
+#include "rentout/RequirementRentRecodeViewController.h"
 #include "rentout/RequirementSkillController.h"
 #include "ui/forms/MVSaveButtonView.h"
 #include "ui/overlays/JRToast.h"
@@ -545,7 +546,9 @@ void RequirementMyRentViewController::saveButtonAction() {
 }
 
 void RequirementMyRentViewController::doRightBarButtonItemAction() {
-    // The records screen comes with its own branch; until then the button opens nothing.
+    auto records = std::make_shared<RequirementRentRecodeViewController>();
+    records->setHidesBottomBarWhenPushed(true);
+    pushWithBackItem(records);
 }
 
 }  // namespace muyou

@@ -9,9 +9,11 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/picker/ImagePickerController.h"
+#include "platform/views/controls/Button.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/pickers/PickerView.h"
 #include "profile/PersonalInfoViewController.h"
+#include "rentout/RequirementRentRecodeViewController.h"
 
 namespace muyou::test {
 namespace {
@@ -266,6 +268,24 @@ TEST_F(RentForm, aSuccessShowsItsHudSelectsHomeStoresTheFlagAndTellsTheHomeListI
     ASSERT_EQ(saves(), 2u);
     const auto requests = api.requestsTo("letoneself/letsave");
     EXPECT_EQ(requests[0].form, requests[1].form);
+}
+
+TEST_F(RentForm, theHistoryButtonOpensTheRecordsWithoutTheTabBar) {
+    openForm();
+    const auto history = ui.findAll([](const platform::View& view) {
+        const auto* button = dynamic_cast<const platform::Button*>(&view);
+        const auto image = button ? button->imageForState(platform::ControlStateNormal) : nullptr;
+        return image && image->name() == "历史-4";
+    });
+    ASSERT_EQ(history.size(), 1u);
+    ASSERT_TRUE(ui.tap(*history[0]));
+    ASSERT_TRUE(ui.settle());
+    auto* records = ui.top<RequirementRentRecodeViewController>();
+    ASSERT_TRUE(records);
+    EXPECT_TRUE(records->hidesBottomBarWhenPushed());
+    ASSERT_TRUE(ui.tapBack());
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(ui.topController(), &form());
 }
 
 TEST_F(RentForm, aRefusedPublicationShowsTheServiceTextAndStays) {
