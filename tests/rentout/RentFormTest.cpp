@@ -11,6 +11,7 @@
 #include "platform/media/picker/ImagePickerController.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/core/Screen.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/pickers/PickerView.h"
 #include "profile/PersonalInfoViewController.h"
 #include "rentout/RequirementRentRecodeViewController.h"
@@ -225,6 +226,21 @@ TEST_F(RentForm, aTapOnTheCoverClosesTheCard) {
     ASSERT_TRUE(ui.settle());
     EXPECT_FALSE(card->superview());
     EXPECT_EQ(valueOf(kWindow), "10:00-22:00");
+}
+
+TEST_F(RentForm, theEditedDescriptionIsLiftedAboveTheKeyboardAndComesBackAfterwards) {
+    openForm();
+    auto& text = *row<RequirementSkillPublishTextviewCell>(kAsk).textView;
+    const platform::Point scrolled = table().contentOffset();
+    ASSERT_TRUE(ui.tap(text));
+    ASSERT_TRUE(ui.settle());
+    EXPECT_GT(table().contentOffset().y, scrolled.y);
+    // Its bottom, with the 110 points of room, clears the keyboard.
+    const double bottom = text.convertPointTo({0, text.bounds().height()}, nullptr).y;
+    EXPECT_LE(bottom, platform::Screen::main().bounds().height() - platform::Keyboard::height());
+    form().view()->endEditing(true);
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(table().contentOffset(), scrolled);
 }
 
 TEST_F(RentForm, aDescriptionIsSentAsTyped) {
