@@ -409,7 +409,7 @@ void AboutSingleViewController::close() {
 
 void AboutSingleViewController::detailsButtonAction() {
     navigationItem().setBackBarButtonItem(platform::BarButtonItem::withTitle("返回"));
-    if (detailsOpener) detailsOpener(*this, userId);
+    // The user details page is not part of the app yet; the button shows nothing until it is.
 }
 
 void AboutSingleViewController::phoneButtonAction() {

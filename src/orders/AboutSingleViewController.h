@@ -66,9 +66,6 @@ public:
     std::string lenId;
     std::function<void()> handleAgreeSuccessBlock;
     std::function<void()> handleRefuseSuccessBlock;
-    // Opens the other party's details ("查看详情") with their user id; the app sets it to push the
-    // user details page.
-    static inline std::function<void(AboutSingleViewController& screen, const std::string& userId)> detailsOpener;
 
     // The six row titles, and the values once a reply has come (none before).
     static const std::vector<std::string>& illustrateArray();
@@ -85,7 +82,6 @@ public:
     double heightForRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
     double heightForHeader(platform::TableView& tableView, int section) override;
     platform::ViewRef viewForHeader(platform::TableView& tableView, int section) override;
-    bool shouldHighlightRow(platform::TableView&, platform::IndexPath) override { return false; }
 
 protected:
     void viewDidLoad() override;

@@ -131,8 +131,7 @@ void HomeAppointmentViewController::viewDidLoad() {
     saveDic_["reservationtime"] = clockTextOf(moment);
     const auto& session = *UserPersonalInfo::instance();
     if (session.phone) saveDic_["phone"] = std::to_string(static_cast<long long>(*session.phone));
-    if (price) saveDic_["willing"] = std::to_string(wholeYuan(*price) * 100);
-    else price = std::string();
+    if (!price_.empty()) saveDic_["willing"] = willingOfFee(price_);
     saveDic_["skill"] = kDefaultBookingSkill;
 
     tableView_ = View::make<platform::TableView>(Rect(0, 0, formWidth(), formHeight() - 64));
@@ -197,7 +196,7 @@ void HomeAppointmentViewController::buildRows() {
     phoneField_->setTextColor(Color::rgb(126, 206, 244));
     phoneField_->setKeyboardType(platform::KeyboardType::NumberPad);
     const double unitWidth = platform::textSize("元/小时", Font::system(14)).width;
-    fieldRow("愿付费用", kFeeTag, "请填写整数金额(4999元以下)", *price, feeField_, W - 120 - unitWidth, true);
+    fieldRow("愿付费用", kFeeTag, "请填写整数金额(4999元以下)", price_, feeField_, W - 120 - unitWidth, true);
     feeField_->setKeyboardType(platform::KeyboardType::NumberPad);
     auto unit = View::make<platform::Label>(Rect(W - 10 - unitWidth, (kFormRowHeight - line16()) / 2, unitWidth, line16()));
     unit->setFont(Font::system(14));
@@ -205,7 +204,7 @@ void HomeAppointmentViewController::buildRows() {
     formRows_.back()->contentView().addSubview(unit);
 
     tagCell_ = std::make_shared<HomeSelectOrderLabelCell>();
-    tagCell_->setLabelArray(selectLabelArray);
+    tagCell_->setLabelArray(selectLabelArray_);
 
     askRow_ = plainRow();
     askRow_->contentView().addSubview(rowTitleLabel("预约说明"));
@@ -367,8 +366,12 @@ void HomeAppointmentViewController::keyboardWillShow(const platform::Notificatio
                                                                   askView_.get()}) {
         if (candidate && candidate->isFirstResponder()) focused = candidate;
     }
-    if (!focused) return;
     const double keyboardHeight = platform::keyboardFrame(notification.userInfo, platform::KeyboardFrameEndUserInfoKey).height();
+    // While the keyboard is up the whole form, "确认预约" included, can still be scrolled into view.
+    auto inset = tableView_->contentInset();
+    inset.bottom = keyboardHeight;
+    tableView_->setContentInset(inset);
+    if (!focused) return;
     const double below = focused->convertRectTo(focused->bounds(), tableView_.get()).maxY() + 10;
     const double pointY = below - tableView_->contentOffset().y;  // in the table's frame
     const double gap = tableView_->frame().height() - pointY;
@@ -383,7 +386,12 @@ void HomeAppointmentViewController::keyboardWillShow(const platform::Notificatio
     }
 }
 
-void HomeAppointmentViewController::keyboardWillHide() { tableView_->setContentOffset(lastPoint_, true); }
+void HomeAppointmentViewController::keyboardWillHide() {
+    auto inset = tableView_->contentInset();
+    inset.bottom = 0;
+    tableView_->setContentInset(inset);
+    tableView_->setContentOffset(lastPoint_, true);
+}
 
 // --- Confirming ---
 
@@ -395,13 +403,13 @@ void HomeAppointmentViewController::doConfirmBtnAction() {
         return saveDic_[key].get<std::string>();
     };
     saveDic_["token"] = CommonRequestService::sessionToken();
-    saveDic_["lenId"] = _id;
-    saveDic_["jid"] = userId;
+    saveDic_["lenId"] = _id_;
+    saveDic_["jid"] = userId_;
     saveDic_["skill"] = bookingSkill(tagCell_->selectArray());
 
     // The fee as typed, or the offer's price while the fee field is untouched.
     std::optional<std::string> fee = typedFee_;
-    if (!fee && text("willing")) fee = price;
+    if (!fee && text("willing")) fee = price_;
     if (const auto failed = bookingCheck({.phone = text("phone"), .fee = fee})) {
         JRToast::showWithText(*failed, 0.5);
         return;
@@ -409,8 +417,8 @@ void HomeAppointmentViewController::doConfirmBtnAction() {
     saveDic_["willing"] = willingOfFee(*fee);
 
     const auto fields = insertOrderFields({.token = text("token").value_or(""),
-                                           .lenId = _id,
-                                           .jid = userId,
+                                           .lenId = _id_,
+                                           .jid = userId_,
                                            .skill = *text("skill"),
                                            .reservationdate = text("reservationdate").value_or(""),
                                            .reservationtime = text("reservationtime").value_or(""),

@@ -69,11 +69,19 @@ public:
     ~HomeAppointmentViewController() override;
     std::string className() const override { return "HomeAppointmentViewController"; }
 
-    std::string userId;                         // the booked user: "jid"
-    std::string _id;                            // the booked offer: "lenId"
-    std::optional<std::string> price;           // the offer's price in whole yuan
-    std::vector<std::string> selectLabelArray;  // the offer's tag names
-    platform::Json rentalrange;                 // the offer's tag ids, kept
+    // What the person's page hands over before the push: the booked user ("jid"), the offer
+    // ("lenId"), the offer's tag names, its tag ids (kept) and its price in whole yuan (empty:
+    // none, and the fee starts empty).
+    void setUserId(std::string userId) { userId_ = std::move(userId); }
+    const std::string& userId() const { return userId_; }
+    void set_id(std::string id) { _id_ = std::move(id); }
+    const std::string& _id() const { return _id_; }
+    void setSelectLabelArray(std::vector<std::string> tags) { selectLabelArray_ = std::move(tags); }
+    const std::vector<std::string>& selectLabelArray() const { return selectLabelArray_; }
+    void setRentalrange(std::string rentalrange) { rentalrange_ = std::move(rentalrange); }
+    const std::string& rentalrange() const { return rentalrange_; }
+    void setPrice(std::string price) { price_ = std::move(price); }
+    const std::string& price() const { return price_; }
 
     // The values to send, by the request's names; a key is present once it has a value.
     const platform::Json& saveDic() const { return saveDic_; }
@@ -94,7 +102,6 @@ public:
     double heightForRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
     double heightForHeader(platform::TableView& tableView, int section) override;
     platform::ViewRef viewForHeader(platform::TableView& tableView, int section) override;
-    bool shouldHighlightRow(platform::TableView&, platform::IndexPath) override { return false; }
     void didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
 
     // Text entry.
@@ -122,6 +129,8 @@ private:
     void keyboardWillHide();
     void setEditingTapEnabled(bool on);
 
+    std::string userId_, _id_, rentalrange_, price_;
+    std::vector<std::string> selectLabelArray_;
     platform::Json saveDic_ = platform::Json::object();
     std::shared_ptr<platform::TableView> tableView_;
     std::vector<std::shared_ptr<platform::TableViewCell>> formRows_;  // section 0

@@ -268,7 +268,7 @@ void OrderListViewController::removeOrder(const std::string& orderid) {
         const int row = int(found - list.begin());
         list.erase(found);
         if (tab == selectedTab() && tableView_) {
-            tableView_->deleteRows({platform::IndexPath(row, 0)}, platform::TableViewRowAnimation::Fade);
+            tableView_->deleteRows({platform::IndexPath{0, row}}, platform::TableViewRowAnimation::Fade);
         }
     }
 }

@@ -65,7 +65,6 @@ public:
     double heightForRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
     double heightForHeader(platform::TableView& tableView, int section) override;
     platform::ViewRef viewForHeader(platform::TableView& tableView, int section) override;
-    bool shouldHighlightRow(platform::TableView&, platform::IndexPath) override { return false; }
     void didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
 
 protected:

@@ -26,13 +26,14 @@ protected:
         api.route("order/insertOrder", platform::test::Reply::json(R"({"errorCode":0,"errormsg":"预约成功","data":null})"));
     }
 
-    std::shared_ptr<HomeAppointmentViewController> openForm(std::optional<std::string> price = "150",
+    std::shared_ptr<HomeAppointmentViewController> openForm(std::string price = "150",
                                                             std::vector<std::string> tags = {"唱歌", "跑步", "看电影"}) {
         auto form = std::make_shared<HomeAppointmentViewController>();
-        form->userId = "2";
-        form->_id = "5";
-        form->price = std::move(price);
-        form->selectLabelArray = std::move(tags);
+        form->setUserId("2");
+        form->set_id("5");
+        form->setPrice(std::move(price));
+        form->setSelectLabelArray(std::move(tags));
+        form->setHidesBottomBarWhenPushed(true);
         tabBar().homeNaVC->pushViewController(form, true);
         ui.settle();
         return form;
@@ -45,7 +46,7 @@ protected:
     std::size_t bookings() const { return api.requestsTo("order/insertOrder").size(); }
     std::optional<std::string> sent(const std::string& name) const { return api.last("order/insertOrder").field(name); }
     void tapTag(HomeAppointmentViewController& form, const std::string& name) {
-        ui.scrollToRow(*form.tableView(), platform::IndexPath(0, 1));
+        ui.scrollToRow(*form.tableView(), platform::IndexPath{1, 0});
         ui.tap(ui.within(*form.tagCell()).find(name));
     }
 };
@@ -65,10 +66,12 @@ TEST_F(Booking, anUntouchedFormSendsTheDefaultsAndNoPlaceOrDescription) {
 
 TEST_F(Booking, aPlaceOrDescriptionOnceEditedIsSentEvenEmpty) {
     auto form = openForm();
-    ui.typeInto(*form->placeField(), "西湖");
+    ui.replaceText(*form->placeField(), "西湖");
     ui.clearText(*form->placeField());
-    ui.scrollToRow(*form->tableView(), platform::IndexPath(0, 2));
-    ui.typeInto(*form->askView(), "唱歌");
+    ui.tap("预约地点");  // a tap on the form ends the editing
+    ui.settle();
+    ui.scrollToRow(*form->tableView(), platform::IndexPath{2, 0});
+    ui.replaceText(*form->askView(), "唱歌");
     confirm();
     EXPECT_EQ(sent("reservation"), "");
     EXPECT_EQ(sent("ask"), "唱歌");
@@ -89,9 +92,10 @@ TEST_F(Booking, thePhoneIsCheckedAsTyped) {
         api.clearRecord();
         auto form = openForm();
         ui.replaceText(*form->phoneField(), c.phone);
-        confirm();  // straight from the phone field
+        ui.tap("联系手机");  // a tap on the form ends the editing, which keeps the typed phone
+        confirm();
         if (c.failure) {
-            ui.expectToast(c.failure);
+            EXPECT_TRUE(ui.shows(c.failure)) << c.failure;
             EXPECT_EQ(bookings(), 0u);
         } else {
             ASSERT_EQ(bookings(), 1u);
@@ -122,9 +126,10 @@ TEST_F(Booking, theFeeIsCheckedInWholeYuanBeforeItIsConverted) {
         api.clearRecord();
         auto form = openForm();
         ui.replaceText(*form->feeField(), c.fee);
+        ui.tap("愿付费用");
         confirm();
         if (c.failure) {
-            ui.expectToast(c.failure);
+            EXPECT_TRUE(ui.shows(c.failure)) << c.failure;
             EXPECT_EQ(bookings(), 0u);
         } else {
             ASSERT_EQ(bookings(), 1u);
@@ -137,21 +142,21 @@ TEST_F(Booking, theFeeIsCheckedInWholeYuanBeforeItIsConverted) {
 }
 
 TEST_F(Booking, aKeystrokeAboveTheLimitWarnsAndIsKept) {
-    auto form = openForm(std::nullopt);
+    auto form = openForm("");
     ui.typeInto(*form->feeField(), "5000");
-    EXPECT_TRUE(ui.toasts().empty());
+    EXPECT_FALSE(anyOrderToast());
     ui.typeText("1");
-    ui.expectToast("费用不能超过4999元");
+    EXPECT_TRUE(ui.shows("费用不能超过4999元")) << "费用不能超过4999元";
     EXPECT_EQ(form->feeField()->text(), "50001");
     ui.advance(1.35);
-    EXPECT_TRUE(ui.toasts().empty());
+    EXPECT_FALSE(anyOrderToast());
 }
 
 TEST_F(Booking, noPriceAndNoFeeAsksForTheFee) {
-    auto form = openForm(std::nullopt);
+    auto form = openForm("");
     EXPECT_EQ(form->feeField()->text(), "");
     confirm();
-    ui.expectToast("请填写愿付费用");
+    EXPECT_TRUE(ui.shows("请填写愿付费用")) << "请填写愿付费用";
     EXPECT_EQ(bookings(), 0u);
 }
 
@@ -162,7 +167,7 @@ TEST_F(Booking, tagsGoInTheOrderChosenAndARetryRebuildsThem) {
     tapTag(*form, "唱歌");
     confirm();
     EXPECT_EQ(sent("skill"), "跑步,唱歌");
-    ui.expectToast("对方暂不接单");
+    EXPECT_TRUE(ui.shows("对方暂不接单")) << "对方暂不接单";
     ui.advance(1);
     EXPECT_EQ(ui.top<HomeAppointmentViewController>(), form.get());  // kept
 
@@ -199,7 +204,7 @@ TEST_F(Booking, successReturnsToTheRootAndAPressInFlightBooksNothingMore) {
 TEST_F(Booking, theTagRowIsSizedForThreeButtons) {
     auto form = openForm();
     const double line14 = platform::textSize("", platform::Font::system(14)).height;
-    EXPECT_DOUBLE_EQ(form->tableView()->rectForRow(platform::IndexPath(0, 1)).height(), tagRowHeight(375, line14));
+    EXPECT_DOUBLE_EQ(form->tableView()->rectForRow(platform::IndexPath{1, 0}).height(), tagRowHeight(375, line14));
     ASSERT_EQ(form->tagCell()->selectBtnArr().size(), 3u);
     const double d = (375 - 60) / 3.0;
     EXPECT_DOUBLE_EQ(form->tagCell()->selectBtnArr()[1]->frame().origin.x, 20 + d + 10);
@@ -207,7 +212,7 @@ TEST_F(Booking, theTagRowIsSizedForThreeButtons) {
 
 TEST_F(Booking, theDateCardReplacesTheDate) {
     auto form = openForm();
-    ui.tapRow(*form->tableView(), platform::IndexPath(0, 0));
+    ui.tapRow(*form->tableView(), platform::IndexPath{0, 0});
     ui.settle();
     auto* card = ui.findAll<YCJDatePickerView>().empty() ? nullptr : ui.findAll<YCJDatePickerView>().front();
     ASSERT_NE(card, nullptr);

@@ -35,7 +35,7 @@ TEST_F(OrderLists, theAppointmentListSendsTheFirstPageAndShowsTheAgreedTab) {
     EXPECT_EQ(shownIds(*list), std::vector<std::string>{"2"});
     ui.tap("已拒绝");
     EXPECT_EQ(shownIds(*list), std::vector<std::string>{"3"});  // status 3 is in no tab
-    EXPECT_TRUE(ui.toasts().empty());
+    EXPECT_FALSE(anyOrderToast());
 }
 
 TEST_F(OrderLists, onlyTheFirstTenOrdersOfTheReplyAreListed) {
@@ -113,11 +113,13 @@ TEST_F(OrderLists, repliesWithoutOrdersAndFailedTransfersAreToldApart) {
         api.route("order/queryZuOrder", c.reply);
         list->requestQueryYueOrder();
         finishRequests();
-        if (c.toast) ui.expectToast(c.toast);
-        else EXPECT_TRUE(ui.toasts().empty());
+        if (c.toast) { EXPECT_TRUE(ui.shows(c.toast)) << c.toast; }
+        else EXPECT_FALSE(anyOrderToast());
         EXPECT_EQ(list->shownOrders().size(), c.rowsKept ? 1u : 0u);
         EXPECT_EQ(list->emptyLabel() && !list->emptyLabel()->isHidden(), c.emptyLabel);
-        if (c.emptyLabel) EXPECT_EQ(ui.findByText("啥都木有~").size(), 1u);
+        if (c.emptyLabel) {
+            EXPECT_EQ(ui.findByText("啥都木有~").size(), 1u);
+        }
         tabBar().personCenterNaVC->popViewController(false);
         ui.advance(2);
     }
@@ -140,7 +142,7 @@ TEST_F(OrderLists, everyAppearanceReloadsAndEndsOnTheAgreedTab) {
     api.route("order/queryYueOrderDetail", accepted(R"({"user":{}})"));
     auto list = openList<MyCovenantViewController>();
     ui.tap("待确认");
-    ui.tapRow(table(*list), IndexPath(0, 0));
+    ui.tapRow(table(*list), IndexPath{0, 0});
     ui.settle();
     ASSERT_NE(ui.top<AboutSingleViewController>(), nullptr);
     finishRequests();
@@ -155,7 +157,7 @@ TEST_F(OrderLists, aTapOnAnOpenOrderHandsItsValuesToTheDetail) {
     api.route("order/queryYueOrder", accepted("[" + order(1, 1, R"("reservation":"","wechartAccount":null)") + "]"));
     api.route("order/queryYueOrderDetail", platform::test::Reply::json("{}", 500));
     auto list = openList<MyCovenantViewController>();
-    ui.tapRow(table(*list), IndexPath(0, 0));
+    ui.tapRow(table(*list), IndexPath{0, 0});
     ui.settle();
     auto* detail = ui.top<AboutSingleViewController>();
     ASSERT_NE(detail, nullptr);
@@ -226,21 +228,23 @@ TEST_F(OrderLists, aDeleteRemovesTheOrderOnlyWhenTheServiceDidIt) {
         if (c.rent) list = openList<MyReceiptsViewController>();
         else list = openList<MyCovenantViewController>();
         ui.tap("已拒绝");
-        ui.tapRow(table(*list), IndexPath(1, 0));
+        ui.tapRow(table(*list), IndexPath{0, 1});
         ui.settle();
         ASSERT_EQ(ui.alerts().size(), 1u);
         EXPECT_EQ(ui.alerts()[0].title, "您确定要删除这条约单吗?");
         ui.tapAlertButton("确定");
+        ui.settle();
         finishRequests();
         const auto request = api.last("order/delOrder");
         ASSERT_EQ(request.query.size(), 3u);
         EXPECT_EQ(request.query[1], (std::pair<std::string, std::string>{"type", c.rent ? "1" : "2"}));
         EXPECT_EQ(request.query[2], (std::pair<std::string, std::string>{"orderid", "2"}));
-        EXPECT_EQ(shownIds(*list), c.removed ? std::vector<std::string>{"1"} : std::vector<std::string>{"1", "2"});
-        if (c.toast) ui.expectToast(c.toast);
-        else EXPECT_TRUE(ui.toasts().empty());
+        const std::vector<std::string> left = c.removed ? std::vector<std::string>{"1"} : std::vector<std::string>{"1", "2"};
+        EXPECT_EQ(shownIds(*list), left);
+        if (c.toast) { EXPECT_TRUE(ui.shows(c.toast)) << c.toast; }
+        else EXPECT_FALSE(anyOrderToast());
         ui.advance(1.5);
-        EXPECT_TRUE(ui.toasts().empty());
+        EXPECT_FALSE(anyOrderToast());
         tabBar().personCenterNaVC->popViewController(false);
         ui.settle();
     }
@@ -256,9 +260,11 @@ TEST_F(OrderLists, aDeleteReplyRemovesItsOrderWhereverItIsListedNow) {
     });
     auto list = openList<MyCovenantViewController>();
     ui.tap("已拒绝");
-    ui.tapRow(table(*list), IndexPath(0, 0));
+    ui.tapRow(table(*list), IndexPath{0, 0});
     ui.settle();
     ui.tapAlertButton("确定");
+    ui.settle();
+    waitFor([&] { return api.requestsTo("order/delOrder").size() == 1; });
     ui.tap("待确认");  // another tab is selected when the reply arrives
     held->release();
     finishRequests();

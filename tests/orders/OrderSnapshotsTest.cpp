@@ -73,14 +73,15 @@ TEST_F(OrderSnapshots, theDetailOfBothKinds) {
 TEST_F(OrderSnapshots, theBookingFormWithItsDateCard) {
     UserPersonalInfo::instance()->phone = 13900000001;
     auto form = std::make_shared<HomeAppointmentViewController>();
-    form->userId = "2";
-    form->_id = "5";
-    form->price = "150";
-    form->selectLabelArray = {"唱歌", "跑步", "看电影"};
+    form->setUserId("2");
+    form->set_id("5");
+    form->setPrice("150");
+    form->setSelectLabelArray({"唱歌", "跑步", "看电影"});
+    form->setHidesBottomBarWhenPushed(true);
     tabBar().personCenterNaVC->pushViewController(form, true);
     ui.settle();
     EXPECT_TRUE(ui.matchesReference("orders-booking"));
-    ui.tapRow(*form->tableView(), platform::IndexPath(0, 0));
+    ui.tapRow(*form->tableView(), platform::IndexPath{0, 0});
     ui.settle();
     EXPECT_TRUE(ui.matchesReference("orders-booking-date-card"));
 }

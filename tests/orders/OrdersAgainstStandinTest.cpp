@@ -62,7 +62,7 @@ protected:
         return list;
     }
     OrderListCell& row(OrderListViewController& list, int index) {
-        return static_cast<OrderListCell&>(*ui.scrollToRow(*list.tableView(), IndexPath(index, 0)));
+        return static_cast<OrderListCell&>(*ui.scrollToRow(*list.tableView(), IndexPath{0, index}));
     }
 
     Person booker, booked;
@@ -72,13 +72,14 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     // The booker books the booked user's offer with two tags.
     onDeviceOf(booker);
     auto form = std::make_shared<HomeAppointmentViewController>();
-    form->userId = std::to_string(booked.id);
-    form->_id = "5";
-    form->price = "150";
-    form->selectLabelArray = {"唱歌", "跑步", "看电影"};
+    form->setUserId(std::to_string(booked.id));
+    form->set_id("5");
+    form->setPrice("150");
+    form->setSelectLabelArray({"唱歌", "跑步", "看电影"});
+    form->setHidesBottomBarWhenPushed(true);
     tabBar().personCenterNaVC->pushViewController(form, true);
     ui.settle();
-    ui.scrollToRow(*form->tableView(), IndexPath(0, 1));
+    ui.scrollToRow(*form->tableView(), IndexPath{1, 0});
     ui.tap(ui.within(*form->tagCell()).find("跑步"));
     ui.tap(ui.within(*form->tagCell()).find("唱歌"));
     ui.scrollToText("确认预约");
@@ -94,6 +95,9 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     ASSERT_EQ(rent->shownOrders().size(), 1u);
     const auto orderid = textOf(rent->shownOrders()[0].orderid);
     EXPECT_EQ(row(*rent, 0).iconLabel().text(), "跑步,唱歌  150/小时");
+    const auto& pending = rent->shownOrders()[0];
+    ASSERT_FALSE(row(*rent, 0).agrdeButton()->isHidden())
+        << dateAndTimeText(pending) << " endtime " << textOf(pending.endtime) << " canceled " << textOf(pending.canceled);
     ui.tap(*row(*rent, 0).agrdeButton());
     finishRequests();
     EXPECT_EQ(rent->selectedTabTitle(), "已同意");
@@ -106,7 +110,7 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     onDeviceOf(booker);
     auto mine = openList<MyCovenantViewController>();
     ASSERT_EQ(mine->shownOrders().size(), 1u);
-    ui.tapRow(*mine->tableView(), IndexPath(0, 0));
+    ui.tapRow(*mine->tableView(), IndexPath{0, 0});
     ui.settle();
     finishRequests();
     auto* detail = ui.top<AboutSingleViewController>();
@@ -125,6 +129,7 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     ui.tap("取消约会");
     ui.settle();
     ui.tapAlertButton("确认");
+    ui.settle();
     finishRequests();
     EXPECT_EQ(ui.huds(), std::vector<std::string>{"取消成功!"});
     ui.settle();
@@ -132,11 +137,12 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     ASSERT_EQ(ui.top<MyCovenantViewController>(), mine.get());
     ASSERT_EQ(mine->shownOrders().size(), 1u);
     EXPECT_FALSE(row(*mine, 0).deleteImage().isHidden());  // "已取消"
-    ui.tapRow(*mine->tableView(), IndexPath(0, 0));
+    ui.tapRow(*mine->tableView(), IndexPath{0, 0});
     ui.settle();
     ui.tapAlertButton("确定");
+    ui.settle();
     finishRequests();
-    ui.expectToast("删除成功");
+    EXPECT_TRUE(ui.shows("删除成功")) << "删除成功";
     EXPECT_TRUE(mine->shownOrders().empty());
 
     // The booked user sees it cancelled, deletes it, and a notification opens its detail.
@@ -144,11 +150,12 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     rent = openList<MyReceiptsViewController>();
     ASSERT_EQ(rent->shownOrders().size(), 1u);
     EXPECT_FALSE(row(*rent, 0).deleteImage().isHidden());
-    ui.tapRow(*rent->tableView(), IndexPath(0, 0));
+    ui.tapRow(*rent->tableView(), IndexPath{0, 0});
     ui.settle();
     ui.tapAlertButton("确定");
+    ui.settle();
     finishRequests();
-    ui.expectToast("删除成功!");
+    EXPECT_TRUE(ui.shows("删除成功!")) << "删除成功!";
     EXPECT_TRUE(rent->shownOrders().empty());
 
     platform::Application::shared().deliverRemoteNotification(

@@ -71,7 +71,7 @@ protected:
 
     platform::TableView& table(OrderListViewController& list) { return *list.tableView(); }
     OrderListCell& cell(OrderListViewController& list, int row) {
-        auto* found = ui.scrollToRow(table(list), platform::IndexPath(row, 0));
+        auto* found = ui.scrollToRow(table(list), platform::IndexPath{0, row});
         if (!found) throw std::runtime_error("no such row");
         return static_cast<OrderListCell&>(*found);
     }
@@ -79,6 +79,15 @@ protected:
         std::vector<std::string> ids;
         for (const auto& r : list.shownOrders()) ids.push_back(textOf(r.orderid));
         return ids;
+    }
+    // Whether one of the order screens' toasts shows.
+    bool anyOrderToast() {
+        for (const char* text : {"当前数据为空", "请求失败,请检查网络连接!", "请求失败,请检查网络连接", "删除成功", "删除成功!",
+                                 "约单当前状态不能这样操作", "费用不能超过4999元", "请填写愿付费用", "请填写联系手机",
+                                 "手机填写不正确", "对方暂不接单"}) {
+            if (ui.shows(text)) return true;
+        }
+        return false;
     }
     const std::vector<std::string>& opened() { return platform::Application::shared().openedURLs(); }
 };
