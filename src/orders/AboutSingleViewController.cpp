@@ -282,6 +282,13 @@ void AboutSingleViewController::setHeadViewData() {
         statusLabel_->setText("身份已认证");
         statusImg_->setHidden(false);
         statusLabel_->setHidden(false);
+        // The friend information stands after the verification again.
+        const auto status = statusLabel_->frame();
+        const double friendX = status.origin.x + status.width() + 10;
+        friendImg_->setFrame(Rect(friendX, status.origin.y, status.height(), status.height()));
+        auto frame = friendLabel_->frame();
+        frame.origin.x = friendX + status.height() + 3;
+        friendLabel_->setFrame(frame);
     } else if (!statusImg_->isHidden()) {
         // Unverified: the friend information moves to the line's start.
         statusImg_->setHidden(true);

@@ -285,11 +285,18 @@ TEST_F(OrderLists, aPendingRowIsAgreedOrRefusedFromItsButtonsThenReloaded) {
         api.route("order/queryZuOrder", accepted("[" + order(1, 1) + "," + order(5, 0) + "]"));
         api.route("order/updateOrderStatus", accepted("null"));
         auto list = openList<MyReceiptsViewController>();
+        auto held = std::make_shared<HeldReply>();
+        auto answer = held->future();
+        api.routeHandler("order/queryZuOrder", [answer](const platform::test::RecordedRequest&) {
+            answer.wait();
+            return accepted("[" + order(1, 1) + "," + order(5, 0) + "]");
+        });
         ui.tap("待确认");
         auto& row = cell(*list, 0);
         ASSERT_FALSE(row.agrdeButton()->isHidden());
         ui.tap(std::string(c.button) == "同意" ? *row.agrdeButton() : *row.rejectedButton());
-        EXPECT_EQ(list->selectedTabTitle(), std::string(c.button) == "同意" ? "已同意" : "已拒绝");
+        EXPECT_EQ(list->selectedTabTitle(), std::string(std::string(c.button) == "同意" ? "已同意" : "已拒绝"));
+        held->release();
         finishRequests();
         const auto requests = api.requestsTo("order/updateOrderStatus");
         ASSERT_EQ(requests.size(), 1u);

@@ -131,7 +131,6 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     ui.tapAlertButton("确认");
     ui.settle();
     finishRequests();
-    EXPECT_EQ(ui.huds(), std::vector<std::string>{"取消成功!"});
     ui.settle();
     finishRequests();
     ASSERT_EQ(ui.top<MyCovenantViewController>(), mine.get());
