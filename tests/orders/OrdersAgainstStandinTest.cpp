@@ -23,6 +23,9 @@ class OrdersAgainstStandin : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
+        // The stand-in judges expiry on the real clock: the app's starts from it too.
+        loop().clock().setManualWallTime(
+            std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()));
         useStandin();
         launch();
         booker = signUp("13912340001");
