@@ -260,6 +260,18 @@ struct StandinService::Impl {
             {.path = "feedback/findfeedbacksave", .required = {"token", "title", "detail"}, .handler = &Impl::saveFeedback},
             {.path = "complain/findcomplainsave", .required = {"token", "beComplainUser"}, .handler = &Impl::saveComplaint,
              .query = true},
+            // Orders: booking by form, the two lists and the moves by GET, the two details by form.
+            {.path = "order/insertOrder", .required = {"token", "lenId", "jid"}, .handler = &Impl::insertOrder},
+            {.path = "order/queryYueOrder", .required = {"token"}, .handler = &Impl::bookedOrders, .query = true},
+            {.path = "order/queryZuOrder", .required = {"token"}, .handler = &Impl::ordersForMe, .query = true},
+            {.path = "order/queryYueOrderDetail", .required = {"token", "orderid"}, .handler = &Impl::bookedOrder},
+            {.path = "order/queryZuOrderDetail", .required = {"token", "orderid"}, .handler = &Impl::orderForMe},
+            {.path = "order/updateOrderStatus", .required = {"token", "status", "orderid"}, .handler = &Impl::answerOrder,
+             .query = true},
+            {.path = "order/cancelOrder", .required = {"token", "orderid", "type"}, .handler = &Impl::cancelOrder,
+             .query = true},
+            {.path = "order/delOrder", .required = {"token", "type", "orderid"}, .handler = &Impl::deleteOrder,
+             .query = true},
             // People's pages (standin/StandinPeople.h).
             {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
             {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
@@ -459,6 +471,57 @@ struct StandinService::Impl {
         return {nullptr, nullptr};
     }
 
+    // --- Orders (StandinOrders.cpp); "endtime" follows the service's clock. ---
+    Answer insertOrder(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->insertOrder(field(fields, "token"), fields, options.clock());
+        return outcome == Outcome::Ok ? accepted("预约成功") : refused(outcome);
+    }
+    Answer orderList(const Fields& fields, bool booker) {
+        const auto number = [&](const char* name) -> std::optional<std::int64_t> {
+            const auto text = field(fields, name);
+            if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+            return std::stoll(text);
+        };
+        json list;
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->ordersOf(field(fields, "token"), booker, number("from").value_or(0), number("pageSize"), options.clock(), &list);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        for (auto& order : list) order = withPhotoUrls(std::move(order));
+        return accepted("成功", std::move(list));
+    }
+    Answer bookedOrders(const Fields& fields) { return orderList(fields, true); }
+    Answer ordersForMe(const Fields& fields) { return orderList(fields, false); }
+    Answer orderDetail(const Fields& fields, bool booker) {
+        json user;
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->orderDetail(field(fields, "token"), booker, field(fields, "orderid"), options.clock(), &user);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("成功", json{{"user", withPhotoUrls(std::move(user))}});
+    }
+    Answer bookedOrder(const Fields& fields) { return orderDetail(fields, true); }
+    Answer orderForMe(const Fields& fields) { return orderDetail(fields, false); }
+    Answer answerOrder(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->answerOrder(field(fields, "token"), field(fields, "status"), field(fields, "orderid"),
+                                                field(fields, "sendId"), options.clock());
+        return outcome == Outcome::Ok ? accepted("操作成功") : refused(outcome);
+    }
+    Answer cancelOrder(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->cancelOrder(field(fields, "token"), field(fields, "orderid"), field(fields, "type"), options.clock());
+        return outcome == Outcome::Ok ? accepted("取消成功") : refused(outcome);
+    }
+    Answer deleteOrder(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->deleteOrder(field(fields, "token"), field(fields, "type"), field(fields, "orderid"), options.clock());
+        return outcome == Outcome::Ok ? accepted("删除成功") : refused(outcome);
+    }
+
     // --- The home list (standin/StandinHome.h) ---
     // The snapshot of people is read without the state's lock: a sign-up in progress does not
     // hold up the list.
@@ -654,6 +717,11 @@ struct StandinService::Impl {
             if (const auto upload = offerPictures.find(name)) {
                 response.set_content(*upload, contentTypeOf(name));
                 return;
+            }
+            // A URL with a query carries the form at the query's end ("icon_logo.jpg?t1.4.1@!p8080").
+            for (const auto& [key, value] : request.params) {
+                const auto& text = value.empty() ? key : value;
+                if (const auto suffix = text.find("@!"); suffix != std::string::npos) form = text.substr(suffix + 2);
             }
             const auto photo = photos.find(name);
             if (photo == photos.end()) {
