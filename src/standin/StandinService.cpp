@@ -20,6 +20,7 @@
 #include "platform/core/Settings.h"
 #include "standin/StandinHome.h"
 #include "standin/StandinPeople.h"
+#include "standin/StandinRecords.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
@@ -255,6 +256,9 @@ struct StandinService::Impl {
             {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
             {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
             {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
+            // The user's own offers (standin/StandinRecords.h).
+            {.path = "letoneself/findletlist", .required = {"token"}, .handler = &Impl::findLetList},
+            {.path = "letoneself/letdel", .required = {"token", "id"}, .handler = &Impl::deleteLet},
         };
     }
 
@@ -473,6 +477,15 @@ struct StandinService::Impl {
                                                          options.clock(), photoUrl()));
     }
 
+    Answer findLetList(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::findLetList(*state, field(fields, "token"), options.clock(), photoUrl()));
+    }
+    Answer deleteLet(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::deleteLet(*state, field(fields, "token"), field(fields, "id"), options.clock()));
+    }
+
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
     // engine's shape. What was sent is not kept. ---
     Answer templateFeedback(const Fields&) { return accepted("提交成功"); }
@@ -682,6 +695,16 @@ std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytes
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->state->issuedCodes();
+}
+
+std::vector<nlohmann::json> StandinService::offersOf(std::int64_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->offersOf(userId);
+}
+
+std::int64_t StandinService::saveOffer(std::int64_t userId, const nlohmann::json& fields, std::int64_t createTimeMs) {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->saveOffer(userId, fields, createTimeMs);
 }
 
 std::vector<AccountView> StandinService::accounts() const {
