@@ -21,6 +21,7 @@
 #include "standin/StandinHome.h"
 #include "standin/StandinPeople.h"
 #include "standin/StandinRecords.h"
+#include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
@@ -34,6 +35,9 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kPhotoPath = "/standin/photos/";
+constexpr const char* kPhotoFolder = "photos/";  // photo names relative to the served folder
+// The icon the skill-tag chooser shows for its own category, on the picture host.
+constexpr const char* kSpecialSkillIcon = "/image/skillimg1/jinengdaren.png";
 // The open platforms' OAuth endpoints.
 constexpr const char* kWeChatPath = "/wechat/";
 constexpr const char* kQQPath = "/qq/";
@@ -200,6 +204,7 @@ struct StandinService::Impl {
         // {"code": 200, "msg", "result"} (a refusal: its error code and text), not the envelope.
         bool enginePage = false;
         bool query = false;  // answers a GET with its fields in the query, not a form POST
+        bool files = false;  // takes the multipart file parts as fields of their part names
     };
 
     StandinOptions options;
@@ -208,6 +213,7 @@ struct StandinService::Impl {
     json cities, industries, horoscopes, skillTags;
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
+    OfferPictures offerPictures;                 // the rent-out form's uploads, served with the photos
     ThumbnailCache thumbnails;                   // their thumbnail forms, made when asked for
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
@@ -256,6 +262,9 @@ struct StandinService::Impl {
             {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
             {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
             {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
+            // The rent-out form (standin/StandinRentout.h).
+            {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
+            {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
             // The user's own offers (standin/StandinRecords.h).
             {.path = "letoneself/findletlist", .required = {"token"}, .handler = &Impl::findLetList},
             {.path = "letoneself/letdel", .required = {"token", "id"}, .handler = &Impl::deleteLet},
@@ -310,18 +319,26 @@ struct StandinService::Impl {
     }
     Answer industryList(const Fields&) { return accepted({}, industries); }
     Answer horoscopeList(const Fields&) { return accepted({}, horoscopes); }
-    Answer skillTagList(const Fields&) { return accepted({}, skillTags); }
+    Answer skillTagList(const Fields&) {
+        json tags = json::object();
+        for (const auto& [name, record] : skillTags.items()) tags[name] = withIconUrl(record);
+        return accepted({}, std::move(tags));
+    }
+
+    // A record's relative "imgurl" as a URL of this server.
+    json withIconUrl(json record) const {
+        auto icon = record.find("imgurl");
+        if (icon != record.end() && icon->is_string() && !icon->get<std::string>().empty() &&
+            !icon->get<std::string>().starts_with("http")) {
+            *icon = fmt::format("http://127.0.0.1:{}/standin/{}", port, icon->get<std::string>());
+        }
+        return record;
+    }
+
     // The classes of the home list's strip, their relative icon names made URLs of this server.
     Answer skillClassList(const Fields&) {
         json list = json::array();
-        for (json record : skillClasses) {
-            auto icon = record.find("imgurl");
-            if (icon != record.end() && icon->is_string() && !icon->get<std::string>().empty() &&
-                !icon->get<std::string>().starts_with("http")) {
-                *icon = fmt::format("http://127.0.0.1:{}/standin/{}", port, icon->get<std::string>());
-            }
-            list.push_back(std::move(record));
-        }
+        for (const json& record : skillClasses) list.push_back(withIconUrl(record));
         return accepted({}, std::move(list));
     }
 
@@ -477,6 +494,7 @@ struct StandinService::Impl {
                                                          options.clock(), photoUrl()));
     }
 
+    // --- The user's own offers (standin/StandinRecords.h) ---
     Answer findLetList(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::findLetList(*state, field(fields, "token"), options.clock(), photoUrl()));
@@ -484,6 +502,18 @@ struct StandinService::Impl {
     Answer deleteLet(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::deleteLet(*state, field(fields, "token"), field(fields, "id"), options.clock()));
+    }
+
+    // --- The rent-out form (standin/StandinRentout.h) ---
+    Answer letSave(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::publishOffer(*state, fields, options.clock()));
+    }
+    Answer updateLetphoto(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        auto kept = offerPictures.keep(*state, field(fields, "token"), field(fields, "photos"), options.clock());
+        if (kept.outcome == Outcome::Ok) kept.data = photoUrl()(fmt::format("{}{}", kPhotoFolder, kept.data.get<std::string>()));
+        return peopleAnswer(std::move(kept));
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
@@ -543,7 +573,7 @@ struct StandinService::Impl {
         }
         Fields fields(request.params.begin(), request.params.end());
         for (const auto& [name, part] : request.files) {
-            if (part.filename.empty()) fields.emplace(name, part.content);
+            if (part.filename.empty() || route->files) fields.emplace(name, part.content);
         }
         Answer result;
         try {
@@ -617,6 +647,11 @@ struct StandinService::Impl {
             if (const auto suffix = name.find("@!"); suffix != std::string::npos) {
                 form = name.substr(suffix + 2);
                 name.resize(suffix);
+            }
+            if (request.path == kSpecialSkillIcon) name = "class8.png";  // the tag chooser's own category
+            if (const auto upload = offerPictures.find(name)) {
+                response.set_content(*upload, contentTypeOf(name));
+                return;
             }
             const auto photo = photos.find(name);
             if (photo == photos.end()) {
