@@ -21,6 +21,7 @@
 #include "standin/StandinHome.h"
 #include "standin/StandinIM.h"
 #include "standin/StandinPeople.h"
+#include "standin/StandinRecords.h"
 #include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
@@ -279,6 +280,9 @@ struct StandinService::Impl {
             // The rent-out form (standin/StandinRentout.h).
             {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
             {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
+            // The user's own offers (standin/StandinRecords.h).
+            {.path = "letoneself/findletlist", .required = {"token"}, .handler = &Impl::findLetList},
+            {.path = "letoneself/letdel", .required = {"token", "id"}, .handler = &Impl::deleteLet},
         };
     }
 
@@ -556,6 +560,16 @@ struct StandinService::Impl {
                                                          options.clock(), photoUrl()));
     }
 
+    // --- The user's own offers (standin/StandinRecords.h) ---
+    Answer findLetList(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::findLetList(*state, field(fields, "token"), options.clock(), photoUrl()));
+    }
+    Answer deleteLet(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::deleteLet(*state, field(fields, "token"), field(fields, "id"), options.clock()));
+    }
+
     // --- The rent-out form (standin/StandinRentout.h) ---
     Answer letSave(const Fields& fields) {
         std::lock_guard lock(mutex);
@@ -810,6 +824,16 @@ std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytes
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->state->issuedCodes();
+}
+
+std::vector<nlohmann::json> StandinService::offersOf(std::int64_t userId) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->offersOf(userId);
+}
+
+std::int64_t StandinService::saveOffer(std::int64_t userId, const nlohmann::json& fields, std::int64_t createTimeMs) {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->saveOffer(userId, fields, createTimeMs);
 }
 
 std::vector<AccountView> StandinService::accounts() const {

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/core/Clock.h"
 
 namespace muyou::standin {
@@ -160,6 +162,10 @@ public:
     // The feedback and the reports received so far, in arrival order.
     std::vector<ReceivedFeedback> feedbacks() const;
     std::vector<ReceivedComplaint> complaints() const;
+    // The user's rent-out offers, newest first, as the state keeps them; and one kept for the
+    // user as if published at `createTimeMs` (its id; 0 when it could not be stored).
+    std::vector<nlohmann::json> offersOf(std::int64_t userId) const;
+    std::int64_t saveOffer(std::int64_t userId, const nlohmann::json& fields, std::int64_t createTimeMs);
 
     // The SQLite file that holds the state.
     std::filesystem::path stateFile() const;

@@ -131,6 +131,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::NotText, .code = 400, .text = "参数含有无效字符"},
     {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
     {.outcome = Outcome::UnknownPerson, .code = 15, .text = "用户不存在"},
+    {.outcome = Outcome::UnknownOffer, .code = 16, .text = "出租记录不存在"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {

@@ -69,6 +69,7 @@ enum class Outcome {
     NotText,           // a field's name or value is not UTF-8 text
     StoreFailed,       // the change could not be stored and was undone
     UnknownPerson,     // no account of the id asked about
+    UnknownOffer,      // no offer of the user with the id given
 };
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.

@@ -1,0 +1,124 @@
+#include "rentout/RentRecordTexts.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "net/ReferenceLists.h"
+#include "platform/core/PlistFile.h"
+#include "platform/core/UserDefaults.h"
+
+namespace muyou {
+
+namespace {
+
+// The spaces and line ends trimmed by the blank test, longest first within each lead byte.
+constexpr std::array<std::string_view, 11> kRentTrimmedSpaces = {
+    " ", "\t", "\n", "\r", "\v", "\f",
+    "\xC2\xA0",      // no-break space
+    "\xC2\x85",      // next line
+    "\xE3\x80\x80",  // ideographic space
+    "\xE2\x80\xA8",  // line separator
+    "\xE2\x80\xA9",  // paragraph separator
+};
+
+std::string_view trimRentSpaces(std::string_view text) {
+    bool trimmed = true;
+    while (trimmed && !text.empty()) {
+        trimmed = false;
+        for (std::string_view space : kRentTrimmedSpaces) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                trimmed = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                trimmed = true;
+            }
+        }
+    }
+    return text;
+}
+
+// Two digits at least: "0" before a number written with one digit.
+std::string twoDigits(std::int64_t number) {
+    std::string text = std::to_string(number);
+    return text.size() == 1 ? "0" + text : text;
+}
+
+// The offer's moment in whole seconds, inside the years 1 to 9999 that dates can be written in.
+platform::WallTime wholeSecondsOf(double milliseconds) {
+    constexpr double kEarliest = -62135596800000.0;  // 0001-01-01 UTC
+    constexpr double kLatest = 253402300799000.0;    // 9999-12-31 23:59:59 UTC
+    if (!std::isfinite(milliseconds)) milliseconds = 0;
+    const double seconds = std::floor(std::clamp(milliseconds, kEarliest, kLatest) / 1000.0);
+    return platform::WallTime(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
+}
+
+}  // namespace
+
+bool isBlankRentText(const std::optional<std::string>& text) {
+    return !text || trimRentSpaces(*text).empty();
+}
+
+std::string rentRecordTagText(const std::optional<std::string>& rentalrange, const std::optional<std::string>& skill,
+                              const RentTagNames& names) {
+    const bool noIds = isBlankRentText(rentalrange);
+    const bool noCustom = isBlankRentText(skill);
+    if (noIds) return noCustom ? std::string() : *skill;
+
+    std::string text;
+    std::string_view ids = *rentalrange;
+    while (true) {
+        const auto comma = ids.find(',');
+        const auto found = names.find(std::string(ids.substr(0, comma)));
+        if (found != names.end()) text += found->second;
+        if (comma == std::string_view::npos) break;
+        text += ',';
+        ids.remove_prefix(comma + 1);
+    }
+    if (!noCustom) text += "," + *skill;
+    return text;
+}
+
+std::optional<RentTagNames> readRentTagNames() {
+    const auto value = platform::readPlistFile(ReferenceLists::path(ReferenceLists::kRentalrangeFile));
+    const auto* dictionary = value ? value->get<platform::PlistDictionary>() : nullptr;
+    if (!dictionary) return std::nullopt;
+    RentTagNames names;
+    for (const auto& [id, name] : *dictionary) {
+        if (const auto* text = name.get<std::string>()) names[id] = *text;
+    }
+    return names;
+}
+
+std::string rentPriceText(std::int64_t fen) { return fmt::format("{}元/小时", fen / 100); }
+
+std::string rentWindowText(std::int64_t startMinutes, std::int64_t endMinutes) {
+    return twoDigits(startMinutes / 60) + ":" + twoDigits(startMinutes % 60) + "-" + twoDigits(endMinutes / 60) + ":" +
+           twoDigits(endMinutes % 60);
+}
+
+std::string rentRecordAgeText(double createTimeMs, platform::WallTime now, const platform::Calendar& calendar) {
+    const platform::WallTime made = wholeSecondsOf(createTimeMs);
+    const auto t = calendar.components(made);
+    const auto today = calendar.components(now);
+    if (t.year != today.year) {
+        return fmt::format("{:04}年{:02}月{:02}日 {:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute);
+    }
+    const int dayGap = calendar.dayNumber(now) - calendar.dayNumber(made);
+    if (dayGap == 1) return fmt::format("昨天 {:02}:{:02}", t.hour, t.minute);
+    if (dayGap == 0) {
+        const auto since = calendar.difference(made, now);
+        if (since.hour >= 1) return fmt::format("{}小时前", since.hour);
+        if (since.minute >= 1) return fmt::format("{}分钟前", since.minute);
+        return "刚刚";
+    }
+    return fmt::format("{:02}月{:02}日 {:02}:{:02}", t.month, t.day, t.hour, t.minute);
+}
+
+}  // namespace muyou
