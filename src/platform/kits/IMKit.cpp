@@ -219,15 +219,17 @@ bool IMConversation::markMessageWithId(const std::string& messageId, bool asRead
 }
 
 void IMConversation::markAllMessagesAsRead(bool asRead) {
+    if (setAllRead(asRead)) unreadChanged();
+}
+
+bool IMConversation::setAllRead(bool asRead) {
     auto client = client_.lock();
     const std::string me = client ? client->loginInfo().value_or(IMLoginInfo{}).username : std::string();
-    int changed = store_ ? store_->setAllRead(chatter_, asRead, me) : 0;
-    // Counted unread messages without a store (none are kept) are cleared all the same.
-    if (asRead && changed == 0 && unread_ > 0) changed = unread_;
-    if (changed == 0) return;
+    const int changed = store_ ? store_->setAllRead(chatter_, asRead, me) : 0;
+    if (changed == 0) return false;
     if (asRead) unread_ = 0;
     else unread_ = store_ ? store_->unreadCount(chatter_, me) : 0;
-    unreadChanged();
+    return true;
 }
 
 bool IMConversation::removeMessageWithId(const std::string& messageId) {
@@ -546,59 +548,62 @@ IMMessageRef IMClient::asyncResendMessage(const IMMessageRef& message, Progress)
     return message;
 }
 
-void IMClient::startSend(const IMMessageRef& message) {
-    // Files go up first, one after the other, then the message that names them.
+// One message on its way: its files go up one after the other, then the message that names
+// them. Held only by the exchange in flight, so nothing of it stays once the send has ended.
+struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
     struct Upload {
         std::shared_ptr<IMFileMessageBody> body;
         bool thumbnail = false;
     };
-    auto uploads = std::make_shared<std::vector<Upload>>();
-    for (const auto& body : message->messageBodies) {
-        auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
-        if (!file) continue;
-        if (file->remotePath.empty()) uploads->push_back({file, false});
-        auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
-        if (visual && visual->thumbnailRemotePath.empty() && !visual->thumbnailLocalPath.empty())
-            uploads->push_back({file, true});
-    }
-    std::weak_ptr<IMClient> weakSelf = weak_from_this();
-    auto link = link_;
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [weakSelf, link, message, uploads, next] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (uploads->empty()) {
-            *next = nullptr;   // breaks the cycle through the closure
-            link->send(toWire(*message), [weakSelf, message](IMSendResult result) {
-                if (auto s = weakSelf.lock()) s->finishSend(message, std::move(result.error), result.timestamp);
+    std::weak_ptr<IMClient> client;
+    std::shared_ptr<IMServiceLink> link;
+    IMMessageRef message;
+    std::vector<Upload> uploads;
+
+    void step() {
+        auto owner = client.lock();
+        if (!owner) return;
+        auto self = shared_from_this();
+        if (uploads.empty()) {
+            link->send(toWire(*message), [self](IMSendResult result) {
+                if (auto c = self->client.lock()) c->finishSend(self->message, std::move(result.error), result.timestamp);
             });
             return;
         }
-        Upload upload = uploads->front();
-        uploads->erase(uploads->begin());
-        const std::string& path = upload.thumbnail
-                                      ? std::static_pointer_cast<IMVisualMessageBody>(upload.body)->thumbnailLocalPath
-                                      : upload.body->localPath;
+        const Upload upload = uploads.front();
+        uploads.erase(uploads.begin());
+        auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(upload.body);
+        const std::string path = upload.thumbnail && visual ? visual->thumbnailLocalPath : upload.body->localPath;
         auto data = path.empty() ? std::nullopt : readWholeFile(path);
         if (!data) {
-            *next = nullptr;
-            self->finishSend(message, error(IMErrorCode::FileNotFound, "The file to send is not there"), 0);
+            owner->finishSend(message, error(IMErrorCode::FileNotFound, "The file to send is not there"), 0);
             return;
         }
-        link->upload(std::move(*data), [weakSelf, message, upload, next](IMUploadResult result) {
-            auto s = weakSelf.lock();
-            if (!s) return;
-            if (result.error) {
-                *next = nullptr;
-                s->finishSend(message, std::move(result.error), 0);
-                return;
-            }
-            if (upload.thumbnail) std::static_pointer_cast<IMVisualMessageBody>(upload.body)->thumbnailRemotePath = result.remotePath;
+        link->upload(std::move(*data), [self, upload, visual](IMUploadResult result) {
+            auto c = self->client.lock();
+            if (!c) return;
+            if (result.error) return c->finishSend(self->message, std::move(result.error), 0);
+            if (upload.thumbnail && visual) visual->thumbnailRemotePath = result.remotePath;
             else upload.body->remotePath = result.remotePath;
-            if (*next) (*next)();
+            self->step();
         });
-    };
-    (*next)();
+    }
+};
+
+void IMClient::startSend(const IMMessageRef& message) {
+    auto job = std::make_shared<SendJob>();
+    job->client = weak_from_this();
+    job->link = link_;
+    job->message = message;
+    for (const auto& body : message->messageBodies) {
+        auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
+        if (!file) continue;
+        if (file->remotePath.empty()) job->uploads.push_back({file, false});
+        auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+        if (visual && visual->thumbnailRemotePath.empty() && !visual->thumbnailLocalPath.empty())
+            job->uploads.push_back({file, true});
+    }
+    job->step();
 }
 
 void IMClient::finishSend(const IMMessageRef& message, std::optional<IMError> failure, std::int64_t) {
@@ -896,7 +901,10 @@ void IMService::markRead(const std::string& username, const std::string& chatter
 void IMService::markAllRead(const std::string& username) {
     IMClient* client = clientOf(username);
     if (!client) return;
-    for (auto& conversation : client->conversationOrder_) conversation->markAllMessagesAsRead(true);
+    // One announcement for all of them.
+    bool changed = false;
+    for (auto& conversation : client->conversationOrder_) changed = conversation->setAllRead(true) || changed;
+    if (changed) client->announceUnread();
 }
 
 void IMService::setRefusedWords(std::vector<std::string> words) { refusedWords_ = std::move(words); }

@@ -117,6 +117,8 @@ private:
     friend class IMService;
     friend class IMClient;
     void unreadChanged();
+    // Marks every message read (or unread) without telling; true when the count changed.
+    bool setAllRead(bool asRead);
     std::string chatter_;
     IMConversationType type_;
     std::shared_ptr<IMStore> store_;
@@ -302,8 +304,8 @@ private:
     void closeStore();
     std::shared_ptr<IMConversation> conversationFor(const std::string& chatter, IMConversationType type,
                                                     bool announce);
+    struct SendJob;
     void startSend(const IMMessageRef& message);
-    void sendPrepared(const IMMessageRef& message, std::uint64_t generation);
     void finishSend(const IMMessageRef& message, std::optional<IMError> error, std::int64_t timestamp);
     void fetchFile(const IMMessageRef& message, bool thumbnail, FetchCompletion completion);
     void announceUnread();
