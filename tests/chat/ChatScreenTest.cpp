@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/ChatFixture.h"
+#include "ChatFixture.h"
 #include "chat/ChatRouterEvents.h"
 #include "chat/EMChatViewCell.h"
 #include "platform/kits/IMStore.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/ChatFixture.h"
+#include "ChatFixture.h"
 #include "platform/kits/IMStore.h"
 #include "platform/media/Image.h"
 #include "platform/testing/TestImages.h"

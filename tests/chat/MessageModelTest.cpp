@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "chat/ChatFixture.h"
+#include "ChatFixture.h"
 #include "platform/core/Json.h"
 #include "platform/kits/IMStore.h"
 #include "platform/media/Image.h"
