@@ -19,6 +19,8 @@
 #include "platform/core/ResourceFolder.h"
 #include "platform/core/Settings.h"
 #include "standin/StandinHome.h"
+#include "standin/StandinPeople.h"
+#include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
@@ -32,6 +34,9 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kPhotoPath = "/standin/photos/";
+constexpr const char* kPhotoFolder = "photos/";  // photo names relative to the served folder
+// The icon the skill-tag chooser shows for its own category, on the picture host.
+constexpr const char* kSpecialSkillIcon = "/image/skillimg1/jinengdaren.png";
 // The open platforms' OAuth endpoints.
 constexpr const char* kWeChatPath = "/wechat/";
 constexpr const char* kQQPath = "/qq/";
@@ -198,6 +203,7 @@ struct StandinService::Impl {
         // {"code": 200, "msg", "result"} (a refusal: its error code and text), not the envelope.
         bool enginePage = false;
         bool query = false;  // answers a GET with its fields in the query, not a form POST
+        bool files = false;  // takes the multipart file parts as fields of their part names
     };
 
     StandinOptions options;
@@ -206,6 +212,7 @@ struct StandinService::Impl {
     json cities, industries, horoscopes, skillTags;
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
+    OfferPictures offerPictures;                 // the rent-out form's uploads, served with the photos
     ThumbnailCache thumbnails;                   // their thumbnail forms, made when asked for
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
@@ -250,6 +257,13 @@ struct StandinService::Impl {
             {.path = "feedback/findfeedbacksave", .required = {"token", "title", "detail"}, .handler = &Impl::saveFeedback},
             {.path = "complain/findcomplainsave", .required = {"token", "beComplainUser"}, .handler = &Impl::saveComplaint,
              .query = true},
+            // People's pages (standin/StandinPeople.h).
+            {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
+            {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
+            {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
+            // The rent-out form (standin/StandinRentout.h).
+            {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
+            {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
         };
     }
 
@@ -270,7 +284,7 @@ struct StandinService::Impl {
             if (entry.is_regular_file()) photos[entry.path().filename().string()] = readBytes(entry.path());
         }
         state = StandinState::open({.dataDir = options.dataDir, .sessionLifetime = options.sessionLifetime},
-                                   readJsonFile(seed / "users.json"));
+                                   readJsonFile(seed / "users.json"), readJsonFile(seed / "pages.json"));
     }
 
     std::string field(const Fields& fields, const std::string& name) const {
@@ -301,18 +315,26 @@ struct StandinService::Impl {
     }
     Answer industryList(const Fields&) { return accepted({}, industries); }
     Answer horoscopeList(const Fields&) { return accepted({}, horoscopes); }
-    Answer skillTagList(const Fields&) { return accepted({}, skillTags); }
+    Answer skillTagList(const Fields&) {
+        json tags = json::object();
+        for (const auto& [name, record] : skillTags.items()) tags[name] = withIconUrl(record);
+        return accepted({}, std::move(tags));
+    }
+
+    // A record's relative "imgurl" as a URL of this server.
+    json withIconUrl(json record) const {
+        auto icon = record.find("imgurl");
+        if (icon != record.end() && icon->is_string() && !icon->get<std::string>().empty() &&
+            !icon->get<std::string>().starts_with("http")) {
+            *icon = fmt::format("http://127.0.0.1:{}/standin/{}", port, icon->get<std::string>());
+        }
+        return record;
+    }
+
     // The classes of the home list's strip, their relative icon names made URLs of this server.
     Answer skillClassList(const Fields&) {
         json list = json::array();
-        for (json record : skillClasses) {
-            auto icon = record.find("imgurl");
-            if (icon != record.end() && icon->is_string() && !icon->get<std::string>().empty() &&
-                !icon->get<std::string>().starts_with("http")) {
-                *icon = fmt::format("http://127.0.0.1:{}/standin/{}", port, icon->get<std::string>());
-            }
-            list.push_back(std::move(record));
-        }
+        for (const json& record : skillClasses) list.push_back(withIconUrl(record));
         return accepted({}, std::move(list));
     }
 
@@ -446,6 +468,40 @@ struct StandinService::Impl {
         return accepted({}, standin::homePage(*people, fields, photoUrl));
     }
 
+    // --- People's pages (standin/StandinPeople.h) ---
+    Answer peopleAnswer(PeopleAnswer answer) {
+        return answer.outcome == Outcome::Ok ? accepted({}, std::move(answer.data)) : refused(answer.outcome);
+    }
+    PhotoUrl photoUrl() const {
+        return [origin = fmt::format("http://127.0.0.1:{}/standin/", port)](const std::string& name) { return origin + name; };
+    }
+    Answer rentoutUserInfo(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::rentoutUserInfo(*state, field(fields, "token"), field(fields, "rentoutid"),
+                                                     options.clock(), photoUrl()));
+    }
+    Answer friendList(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::friendList(*state, field(fields, "token"), options.clock(), photoUrl()));
+    }
+    Answer queryUserInfoByUser(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::queryUserInfoByUser(*state, field(fields, "token"), field(fields, "personId"),
+                                                         options.clock(), photoUrl()));
+    }
+
+    // --- The rent-out form (standin/StandinRentout.h) ---
+    Answer letSave(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::publishOffer(*state, fields, options.clock()));
+    }
+    Answer updateLetphoto(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        auto kept = offerPictures.keep(*state, field(fields, "token"), field(fields, "photos"), options.clock());
+        if (kept.outcome == Outcome::Ok) kept.data = photoUrl()(fmt::format("{}{}", kPhotoFolder, kept.data.get<std::string>()));
+        return peopleAnswer(std::move(kept));
+    }
+
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
     // engine's shape. What was sent is not kept. ---
     Answer templateFeedback(const Fields&) { return accepted("提交成功"); }
@@ -503,7 +559,7 @@ struct StandinService::Impl {
         }
         Fields fields(request.params.begin(), request.params.end());
         for (const auto& [name, part] : request.files) {
-            if (part.filename.empty()) fields.emplace(name, part.content);
+            if (part.filename.empty() || route->files) fields.emplace(name, part.content);
         }
         Answer result;
         try {
@@ -577,6 +633,11 @@ struct StandinService::Impl {
             if (const auto suffix = name.find("@!"); suffix != std::string::npos) {
                 form = name.substr(suffix + 2);
                 name.resize(suffix);
+            }
+            if (request.path == kSpecialSkillIcon) name = "class8.png";  // the tag chooser's own category
+            if (const auto upload = offerPictures.find(name)) {
+                response.set_content(*upload, contentTypeOf(name));
+                return;
             }
             const auto photo = photos.find(name);
             if (photo == photos.end()) {

@@ -23,7 +23,7 @@ using platform::DatabaseRow;
 using platform::DatabaseValue;
 
 constexpr const char* kStateFile = "standin.db";
-constexpr std::int64_t kSchemaVersion = 2;
+constexpr std::int64_t kSchemaVersion = 3;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE accounts(
@@ -70,6 +70,26 @@ CREATE TABLE complaints(
 PRAGMA user_version = 2;
 )";
 
+// The people's pages (standin/StandinOffers.cpp): rent-out offers, photos and friendships.
+constexpr const char* kPagesSchema = R"(
+CREATE TABLE offers(
+    id INTEGER PRIMARY KEY,
+    account INTEGER NOT NULL,
+    fields TEXT NOT NULL,            -- the offer's client fields, JSON
+    create_time INTEGER NOT NULL);
+CREATE INDEX offers_of_account ON offers(account, create_time);
+CREATE TABLE photos(
+    account INTEGER NOT NULL,
+    position INTEGER NOT NULL,
+    url TEXT NOT NULL,               -- a name relative to the photo folder, or a URL
+    PRIMARY KEY(account, position));
+CREATE TABLE friendships(
+    account INTEGER NOT NULL,
+    friend INTEGER NOT NULL,         -- kept in both directions
+    PRIMARY KEY(account, friend));
+PRAGMA user_version = 3;
+)";
+
 // What a state of the first version lacks: the counts of wrong guesses.
 constexpr const char* kFromVersion1 = R"(
 ALTER TABLE codes ADD COLUMN wrong_tries INTEGER NOT NULL DEFAULT 0;
@@ -106,6 +126,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::TooManyTries, .code = 14, .text = "密码错误次数过多，请稍后再试"},
     {.outcome = Outcome::NotText, .code = 400, .text = "参数含有无效字符"},
     {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
+    {.outcome = Outcome::UnknownPerson, .code = 15, .text = "用户不存在"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -223,7 +244,8 @@ void StandinState::giveImIdentity(Account& account) {
 
 // --- Opening
 
-std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, const json& seedUsers) {
+std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, const json& seedUsers,
+                                                 const json& seedPages) {
     if (!seedUsers.is_array()) throw std::runtime_error("the users are not a list");
     std::vector<Account> seed;
     std::set<std::string> phones;
@@ -259,9 +281,9 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
 
     const auto version = state->rows("PRAGMA user_version").at(0).integer("user_version").value_or(0);
     if (version == 0) {
-        state->createAndSeed(seed);
-    } else if (version == 1) {
-        state->db_->executeScript(fmt::format("BEGIN IMMEDIATE;{}COMMIT;", kFromVersion1));
+        state->createAndSeed(seed, seedPages);
+    } else if (version == 1 || version == 2) {
+        state->upgrade(version, seedPages);
     } else if (version != kSchemaVersion) {
         throw std::runtime_error(fmt::format("{} is a state of another version ({})", state->file_.string(), version));
     }
@@ -286,12 +308,32 @@ StandinState::~StandinState() {
     }
 }
 
-void StandinState::createAndSeed(const std::vector<Account>& seed) {
+void StandinState::createAndSeed(const std::vector<Account>& seed, const json& seedPages) {
     // Not through transaction(): a state that cannot be made stops the start with the reason.
     execute("BEGIN IMMEDIATE");
     try {
         if (const auto error = db_->executeScript(kSchema)) throw std::runtime_error(error->message);
+        if (const auto error = db_->executeScript(kPagesSchema)) throw std::runtime_error(error->message);
         for (const auto& account : seed) insertRow(account);
+        insertPages(seedPages);
+        execute("COMMIT");
+    } catch (...) {
+        db_->execute("ROLLBACK");
+        throw;
+    }
+    changedRecords_.clear();
+}
+
+// A state of an earlier version gets what it lacks; the people's pages are seeded for the
+// accounts it holds.
+void StandinState::upgrade(std::int64_t version, const json& seedPages) {
+    execute("BEGIN IMMEDIATE");
+    try {
+        if (version == 1) {
+            if (const auto error = db_->executeScript(kFromVersion1)) throw std::runtime_error(error->message);
+        }
+        if (const auto error = db_->executeScript(kPagesSchema)) throw std::runtime_error(error->message);
+        insertPages(seedPages);
         execute("COMMIT");
     } catch (...) {
         db_->execute("ROLLBACK");

@@ -64,6 +64,7 @@ enum class Outcome {
     TooManyTries,      // too many wrong passwords for the phone lately: sign-ins wait
     NotText,           // a field's name or value is not UTF-8 text
     StoreFailed,       // the change could not be stored and was undone
+    UnknownPerson,     // no account of the id asked about
 };
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
@@ -94,7 +95,10 @@ public:
     // of a list of user records (users.json): a record needs "_id" and "phone" and gets an IM
     // identity when it has none. Throws std::runtime_error when the seed is malformed, or the
     // file cannot be made, opened or written, or is not a state of this service.
-    static std::unique_ptr<StandinState> open(const StateOptions& options, const nlohmann::json& seedUsers);
+    // A new file (or one of an earlier version) is also given the people's pages of
+    // `seedPages` (standin/StandinOffers.cpp: offers, photos, friendships of seeded accounts).
+    static std::unique_ptr<StandinState> open(const StateOptions& options, const nlohmann::json& seedUsers,
+                                              const nlohmann::json& seedPages = nlohmann::json::array());
     ~StandinState();
     StandinState(const StandinState&) = delete;
     StandinState& operator=(const StandinState&) = delete;
@@ -148,6 +152,26 @@ public:
     std::vector<ReceivedFeedback> feedbacks() const;
     std::vector<ReceivedComplaint> complaints() const;
 
+    // --- People's pages: rent-out offers, photos, friendships (StandinOffers.cpp) ---
+    // Keeps a new offer of the user: `fields` are the offer's client fields as sent ("price",
+    // "starttime", "endtime", "rentalrange", "skill", "ask", "phone", "wechat", ...; an object).
+    // Answers the new offer's id, or 0 when it could not be stored (nothing is kept then).
+    std::int64_t saveOffer(std::int64_t userId, const nlohmann::json& fields, std::int64_t createTimeMs);
+    // The user's offers, newest first (of one time, the later saved first): each the fields plus
+    // "_id", "userId" and "createTime" (Unix milliseconds).
+    std::vector<nlohmann::json> offersOf(std::int64_t userId) const;
+    std::optional<nlohmann::json> latestOffer(std::int64_t userId) const;
+    // Removes the offer; false when the user has no offer of that id.
+    bool deleteOffer(std::int64_t userId, std::int64_t offerId);
+    // The user's photos in their order (names relative to the photo folder, or URLs).
+    std::vector<std::string> photosOf(std::int64_t userId) const;
+    // The ids of the user's friends, ascending.
+    std::vector<std::int64_t> friendsOf(std::int64_t userId) const;
+    // The public record of an account (as a sign-in returns it, without "token"), or none.
+    std::optional<nlohmann::json> recordOf(std::int64_t userId) const;
+    // The account that holds an unexpired session of `token`, or none.
+    std::optional<std::int64_t> sessionAccount(const std::string& token, platform::WallTime now) const;
+
 private:
     StandinState() = default;
 
@@ -160,7 +184,10 @@ private:
     void execute(const char* sql, const std::vector<platform::DatabaseValue>& values = {});
     std::vector<platform::DatabaseRow> rows(const char* sql, const std::vector<platform::DatabaseValue>& values = {}) const;
 
-    void createAndSeed(const std::vector<Account>& seed);
+    void createAndSeed(const std::vector<Account>& seed, const nlohmann::json& seedPages);
+    void upgrade(std::int64_t version, const nlohmann::json& seedPages);
+    // Stores the seeded pages of the accounts the state holds; throws when the seed is malformed.
+    void insertPages(const nlohmann::json& seedPages);
     // The one account the query's rows give (columns record, salt, hash, iterations), or none.
     std::optional<Account> oneAccount(const char* sql, const std::vector<platform::DatabaseValue>& values) const;
     std::optional<Account> findByPhone(const std::string& phone) const;

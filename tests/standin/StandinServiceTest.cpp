@@ -667,7 +667,8 @@ TEST_F(StandinServiceTest, aStateOfTheFirstVersionKeepsItsAccountsAndGainsTheGue
         auto opening = platform::Database::open(*dataDir_ / "standin.db", platform::Database::Mode::openExisting);
         ASSERT_TRUE(opening.database) << opening.error->message;
         ASSERT_FALSE(opening.database->executeScript(
-            "DROP TABLE password_failures; ALTER TABLE codes DROP COLUMN wrong_tries; PRAGMA user_version = 1;"));
+            "DROP TABLE password_failures; ALTER TABLE codes DROP COLUMN wrong_tries; DROP TABLE offers; DROP TABLE photos; "
+            "DROP TABLE friendships; PRAGMA user_version = 1;"));
     }
 
     startService();

@@ -1,0 +1,145 @@
+// The stand-in's people's pages: each account's rent-out offers (newest first), up to five photos
+// and its friendships. Every value reaches SQLite bound.
+//
+// The seed (resources/standin/pages.json) is a list of
+//   {"userId": id, "offers": [offer fields, optionally with "createTime" (ms)],
+//    "photos": [names or URLs], "friends": [ids]}
+// for seeded accounts; a friendship is kept in both directions.
+
+#include <fmt/format.h>
+
+#include "standin/StandinState.h"
+
+namespace muyou::standin {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxPhotos = 5;
+
+std::int64_t seedInteger(const json& value, const char* what) {
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    throw std::runtime_error(fmt::format("{} is not a whole number", what));
+}
+
+// An offer's stored fields with the keys the service adds.
+json offerOf(const platform::DatabaseRow& row) {
+    json offer = json::parse(row.text("fields").value_or("{}"), nullptr, false);
+    if (!offer.is_object()) offer = json::object();
+    offer["_id"] = row.integer("id").value_or(0);
+    offer["userId"] = row.integer("account").value_or(0);
+    offer["createTime"] = row.integer("create_time").value_or(0);
+    return offer;
+}
+
+}  // namespace
+
+void StandinState::insertPages(const json& seedPages) {
+    if (seedPages.is_null()) return;
+    if (!seedPages.is_array()) throw std::runtime_error("the pages are not a list");
+    for (const auto& page : seedPages) {
+        if (!page.is_object() || !page.contains("userId")) throw std::runtime_error("a page lacks \"userId\"");
+        const auto id = seedInteger(page["userId"], "a page's \"userId\"");
+        // A state made with other users may lack a seeded account; its page is left out.
+        if (rows("SELECT 1 FROM accounts WHERE id = ?", {id}).empty()) continue;
+        for (const auto& offer : page.value("offers", json::array())) {
+            if (!offer.is_object()) throw std::runtime_error(fmt::format("an offer of user {} is not an object", id));
+            json fields = offer;
+            const auto created = fields.contains("createTime") ? seedInteger(fields["createTime"], "an offer's \"createTime\"") : 0;
+            fields.erase("createTime");
+            fields.erase("_id");
+            fields.erase("userId");
+            execute("INSERT INTO offers(account, fields, create_time) VALUES(?, ?, ?)", {id, fields.dump(), created});
+        }
+        const auto photos = page.value("photos", json::array());
+        if (!photos.is_array() || photos.size() > kMaxPhotos) {
+            throw std::runtime_error(fmt::format("user {} has more than {} photos, or no list of them", id, kMaxPhotos));
+        }
+        std::int64_t position = 0;
+        for (const auto& photo : photos) {
+            if (!photo.is_string()) throw std::runtime_error(fmt::format("a photo of user {} is not a text", id));
+            execute("INSERT OR REPLACE INTO photos(account, position, url) VALUES(?, ?, ?)",
+                    {id, position++, photo.get<std::string>()});
+        }
+        for (const auto& other : page.value("friends", json::array())) {
+            const auto friendId = seedInteger(other, "a friend's id");
+            if (friendId == id || rows("SELECT 1 FROM accounts WHERE id = ?", {friendId}).empty()) continue;
+            execute("INSERT OR IGNORE INTO friendships(account, friend) VALUES(?, ?)", {id, friendId});
+            execute("INSERT OR IGNORE INTO friendships(account, friend) VALUES(?, ?)", {friendId, id});
+        }
+    }
+}
+
+std::int64_t StandinState::saveOffer(std::int64_t userId, const json& fields, std::int64_t createTimeMs) {
+    std::int64_t id = 0;
+    const auto outcome = transaction([&] {
+        json stored = fields.is_object() ? fields : json::object();
+        stored.erase("_id");
+        stored.erase("userId");
+        stored.erase("createTime");
+        stored.erase("token");
+        execute("INSERT INTO offers(account, fields, create_time) VALUES(?, ?, ?)", {userId, stored.dump(), createTimeMs});
+        id = rows("SELECT last_insert_rowid() AS id").at(0).integer("id").value_or(0);
+        return Outcome::Ok;
+    });
+    return outcome == Outcome::Ok ? id : 0;
+}
+
+std::vector<json> StandinState::offersOf(std::int64_t userId) const {
+    std::vector<json> offers;
+    for (const auto& row : rows("SELECT id, account, fields, create_time FROM offers WHERE account = ? "
+                                "ORDER BY create_time DESC, id DESC",
+                                {userId})) {
+        offers.push_back(offerOf(row));
+    }
+    return offers;
+}
+
+std::optional<json> StandinState::latestOffer(std::int64_t userId) const {
+    const auto found = rows("SELECT id, account, fields, create_time FROM offers WHERE account = ? "
+                            "ORDER BY create_time DESC, id DESC LIMIT 1",
+                            {userId});
+    if (found.empty()) return std::nullopt;
+    return offerOf(found.front());
+}
+
+bool StandinState::deleteOffer(std::int64_t userId, std::int64_t offerId) {
+    bool deleted = false;
+    transaction([&] {
+        execute("DELETE FROM offers WHERE id = ? AND account = ?", {offerId, userId});
+        deleted = db_->changes() > 0;
+        return Outcome::Ok;
+    });
+    return deleted;
+}
+
+std::vector<std::string> StandinState::photosOf(std::int64_t userId) const {
+    std::vector<std::string> photos;
+    for (const auto& row : rows("SELECT url FROM photos WHERE account = ? ORDER BY position", {userId})) {
+        photos.push_back(row.text("url").value_or(""));
+    }
+    return photos;
+}
+
+std::vector<std::int64_t> StandinState::friendsOf(std::int64_t userId) const {
+    std::vector<std::int64_t> friends;
+    for (const auto& row : rows("SELECT friend FROM friendships WHERE account = ? ORDER BY friend", {userId})) {
+        friends.push_back(row.integer("friend").value_or(0));
+    }
+    return friends;
+}
+
+std::optional<json> StandinState::recordOf(std::int64_t userId) const {
+    const auto found = oneAccount("SELECT record, salt, hash, iterations FROM accounts WHERE id = ?", {userId});
+    if (!found) return std::nullopt;
+    return found->record;
+}
+
+std::optional<std::int64_t> StandinState::sessionAccount(const std::string& token, platform::WallTime now) const {
+    const auto account = findBySession(token, now);
+    if (!account) return std::nullopt;
+    return account->id();
+}
+
+}  // namespace muyou::standin

@@ -1,0 +1,89 @@
+#include "standin/StandinPeople.h"
+
+#include <charconv>
+
+namespace muyou::standin {
+
+namespace {
+
+using nlohmann::json;
+
+// The whole decimal id of a field, or none.
+std::optional<std::int64_t> personIdOf(const std::string& text) {
+    std::int64_t id = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, id);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return id;
+}
+
+std::string photoLink(const std::string& name, const PhotoUrl& photoUrl) {
+    if (name.empty() || name.starts_with("http://") || name.starts_with("https://")) return name;
+    return photoUrl(name);
+}
+
+// The record another user may see.
+json publicRecord(const StandinState& state, std::int64_t id, const PhotoUrl& photoUrl) {
+    json record = state.recordOf(id).value_or(json::object());
+    for (const char* secret : {"chatpwd", "qqOpenid", "wechatOpenid", "xinLangUid", "token", "pwd"}) record.erase(secret);
+    for (const char* key : {"headPhotoUrl", "personalimages"}) {
+        if (record.contains(key) && record[key].is_string()) record[key] = photoLink(record[key].get<std::string>(), photoUrl);
+    }
+    record["friendCount"] = state.friendsOf(id).size();
+    return record;
+}
+
+json photoList(const StandinState& state, std::int64_t id, const PhotoUrl& photoUrl) {
+    json photos = json::array();
+    for (const auto& name : state.photosOf(id)) photos.push_back(photoLink(name, photoUrl));
+    return photos;
+}
+
+// The offer as the page reads it: numbers where the fields hold whole decimal texts.
+json offerForPage(json offer) {
+    for (const char* key : {"price", "starttime", "endtime", "phone", "type"}) {
+        const auto it = offer.find(key);
+        if (it == offer.end() || !it->is_string()) continue;
+        if (const auto number = personIdOf(it->get<std::string>())) *it = *number;
+    }
+    return offer;
+}
+
+}  // namespace
+
+PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token, const std::string& rentoutid,
+                             platform::WallTime now, const PhotoUrl& photoUrl) {
+    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken};
+    const auto id = personIdOf(rentoutid);
+    if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson};
+    json offer = state.latestOffer(*id).value_or(json{{"userId", *id}});
+    return {.data = json{{"photos", photoList(state, *id, photoUrl)},
+                         {"userinfo", publicRecord(state, *id, photoUrl)},
+                         {"rentinfo", offerForPage(std::move(offer))}}};
+}
+
+PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
+                        const PhotoUrl& photoUrl) {
+    const auto self = state.sessionAccount(token, now);
+    if (!self) return {.outcome = Outcome::BadToken};
+    json list = json::array();
+    for (const auto id : state.friendsOf(*self)) {
+        const auto record = publicRecord(state, id, photoUrl);
+        json entry = {{"_id", id}};
+        for (const char* key : {"nickname", "headPhotoUrl", "personChatId"}) {
+            if (record.contains(key)) entry[key] = record[key];
+        }
+        list.push_back(std::move(entry));
+    }
+    return {.data = std::move(list)};
+}
+
+PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
+                                 platform::WallTime now, const PhotoUrl& photoUrl) {
+    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken};
+    const auto id = personIdOf(personId);
+    if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson};
+    return {.data = json{{"user", publicRecord(state, *id, photoUrl)}, {"photos", photoList(state, *id, photoUrl)}}};
+}
+
+}  // namespace muyou::standin

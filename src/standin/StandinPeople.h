@@ -1,0 +1,39 @@
+#pragma once
+// The stand-in's answers about people, apart from HTTP: one person's page
+// ("letoneself/getRentoutUserInfo"), the signed-in user's friends ("friendlist/friendList") and
+// one person's record ("user/queryUserInfoByUser"). Each needs an unexpired session (else
+// BadToken, "token错误").
+//
+// A person's record is the public record without the IM password and the social open ids, with
+// "friendCount" the number of the person's friends; photo names become URLs. A person without
+// an offer answers "rentinfo" {"userId": id}, so the page still knows whose it is.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Clock.h"
+#include "standin/StandinState.h"
+
+namespace muyou::standin {
+
+struct PeopleAnswer {
+    Outcome outcome = Outcome::Ok;
+    nlohmann::json data;
+};
+
+using PhotoUrl = std::function<std::string(const std::string&)>;
+
+// {"photos": [URL], "userinfo": record, "rentinfo": the latest offer} of `rentoutid`.
+PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token, const std::string& rentoutid,
+                             platform::WallTime now, const PhotoUrl& photoUrl);
+// [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the session's friends, by id.
+PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
+                        const PhotoUrl& photoUrl);
+// {"user": record, "photos": [URL]} of `personId`.
+PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
+                                 platform::WallTime now, const PhotoUrl& photoUrl);
+
+}  // namespace muyou::standin
