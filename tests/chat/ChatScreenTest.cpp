@@ -110,8 +110,8 @@ TEST_F(ChatScreen, theFirstPageIsTheNewestTwentyWithItsLastRowInViewIncludingThi
 }
 
 TEST_F(ChatScreen, aPulledPageComesInFrontWithASharedTimeTextShownOnce) {
-    // 30 messages a second apart: one group, one time text.
-    const std::int64_t base = nowMillis() - 40 * 1000;
+    // 30 messages a second apart within one minute of the clock: one group, one time text.
+    const std::int64_t base = (nowMillis() / 60000 - 60) * 60000;
     for (int i = 0; i < 30; ++i) deliverText("m" + std::to_string(i), base + i * 1000);
     auto& screen = open();
     ASSERT_EQ(shape(), "T" + std::string(20, 'M'));
