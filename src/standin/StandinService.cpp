@@ -19,6 +19,7 @@
 #include "platform/core/ResourceFolder.h"
 #include "platform/core/Settings.h"
 #include "standin/StandinHome.h"
+#include "standin/StandinIM.h"
 #include "standin/StandinPeople.h"
 #include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
@@ -221,12 +222,14 @@ struct StandinService::Impl {
     // The open platforms by their path prefix.
     const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
+    StandinIM im;   // the IM service under "/im/" (standin/StandinIM.h)
     StandinServer server;
     std::thread thread;
     int port = 0;
 
     explicit Impl(StandinOptions opts)
         : options(std::move(opts)),
+          im(StandinIMOptions{.passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); }}),
           server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
                               .maxBodyBytes = options.maxBodyBytes,
                               .maxConnections = options.maxConnections}) {
@@ -595,9 +598,22 @@ struct StandinService::Impl {
         response.set_content(envelope(response.status, message, nullptr), kJson);
     }
 
+    // The IM password of the account with this IM id, none when there is none.
+    std::optional<std::string> imPasswordOf(const std::string& imId) {
+        std::lock_guard lock(mutex);
+        for (const auto& account : state->accounts(options.clock())) {
+            if (account.personChatId == imId && !imId.empty()) return account.chatpwd;
+        }
+        return std::nullopt;
+    }
+
     void installRoutes() {
         const auto& base = options.basePath;
         server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
+            if (request.path.starts_with(StandinIM::kPath)) {
+                im.answer(request.path.substr(std::string_view(StandinIM::kPath).size()), request, response);
+                return;
+            }
             if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {
                 answerOpenPlatform(prefix, *openPlatform, request, response);
                 return;
@@ -668,6 +684,7 @@ StandinService::~StandinService() { stop(); }
 int StandinService::start(int port) {
     if (isRunning()) return impl_->port;
     auto& server = impl_->server;
+    impl_->im.restart();
     const int bound = server.bindTo("127.0.0.1", port);
     if (bound <= 0) throw std::runtime_error(fmt::format("cannot listen on 127.0.0.1:{}", port));
     impl_->port = bound;
@@ -689,6 +706,7 @@ int StandinService::start(int port) {
 
 void StandinService::stop() {
     if (!impl_->thread.joinable()) return;
+    impl_->im.stop();   // waiting event polls end now rather than at their time-out
     impl_->server.stop();
     impl_->thread.join();
 }
@@ -710,6 +728,14 @@ std::string StandinService::qqOAuthBaseURL() const { return fmt::format("http://
 std::string StandinService::weiboOAuthBaseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeiboPath);
 }
+
+std::string StandinService::imBaseURL() const {
+    return fmt::format("http://127.0.0.1:{}{}", impl_->port, StandinIM::kPath);
+}
+
+std::size_t StandinService::imOfflineCount(const std::string& imId) const { return impl_->im.offlineCount(imId); }
+
+bool StandinService::imLoggedIn(const std::string& imId) const { return impl_->im.isLoggedIn(imId); }
 
 std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytesReceived(); }
 

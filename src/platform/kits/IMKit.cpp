@@ -337,8 +337,10 @@ void IMClient::asyncLogin(const std::string& username, const std::string& passwo
             return;
         }
         if (self->link_ && self->link_ != link) {
-            // The earlier account is logged off; in process the new login replaced it already.
-            if (!self->service_ || self->remoteUrl_.size() || self->loginUser_ != username) self->link_->cancelAll();
+            // The earlier login ends: the stand-in hears of it (in process the new login has
+            // replaced it already), and nothing of it runs any more.
+            if (!dynamic_cast<InProcessLink*>(self->link_.get())) self->link_->logoff(false);
+            self->link_->cancelAll();
         }
         self->link_ = link;
         if (self->loginUser_ != username || !self->store_) {
