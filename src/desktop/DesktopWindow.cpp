@@ -210,6 +210,16 @@ void DesktopWindow::handle(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN) {
                 needsFrame_ = true;
             }
+            // The window's focus is the application's activity, as a phone's foreground app
+            // turns inactive under a system sheet and active again when it goes.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+                Application::shared().state() == ApplicationState::Active) {
+                Application::shared().resignActive();
+            }
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
+                Application::shared().state() == ApplicationState::Inactive) {
+                Application::shared().becomeActive();
+            }
             return;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT || !key) return;

@@ -237,17 +237,23 @@ void drawFill(cairo_t* cr, const Json& row, const Painter& p, double w, double h
     }
 }
 
-// A speech bubble: a rounded box with a tail at the left, near the top.
+// A speech bubble: a rounded box with a tail at the left (or, with "tail": "right", at the
+// right), its tip "tailY" points from the top (20 unless given).
 void drawBubble(cairo_t* cr, const Json& row, const Painter& p, double w, double h) {
-    const double tail = 7, r = 8, x = tail + 0.5, y = 0.5, bw = w - tail - 1, bh = h - 1;
+    if (row.value("tail", "left") == "right") {
+        cairo_translate(cr, w, 0);
+        cairo_scale(cr, -1, 1);
+    }
+    const double tipY = row.value("tailY", 20.0);
+    const double tail = 7, r = row.value("radius", 8.0), x = tail + 0.5, y = 0.5, bw = w - tail - 1, bh = h - 1;
     cairo_new_path(cr);
     cairo_move_to(cr, x + r, y);
     cairo_arc(cr, x + bw - r, y + r, r, -kPi / 2, 0);
     cairo_arc(cr, x + bw - r, y + bh - r, r, 0, kPi / 2);
     cairo_arc(cr, x + r, y + bh - r, r, kPi / 2, kPi);
-    cairo_line_to(cr, x, 26);
-    cairo_line_to(cr, 0.5, 20);
-    cairo_line_to(cr, x, 14);
+    cairo_line_to(cr, x, tipY + 6);
+    cairo_line_to(cr, 0.5, tipY);
+    cairo_line_to(cr, x, tipY - 6);
     cairo_arc(cr, x + r, y + r, r, kPi, 3 * kPi / 2);
     cairo_close_path(cr);
     setSource(cr, p.color(row, "color", "#FFFFFF"));
@@ -255,6 +261,24 @@ void drawBubble(cairo_t* cr, const Json& row, const Painter& p, double w, double
     setSource(cr, p.color(row, "border", "#DCDCDC"));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
+}
+
+// A small street map: a light ground with white streets and a red pin in the middle.
+void drawMap(cairo_t* cr, const Json& row, const Painter& p, double w, double h) {
+    setSource(cr, p.color(row, "background", "#E9E5DC"));
+    roundedRect(cr, 0, 0, w, h, row.value("radius", 0.0));
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2.5);
+    for (const double f : {0.22, 0.58, 0.86}) {
+        cairo_move_to(cr, 0, h * f);
+        cairo_line_to(cr, w, h * f - h * 0.08);
+        cairo_move_to(cr, w * f, 0);
+        cairo_line_to(cr, w * f + w * 0.05, h);
+    }
+    cairo_stroke(cr);
+    setSource(cr, p.color(row, "color", "#E53935"));
+    glyph(cr, "e55f", std::min(w, h) * 0.45, w / 2, h * 0.38);
 }
 
 // Head and shoulders on a background: the head image a person has not chosen yet.
@@ -355,7 +379,7 @@ const std::map<std::string, Drawing>& drawings() {
     static const std::map<std::string, Drawing> table{
         {"glyph", drawGlyph}, {"chevron", drawChevron}, {"triangle", drawTriangle}, {"arrowDown", drawArrowDown},
         {"fill", drawFill},   {"bubble", drawBubble},   {"avatar", drawAvatar},     {"figure", drawFigure},
-        {"ruler", drawRuler}, {"logo", drawLogo},       {"text", drawText},
+        {"ruler", drawRuler}, {"logo", drawLogo},       {"text", drawText},         {"map", drawMap},
     };
     return table;
 }

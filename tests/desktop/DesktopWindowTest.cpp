@@ -254,3 +254,25 @@ TEST_F(DesktopWindowTest, aScreenshotHoldsTheWindowsOwnPixels) {
 }
 
 }  // namespace
+
+TEST_F(DesktopWindowTest, theWindowsFocusIsTheApplicationsActivity) {
+    DesktopWindow& window = open(1);
+    auto focus = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        push(e);
+    };
+    Application::shared().becomeActive();
+    focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    window.pump();
+    EXPECT_EQ(Application::shared().state(), ApplicationState::Inactive);
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    window.pump();
+    EXPECT_EQ(Application::shared().state(), ApplicationState::Active);
+    // An app sent to the background stays there when the window gains the focus.
+    Application::shared().enterBackground();
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    window.pump();
+    EXPECT_EQ(Application::shared().state(), ApplicationState::Background);
+}

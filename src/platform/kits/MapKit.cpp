@@ -1,5 +1,6 @@
 #include "platform/kits/MapKit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -39,6 +40,7 @@ std::optional<double> parseNumber(const std::string& text) {
 
 struct ScriptState {
     std::optional<MapScript> script;
+    std::vector<std::weak_ptr<LocationManager>> updating;  // managers started, for moveTo
 };
 
 ScriptState& state() {
@@ -91,7 +93,19 @@ MapScript& MapStandin::script() {
 
 void MapStandin::setScript(MapScript script) { state().script = std::move(script); }
 
-void MapStandin::reset() { state().script.reset(); }
+void MapStandin::reset() {
+    state().script.reset();
+    state().updating.clear();
+}
+
+void MapStandin::moveTo(LocationCoordinate2D coordinate) {
+    script().fix = coordinate;
+    auto& updating = state().updating;
+    std::erase_if(updating, [](const std::weak_ptr<LocationManager>& m) { return m.expired(); });
+    for (const auto& weak : std::vector(updating)) {
+        if (auto manager = weak.lock(); manager && manager->updating_) manager->deliver(coordinate);
+    }
+}
 
 // --- LocationManager ---
 
@@ -125,6 +139,10 @@ void LocationManager::startUpdatingLocation() {
     if (updating_) return;
     updating_ = true;
     ++generation_;
+    auto& updating = state().updating;
+    if (std::none_of(updating.begin(), updating.end(), [this](const auto& m) { return m.lock().get() == this; })) {
+        updating.push_back(weak_from_this());
+    }
     if (authorizationStatus() == AuthorizationStatus::NotDetermined) return;  // waits for an answer
     deliver();
 }
@@ -136,8 +154,8 @@ void LocationManager::stopUpdatingLocation() {
     ++generation_;
 }
 
-void LocationManager::deliver() {
-    RunLoop::main().post([weak = weak_from_this(), generation = generation_] {
+void LocationManager::deliver(std::optional<LocationCoordinate2D> at) {
+    RunLoop::main().post([weak = weak_from_this(), generation = generation_, at] {
         auto self = weak.lock();
         if (!self || !self->updating_ || self->generation_ != generation) return;
         auto delegate = self->delegate_.lock();
@@ -147,8 +165,8 @@ void LocationManager::deliver() {
             delegate->didFailWithError(*self, LocationError::Denied);
         } else if (script.locationError) {
             delegate->didFailWithError(*self, *script.locationError);
-        } else if (script.fix) {
-            delegate->didUpdateLocation(*self, Location{*script.fix});
+        } else if (at || script.fix) {
+            delegate->didUpdateLocation(*self, Location{at ? *at : *script.fix});
         }
     });
 }

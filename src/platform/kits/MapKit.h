@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::kits {
 
@@ -116,8 +118,10 @@ public:
     bool isUpdating() const { return updating_; }
 
 private:
+    friend class MapStandin;
     LocationManager() = default;
-    void deliver();
+    // Reports on a later turn: the script's fix then, or `at` (a move) when given.
+    void deliver(std::optional<LocationCoordinate2D> at = std::nullopt);
 
     std::weak_ptr<LocationManagerDelegate> delegate_;
     bool updating_ = false;
@@ -246,6 +250,8 @@ struct MapScript {
     AuthorizationStatus authorization = AuthorizationStatus::AuthorizedWhenInUse;
     // What the user answers to the when-in-use question.
     AuthorizationStatus answer = AuthorizationStatus::AuthorizedWhenInUse;
+    // Names of places at coordinates, for the platform's reverse geocoder (MapView.h).
+    std::vector<std::pair<LocationCoordinate2D, std::string>> places = {};
 };
 
 class MapStandin {
@@ -258,6 +264,9 @@ public:
     static std::optional<MapScript> parseSetting(const std::string& text);
     // Back to reading the setting; the authorisation is read from the script again.
     static void reset();
+    // The device moves: the script's fix becomes `coordinate`, and every location manager
+    // updating now reports it (on a later turn of the main loop), as a walk would.
+    static void moveTo(LocationCoordinate2D coordinate);
 };
 
 inline constexpr const char* kStandinLocationSetting = "StandinLocation";

@@ -399,6 +399,35 @@ std::size_t TextLayout::characterIndexAtPoint(Point point) const {
     return impl_->utf16At(at);
 }
 
+std::vector<TextLayout::Line> TextLayout::lines() const {
+    std::vector<Line> result;
+    impl_->forShownLines([&](PangoLayoutLine*, const PangoRectangle& logical, const PangoRectangle&, int baseline) {
+        Line line;
+        line.x = toPoints(logical.x) + impl_->xOffset;
+        line.baseline = toPoints(baseline);
+        line.width = toPoints(logical.width);
+        line.ascent = toPoints(baseline - logical.y);
+        line.descent = toPoints(logical.y + logical.height - baseline);
+        result.push_back(line);
+    });
+    return result;
+}
+
+std::size_t TextLayout::caretIndexInLine(int line, double x) const {
+    std::size_t result = 0;
+    int i = 0;
+    impl_->forShownLines([&](PangoLayoutLine* shown, const PangoRectangle& logical, const PangoRectangle&, int) {
+        if (i++ != line) return;
+        int index = 0, trailing = 0;
+        pango_layout_line_x_to_index(shown, toUnits(x - impl_->xOffset) - logical.x, &index, &trailing);
+        const std::string_view text = pango_layout_get_text(impl_->layout());
+        std::size_t at = std::size_t(index);
+        for (; trailing > 0; --trailing) at = nextCharacter(text, at);
+        result = impl_->utf16At(at);
+    });
+    return result;
+}
+
 Rect TextLayout::caretRect(std::size_t index) const {
     PangoLayout* layout = impl_->layout();
     const int byte = int(impl_->byteOffset(index));

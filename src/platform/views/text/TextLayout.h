@@ -83,6 +83,18 @@ public:
     // UTF-16 index of the character under `point` (layout coordinates), or of the nearest one;
     // a point past a line's end gives the index after its last character.
     std::size_t characterIndexAtPoint(Point point) const;
+    // A shown line as a typesetter reports it, in layout coordinates: the left end of its
+    // baseline (x, baseline from the layout's top), its typographic width, and its ascent and
+    // descent from the baseline (together the line's height).
+    struct Line {
+        double x = 0, baseline = 0, width = 0, ascent = 0, descent = 0;
+    };
+    std::vector<Line> lines() const;
+    // The caret position on shown line `line` nearest to `x` (layout coordinates), as a UTF-16
+    // index: a point on the right half of a character gives the index after it. Positions
+    // before the line's start or past its end give its first or last position.
+    std::size_t caretIndexInLine(int line, double x) const;
+
     // Where the caret stands before UTF-16 index `index` (clamped to the text; at the end: after
     // the last character): a rectangle of no width, as high as its line, in layout coordinates.
     Rect caretRect(std::size_t index) const;

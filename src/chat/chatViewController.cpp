@@ -1,0 +1,587 @@
+#include "chat/chatViewController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "chat/ChatRouterEvents.h"
+#include "chat/ChatSendHelper.h"
+#include "chat/EMChatViewCell.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/screens/NavigationBar.h"
+#include "platform/views/screens/NavigationController.h"
+#include "ui/base/ColorUtil.h"
+#include "ui/overlays/ViewControllerHUD.h"
+#include "ui/texts/DateCategory.h"
+
+namespace muyou {
+
+namespace kits = platform::kits;
+using platform::IndexPath;
+using platform::WallTime;
+
+namespace {
+
+constexpr int kPageSize = 20;
+constexpr double kTimeRowHeight = 40;
+
+// Now in Unix milliseconds plus one, so a message of this very millisecond is older than it.
+std::int64_t nowMillisPlusOne() {
+    return std::int64_t(platform::RunLoop::main().clock().nowMillis()) + 1;
+}
+
+// Whether an image, a video or a voice: those are acknowledged only once opened.
+bool isMedia(const kits::IMMessage& message) {
+    const auto kind = message.bodyType();
+    return kind == kits::IMMessageBodyType::Image || kind == kits::IMMessageBodyType::Video ||
+           kind == kits::IMMessageBodyType::Voice;
+}
+
+bool notDownloaded(kits::IMDownloadStatus status) {
+    return static_cast<int>(status) >= 2;
+}
+
+// Hands a worker's hold on the screen back to the main loop, so that the screen (which joins
+// its worker when it goes) is never released on the worker itself.
+void releaseOnMain(std::shared_ptr<chatViewController>&& screen) {
+    if (screen) platform::RunLoop::main().post([keep = std::move(screen)] {});
+}
+
+}  // namespace
+
+chatViewController::chatViewController(std::string chatter, int conversationType)
+    : chatter_(std::move(chatter)), conversationType_(conversationType) {
+    auto type = static_cast<kits::IMConversationType>(std::clamp(conversationType, 0, 2));
+    conversation_ = im().conversationForChatter(chatter_, type);
+    if (conversation_) {
+        conversation_->enableReceiveMessage(true);
+        conversation_->markAllMessagesAsRead(true);
+    }
+}
+
+std::shared_ptr<chatViewController> chatViewController::initWithChatter(const std::string& chatter,
+                                                                        int conversationType) {
+    return std::make_shared<chatViewController>(chatter, conversationType);
+}
+
+chatViewController::~chatViewController() {
+    if (tableView_) {
+        tableView_->setDelegate({});
+        tableView_->setDataSource({});
+    }
+    if (refreshControl_) refreshControl_->setDelegate({});
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    im().removeDelegate(static_cast<kits::IMClientDelegate*>(this));
+    // The worker finishes what is queued (its tasks hold the screen weakly) before the lists go.
+    messageQueue_.reset();
+}
+
+kits::IMClient& chatViewController::im() const { return kits::IMClient::shared(); }
+
+std::shared_ptr<chatViewController> chatViewController::self() {
+    return std::static_pointer_cast<chatViewController>(shared_from_this());
+}
+
+// --- View ---
+
+void chatViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    registerBecomeActive();
+    view()->setBackgroundColor(colorWithHexString("#f5f5f5"));
+
+    auto title = platform::View::make<platform::Label>(platform::Rect(0, 0, 0, 25));
+    title->setText(name_);
+    title->setTextColor(platform::Color::whiteColor());
+    title->setFont(platform::Font::system(18));
+    title->sizeToFit();
+    title->setFrame(platform::Rect(0, 0, title->frame().width(), 25));
+    navigationItem().setTitleView(title);
+
+    im().removeDelegate(static_cast<kits::IMClientDelegate*>(this));
+    im().addDelegate(std::static_pointer_cast<kits::IMClientDelegate>(self()));
+
+    messageQueue_ = std::make_unique<platform::SerialQueue>("muyou.chat.messages");
+    isScrollToBottom_ = true;
+
+    // Until the input bar comes, the table fills the view.
+    tableView_ = platform::View::make<platform::TableView>(view()->bounds(), platform::TableViewStyle::Plain);
+    tableView_->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
+    tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self()));
+    tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self()));
+    tableView_->setBackgroundColor(platform::Color::rgb(248, 248, 248));
+    tableView_->setTableFooterView(platform::View::make(platform::Rect()));
+    tableView_->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
+    view()->addSubview(tableView_);
+
+    refreshControl_ = platform::View::make<platform::DragRefreshControl>();
+    refreshControl_->setDelegate(std::static_pointer_cast<platform::DragRefreshControlDelegate>(self()));
+    refreshControl_->upInset = 0;
+    refreshControl_->disappearsWhenDraggedBack = true;
+    refreshControl_->bodyColor = refreshControl_->skinColor = refreshControl_->shadowColor = platform::Color::gray();
+    refreshControl_->lineWidth = 1;
+    refreshControl_->shadowBlur = 4;
+    tableView_->addSubview(refreshControl_);
+
+    loadMoreMessagesFrom(nowMillisPlusOne(), kPageSize, false);
+}
+
+void chatViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (isScrollToBottom_) {
+        scrollViewToBottom(false);
+    } else {
+        isScrollToBottom_ = true;
+    }
+    setIsInvisible(false);
+}
+
+void chatViewController::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    if (conversation_) conversation_->markAllMessagesAsRead(true);
+    setIsInvisible(true);
+}
+
+void chatViewController::setIsInvisible(bool invisible) {
+    isInvisible_ = invisible;
+    if (!invisible) catchUpReceipts();
+}
+
+void chatViewController::catchUpReceipts() {
+    kits::IMMessages unacked;
+    for (const auto& message : messages_) {
+        if (shouldAckMessage(*message, false)) unacked.push_back(message);
+    }
+    if (!unacked.empty()) sendHasReadResponseForMessages(unacked);
+    if (conversation_) conversation_->markAllMessagesAsRead(true);
+}
+
+void chatViewController::registerBecomeActive() {
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, platform::Application::didBecomeActiveNotification, [this](const platform::Notification&) {
+            didBecomeActive();
+        });
+}
+
+void chatViewController::didBecomeActive() { reloadData(); }
+
+// --- Formatting ---
+
+WallTime chatViewController::chatTagDate() const {
+    std::lock_guard lock(tagMutex_);
+    return chatTagDate_.value_or(WallTime{});
+}
+
+void chatViewController::clearChatTagDate() {
+    std::lock_guard lock(tagMutex_);
+    chatTagDate_.reset();
+}
+
+chatViewController::Formatted chatViewController::formatMessages(const kits::IMMessages& messages) {
+    Formatted formatted;
+    for (const auto& message : messages) {
+        const WallTime date = dateWithTimeIntervalInMilliSecondSince1970(double(message->timestamp));
+        {
+            std::lock_guard lock(tagMutex_);
+            const WallTime tag = chatTagDate_.value_or(WallTime{});
+            if (std::chrono::abs(date - tag) > std::chrono::seconds(60)) {
+                formatted.times.push_back(date);
+                formatted.models.push_back(nullptr);
+                chatTagDate_ = date;
+            }
+        }
+        formatted.times.push_back(std::nullopt);
+        formatted.models.push_back(MessageModelManager::modelWithMessage(message));
+    }
+    return formatted;
+}
+
+void chatViewController::fillSender(MessageModel& model) {
+    auto delegate = delelgate_.lock();
+    const auto nickname = delegate ? delegate->nickNameWithChatter(model.username) : std::nullopt;
+    model.nickName = nickname.value_or(model.username);
+    if (delegate) {
+        const auto avatar = delegate->avatarWithChatter(model.username);
+        if (avatar && (avatar->starts_with("http://") || avatar->starts_with("https://"))) model.headImageURL = *avatar;
+    }
+}
+
+std::vector<ChatRow> chatViewController::finishRows(const Formatted& formatted, bool titleFromBatch) {
+    std::vector<ChatRow> rows;
+    rows.reserve(formatted.models.size());
+    auto delegate = delelgate_.lock();
+    for (std::size_t i = 0; i < formatted.models.size(); ++i) {
+        if (formatted.times[i]) {
+            rows.push_back({formattedTime(*formatted.times[i]), nullptr});
+            continue;
+        }
+        auto& model = formatted.models[i];
+        fillSender(*model);
+        // The screen's own title follows the batch's last nickname, as the delegate answered it.
+        if (titleFromBatch && delegate) setTitle(delegate->nickNameWithChatter(model->username).value_or(""));
+        rows.push_back({std::nullopt, model});
+    }
+    return rows;
+}
+
+// --- Loading ---
+
+void chatViewController::loadMoreMessagesFrom(std::int64_t timestamp, int count, bool append) {
+    if (!messageQueue_ || !conversation_) return;
+    // The task keeps the screen alive until it has run; the main-loop steps hold it weakly.
+    messageQueue_->async([self = self(), timestamp, count, append]() mutable {
+        auto loaded = self->conversation_->loadNumbersOfMessages(count, timestamp);
+        if (loaded.empty()) {
+            releaseOnMain(std::move(self));
+            return;
+        }
+        Formatted formatted = self->formatMessages(loaded);
+        std::weak_ptr<chatViewController> weak = self;
+        releaseOnMain(std::move(self));
+        platform::RunLoop::main().post([weak, loaded, formatted = std::move(formatted), append] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            std::vector<ChatRow> rows = screen->finishRows(formatted, true);
+            std::size_t earlier = 0;
+            if (!append) {
+                screen->messages_ = loaded;
+                screen->dataSource_ = std::move(rows);
+            } else {
+                screen->messages_.insert(screen->messages_.begin(), loaded.begin(), loaded.end());
+                auto& data = screen->dataSource_;
+                if (!data.empty() && data.front().time) {
+                    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+                        if (it->time && *it->time == *data.front().time) {
+                            data.erase(data.begin());
+                            break;
+                        }
+                    }
+                }
+                earlier = data.size();
+                data.insert(data.begin(), rows.begin(), rows.end());
+                std::lock_guard lock(screen->tagMutex_);
+                screen->chatTagDate_ =
+                    dateWithTimeIntervalInMilliSecondSince1970(double(screen->messages_.back()->timestamp));
+            }
+            screen->tableView_->reloadData();
+            const auto total = screen->dataSource_.size();
+            if (total > earlier) {
+                screen->tableView_->scrollToRow(IndexPath(0, int(total - earlier - 1)),
+                                                platform::TableViewScrollPosition::Top, false);
+            }
+            for (const auto& message : loaded) screen->downloadMessageAttachments(message);
+            kits::IMMessages unacked;
+            for (const auto& message : loaded) {
+                if (screen->shouldAckMessage(*message, false)) unacked.push_back(message);
+            }
+            if (!unacked.empty()) screen->sendHasReadResponseForMessages(unacked);
+        });
+    });
+}
+
+void chatViewController::reloadData() {
+    clearChatTagDate();
+    dataSource_ = finishRows(formatMessages(messages_), true);
+    if (tableView_) tableView_->reloadData();
+    if (!isInvisible_) catchUpReceipts();
+}
+
+std::optional<std::size_t> chatViewController::rowOfMessage(const std::string& messageId) const {
+    for (std::size_t i = 0; i < dataSource_.size(); ++i) {
+        if (dataSource_[i].model && dataSource_[i].model->messageId() == messageId) return i;
+    }
+    return std::nullopt;
+}
+
+void chatViewController::reloadTableViewDataWithMessage(const kits::IMMessageRef& message) {
+    if (!messageQueue_ || !message || message->conversationChatter != chatter_) return;
+    messageQueue_->async([self = self(), message]() mutable {
+        auto model = MessageModelManager::modelWithMessage(message);
+        std::weak_ptr<chatViewController> weak = self;
+        releaseOnMain(std::move(self));
+        platform::RunLoop::main().post([weak, message, model] {
+            auto screen = weak.lock();
+            if (!screen || screen->dataSource_.empty()) return;
+            const auto row = screen->rowOfMessage(message->messageId);
+            if (!row) return;
+            screen->fillSender(*model);
+            screen->tableView_->beginUpdates();
+            screen->dataSource_[*row].model = model;
+            screen->tableView_->reloadRows({IndexPath(0, int(*row))}, platform::TableViewRowAnimation::None);
+            screen->tableView_->endUpdates();
+        });
+    });
+}
+
+void chatViewController::downloadMessageAttachments(const kits::IMMessageRef& message) {
+    const auto body = message ? message->firstBody() : nullptr;
+    if (!body) return;
+    switch (body->messageBodyType()) {
+        case kits::IMMessageBodyType::Image:
+        case kits::IMMessageBodyType::Video: {
+            const auto& visual = static_cast<const kits::IMVisualMessageBody&>(*body);
+            if (!notDownloaded(visual.thumbnailDownloadStatus)) return;
+            std::weak_ptr<chatViewController> weak = self();
+            im().asyncFetchMessageThumbnail(message, {}, [weak](const kits::IMMessageRef& fetched,
+                                                                 const std::optional<kits::IMError>& error) {
+                auto screen = weak.lock();
+                if (!screen) return;
+                if (error) {
+                    showHint(*screen, "缩略图获取失败");
+                } else {
+                    screen->reloadTableViewDataWithMessage(fetched);
+                }
+            });
+            return;
+        }
+        case kits::IMMessageBodyType::Voice: {
+            const auto& voice = static_cast<const kits::IMVoiceMessageBody&>(*body);
+            if (notDownloaded(voice.attachmentDownloadStatus)) im().asyncFetchMessage(message);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void chatViewController::scrollViewToBottom(bool animated) {
+    if (!tableView_) return;
+    const double content = tableView_->contentSize().height, frame = tableView_->frame().height();
+    if (content > frame) tableView_->setContentOffset({0, content - frame}, animated);
+}
+
+// --- Table ---
+
+int chatViewController::numberOfRows(platform::TableView&, int) { return int(dataSource_.size()); }
+
+std::shared_ptr<platform::TableViewCell> chatViewController::cellForRow(platform::TableView& table, IndexPath indexPath) {
+    const ChatRow& row = dataSource_.at(std::size_t(indexPath.row));
+    if (row.time) {
+        auto cell = table.dequeueReusableCell(EMChatTimeCell::reuseIdentifier);
+        if (!cell) cell = std::make_shared<EMChatTimeCell>();
+        cell->textLabel().setText(*row.time);
+        return cell;
+    }
+    const std::string identifier = EMChatViewCell::cellIdentifierForMessageModel(*row.model);
+    auto cell = std::dynamic_pointer_cast<EMChatViewCell>(table.dequeueReusableCell(identifier));
+    if (!cell) cell = std::make_shared<EMChatViewCell>(row.model, identifier);
+    cell->setMessageModel(row.model);
+    return cell;
+}
+
+double chatViewController::heightForRow(platform::TableView&, IndexPath indexPath) {
+    const ChatRow& row = dataSource_.at(std::size_t(indexPath.row));
+    return row.time ? kTimeRowHeight : EMChatViewCell::tableViewHeightForRow(*row.model);
+}
+
+void chatViewController::scrollViewDidScroll(platform::ScrollView&) {
+    if (refreshControl_) refreshControl_->scrollViewDidScroll();
+}
+
+void chatViewController::scrollViewDidEndDragging(platform::ScrollView&, bool) {
+    if (refreshControl_) refreshControl_->scrollViewDidEndDragging();
+}
+
+void chatViewController::dragRefreshControlDidBeginRefreshing(platform::DragRefreshControl& control) {
+    clearChatTagDate();
+    if (!messages_.empty()) loadMoreMessagesFrom(messages_.front()->timestamp, kPageSize, true);
+    control.endRefresh();
+}
+
+// --- Sending ---
+
+void chatViewController::sendTextMessage(const std::string& text) {
+    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->chatter(), messageType(), false, nullptr));
+}
+
+void chatViewController::sendImageMessage(const platform::ImageRef& image) {
+    addMessage(ChatSendHelper::sendImageMessageWithImage(image, conversation_->chatter(), messageType(), false, nullptr));
+}
+
+void chatViewController::sendAudioMessage(std::shared_ptr<kits::IMChatVoice> voice) {
+    addMessage(ChatSendHelper::sendVoice(std::move(voice), conversation_->chatter(), messageType(), false, nullptr));
+}
+
+void chatViewController::sendVideoMessage(const kits::IMChatVideo& video) {
+    addMessage(ChatSendHelper::sendVideo(video, conversation_->chatter(), messageType(), false, nullptr));
+}
+
+void chatViewController::sendLocationLatitude(double latitude, double longitude, const std::string& address) {
+    addMessage(ChatSendHelper::sendLocationLatitude(latitude, longitude, address, conversation_->chatter(),
+                                                    messageType(), false, nullptr));
+}
+
+void chatViewController::moreViewLocationAction() {
+    view()->endEditing(true);
+    auto location = std::make_shared<LocationViewController>();
+    location->setDelegate(std::static_pointer_cast<LocationViewDelegate>(self()));
+    if (auto* nav = navigationController()) nav->pushViewController(location, true);
+}
+
+void chatViewController::addMessage(const kits::IMMessageRef& message) {
+    if (!message || !messageQueue_) return;
+    messages_.push_back(message);
+    std::weak_ptr<chatViewController> weak = self();
+    messageQueue_->async([weak, message] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        Formatted formatted = screen->formatMessages({message});
+        releaseOnMain(std::move(screen));
+        platform::RunLoop::main().post([weak, formatted = std::move(formatted)] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            auto rows = screen->finishRows(formatted, false);
+            screen->dataSource_.insert(screen->dataSource_.end(), rows.begin(), rows.end());
+            screen->tableView_->reloadData();
+            if (!screen->dataSource_.empty()) {
+                screen->tableView_->scrollToRow(IndexPath(0, int(screen->dataSource_.size() - 1)),
+                                                platform::TableViewScrollPosition::Bottom, true);
+            }
+        });
+    });
+}
+
+// --- Receipts ---
+
+bool chatViewController::shouldAckMessage(const kits::IMMessage& message, bool read) const {
+    if (message.messageType != kits::IMConversationType::Chat) return false;
+    if (message.isReadAcked) return false;
+    const auto login = im().loginInfo();
+    if (login && message.from == login->username) return false;
+    if (platform::Application::shared().state() == platform::ApplicationState::Background) return false;
+    if (isInvisible_) return false;
+    return !isMedia(message) || read;
+}
+
+bool chatViewController::shouldMarkMessageAsRead() const {
+    return platform::Application::shared().state() != platform::ApplicationState::Background && !isInvisible_;
+}
+
+void chatViewController::markMessagesAsRead(const kits::IMMessages& messages) {
+    if (!messageQueue_) return;
+    messageQueue_->async([conversation = conversation_, messages] {
+        for (const auto& message : messages) conversation->markMessageWithId(message->messageId, true);
+    });
+}
+
+void chatViewController::sendHasReadResponseForMessages(const kits::IMMessages& messages) {
+    if (!messageQueue_) return;
+    messageQueue_->async([messages] {
+        for (const auto& message : messages) kits::IMClient::shared().sendReadAckForMessage(message);
+    });
+}
+
+// --- Events ---
+
+void chatViewController::routerEventWithName(const std::string& name, const RouterUserInfo& userInfo) {
+    if (name == kResendButtonTapEventName) {
+        const auto found = userInfo.find(kShouldResendCell);
+        if (found == userInfo.end()) return;
+        const auto cell = std::any_cast<std::shared_ptr<EMChatViewCell>>(found->second);
+        const auto model = cell ? cell->messageModel() : nullptr;
+        if (!model || !model->message) return;
+        const int status = model->status();
+        if (status != 3 && status != 0) return;
+        im().asyncResendMessage(model->message);
+        if (const auto row = rowOfMessage(model->messageId())) {
+            tableView_->beginUpdates();
+            tableView_->reloadRows({IndexPath(0, int(*row))}, platform::TableViewRowAnimation::None);
+            tableView_->endUpdates();
+        }
+        return;
+    }
+    // Head images, links, pictures, voices and locations are opened by the media screens.
+    EventRouter::routerEventWithName(name, userInfo);
+}
+
+// --- IM kit callbacks ---
+
+void chatViewController::didSendMessage(const kits::IMMessageRef& message, const std::optional<kits::IMError>&) {
+    if (!message) return;
+    if (const auto row = rowOfMessage(message->messageId)) {
+        auto& shown = dataSource_[*row].model->message;
+        if (shown) shown->deliveryState = message->deliveryState;
+    }
+    tableView_->reloadData();
+}
+
+void chatViewController::didReceiveMessage(const kits::IMMessageRef& message) {
+    platform::logLine("收到消息了");
+    if (!message || message->conversationChatter != conversation_->chatter()) return;
+    addMessage(message);
+    if (shouldAckMessage(*message, false)) sendHasReadResponseForMessages({message});
+    if (shouldMarkMessageAsRead()) markMessagesAsRead({message});
+}
+
+void chatViewController::didReceiveCmdMessage(const kits::IMMessageRef& message) {
+    if (message && message->conversationChatter == conversation_->chatter()) showHint(*this, "有透传消息");
+}
+
+void chatViewController::didReceiveHasReadResponse(const kits::IMReceipt& receipt) {
+    if (const auto row = rowOfMessage(receipt.chatId)) {
+        if (auto& shown = dataSource_[*row].model->message) shown->isReadAcked = true;
+    }
+    tableView_->reloadData();
+}
+
+void chatViewController::didMessageAttachmentsStatusChanged(const kits::IMMessageRef& message,
+                                                            const std::optional<kits::IMError>& error) {
+    if (error || !message) return;
+    const auto body = message->firstBody();
+    if (!body) return;
+    switch (body->messageBodyType()) {
+        case kits::IMMessageBodyType::Image:
+        case kits::IMMessageBodyType::Video:
+            if (static_cast<const kits::IMVisualMessageBody&>(*body).thumbnailDownloadStatus ==
+                kits::IMDownloadStatus::Successed) {
+                reloadTableViewDataWithMessage(message);
+            }
+            return;
+        case kits::IMMessageBodyType::Voice:
+            if (static_cast<const kits::IMVoiceMessageBody&>(*body).attachmentDownloadStatus ==
+                kits::IMDownloadStatus::Successed) {
+                reloadTableViewDataWithMessage(message);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void chatViewController::didReceiveMessageId(const std::string& messageId, const std::string& chatter,
+                                             const kits::IMError& error) {
+    platform::logLine("错误消息");
+    if (chatter != conversation_->chatter()) return;
+    const auto row = rowOfMessage(messageId);
+    if (!row) return;
+    auto message = dataSource_[*row].model->message;
+    message->deliveryState = kits::IMDeliveryState::Failed;
+    auto model = MessageModelManager::modelWithMessage(message);
+    std::weak_ptr<chatViewController> weak = self();
+    const std::size_t index = *row;
+    platform::RunLoop::main().post([weak, model, index] {
+        auto screen = weak.lock();
+        if (!screen || index >= screen->dataSource_.size()) return;
+        screen->tableView_->beginUpdates();
+        screen->dataSource_[index].model = model;
+        screen->tableView_->reloadRows({IndexPath(0, int(index))}, platform::TableViewRowAnimation::None);
+        screen->tableView_->endUpdates();
+    });
+    if (error.errorCode() == 1014) {
+        // No input bar yet: its height counts as 0.
+        showHint(*this, "你的消息包含不当言论", 50 - 0.0);
+    }
+}
+
+void chatViewController::didReceiveOfflineMessages(const kits::IMMessages& messages) {
+    if (messages.empty()) return;
+    if (shouldMarkMessageAsRead() && conversation_) conversation_->markAllMessagesAsRead(true);
+    clearChatTagDate();
+    loadMoreMessagesFrom(nowMillisPlusOne(), int(messages_.size() + messages.size()), false);
+}
+
+}  // namespace muyou

@@ -1,0 +1,180 @@
+// The location screen, on the map script: the send mode names the device's position before
+// "发送" can send it, follows later positions, and shows the failure of locating; the show mode
+// pins a received location.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chat/LocationViewController.h"
+#include "platform/kits/MapView.h"
+#include "platform/testing/ui/UIFixture.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/screens/BarButtonItem.h"
+#include "platform/views/screens/NavigationController.h"
+
+using namespace muyou;
+using namespace platform::kits;
+
+namespace {
+
+struct SentLocation {
+    double latitude, longitude;
+    std::string address;
+};
+
+// The chat screen's part: the screen under the location screen, receiving what is sent.
+class ChatStandIn : public platform::ViewController, public LocationViewDelegate {
+public:
+    std::vector<SentLocation> sent;
+    void sendLocationLatitude(double latitude, double longitude, const std::string& address) override {
+        sent.push_back({latitude, longitude, address});
+    }
+};
+
+const LocationCoordinate2D kSquare{31.2304, 121.4737};
+const LocationCoordinate2D kStation{31.2495, 121.4554};
+const LocationCoordinate2D kRiver{31.2400, 121.4900};
+
+class LocationScreen : public platform::test::UIFixture {
+protected:
+    void SetUp() override {
+        UIFixture::SetUp();
+        MapStandin::reset();
+        chat = std::make_shared<ChatStandIn>();
+        nav = show(std::make_shared<platform::NavigationController>(chat));
+    }
+    void TearDown() override {
+        MapStandin::reset();
+        UIFixture::TearDown();
+    }
+
+    std::shared_ptr<LocationViewController> openToSend() {
+        auto screen = std::make_shared<LocationViewController>();
+        screen->setDelegate(chat);
+        // Not animated and not settled: the map's reports come on later turns of the loop.
+        nav->pushViewController(screen, false);
+        window().layoutIfNeeded();
+        return screen;
+    }
+    bool sendEnabled(const LocationViewController& screen) {
+        auto& button = ui.find<platform::Button>("发送");
+        return screen.sendItem()->isEnabled() && button.isEnabled();
+    }
+
+    std::shared_ptr<ChatStandIn> chat;
+    std::shared_ptr<platform::NavigationController> nav;
+};
+
+TEST_F(LocationScreen, sendIsDisabledUntilTheFirstNamedPositionAndSendsTheLastNamedOne) {
+    MapStandin::setScript({.fix = kSquare, .places = {{kSquare, "人民广场"}, {kStation, "上海火车站"}}});
+    auto screen = openToSend();
+    EXPECT_EQ(screen->title(), "位置信息");
+    EXPECT_EQ(ui.huds(), std::vector<std::string>{"定位中.."});
+    EXPECT_FALSE(sendEnabled(*screen));
+    EXPECT_TRUE(chat->sent.empty());
+
+    advance(0);  // the fix comes, then its name
+    advance(0);
+    ui.settle();
+    EXPECT_TRUE(ui.huds().empty());
+    EXPECT_TRUE(sendEnabled(*screen));
+    EXPECT_EQ(screen->addressString(), "人民广场");
+    ASSERT_EQ(screen->mapView().annotations().size(), 1u);
+    EXPECT_EQ(screen->mapView().annotations()[0]->coordinate, kSquare);
+    EXPECT_EQ(screen->mapView().region().center, kSquare);
+
+    // Walking: a named position moves the pin and the name; one the geocoder cannot name
+    // changes nothing, so the last named one is sent.
+    MapStandin::moveTo(kStation);
+    advance(0);
+    advance(0);
+    EXPECT_EQ(screen->addressString(), "上海火车站");
+    EXPECT_EQ(screen->mapView().annotations().size(), 1u);
+    EXPECT_EQ(screen->annotation()->coordinate, kStation);
+    MapStandin::script().geocodeError = SearchErrorCode::NetworkError;
+    MapStandin::moveTo(kRiver);
+    advance(0);
+    advance(0);
+    EXPECT_EQ(screen->addressString(), "上海火车站");
+    EXPECT_EQ(screen->currentLocationCoordinate(), kStation);
+
+    ui.tap("发送");
+    ui.settle();
+    ASSERT_EQ(chat->sent.size(), 1u);
+    EXPECT_DOUBLE_EQ(chat->sent[0].latitude, kStation.latitude);
+    EXPECT_DOUBLE_EQ(chat->sent[0].longitude, kStation.longitude);
+    EXPECT_EQ(chat->sent[0].address, "上海火车站");
+    EXPECT_EQ(nav->topViewController(), chat.get());
+}
+
+TEST_F(LocationScreen, aFailureToLocateHidesTheHudAndAlertsOnlyForCodeZero) {
+    struct Case {
+        const char* name;
+        MapScript script;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"access denied", {.fix = kSquare, .authorization = AuthorizationStatus::Denied}, false},
+        {"access refused when asked",
+         {.fix = kSquare, .authorization = AuthorizationStatus::NotDetermined, .answer = AuthorizationStatus::Denied},
+         false},
+        {"no position to be had", {.locationError = LocationError::LocationUnknown}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapStandin::setScript(c.script);
+        auto screen = openToSend();
+        EXPECT_EQ(ui.huds(), std::vector<std::string>{"定位中.."});
+        for (int i = 0; i < 3; ++i) advance(0);
+        ui.settle();
+        EXPECT_TRUE(ui.huds().empty());
+        EXPECT_FALSE(sendEnabled(*screen));
+        const auto alerts = ui.alerts();
+        if (c.alert) {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].title, "");
+            EXPECT_FALSE(alerts[0].message.empty());
+            EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"确定"});
+            ui.tapAlertButton("确定");
+            ui.settle();
+        } else {
+            EXPECT_TRUE(alerts.empty());
+        }
+        // Back through the screen's own back item.
+        ui.tap(*screen->navigationItem().leftBarButtonItem()->customView());
+        ui.settle();
+        EXPECT_EQ(nav->topViewController(), chat.get());
+        EXPECT_TRUE(chat->sent.empty());
+    }
+}
+
+TEST_F(LocationScreen, aReceivedLocationShowsItsPinInAHundredthOfADegreeWithoutSend) {
+    MapStandin::setScript({.fix = kStation});
+    auto screen = LocationViewController::initWithLocation(kSquare);
+    nav->pushViewController(screen, true);
+    ui.settle();
+    advance(0);
+    EXPECT_FALSE(ui.shows("发送"));
+    EXPECT_TRUE(ui.huds().empty());
+    EXPECT_FALSE(screen->mapView().showsUserLocation());
+    ASSERT_EQ(screen->mapView().annotations().size(), 1u);
+    EXPECT_EQ(screen->mapView().annotations()[0]->coordinate, kSquare);
+    const auto region = screen->mapView().region();
+    EXPECT_EQ(region.center, kSquare);
+    EXPECT_EQ(region, screen->mapView().regionThatFits({kSquare, {0.01, 0.01}}));
+    EXPECT_FALSE(screen->addressString());
+}
+
+TEST_F(LocationScreen, snapshotOfTheSendMode) {
+    MapStandin::setScript({.fix = kSquare, .places = {{kSquare, "人民广场"}}});
+    openToSend();
+    advance(0);
+    advance(0);
+    ui.settle();
+    EXPECT_TRUE(ui.matchesReference("chat-location"));
+}
+
+}  // namespace
