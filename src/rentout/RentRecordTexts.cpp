@@ -11,6 +11,7 @@
 #include "net/ReferenceLists.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/UserDefaults.h"
+#include "rentout/RentoutRules.h"
 
 namespace muyou {
 
@@ -42,12 +43,6 @@ std::string_view trimRentSpaces(std::string_view text) {
         }
     }
     return text;
-}
-
-// Two digits at least: "0" before a number written with one digit.
-std::string twoDigits(std::int64_t number) {
-    std::string text = std::to_string(number);
-    return text.size() == 1 ? "0" + text : text;
 }
 
 // The offer's moment in whole seconds, inside the years 1 to 9999 that dates can be written in.
@@ -99,8 +94,7 @@ std::optional<RentTagNames> readRentTagNames() {
 std::string rentPriceText(std::int64_t fen) { return fmt::format("{}元/小时", fen / 100); }
 
 std::string rentWindowText(std::int64_t startMinutes, std::int64_t endMinutes) {
-    return twoDigits(startMinutes / 60) + ":" + twoDigits(startMinutes % 60) + "-" + twoDigits(endMinutes / 60) + ":" +
-           twoDigits(endMinutes % 60);
+    return rentout::minutesText(startMinutes) + "-" + rentout::minutesText(endMinutes);
 }
 
 std::string rentRecordAgeText(double createTimeMs, platform::WallTime now, const platform::Calendar& calendar) {
