@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -186,7 +187,10 @@ public:
         cairo_surface_flush(surface_);
     }
 
-    // Whether the last frame drawn is, pixel for pixel, `image`.
+    // Whether the last frame drawn is, pixel for pixel, `image`. A channel may differ by two: an
+    // image drawn under the view tree's nested translations is sampled with matrices that differ
+    // from the hand's single translation in their last bits, which moves a filtered edge pixel by
+    // a step or two.
     bool matches(const Image& image) const {
         cairo_surface_t* other = image.surface();
         cairo_surface_flush(other);
@@ -195,7 +199,10 @@ public:
         for (int y = 0; y < height; ++y) {
             const unsigned char* a = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
             const unsigned char* b = cairo_image_surface_get_data(other) + y * cairo_image_surface_get_stride(other);
-            if (std::memcmp(a, b, std::size_t(width) * 4) != 0) return false;
+            if (std::memcmp(a, b, std::size_t(width) * 4) == 0) continue;
+            for (std::size_t i = 0; i < std::size_t(width) * 4; ++i) {
+                if (std::abs(int(a[i]) - int(b[i])) > 2) return false;
+            }
         }
         return true;
     }

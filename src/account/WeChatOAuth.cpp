@@ -1,6 +1,5 @@
 #include "account/WeChatOAuth.h"
 
-#include <openssl/rand.h>
 
 #include <array>
 #include <stdexcept>
@@ -9,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/CryptoLibrary.h"
 #include "platform/core/Settings.h"
 #include "platform/http/HttpClient.h"
 
@@ -100,7 +100,7 @@ long long WeChatOAuth::errcodeOf(const Json& answer) {
 
 std::string newOAuthState() {
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    if (!platform::randomBytes(bytes)) {
         throw std::runtime_error("the random generator failed");
     }
     std::string hex;

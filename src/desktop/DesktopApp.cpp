@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "desktop/DesktopWindow.h"
 #include "desktop/OtherAppsDialog.h"
@@ -132,6 +135,23 @@ void endApplication() {
         loop.reset();
         if (client.runningCount() == 0 && client.queuedCount() == 0 && loop.pendingCount() == 0) break;
     }
+}
+
+// What the app opens outside itself: a call is shown, not dialled (a desktop has no phone);
+// another URL goes to the desktop's opener as one argument, never through a shell.
+void openOutside(const std::string& url) {
+    if (url.starts_with("tel:")) {
+        logNotice("would dial {}", url.substr(4));
+        return;
+    }
+    std::string command = "xdg-open", argument = url;
+    char* const argv[] = {command.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, command.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        logWarning("cannot open {}", url);
+        return;
+    }
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }
 
 }  // namespace
@@ -285,6 +305,7 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
         ~EndApp() { endApplication(); }
     } endApp;
     app.setDelegate(makeDelegate());
+    app.setURLOpener(openOutside);
     // What the other apps (WeChat, QQ, Weibo) answer is asked of the person.
     OtherAppsDialog::install();
     std::optional<HeadlessFrames> frames;

@@ -19,7 +19,9 @@
 #include "platform/core/ResourceFolder.h"
 #include "platform/core/Settings.h"
 #include "standin/StandinHome.h"
+#include "standin/StandinIM.h"
 #include "standin/StandinPeople.h"
+#include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
@@ -33,6 +35,9 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kPhotoPath = "/standin/photos/";
+constexpr const char* kPhotoFolder = "photos/";  // photo names relative to the served folder
+// The icon the skill-tag chooser shows for its own category, on the picture host.
+constexpr const char* kSpecialSkillIcon = "/image/skillimg1/jinengdaren.png";
 // The open platforms' OAuth endpoints.
 constexpr const char* kWeChatPath = "/wechat/";
 constexpr const char* kQQPath = "/qq/";
@@ -199,6 +204,7 @@ struct StandinService::Impl {
         // {"code": 200, "msg", "result"} (a refusal: its error code and text), not the envelope.
         bool enginePage = false;
         bool query = false;  // answers a GET with its fields in the query, not a form POST
+        bool files = false;  // takes the multipart file parts as fields of their part names
     };
 
     StandinOptions options;
@@ -207,6 +213,7 @@ struct StandinService::Impl {
     json cities, industries, horoscopes, skillTags;
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
+    OfferPictures offerPictures;                 // the rent-out form's uploads, served with the photos
     ThumbnailCache thumbnails;                   // their thumbnail forms, made when asked for
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
@@ -215,12 +222,14 @@ struct StandinService::Impl {
     // The open platforms by their path prefix.
     const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
+    StandinIM im;   // the IM service under "/im/" (standin/StandinIM.h)
     StandinServer server;
     std::thread thread;
     int port = 0;
 
     explicit Impl(StandinOptions opts)
         : options(std::move(opts)),
+          im(StandinIMOptions{.passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); }}),
           server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
                               .maxBodyBytes = options.maxBodyBytes,
                               .maxConnections = options.maxConnections}) {
@@ -251,10 +260,25 @@ struct StandinService::Impl {
             {.path = "feedback/findfeedbacksave", .required = {"token", "title", "detail"}, .handler = &Impl::saveFeedback},
             {.path = "complain/findcomplainsave", .required = {"token", "beComplainUser"}, .handler = &Impl::saveComplaint,
              .query = true},
+            // Orders: booking by form, the two lists and the moves by GET, the two details by form.
+            {.path = "order/insertOrder", .required = {"token", "lenId", "jid"}, .handler = &Impl::insertOrder},
+            {.path = "order/queryYueOrder", .required = {"token"}, .handler = &Impl::bookedOrders, .query = true},
+            {.path = "order/queryZuOrder", .required = {"token"}, .handler = &Impl::ordersForMe, .query = true},
+            {.path = "order/queryYueOrderDetail", .required = {"token", "orderid"}, .handler = &Impl::bookedOrder},
+            {.path = "order/queryZuOrderDetail", .required = {"token", "orderid"}, .handler = &Impl::orderForMe},
+            {.path = "order/updateOrderStatus", .required = {"token", "status", "orderid"}, .handler = &Impl::answerOrder,
+             .query = true},
+            {.path = "order/cancelOrder", .required = {"token", "orderid", "type"}, .handler = &Impl::cancelOrder,
+             .query = true},
+            {.path = "order/delOrder", .required = {"token", "type", "orderid"}, .handler = &Impl::deleteOrder,
+             .query = true},
             // People's pages (standin/StandinPeople.h).
             {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
             {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
             {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
+            // The rent-out form (standin/StandinRentout.h).
+            {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
+            {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
         };
     }
 
@@ -306,18 +330,26 @@ struct StandinService::Impl {
     }
     Answer industryList(const Fields&) { return accepted({}, industries); }
     Answer horoscopeList(const Fields&) { return accepted({}, horoscopes); }
-    Answer skillTagList(const Fields&) { return accepted({}, skillTags); }
+    Answer skillTagList(const Fields&) {
+        json tags = json::object();
+        for (const auto& [name, record] : skillTags.items()) tags[name] = withIconUrl(record);
+        return accepted({}, std::move(tags));
+    }
+
+    // A record's relative "imgurl" as a URL of this server.
+    json withIconUrl(json record) const {
+        auto icon = record.find("imgurl");
+        if (icon != record.end() && icon->is_string() && !icon->get<std::string>().empty() &&
+            !icon->get<std::string>().starts_with("http")) {
+            *icon = fmt::format("http://127.0.0.1:{}/standin/{}", port, icon->get<std::string>());
+        }
+        return record;
+    }
+
     // The classes of the home list's strip, their relative icon names made URLs of this server.
     Answer skillClassList(const Fields&) {
         json list = json::array();
-        for (json record : skillClasses) {
-            auto icon = record.find("imgurl");
-            if (icon != record.end() && icon->is_string() && !icon->get<std::string>().empty() &&
-                !icon->get<std::string>().starts_with("http")) {
-                *icon = fmt::format("http://127.0.0.1:{}/standin/{}", port, icon->get<std::string>());
-            }
-            list.push_back(std::move(record));
-        }
+        for (const json& record : skillClasses) list.push_back(withIconUrl(record));
         return accepted({}, std::move(list));
     }
 
@@ -439,6 +471,57 @@ struct StandinService::Impl {
         return {nullptr, nullptr};
     }
 
+    // --- Orders (StandinOrders.cpp); "endtime" follows the service's clock. ---
+    Answer insertOrder(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->insertOrder(field(fields, "token"), fields, options.clock());
+        return outcome == Outcome::Ok ? accepted("预约成功") : refused(outcome);
+    }
+    Answer orderList(const Fields& fields, bool booker) {
+        const auto number = [&](const char* name) -> std::optional<std::int64_t> {
+            const auto text = field(fields, name);
+            if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+            return std::stoll(text);
+        };
+        json list;
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->ordersOf(field(fields, "token"), booker, number("from").value_or(0), number("pageSize"), options.clock(), &list);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        for (auto& order : list) order = withPhotoUrls(std::move(order));
+        return accepted("成功", std::move(list));
+    }
+    Answer bookedOrders(const Fields& fields) { return orderList(fields, true); }
+    Answer ordersForMe(const Fields& fields) { return orderList(fields, false); }
+    Answer orderDetail(const Fields& fields, bool booker) {
+        json user;
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->orderDetail(field(fields, "token"), booker, field(fields, "orderid"), options.clock(), &user);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("成功", json{{"user", withPhotoUrls(std::move(user))}});
+    }
+    Answer bookedOrder(const Fields& fields) { return orderDetail(fields, true); }
+    Answer orderForMe(const Fields& fields) { return orderDetail(fields, false); }
+    Answer answerOrder(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->answerOrder(field(fields, "token"), field(fields, "status"), field(fields, "orderid"),
+                                                field(fields, "sendId"), options.clock());
+        return outcome == Outcome::Ok ? accepted("操作成功") : refused(outcome);
+    }
+    Answer cancelOrder(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->cancelOrder(field(fields, "token"), field(fields, "orderid"), field(fields, "type"), options.clock());
+        return outcome == Outcome::Ok ? accepted("取消成功") : refused(outcome);
+    }
+    Answer deleteOrder(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->deleteOrder(field(fields, "token"), field(fields, "type"), field(fields, "orderid"), options.clock());
+        return outcome == Outcome::Ok ? accepted("删除成功") : refused(outcome);
+    }
+
     // --- The home list (standin/StandinHome.h) ---
     // The snapshot of people is read without the state's lock: a sign-up in progress does not
     // hold up the list.
@@ -471,6 +554,18 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::queryUserInfoByUser(*state, field(fields, "token"), field(fields, "personId"),
                                                          options.clock(), photoUrl()));
+    }
+
+    // --- The rent-out form (standin/StandinRentout.h) ---
+    Answer letSave(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::publishOffer(*state, fields, options.clock()));
+    }
+    Answer updateLetphoto(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        auto kept = offerPictures.keep(*state, field(fields, "token"), field(fields, "photos"), options.clock());
+        if (kept.outcome == Outcome::Ok) kept.data = photoUrl()(fmt::format("{}{}", kPhotoFolder, kept.data.get<std::string>()));
+        return peopleAnswer(std::move(kept));
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
@@ -530,7 +625,7 @@ struct StandinService::Impl {
         }
         Fields fields(request.params.begin(), request.params.end());
         for (const auto& [name, part] : request.files) {
-            if (part.filename.empty()) fields.emplace(name, part.content);
+            if (part.filename.empty() || route->files) fields.emplace(name, part.content);
         }
         Answer result;
         try {
@@ -566,9 +661,22 @@ struct StandinService::Impl {
         response.set_content(envelope(response.status, message, nullptr), kJson);
     }
 
+    // The IM password of the account with this IM id, none when there is none.
+    std::optional<std::string> imPasswordOf(const std::string& imId) {
+        std::lock_guard lock(mutex);
+        for (const auto& account : state->accounts(options.clock())) {
+            if (account.personChatId == imId && !imId.empty()) return account.chatpwd;
+        }
+        return std::nullopt;
+    }
+
     void installRoutes() {
         const auto& base = options.basePath;
         server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
+            if (request.path.starts_with(StandinIM::kPath)) {
+                im.answer(request.path.substr(std::string_view(StandinIM::kPath).size()), request, response);
+                return;
+            }
             if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {
                 answerOpenPlatform(prefix, *openPlatform, request, response);
                 return;
@@ -605,6 +713,11 @@ struct StandinService::Impl {
                 form = name.substr(suffix + 2);
                 name.resize(suffix);
             }
+            if (request.path == kSpecialSkillIcon) name = "class8.png";  // the tag chooser's own category
+            if (const auto upload = offerPictures.find(name)) {
+                response.set_content(*upload, contentTypeOf(name));
+                return;
+            }
             // A URL with a query carries the form at the query's end ("icon_logo.jpg?t1.4.1@!p8080").
             for (const auto& [key, value] : request.params) {
                 const auto& text = value.empty() ? key : value;
@@ -639,6 +752,7 @@ StandinService::~StandinService() { stop(); }
 int StandinService::start(int port) {
     if (isRunning()) return impl_->port;
     auto& server = impl_->server;
+    impl_->im.restart();
     const int bound = server.bindTo("127.0.0.1", port);
     if (bound <= 0) throw std::runtime_error(fmt::format("cannot listen on 127.0.0.1:{}", port));
     impl_->port = bound;
@@ -660,6 +774,7 @@ int StandinService::start(int port) {
 
 void StandinService::stop() {
     if (!impl_->thread.joinable()) return;
+    impl_->im.stop();   // waiting event polls end now rather than at their time-out
     impl_->server.stop();
     impl_->thread.join();
 }
@@ -681,6 +796,14 @@ std::string StandinService::qqOAuthBaseURL() const { return fmt::format("http://
 std::string StandinService::weiboOAuthBaseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, kWeiboPath);
 }
+
+std::string StandinService::imBaseURL() const {
+    return fmt::format("http://127.0.0.1:{}{}", impl_->port, StandinIM::kPath);
+}
+
+std::size_t StandinService::imOfflineCount(const std::string& imId) const { return impl_->im.offlineCount(imId); }
+
+bool StandinService::imLoggedIn(const std::string& imId) const { return impl_->im.isLoggedIn(imId); }
 
 std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytesReceived(); }
 

@@ -143,6 +143,13 @@ public:
     // stand-in gets QQ and Weibo tokens (the settings "QQOAuthBaseURL" and "WeiboOAuthBaseURL").
     std::string qqOAuthBaseURL() const;
     std::string weiboOAuthBaseURL() const;
+    // "http://127.0.0.1:PORT/im/": the app's setting "IMServiceURL" for the stand-in's IM service
+    // (standin/StandinIM.h).
+    std::string imBaseURL() const;
+    // IM messages kept for an IM id's next login.
+    std::size_t imOfflineCount(const std::string& imId) const;
+    // Whether an IM client is logged in to the IM id now.
+    bool imLoggedIn(const std::string& imId) const;
     // The bytes read from clients so far, headers and bodies.
     std::uint64_t bytesReceived() const;
 

@@ -124,6 +124,10 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::SocialIdTaken, .code = 12, .text = "该账号已绑定其他用户"},
     {.outcome = Outcome::SocialTokenInvalid, .code = 13, .text = "授权已失效，请重新授权"},
     {.outcome = Outcome::TooManyTries, .code = 14, .text = "密码错误次数过多，请稍后再试"},
+    {.outcome = Outcome::OrderUnknown, .code = 20, .text = "约单不存在"},
+    {.outcome = Outcome::OrderWrongSide, .code = 21, .text = "无权操作该约单"},
+    {.outcome = Outcome::OrderWrongState, .code = 22, .text = "约单当前状态不能这样操作"},
+    {.outcome = Outcome::BadOrder, .code = 23, .text = "预约信息不正确"},
     {.outcome = Outcome::NotText, .code = 400, .text = "参数含有无效字符"},
     {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
     {.outcome = Outcome::UnknownPerson, .code = 15, .text = "用户不存在"},
@@ -287,6 +291,8 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     } else if (version != kSchemaVersion) {
         throw std::runtime_error(fmt::format("{} is a state of another version ({})", state->file_.string(), version));
     }
+
+    state->createOrderTable();
 
     std::vector<json> records;
     try {

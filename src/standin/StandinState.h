@@ -62,6 +62,10 @@ enum class Outcome {
     SocialIdTaken,     // the social account is bound to another account
     SocialTokenInvalid,  // an OAuth access token this service did not issue, or one expired
     TooManyTries,      // too many wrong passwords for the phone lately: sign-ins wait
+    OrderUnknown,      // no order with that id is seen by the session's account
+    OrderWrongSide,    // the order is not the session's to move that way
+    OrderWrongState,   // the order's state does not allow the move
+    BadOrder,          // a booking of nobody, of oneself or without its date and time
     NotText,           // a field's name or value is not UTF-8 text
     StoreFailed,       // the change could not be stored and was undone
     UnknownPerson,     // no account of the id asked about
@@ -152,6 +156,29 @@ public:
     std::vector<ReceivedFeedback> feedbacks() const;
     std::vector<ReceivedComplaint> complaints() const;
 
+    // --- Orders (StandinOrders.cpp) ---
+    // A booking is made by the session's account for the booked user "jid" and offer "lenId";
+    // it starts pending and standing. Each side sees it until that side deletes it; an order is
+    // expired (its "endtime" 1) once its date and time have passed at `now`. The fields are the
+    // request's, by their names.
+    using OrderFields = std::multimap<std::string, std::string>;
+    Outcome insertOrder(const std::string& token, const OrderFields& fields, platform::WallTime now);
+    // The orders the session's account made (`booker`) or was booked for, newest first, each as
+    // the list shows it; `from` and `pageSize` page the booker's list (none: all).
+    Outcome ordersOf(const std::string& token, bool booker, std::int64_t from, std::optional<std::int64_t> pageSize,
+                     platform::WallTime now, nlohmann::json* list);
+    // One order as its side sees it, for the detail's "user".
+    Outcome orderDetail(const std::string& token, bool booker, const std::string& orderid, platform::WallTime now,
+                        nlohmann::json* user);
+    // The booked user answers a pending order: "1" agrees, "2" refuses.
+    Outcome answerOrder(const std::string& token, const std::string& status, const std::string& orderid,
+                        const std::string& sendId, platform::WallTime now);
+    // "type" "2": the booker cancels a pending or agreed order; "1": the booked user an agreed one.
+    Outcome cancelOrder(const std::string& token, const std::string& orderid, const std::string& type,
+                        platform::WallTime now);
+    // Hides a finished order (cancelled, expired or refused) from the side of "type".
+    Outcome deleteOrder(const std::string& token, const std::string& type, const std::string& orderid,
+                        platform::WallTime now);
     // --- People's pages: rent-out offers, photos, friendships (StandinOffers.cpp) ---
     // Keeps a new offer of the user: `fields` are the offer's client fields as sent ("price",
     // "starttime", "endtime", "rentalrange", "skill", "ask", "phone", "wechat", ...; an object).
@@ -174,6 +201,10 @@ public:
 
 private:
     StandinState() = default;
+    void createOrderTable();
+    std::optional<Account> findById(std::int64_t id) const;
+    std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
+    nlohmann::json orderAsSeen(const platform::DatabaseRow& order, bool booker, platform::WallTime now) const;
 
     // Runs `change` as one transaction: committed when it returns (whatever its outcome), rolled
     // back when it or the commit throws, which answers StoreFailed. The records it changed

@@ -176,6 +176,33 @@ TEST_F(ProgramTest, headlessAScriptReachesTheLoginScreenAndItsSnapshotShowsTheBu
         << app.output();
 }
 
+// The program maps no HTTP, crypto or SQLite library before its first screen: each is opened
+// when first used, so the start does not pay for relocating them. The dynamic loader's own
+// record of the start ("needed by" a file it loads) names none of them, whatever pulls them in.
+TEST_F(ProgramTest, theStartLoadsNoHttpCryptoOrSqliteLibrary) {
+    std::ofstream(script, std::ios::trunc) << "waitFor 发现 30\nquit\n";
+    Child app(muyou({"--headless", "--script", script.string()}), {"LaunchHoldSeconds=0", "LD_DEBUG=files"},
+              home() / "muyou");
+    const auto status = app.wait(90);
+    ASSERT_TRUE(status) << "the app did not end\n" << app.output();
+    ASSERT_EQ(*status, 0) << app.output();
+    // What the loader did before it handed control to the program (later, a library opened on
+    // first use brings its own dependencies).
+    const std::string output = app.output();
+    const auto started = output.find("transferring control");
+    ASSERT_NE(started, std::string::npos) << "the loader wrote no record of the start";
+    const std::string start = output.substr(0, started);
+    ASSERT_NE(start.find("needed by"), std::string::npos) << start;
+    for (const char* library : {"libcurl.so", "libcrypto.so", "libssl.so", "libsqlite3.so"}) {
+        SCOPED_TRACE(library);
+        std::istringstream lines(start);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_FALSE(line.find(library) != std::string::npos && line.find("needed by") != std::string::npos)
+                << line;
+        }
+    }
+}
+
 // A device that signed in before, against a server that takes requests and never answers some:
 // the launch signs in again by itself and the pictures of the list's skill classes and rows
 // load, and the person quits while those hang. The pending requests hold screens (the sign-in holds the home list); the program

@@ -1,6 +1,5 @@
 #include "platform/core/Database.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,10 +13,17 @@
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/SqliteLibrary.h"
 
 namespace platform {
 
 namespace {
+
+// SQLite's functions. Every connection is made by open(), which first makes sure the library is
+// there, so the others find it loaded.
+const detail::SqliteFunctions& sq() {
+    return *sqliteFunctions();
+}
 
 DatabaseError::Kind kindOf(int code) {
     switch (code & 0xff) {
@@ -91,8 +97,8 @@ bool takeWord(const char*& at, const char* end, std::string_view word) {
 // Whether the statement writes, or opens a transaction that takes the write lock at its start
 // ("BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"), which SQLite counts as not writing.
 bool writes(sqlite3_stmt* stmt) {
-    if (!sqlite3_stmt_readonly(stmt)) return true;
-    const char* sql = sqlite3_sql(stmt);
+    if (!sq().sqlite3_stmt_readonly(stmt)) return true;
+    const char* sql = sq().sqlite3_sql(stmt);
     if (!sql) return false;
     const char* end = sql + std::char_traits<char>::length(sql);
     const char* at = sql;
@@ -236,8 +242,8 @@ std::optional<DatabaseBlob> DatabaseRow::blob(std::string_view column) const {
 Database::Database(std::filesystem::path path, sqlite3* handle, Duration busyTimeout)
     : path_(std::move(path)), db_(handle), busy_(std::make_unique<BusyWait>()) {
     busy_->budget = busyTimeout;
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_handler(db_, retryWhileBusy, busy_.get());
+    sq().sqlite3_extended_result_codes(db_, 1);
+    sq().sqlite3_busy_handler(db_, retryWhileBusy, busy_.get());
 }
 
 Database::~Database() { close(); }
@@ -251,10 +257,14 @@ DatabaseOpening Database::open(const std::filesystem::path& file, Mode mode, Dat
                                      fmt::format("no database file at {}", file.string())};
         return result;
     }
+    if (!sqliteFunctions()) {
+        result.error = DatabaseError{DatabaseError::Kind::cannotOpen, SQLITE_CANTOPEN, sqliteError()};
+        return result;
+    }
     sqlite3* handle = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX |
                       (mode == Mode::openOrCreate ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+    const int rc = sq().sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
     auto fail = [&](DatabaseError error) {
         if (error.kind == DatabaseError::Kind::statement) error.kind = DatabaseError::Kind::cannotOpen;
         error.message = fmt::format("{}: {}", file.string(), error.message);
@@ -263,8 +273,8 @@ DatabaseOpening Database::open(const std::filesystem::path& file, Mode mode, Dat
         return std::move(result);
     };
     if (rc != SQLITE_OK) {
-        DatabaseError error{kindOf(rc), rc, handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
-        sqlite3_close_v2(handle);
+        DatabaseError error{kindOf(rc), rc, handle ? sq().sqlite3_errmsg(handle) : sq().sqlite3_errstr(rc)};
+        sq().sqlite3_close_v2(handle);
         return fail(std::move(error));
     }
     result.database.reset(new Database(file, handle, options.busyTimeout));
@@ -291,7 +301,7 @@ DatabaseOpening Database::open(const std::filesystem::path& file, Mode mode, Dat
 
 void Database::close() {
     std::lock_guard lock(mutex_);
-    if (db_) sqlite3_close_v2(db_);
+    if (db_) sq().sqlite3_close_v2(db_);
     db_ = nullptr;
     giveTurnBack();
 }
@@ -312,9 +322,9 @@ std::size_t Database::writersWaiting() {
 }
 
 DatabaseError Database::errorFrom(int code) const {
-    const int extended = db_ ? sqlite3_extended_errcode(db_) : code;
+    const int extended = db_ ? sq().sqlite3_extended_errcode(db_) : code;
     return DatabaseError{kindOf(extended ? extended : code), extended ? extended : code,
-                         db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code)};
+                         db_ ? sq().sqlite3_errmsg(db_) : sq().sqlite3_errstr(code)};
 }
 
 std::optional<DatabaseError> Database::executeScript(std::string_view script) {
@@ -325,13 +335,13 @@ std::optional<DatabaseError> Database::executeScript(std::string_view script) {
     while (at < end) {
         sqlite3_stmt* stmt = nullptr;
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db_, at, static_cast<int>(end - at), &stmt, &tail);
+        const int rc = sq().sqlite3_prepare_v2(db_, at, static_cast<int>(end - at), &stmt, &tail);
         if (rc != SQLITE_OK) return errorFrom(rc);
         if (!stmt) break;  // nothing but blanks and comments left
         at = tail ? tail : end;
         struct Finalize {
             sqlite3_stmt* s;
-            ~Finalize() { sqlite3_finalize(s); }
+            ~Finalize() { sq().sqlite3_finalize(s); }
         } finalize{stmt};
         if (auto error = step(stmt, nullptr)) return error;
     }
@@ -348,7 +358,7 @@ DatabaseQuery Database::query(std::string_view sql, const std::vector<DatabaseVa
 
 std::int64_t Database::changes() {
     std::lock_guard lock(mutex_);
-    return db_ ? sqlite3_changes64(db_) : 0;
+    return db_ ? sq().sqlite3_changes64(db_) : 0;
 }
 
 DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValue>& values, bool keepRows) {
@@ -360,14 +370,14 @@ DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValu
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    int rc = sq().sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
     if (rc != SQLITE_OK) {
         result.error = errorFrom(rc);
         return result;
     }
     struct Finalize {
         sqlite3_stmt* s;
-        ~Finalize() { sqlite3_finalize(s); }
+        ~Finalize() { sq().sqlite3_finalize(s); }
     } finalize{stmt};
     const std::string rest = tail ? std::string(tail, sql.data() + sql.size() - tail) : std::string();
     if (!stmt || !onlyTrailing(rest.c_str())) {
@@ -375,27 +385,27 @@ DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValu
                                      stmt ? "more than one statement" : "no statement"};
         return result;
     }
-    if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(values.size())) {
+    if (sq().sqlite3_bind_parameter_count(stmt) != static_cast<int>(values.size())) {
         result.error = DatabaseError{DatabaseError::Kind::statement, SQLITE_RANGE,
                                      fmt::format("the statement takes {} values, {} given",
-                                                 sqlite3_bind_parameter_count(stmt), values.size())};
+                                                 sq().sqlite3_bind_parameter_count(stmt), values.size())};
         return result;
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int index = static_cast<int>(i + 1);
         const auto& v = values[i];
         if (std::holds_alternative<std::nullptr_t>(v)) {
-            rc = sqlite3_bind_null(stmt, index);
+            rc = sq().sqlite3_bind_null(stmt, index);
         } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
-            rc = sqlite3_bind_int64(stmt, index, *n);
+            rc = sq().sqlite3_bind_int64(stmt, index, *n);
         } else if (const auto* d = std::get_if<double>(&v)) {
-            rc = sqlite3_bind_double(stmt, index, *d);
+            rc = sq().sqlite3_bind_double(stmt, index, *d);
         } else if (const auto* s = std::get_if<std::string>(&v)) {
-            rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sq().sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
             const auto& b = std::get<DatabaseBlob>(v);
             // An empty blob is bound as a zero-length blob, not as NULL.
-            rc = sqlite3_bind_blob64(stmt, index, b.empty() ? "" : static_cast<const void*>(b.data()), b.size(),
+            rc = sq().sqlite3_bind_blob64(stmt, index, b.empty() ? "" : static_cast<const void*>(b.data()), b.size(),
                                      SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) {
@@ -417,29 +427,29 @@ std::optional<DatabaseError> Database::step(sqlite3_stmt* stmt, std::vector<Data
         }
         holdsTurn_ = true;
     }
-    const int columns = sqlite3_column_count(stmt);
+    const int columns = sq().sqlite3_column_count(stmt);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = sq().sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!rows) continue;
         DatabaseRow row;
         for (int c = 0; c < columns; ++c) {
-            const char* name = sqlite3_column_name(stmt, c);
+            const char* name = sq().sqlite3_column_name(stmt, c);
             DatabaseValue value;
-            switch (sqlite3_column_type(stmt, c)) {
+            switch (sq().sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
-                value = static_cast<std::int64_t>(sqlite3_column_int64(stmt, c));
+                value = static_cast<std::int64_t>(sq().sqlite3_column_int64(stmt, c));
                 break;
             case SQLITE_FLOAT:
-                value = sqlite3_column_double(stmt, c);
+                value = sq().sqlite3_column_double(stmt, c);
                 break;
             case SQLITE_TEXT: {
-                const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                value = std::string(chars ? chars : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+                const auto* chars = reinterpret_cast<const char*>(sq().sqlite3_column_text(stmt, c));
+                value = std::string(chars ? chars : "", static_cast<std::size_t>(sq().sqlite3_column_bytes(stmt, c)));
                 break;
             }
             case SQLITE_BLOB: {
-                const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, c));
-                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+                const auto* bytes = static_cast<const std::uint8_t*>(sq().sqlite3_column_blob(stmt, c));
+                const auto size = static_cast<std::size_t>(sq().sqlite3_column_bytes(stmt, c));
                 value = bytes ? DatabaseBlob(bytes, bytes + size) : DatabaseBlob();
                 break;
             }
@@ -456,7 +466,7 @@ std::optional<DatabaseError> Database::step(sqlite3_stmt* stmt, std::vector<Data
         error = errorFrom(rc);
     }
     // The turn lasts while a transaction is open: to its commit or rollback.
-    if (holdsTurn_ && sqlite3_get_autocommit(db_)) giveTurnBack();
+    if (holdsTurn_ && sq().sqlite3_get_autocommit(db_)) giveTurnBack();
     return error;
 }
 

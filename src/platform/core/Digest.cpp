@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include <openssl/evp.h>
+#include "platform/core/CryptoLibrary.h"
 
 namespace platform {
 
@@ -11,7 +11,7 @@ namespace {
 // Fetched once: looking the algorithm up per call costs more than hashing a short text.
 const EVP_MD* md5Algorithm() {
     static const EVP_MD* const algorithm = [] {
-        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+        const EVP_MD* fetched = requireCrypto().EVP_MD_fetch(nullptr, "MD5", nullptr);
         if (!fetched) throw std::runtime_error("OpenSSL offers no MD5");
         return fetched;
     }();
@@ -23,7 +23,7 @@ const EVP_MD* md5Algorithm() {
 Md5Digest md5(std::string_view bytes) {
     Md5Digest digest{};
     unsigned int length = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, md5Algorithm(), nullptr) ||
+    if (!requireCrypto().EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, md5Algorithm(), nullptr) ||
         length != digest.size()) {
         throw std::runtime_error("MD5 digest failed");
     }

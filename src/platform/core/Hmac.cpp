@@ -2,8 +2,7 @@
 
 #include <stdexcept>
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include "platform/core/CryptoLibrary.h"
 
 namespace platform {
 
@@ -15,7 +14,8 @@ Sha1Digest hmacSha1(std::string_view key, std::string_view message) {
     const auto* keyBytes = key.empty() ? &kNoKey : reinterpret_cast<const unsigned char*>(key.data());
     const auto* messageBytes =
         message.empty() ? &kNoKey : reinterpret_cast<const unsigned char*>(message.data());
-    if (!HMAC(EVP_sha1(), keyBytes, static_cast<int>(key.size()), messageBytes, message.size(), digest.data(),
+    const auto& c = requireCrypto();
+    if (!c.HMAC(c.EVP_sha1(), keyBytes, static_cast<int>(key.size()), messageBytes, message.size(), digest.data(),
               &length) ||
         length != digest.size()) {
         throw std::runtime_error("HMAC-SHA1 failed");

@@ -9,9 +9,8 @@
 #include <mutex>
 #include <span>
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
+#include "platform/core/CryptoLibrary.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Sandbox.h"
@@ -54,7 +53,7 @@ std::optional<Key> loadKey(bool create) {
         return key;
     }
     if (!create) return std::nullopt;
-    if (RAND_bytes(key.data(), kKeySize) != 1) {
+    if (!randomBytes(key)) {
         logLine(LogLevel::Error, "Keychain: no random bytes for a new key");
         return std::nullopt;
     }
@@ -70,17 +69,22 @@ std::optional<Key> loadKey(bool create) {
 // and fails when the nonce, the ciphertext, the tag or the format were changed.
 bool gcm(bool seal, const Key& key, const unsigned char* nonce, std::span<const unsigned char> in,
          unsigned char* out, unsigned char* tag) {
-    const std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> ctx(EVP_CIPHER_CTX_new(),
-                                                                         EVP_CIPHER_CTX_free);
+    const auto* c = crypto();
+    if (!c) {
+        logError("Keychain: {}", cryptoError());
+        return false;
+    }
+    const std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> ctx(c->EVP_CIPHER_CTX_new(),
+                                                                         c->EVP_CIPHER_CTX_free);
     int n = 0, last = 0;
     return ctx && in.size() <= INT_MAX &&
-           EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce, seal) == 1 &&
-           EVP_CipherUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kFormat.data()),
-                            static_cast<int>(kFormat.size())) == 1 &&
-           EVP_CipherUpdate(ctx.get(), out, &n, in.data(), static_cast<int>(in.size())) == 1 &&
-           (seal || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1) &&
-           EVP_CipherFinal_ex(ctx.get(), out + n, &last) == 1 &&
-           (!seal || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1);
+           c->EVP_CipherInit_ex(ctx.get(), c->EVP_aes_256_gcm(), nullptr, key.data(), nonce, seal) == 1 &&
+           c->EVP_CipherUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kFormat.data()),
+                               static_cast<int>(kFormat.size())) == 1 &&
+           c->EVP_CipherUpdate(ctx.get(), out, &n, in.data(), static_cast<int>(in.size())) == 1 &&
+           (seal || c->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1) &&
+           c->EVP_CipherFinal_ex(ctx.get(), out + n, &last) == 1 &&
+           (!seal || c->EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1);
 }
 
 // The stored secrets; empty when there are none or the file fails authentication.
@@ -105,7 +109,7 @@ bool writeSecrets(const Key& key, const Json& secrets) {
     std::string sealed(kNonceSize + plain.size() + kTagSize, '\0');
     unsigned char* nonce = bytesOf(sealed);
     unsigned char* body = nonce + kNonceSize;
-    if (RAND_bytes(nonce, kNonceSize) != 1 || !gcm(true, key, nonce, plain, body, body + plain.size())) {
+    if (!randomBytes({nonce, kNonceSize}) || !gcm(true, key, nonce, plain, body, body + plain.size())) {
         logLine(LogLevel::Error, "Keychain: cannot encrypt the secrets");
         return false;
     }

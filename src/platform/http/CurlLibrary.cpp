@@ -1,13 +1,12 @@
 #include "platform/http/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
+#include "platform/core/LazyLibrary.h"
 #include "platform/core/RunLoop.h"
 
 namespace platform::http::detail {
@@ -40,17 +39,14 @@ CurlLoader& curlLoader() {
 // when something is missing.
 bool openCurl(CurlFunctions& f, std::string& error) {
     // Kept loaded for the rest of the process: libcurl's global state lives as long as it does.
-    void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* library = platform::detail::openLazyLibrary(kCurlLibrary, error);
     if (!library) {
-        const char* why = ::dlerror();
-        error = std::string("cannot load the HTTP library: ") + (why ? why : kCurlLibrary);
+        error = "cannot load the HTTP library: " + error;
         return false;
     }
     auto find = [&](const char* name, auto& slot) {
-        void* symbol = ::dlsym(library, name);
-        if (!symbol) error = std::string(kCurlLibrary) + " has no " + name;
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
-        return symbol != nullptr;
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(platform::detail::lazySymbol(library, kCurlLibrary, name, error));
+        return slot != nullptr;
     };
 #define MUYOU_CURL_FIND(name) &&find("curl_" #name, f.name)
     if (!(true MUYOU_CURL_FUNCTIONS(MUYOU_CURL_FIND))) return false;

@@ -1,35 +1,46 @@
 #pragma once
-// The instant-messaging kit: a client (IMClient) of an IM service (IMService) of our own.
+// The instant-messaging kit: a client (IMClient) of an IM service.
 //
-// The service keeps IM accounts with their passwords, each account's conversations with their
-// unread counts, the device token bound to each account, and which clients are logged in. One
-// service serves the process (IMService::shared()); several clients can share it, so a test can
-// put two users side by side. The service allows one device per account: a client that logs in
-// to an account already logged in elsewhere makes the earlier client's delegates hear
-// didLoginFromOtherDevice, and that client is logged out.
+// What is final here (the chat screens build on it): every public name of IMClient,
+// IMConversation and IMClientDelegate, their meanings as told below, IMErrorCode's 1014
+// (MessageContentRefused) and the types of IMMessage.h. Later changes only add members.
+//
+// The service keeps IM accounts with their passwords, the device token bound to each account,
+// which clients are logged in, and the messages waiting for an account that is logged out. Two
+// services speak the same way to a client: IMService, in this process (unit tests; two clients
+// of one service can talk to each other), and the stand-in's IM service over HTTP on the
+// loopback (IMRemote.h), which the shared client uses when the setting "IMServiceURL" names it.
+// The service allows one device per account: a client that logs in to an account already logged
+// in elsewhere makes the earlier client's delegates hear didLoginFromOtherDevice, and that client
+// is logged out.
 //
 // The client is what the app talks to (IMClient::shared()): registration with an app key, the
 // application's life cycle, asynchronous login (its completion always runs later, on the main
 // run loop, never inside the call), the automatic-login setting, synchronous log-off that can
-// unbind the device token, the logged-in account's conversations, and chat-manager delegates.
+// unbind the device token, the logged-in account's conversations and their messages, sending,
+// read receipts, fetching attachments, and chat-manager delegates. Messages live in a store of
+// the account on this device (IMStore.h: one SQLite file per account in the home folder), so
+// messages, their states, flags and extensions outlive the process.
+//
 // Delegates are held weakly and always called on a later turn of the main run loop (or of the
 // loop given when adding them); a delegate removed or gone by then is not called. Every call
 // the app makes on the client is recorded in the KitJournal under "im", passwords masked.
 //
-// Messages, message bodies, receipts and a message store are for the chat screens to add; the
-// conversation is an object of the service so that they can grow on it.
-//
-// Main thread only.
+// Main thread only, except where a member says it is thread-safe (what the chat screen's worker
+// calls: loading pages, marking read, read receipts, saving extensions, the login name).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/JsonFwd.h"
+#include "platform/kits/IMMessage.h"
 
 namespace platform {
 class RunLoop;
@@ -37,20 +48,31 @@ class RunLoop;
 
 namespace platform::kits {
 
+class IMClient;
 class IMService;
+class IMStore;
+class IMServiceLink;
 
 enum class IMErrorCode {
-    InvalidAppKey,            // registerSDK with an empty app key
-    InvalidUsername,          // empty user name
-    UserNotFound,             // no such IM account
-    AuthenticationFailed,     // wrong password
-    NotLoggedIn,              // log-off without a login
-    ServiceUnavailable,       // the service went away (reset) while a login was on its way
+    InvalidAppKey = 1,          // registerSDK with an empty app key
+    InvalidUsername = 2,        // empty user name
+    UserNotFound = 3,           // no such IM account
+    AuthenticationFailed = 4,   // wrong password
+    NotLoggedIn = 5,            // log-off, send or fetch without a login
+    ServiceUnavailable = 6,     // the service went away (reset) while a request was on its way
+    ServerNotReachable = 7,     // no answer from the service (down, or the connection broke)
+    InvalidMessage = 8,         // a message without a receiver or a body, or a body it cannot send
+    SenderRefused = 9,          // the service refused a message whose sender is not the login
+    FileNotFound = 10,          // an attachment that is neither on this device nor on the service
+    TooLarge = 11,              // an attachment over the service's limit
+    MessageContentRefused = 1014,  // the service refused the message's content (its word list)
 };
 
 struct IMError {
     IMErrorCode code;
     std::string description;
+    // The code as a number (1014 for refused content).
+    int errorCode() const { return static_cast<int>(code); }
 };
 
 // What a successful login reports.
@@ -58,22 +80,51 @@ struct IMLoginInfo {
     std::string username;
 };
 
-enum class IMConversationType { Chat, GroupChat, ChatRoom };
-
-// One conversation of an account with another party (`chatter`), as the service keeps it.
-class IMConversation {
+// One conversation of the logged-in account with another party (`chatter`): its messages in
+// the account's store and its unread count.
+class IMConversation : public std::enable_shared_from_this<IMConversation> {
 public:
-    IMConversation(std::string chatter, IMConversationType type) : chatter_(std::move(chatter)), type_(type) {}
+    IMConversation(std::string chatter, IMConversationType type, std::shared_ptr<IMStore> store = nullptr,
+                   std::weak_ptr<IMClient> client = {});
 
     const std::string& chatter() const { return chatter_; }
     IMConversationType conversationType() const { return type_; }
+    // Received messages not yet read. Thread-safe.
     int unreadMessagesCount() const { return unread_; }
+
+    // Whether messages arriving for it are announced (on by default; the chat screen turns it on).
+    void enableReceiveMessage(bool enabled) { receiving_ = enabled; }
+    bool isReceivingMessages() const { return receiving_; }
+
+    // Up to `count` messages stamped before `before` (Unix milliseconds), oldest first: the
+    // newest `count` of them. Thread-safe; costs the same however many messages are stored.
+    IMMessages loadNumbersOfMessages(int count, std::int64_t before) const;
+    IMMessages loadAllMessages() const;
+    // The newest message, none when there is none. Thread-safe.
+    IMMessageRef latestMessage() const;
+    IMMessageRef loadMessageWithId(const std::string& messageId) const;
+
+    // Marks one message read (or unread). True when its flag changed. Thread-safe: the unread
+    // count changes at once, the delegates hear of it on the main loop.
+    bool markMessageWithId(const std::string& messageId, bool asRead);
+    // Marks every message read (or unread). Thread-safe, as above.
+    void markAllMessagesAsRead(bool asRead);
+    // Removes one message from the store. True when it was there.
+    bool removeMessageWithId(const std::string& messageId);
+    void removeAllMessages();
 
 private:
     friend class IMService;
+    friend class IMClient;
+    void unreadChanged();
+    // Marks every message read (or unread) without telling; true when the count changed.
+    bool setAllRead(bool asRead);
     std::string chatter_;
     IMConversationType type_;
-    int unread_ = 0;
+    std::shared_ptr<IMStore> store_;
+    std::weak_ptr<IMClient> client_;
+    std::atomic<int> unread_{0};
+    std::atomic<bool> receiving_{true};
 };
 
 using IMConversations = std::vector<std::shared_ptr<IMConversation>>;
@@ -88,6 +139,37 @@ public:
     virtual void didFinishedReceiveOfflineCmdMessages() {}
     // The account was logged in on another device; this client is logged out already.
     virtual void didLoginFromOtherDevice() {}
+
+    // --- Messages (main loop) ---
+    // A send (or resend) ended: the message's deliveryState tells how (2 delivered, 3 failed).
+    // `error` is the reason of a failure.
+    virtual void didSendMessage(const IMMessageRef& message, const std::optional<IMError>& error) {
+        (void)message, (void)error;
+    }
+    // A message arrived for the logged-in account, stored already; command messages come to
+    // didReceiveCmdMessage instead.
+    virtual void didReceiveMessage(const IMMessageRef& message) { (void)message; }
+    virtual void didReceiveCmdMessage(const IMMessageRef& message) { (void)message; }
+    // The peer read one of my messages; its isReadAcked is set in the store already.
+    virtual void didReceiveHasReadResponse(const IMReceipt& receipt) { (void)receipt; }
+    // A fetch of a message's attachment or thumbnail ended; on success its download state is 1.
+    virtual void didMessageAttachmentsStatusChanged(const IMMessageRef& message, const std::optional<IMError>& error) {
+        (void)message, (void)error;
+    }
+    // How far a fetch has come (0..1).
+    virtual void didFetchingMessageAttachments(const IMMessageRef& message, float progress) {
+        (void)message, (void)progress;
+    }
+    // The service reported an error for a message of mine after taking it (1014: its content
+    // was refused). Comes before didSendMessage of the same message.
+    virtual void didReceiveMessageId(const std::string& messageId, const std::string& chatter, const IMError& error) {
+        (void)messageId, (void)chatter, (void)error;
+    }
+    // The messages (and command messages) that waited for this account while it was logged
+    // out, of every conversation, oldest first; stored already. Heard at login before
+    // didFinishedReceiveOfflineMessages, and only when there are some.
+    virtual void didReceiveOfflineMessages(const IMMessages& messages) { (void)messages; }
+    virtual void didReceiveOfflineCmdMessages(const IMMessages& messages) { (void)messages; }
 };
 
 class IMClient : public std::enable_shared_from_this<IMClient> {
@@ -98,6 +180,8 @@ public:
     static IMClient& shared();
     // A client of its own on `service` (tests: a second device).
     static std::shared_ptr<IMClient> make(std::shared_ptr<IMService> service);
+    // A client of the stand-in's IM service at `baseUrl` ("http://127.0.0.1:PORT/im/").
+    static std::shared_ptr<IMClient> makeRemote(std::string baseUrl);
 
     // --- Registration and the application's life cycle ---
     std::optional<IMError> registerSDK(const std::string& appKey, const std::string& apnsCertName);
@@ -128,9 +212,54 @@ public:
     // so the IM service's notifications stop reaching the device. An error when not logged in.
     std::optional<IMError> logoff(bool unbindDeviceToken);
 
+    // The login information, none when logged out; its username tells my messages apart.
+    // Thread-safe.
+    std::optional<IMLoginInfo> loginInfo() const;
+
     // --- Conversations of the logged-in account (none when logged out) ---
+    // Every conversation, oldest first (in the order they were made).
     IMConversations conversations() const;
     int totalUnreadCount() const;
+    // The conversation with `chatter`, made (empty, unannounced) when there is none. None when
+    // logged out or `chatter` is empty.
+    std::shared_ptr<IMConversation> conversationForChatter(const std::string& chatter,
+                                                           IMConversationType type = IMConversationType::Chat);
+    // Reads the conversations of the account's store again, without announcing them.
+    void loadAllConversationsFromDatabase();
+    // Removes a conversation (with its messages when asked) and announces the new list. False
+    // when there was none.
+    bool removeConversationByChatter(const std::string& chatter, bool deleteMessages);
+    // The same for several, without announcing.
+    void removeConversationsByChatters(const std::vector<std::string>& chatters, bool deleteMessages);
+
+    // --- Messages ---
+    using Progress = std::function<void(float progress)>;
+    using FetchCompletion = std::function<void(const IMMessageRef& message, const std::optional<IMError>& error)>;
+    // Sends `message` (its `to` and bodies; the chat type, encryption flag and extension as set):
+    // gives it an id, its sender (the login), the time and the state Delivering, stores it in
+    // the conversation with its receiver (making the conversation, announced), and returns it at
+    // once. The outcome comes later on the main loop: the state becomes 2 or 3 and the delegates
+    // hear didSendMessage (and didReceiveMessageId first for an error the service reports). An
+    // image body is written as JPEG at its options' quality with a thumbnail before it goes up.
+    IMMessageRef asyncSendMessage(const IMMessageRef& message, Progress progress = {});
+    // Sends a stored message of mine again (same id), as above.
+    IMMessageRef asyncResendMessage(const IMMessageRef& message, Progress progress = {});
+    // Tells the sender I read `message` and sets its isReadAcked (in the store too). Nothing for
+    // my own messages or ones acknowledged already. Thread-safe (the sending runs on the main loop).
+    void sendReadAckForMessage(const IMMessageRef& message);
+    // Fetches the attachment of a received image, video, voice or file into this account's
+    // folder, under a name made from the message id. Delegates hear
+    // didMessageAttachmentsStatusChanged.
+    void asyncFetchMessage(const IMMessageRef& message, Progress progress = {});
+    // Fetches the thumbnail of a received image or video, then calls `completion` (main loop)
+    // and the delegates, as above.
+    void asyncFetchMessageThumbnail(const IMMessageRef& message, Progress progress, FetchCompletion completion);
+    // Saves the message's extension dictionary to the store. Thread-safe. False when the message
+    // is not stored.
+    bool updateMessageExtToDB(const IMMessage& message);
+
+    // The store of the logged-in account (none when logged out); tests look into it.
+    std::shared_ptr<IMStore> store() const;
 
     // --- Delegates ---
     // Adding one already added changes nothing; `queue` null means the main run loop. A
@@ -151,6 +280,8 @@ public:
 
 private:
     friend class IMService;
+    friend class IMConversation;
+    friend class IMClientEvents;
     struct DelegateEntry {
         std::weak_ptr<IMClientDelegate> delegate;
         const IMClientDelegate* identity = nullptr;   // what removeDelegate() compares
@@ -161,7 +292,31 @@ private:
     void notifyDelegates(std::function<void(IMClientDelegate&)> method);
     void kicked();   // the service logged this client out for another device
 
-    std::shared_ptr<IMService> service_;
+    // What the service brings (main loop): messages for the account, a receipt of the peer.
+    // `offline` messages came with the login: stored and announced as a batch.
+    void received(IMMessages messages, bool offline);
+    void receiptArrived(const IMReceipt& receipt);
+    // The link to the service for a login: in process, or the stand-in's when the client is
+    // remote (or the shared one and the setting "IMServiceURL" is set).
+    std::shared_ptr<IMServiceLink> makeLink();
+    // Opens the account's store and reads its conversations.
+    void openStore(const std::string& username);
+    void closeStore();
+    std::shared_ptr<IMConversation> conversationFor(const std::string& chatter, IMConversationType type,
+                                                    bool announce);
+    struct SendJob;
+    void startSend(const IMMessageRef& message);
+    void finishSend(const IMMessageRef& message, std::optional<IMError> error, std::int64_t timestamp);
+    void fetchFile(const IMMessageRef& message, bool thumbnail, FetchCompletion completion);
+    void announceUnread();
+
+    std::shared_ptr<IMService> service_;   // none for a client of the stand-in
+    std::string remoteUrl_;               // the stand-in's IM service, for a remote client
+    std::shared_ptr<IMServiceLink> link_;  // the logged-in link
+    std::shared_ptr<IMStore> store_;
+    std::map<std::string, std::shared_ptr<IMConversation>> conversations_;  // by chatter
+    IMConversations conversationOrder_;                                      // oldest first
+    mutable std::mutex loginMutex_;       // guards loginUser_ for other threads' reads
     std::string appKey_;
     std::string apnsCertName_;
     std::string deviceToken_;
@@ -186,16 +341,28 @@ public:
     // Whether a client is logged in to the account now.
     bool isLoggedIn(const std::string& username) const;
 
-    // --- Conversations (hooks for tests and for the chat screens to come) ---
+    // --- Hooks for tests ---
+    // The conversations of the client logged in to the account (none when nobody is).
     IMConversations conversationsOf(const std::string& username) const;
-    // Adds `count` unread messages from `from` to `to`'s conversation with them, creating the
-    // conversation. A logged-in client of `to` tells its delegates. False (nothing changes) when
-    // `to` has no account or `count` is negative.
+    // Delivers `count` text messages from `from` to `to` ("1", "2", ...): a logged-in client of
+    // `to` stores them in its conversation with `from` (making it) and tells its delegates once
+    // for the batch; for a logged-out account they wait as offline messages. False (nothing
+    // changes) when `to` has no account or `count` is negative.
     bool deliverUnread(const std::string& to, const std::string& from, int count,
                        IMConversationType type = IMConversationType::Chat);
-    // Marks one conversation, or all of them, read.
+    // Delivers one message as the service would (its sender is not checked): to the logged-in
+    // client of its receiver, else kept for that account's next login. A command body makes a
+    // command message. False when the receiver has no account.
+    bool deliver(const IMMessage& message);
+    // Marks one conversation, or all of them, read on the logged-in client of the account.
     void markRead(const std::string& username, const std::string& chatter);
     void markAllRead(const std::string& username);
+    // Messages whose text holds one of these words are refused with 1014.
+    void setRefusedWords(std::vector<std::string> words);
+    // The service drops every exchange while off: sends and fetches fail as not reachable.
+    void setReachable(bool reachable);
+    // Messages waiting for the account's next login.
+    std::size_t offlineCount(const std::string& username) const;
     // The end of the offline messages (and offline command messages) a login brought.
     void finishOfflineMessages(const std::string& username);
     void finishOfflineCmdMessages(const std::string& username);
@@ -209,21 +376,31 @@ public:
 
 private:
     friend class IMClient;
+    friend class InProcessLink;
     struct Account {
         std::string password;
         std::optional<std::string> deviceToken;
-        std::map<std::string, std::shared_ptr<IMConversation>> conversations;  // by chatter
-        std::vector<std::shared_ptr<IMConversation>> order;                    // newest last
+        std::vector<std::string> offline;   // wire texts waiting for the next login, oldest first
     };
+    // What a logged-in client's link sends (main loop; `done` on a later turn).
+    void send(IMClient* client, const std::string& wire, std::function<void(std::optional<IMError>, std::int64_t)> done);
+    void sendReceipt(IMClient* client, const IMReceipt& receipt);
+    std::string upload(std::vector<std::uint8_t> data);
+    const std::vector<std::uint8_t>* file(const std::string& remotePath) const;
 
     std::optional<IMError> checkLogin(const std::string& username, const std::string& password) const;
     void attach(const std::string& username, IMClient* client);
     void detach(IMClient* client);
     IMClient* clientOf(const std::string& username) const;
-    void conversationsChanged(const std::string& username, bool listChanged);
+    // Hands a wire message to the receiver's client on a later turn, or keeps it offline.
+    bool route(const std::string& receiver, std::string wire);
 
     std::map<std::string, Account> accounts_;
     std::map<std::string, IMClient*> logins_;   // account -> the client logged in to it
+    std::map<std::string, std::vector<std::uint8_t>> files_;   // uploads by remote path
+    std::vector<std::string> refusedWords_;
+    bool reachable_ = true;
+    std::uint64_t nextFile_ = 1;
 };
 
 }  // namespace platform::kits

@@ -97,6 +97,7 @@ void Application::receiveLocalNotification(const LocalNotification& notification
 
 bool Application::openURL(const std::string& url) {
     openedURLs_.push_back(url);
+    if (urlOpener_) urlOpener_(url);
     return true;
 }
 
@@ -112,6 +113,7 @@ void Application::reset() {
     delegate_.reset();
     state_ = ApplicationState::Inactive;
     openedURLs_.clear();
+    urlOpener_ = nullptr;
     fetchResults_.clear();
     registeredTypes_ = NotificationTypeNone;
     iconBadge_ = 0;

@@ -128,9 +128,14 @@ public:
     void receiveLocalNotification(const LocalNotification& notification);
 
     // --- What the app asks of the system ---
-    // Opens a URL in another app (a call, the settings): recorded; returns true.
+    // Opens a URL in another app (a call, the settings): recorded, then handed to the URL
+    // opener when one is set; returns true.
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    // Who takes the URLs the app opens: none (tests read openedURLs()); the desktop shell shows
+    // a call it would dial and hands other URLs to the desktop's opener.
+    using URLOpener = std::function<void(const std::string& url)>;
+    void setURLOpener(URLOpener opener) { urlOpener_ = std::move(opener); }
     void registerForRemoteNotifications(unsigned types);
     bool isRegisteredForRemoteNotifications() const { return registeredTypes_ != NotificationTypeNone; }
     unsigned registeredNotificationTypes() const { return registeredTypes_; }
@@ -165,6 +170,7 @@ private:
     std::shared_ptr<ApplicationDelegate> delegate_;
     ApplicationState state_ = ApplicationState::Inactive;
     std::vector<std::string> openedURLs_;
+    URLOpener urlOpener_;
     std::vector<BackgroundFetchResult> fetchResults_;
     unsigned registeredTypes_ = NotificationTypeNone;
     int iconBadge_ = 0;

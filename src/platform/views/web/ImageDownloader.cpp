@@ -1,6 +1,5 @@
 #include "platform/views/web/ImageDownloader.h"
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Cache.h"
+#include "platform/core/Digest.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
@@ -25,12 +25,7 @@ namespace {
 
 // The disk cache's file name of a URL: the hex MD5 of the URL, so any URL makes a safe name.
 std::string fileNameForURL(const std::string& url) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(url.data(), url.size(), digest, &length, EVP_md5(), nullptr);
-    std::string name;
-    for (unsigned int i = 0; i < length; ++i) name += fmt::format("{:02x}", digest[i]);
-    return name;
+    return md5Hex(url);
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const fs::path& path) {

@@ -1,0 +1,199 @@
+// The IM kit's store and its road through the stand-in, each beside an anchor:
+//   - 100,000 messages stored in one conversation: the first page (the 20 newest) and a page
+//     pulled from the middle, read through the kit's store into messages, against plain SQLite
+//     stepping the same 20 rows of the same file with a prepared statement;
+//   - one text's round trip between two IM clients through the stand-in's IM service (sent by
+//     one, received by the other), median and 99th percentile, against plain libcurl doing the
+//     same exchanges (the send, then the other side's events poll).
+// Run a Release build: build/rel/bench/im_bench.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "platform/core/RunLoop.h"
+#include "platform/core/Sandbox.h"
+#include "platform/kits/IMKit.h"
+#include "platform/kits/IMStore.h"
+#include "standin/StandinService.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace platform::kits;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStored = 100'000;
+constexpr int kPage = 20;
+constexpr int kReads = 2'000;
+constexpr int kRoundTrips = 300;
+
+double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+struct Spread {
+    double median, p99;
+};
+
+Spread spread(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]};
+}
+
+template <typename Work>
+Spread timeEach(int times, Work&& work) {
+    std::vector<double> samples;
+    for (int i = 0; i < times; ++i) {
+        const auto start = Clock::now();
+        work(i);
+        samples.push_back(micros(Clock::now() - start));
+    }
+    return spread(std::move(samples));
+}
+
+void storeBench(const fs::path& home) {
+    auto store = IMStore::open(home / "store");
+    store->saveConversation("peer", IMConversationType::Chat);
+    store->inTransaction([&] {
+        for (int i = 0; i < kStored; ++i) {
+            IMMessage m("peer", {std::make_shared<IMTextMessageBody>(IMChatText{"message " + std::to_string(i)})});
+            m.messageId = "m" + std::to_string(i);
+            m.from = i % 2 ? "me" : "peer";
+            m.timestamp = 1'700'000'000'000 + std::int64_t(i) * 1000;
+            store->insert(m);
+        }
+        return true;
+    });
+    const std::int64_t newest = 1'700'000'000'000 + std::int64_t(kStored) * 1000;
+    const std::int64_t middle = 1'700'000'000'000 + std::int64_t(kStored / 2) * 1000;
+
+    const auto first = timeEach(kReads, [&](int) { store->page("peer", newest, kPage); });
+    const auto pulled = timeEach(kReads, [&](int) { store->page("peer", middle, kPage); });
+
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((home / "store" / "messages.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, sender, timestamp, state, bodies, ext FROM messages WHERE chatter = ? AND "
+                       "timestamp < ? ORDER BY timestamp DESC, seq DESC LIMIT ?",
+                       -1, &stmt, nullptr);
+    auto plain = [&](std::int64_t before) {
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, "peer", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(stmt, 2, before);
+        sqlite3_bind_int(stmt, 3, kPage);
+        std::size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) bytes += std::size_t(sqlite3_column_bytes(stmt, 4));
+        return bytes;
+    };
+    const auto plainFirst = timeEach(kReads, [&](int) { plain(newest); });
+    const auto plainPulled = timeEach(kReads, [&](int) { plain(middle); });
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    std::printf("store of %d messages, a page of %d (median / p99, us):\n", kStored, kPage);
+    std::printf("  first page   kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f\n", first.median, first.p99,
+                plainFirst.median, plainFirst.p99);
+    std::printf("  pulled page  kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f\n", pulled.median, pulled.p99,
+                plainPulled.median, plainPulled.p99);
+}
+
+// --- The round trip ---
+
+struct Inbox : IMClientDelegate {
+    int received = 0;
+    void didReceiveMessage(const IMMessageRef&) override { ++received; }
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+std::string curlPost(CURL* curl, const std::string& url, const std::string& body) {
+    std::string reply;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_perform(curl);
+    return reply;
+}
+
+void roundTripBench() {
+    muyou::standin::StandinService service;
+    service.start();
+    std::vector<std::pair<std::string, std::string>> accounts;
+    for (const auto& a : service.accounts())
+        if (!a.personChatId.empty()) accounts.emplace_back(a.personChatId, a.chatpwd);
+    auto& loop = RunLoop::main();
+
+    auto sender = IMClient::makeRemote(service.imBaseURL());
+    auto receiver = IMClient::makeRemote(service.imBaseURL());
+    auto inbox = std::make_shared<Inbox>();
+    receiver->addDelegate(inbox);
+    int logins = 0;
+    sender->asyncLogin(accounts[0].first, accounts[0].second, [&](auto&, auto&) { ++logins; });
+    receiver->asyncLogin(accounts[1].first, accounts[1].second, [&](auto&, auto&) { ++logins; });
+    loop.runUntil([&] { return logins == 2; }, Duration(10));
+
+    const auto kit = timeEach(kRoundTrips, [&](int i) {
+        const int before = inbox->received;
+        sender->asyncSendMessage(std::make_shared<IMMessage>(
+            accounts[1].first, IMMessageBodies{std::make_shared<IMTextMessageBody>(IMChatText{"ping " + std::to_string(i)})}));
+        loop.runUntil([&] { return inbox->received > before; }, Duration(10));
+    });
+    sender->logoff(false);
+    receiver->logoff(false);
+    loop.runUntil([] { return false; }, Duration(0.2));
+
+    // The same exchanges with plain libcurl: log both in, then send and poll by turns.
+    CURL* a = curl_easy_init();
+    CURL* b = curl_easy_init();
+    const auto base = service.imBaseURL();
+    auto session = [&](CURL* curl, const std::pair<std::string, std::string>& account) {
+        auto reply = curlPost(curl, base + "login",
+                              nlohmann::json{{"username", account.first}, {"password", account.second}}.dump());
+        return nlohmann::json::parse(reply)["session"].get<std::string>();
+    };
+    const auto sa = session(a, accounts[0]);
+    const auto sb = session(b, accounts[1]);
+    std::int64_t after = 0;
+    const auto plain = timeEach(kRoundTrips, [&](int i) {
+        nlohmann::json message = {{"id", "plain" + std::to_string(i)}, {"from", accounts[0].first}, {"to", accounts[1].first},
+                                  {"chatType", 0}, {"timestamp", i}, {"bodies", {{{"type", "txt"}, {"text", "ping"}}}}};
+        curlPost(a, base + "send", nlohmann::json{{"session", sa}, {"message", message}}.dump());
+        auto events = nlohmann::json::parse(curlPost(b, base + "events", nlohmann::json{{"session", sb}, {"after", after}}.dump()));
+        for (const auto& e : events["events"]) after = std::max(after, e.value("seq", std::int64_t(0)));
+    });
+    curl_easy_cleanup(a);
+    curl_easy_cleanup(b);
+
+    std::printf("round trip of one text between two clients through the stand-in (median / p99, us):\n");
+    std::printf("  kit %8.1f / %8.1f   plain libcurl %8.1f / %8.1f\n", kit.median, kit.p99, plain.median, plain.p99);
+}
+
+}  // namespace
+
+int main() {
+    const auto home = fs::temp_directory_path() / ("muyou-im-bench-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    Sandbox::setHome(home);
+    storeBench(home);
+    roundTripBench();
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return 0;
+}

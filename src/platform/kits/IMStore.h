@@ -1,0 +1,84 @@
+#pragma once
+// The messages of one IM account on this device: one SQLite file per account in the home
+// folder (Library/IM/<account>/messages.sqlite, the account's name escaped so it is one plain
+// folder name), beside the folder of its attachment files (files/, named by the kit from message
+// ids). Every value reaches SQLite bound, never pasted into a statement. Messages keep their
+// states, flags, bodies and extensions across restarts. A page of messages before a time is read
+// through an index on (conversation, time), so it costs the same however many are stored.
+//
+// Thread-safe: the database connection serialises its use, so the chat screen's worker reads
+// pages while the main thread stores arrivals.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kits/IMMessage.h"
+
+namespace platform {
+class Database;
+}
+
+namespace platform::kits {
+
+class IMStore {
+public:
+    // The account's folder in the current home.
+    static std::filesystem::path folderFor(const std::string& username);
+    // Opens or makes the store in `folder`; a damaged file is set aside and made anew. None
+    // when the folder cannot be made or the file opened.
+    static std::shared_ptr<IMStore> open(const std::filesystem::path& folder);
+    ~IMStore();
+
+    const std::filesystem::path& folder() const { return folder_; }
+    // Where attachment files are kept (made when opened).
+    std::filesystem::path filesFolder() const { return folder_ / "files"; }
+
+    struct StoredConversation {
+        std::string chatter;
+        IMConversationType type = IMConversationType::Chat;
+    };
+    // Every conversation, in the order they were made.
+    std::vector<StoredConversation> conversations();
+    // Records a conversation; nothing when it exists.
+    bool saveConversation(const std::string& chatter, IMConversationType type);
+    bool removeConversation(const std::string& chatter, bool withMessages);
+
+    // Adds a message; false when one of its id is stored already (nothing changes) or it
+    // cannot be written.
+    bool insert(const IMMessage& message);
+    // Writes everything of a stored message again (states, flags, bodies, extension).
+    bool update(const IMMessage& message);
+    bool updateExt(const IMMessage& message);
+    // Sets the read flag of one message, or of every message of a conversation; returns how
+    // many received messages (sender not `me`) turned read (or unread).
+    int setRead(const std::string& messageId, bool read, const std::string& me);
+    int setAllRead(const std::string& chatter, bool read, const std::string& me);
+    bool setReadAcked(const std::string& messageId);
+    // Received messages not read, in one conversation.
+    int unreadCount(const std::string& chatter, const std::string& me);
+
+    // Up to `count` messages of `chatter` stamped before `before` (ms), oldest first.
+    IMMessages page(const std::string& chatter, std::int64_t before, int count);
+    IMMessages all(const std::string& chatter);
+    IMMessageRef latest(const std::string& chatter);
+    IMMessageRef message(const std::string& messageId);
+    bool remove(const std::string& messageId);
+    void removeAll(const std::string& chatter);
+    // How many messages are stored (all conversations).
+    std::int64_t count();
+
+    // Runs `work` in one transaction (many inserts at once).
+    bool inTransaction(const std::function<bool()>& work);
+
+private:
+    IMStore(std::filesystem::path folder, std::unique_ptr<Database> db);
+    std::filesystem::path folder_;
+    std::unique_ptr<Database> db_;
+};
+
+}  // namespace platform::kits

@@ -1,0 +1,227 @@
+#include "platform/kits/IMWire.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Json.h"
+
+namespace platform::kits {
+
+namespace {
+
+struct BodyName {
+    IMMessageBodyType type;
+    const char* name;
+};
+constexpr BodyName kBodyNames[] = {
+    {IMMessageBodyType::Text, "txt"},     {IMMessageBodyType::Image, "img"},   {IMMessageBodyType::Video, "video"},
+    {IMMessageBodyType::Location, "loc"}, {IMMessageBodyType::Voice, "audio"}, {IMMessageBodyType::File, "file"},
+    {IMMessageBodyType::Command, "cmd"},
+};
+
+const char* nameOf(IMMessageBodyType type) {
+    for (const auto& entry : kBodyNames)
+        if (entry.type == type) return entry.name;
+    return "file";
+}
+
+std::optional<IMMessageBodyType> typeNamed(const std::string& name) {
+    for (const auto& entry : kBodyNames)
+        if (name == entry.name) return entry.type;
+    return std::nullopt;
+}
+
+std::string text(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+double number(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+std::int64_t integer(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+bool boolean(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+IMDownloadStatus statusFrom(const Json& object, const char* key, IMDownloadStatus fallback) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) return fallback;
+    const auto value = it->get<int>();
+    return value >= 0 && value <= 3 ? static_cast<IMDownloadStatus>(value) : fallback;
+}
+
+// One body as JSON; `local` adds what stays on this device.
+Json bodyJson(const IMMessageBody& body, bool local) {
+    Json out = Json::object();
+    out["type"] = nameOf(body.messageBodyType());
+    if (auto t = dynamic_cast<const IMTextMessageBody*>(&body)) out["text"] = t->text;
+    if (auto l = dynamic_cast<const IMLocationMessageBody*>(&body)) {
+        out["latitude"] = l->latitude;
+        out["longitude"] = l->longitude;
+        out["address"] = l->address;
+    }
+    if (auto c = dynamic_cast<const IMCommandMessageBody*>(&body)) out["action"] = c->action;
+    if (auto f = dynamic_cast<const IMFileMessageBody*>(&body)) {
+        out["name"] = f->displayName;
+        out["remotePath"] = f->remotePath;
+        out["length"] = f->fileLength;
+        if (local) {
+            out["localPath"] = f->localPath;
+            out["status"] = static_cast<int>(f->attachmentDownloadStatus);
+        }
+    }
+    if (auto v = dynamic_cast<const IMVisualMessageBody*>(&body)) {
+        out["width"] = v->size.width;
+        out["height"] = v->size.height;
+        out["thumbnailWidth"] = v->thumbnailSize.width;
+        out["thumbnailHeight"] = v->thumbnailSize.height;
+        out["thumbnailRemotePath"] = v->thumbnailRemotePath;
+        if (local) {
+            out["thumbnailLocalPath"] = v->thumbnailLocalPath;
+            out["thumbnailStatus"] = static_cast<int>(v->thumbnailDownloadStatus);
+        }
+    }
+    if (auto v = dynamic_cast<const IMVideoMessageBody*>(&body)) out["duration"] = v->duration;
+    if (auto v = dynamic_cast<const IMVoiceMessageBody*>(&body)) out["duration"] = v->duration;
+    return out;
+}
+
+std::shared_ptr<IMMessageBody> bodyFrom(const Json& in, bool local) {
+    if (!in.is_object()) return nullptr;
+    const auto type = typeNamed(text(in, "type"));
+    if (!type) return nullptr;
+    // A received file is not here yet; a stored one says where it is.
+    const auto fileStatus = local ? statusFrom(in, "status", IMDownloadStatus::Pending) : IMDownloadStatus::Pending;
+    auto fill = [&](IMFileMessageBody& f) {
+        f.displayName = text(in, "name");
+        f.remotePath = text(in, "remotePath");
+        f.fileLength = integer(in, "length");
+        f.localPath = local ? text(in, "localPath") : std::string();
+        f.attachmentDownloadStatus = fileStatus;
+    };
+    auto fillVisual = [&](IMVisualMessageBody& v) {
+        fill(v);
+        v.size = {number(in, "width"), number(in, "height")};
+        v.thumbnailSize = {number(in, "thumbnailWidth"), number(in, "thumbnailHeight")};
+        v.thumbnailRemotePath = text(in, "thumbnailRemotePath");
+        v.thumbnailLocalPath = local ? text(in, "thumbnailLocalPath") : std::string();
+        v.thumbnailDownloadStatus =
+            local ? statusFrom(in, "thumbnailStatus", IMDownloadStatus::Pending) : IMDownloadStatus::Pending;
+    };
+    switch (*type) {
+    case IMMessageBodyType::Text:
+        return std::make_shared<IMTextMessageBody>(IMChatText{text(in, "text")});
+    case IMMessageBodyType::Location:
+        return std::make_shared<IMLocationMessageBody>(
+            IMChatLocation{number(in, "latitude"), number(in, "longitude"), text(in, "address")});
+    case IMMessageBodyType::Command:
+        return std::make_shared<IMCommandMessageBody>(text(in, "action"));
+    case IMMessageBodyType::Image: {
+        auto body = std::make_shared<IMImageMessageBody>();
+        fillVisual(*body);
+        return body;
+    }
+    case IMMessageBodyType::Video: {
+        auto body = std::make_shared<IMVideoMessageBody>();
+        fillVisual(*body);
+        body->duration = static_cast<int>(integer(in, "duration"));
+        return body;
+    }
+    case IMMessageBodyType::Voice: {
+        auto body = std::make_shared<IMVoiceMessageBody>();
+        fill(*body);
+        body->duration = static_cast<int>(integer(in, "duration"));
+        body->chatVoice = std::make_shared<IMChatVoice>(IMChatVoice{body->localPath, body->displayName, body->duration});
+        return body;
+    }
+    case IMMessageBodyType::File: {
+        auto body = std::make_shared<IMFileMessageBody>();
+        fill(*body);
+        return body;
+    }
+    }
+    return nullptr;
+}
+
+Json bodiesJson(const IMMessageBodies& bodies, bool local) {
+    Json out = Json::array();
+    for (const auto& body : bodies)
+        if (body) out.push_back(bodyJson(*body, local));
+    return out;
+}
+
+std::optional<IMMessageBodies> bodiesFrom(const Json& in, bool local) {
+    if (!in.is_array()) return std::nullopt;
+    IMMessageBodies bodies;
+    for (const auto& item : in) {
+        auto body = bodyFrom(item, local);
+        if (!body) return std::nullopt;
+        bodies.push_back(std::move(body));
+    }
+    return bodies;
+}
+
+}  // namespace
+
+std::string toWire(const IMMessage& message) {
+    Json out = Json::object();
+    out["id"] = message.messageId;
+    out["from"] = message.from;
+    out["to"] = message.to;
+    out["chatType"] = static_cast<int>(message.messageType);
+    out["timestamp"] = message.timestamp;
+    out["encrypted"] = message.requireEncryption;
+    if (message.ext) out["ext"] = *message.ext;
+    out["bodies"] = bodiesJson(message.messageBodies, false);
+    return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+IMMessageRef fromWire(const std::string& wire) {
+    auto parsed = JSONObject(std::string_view(wire));
+    if (!parsed || !parsed->is_object()) return nullptr;
+    const Json& in = *parsed;
+    auto message = std::make_shared<IMMessage>();
+    message->messageId = text(in, "id");
+    message->from = text(in, "from");
+    message->to = text(in, "to");
+    if (message->messageId.empty() || message->from.empty() || message->to.empty()) return nullptr;
+    const auto chatType = integer(in, "chatType");
+    if (chatType < 0 || chatType > 2) return nullptr;
+    message->messageType = static_cast<IMConversationType>(chatType);
+    message->conversationChatter = message->messageType == IMConversationType::Chat ? message->from : message->to;
+    message->timestamp = integer(in, "timestamp");
+    message->requireEncryption = boolean(in, "encrypted");
+    if (auto ext = in.find("ext"); ext != in.end() && ext->is_object()) message->ext = std::make_shared<const Json>(*ext);
+    auto bodies = in.find("bodies");
+    auto parsedBodies = bodies == in.end() ? std::nullopt : bodiesFrom(*bodies, false);
+    if (!parsedBodies) return nullptr;
+    message->messageBodies = std::move(*parsedBodies);
+    message->deliveryState = IMDeliveryState::Delivered;
+    return message;
+}
+
+std::string bodiesToText(const IMMessageBodies& bodies) { return bodiesJson(bodies, true).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::optional<IMMessageBodies> bodiesFromText(const std::string& stored) {
+    auto parsed = JSONObject(std::string_view(stored));
+    if (!parsed) return std::nullopt;
+    return bodiesFrom(*parsed, true);
+}
+
+std::string searchableText(const IMMessage& message) {
+    std::string out;
+    for (const auto& body : message.messageBodies) {
+        if (auto t = std::dynamic_pointer_cast<IMTextMessageBody>(body)) out += t->text + "\n";
+        if (auto l = std::dynamic_pointer_cast<IMLocationMessageBody>(body)) out += l->address + "\n";
+    }
+    return out;
+}
+
+}  // namespace platform::kits

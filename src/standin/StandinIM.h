@@ -1,0 +1,66 @@
+#pragma once
+// The stand-in's IM service: the protocol of platform/kits/IMRemote.h, under "/im/" beside the
+// API, so that two running apps can talk. Accounts are the stand-in users' IM ids and their IM
+// passwords, looked up in the service's own state. Each login opens a session (a random token);
+// a second login to an account ends the first session, whose event poll hears "kicked". A
+// message's sender must be the account of the session that sends it, its receiver an account;
+// its text is checked against the word list (the setting "StandinIMRefusedWords", words
+// separated by ","; refused with code 1014). A message is delivered (the sender hears state 2)
+// once it is stored for the receiver: in the receiver's session's events when one is open, else
+// kept for the receiver's next login. Files uploaded are kept in memory and fetched by their
+// remote path with a session. Nothing of a message's content, a password or a session token is
+// logged.
+//
+// Include only in the service's own sources: it brings in httplib.h.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace muyou::standin {
+
+struct StandinIMOptions {
+    // The IM password of an IM id, none when no user has that id. Called with no lock of ours held.
+    std::function<std::optional<std::string>(const std::string& imId)> passwordOf;
+    std::vector<std::string> refusedWords = defaultRefusedWords();
+    // How long an events poll waits for an event before it is answered empty.
+    std::chrono::milliseconds pollWait{15'000};
+    // The most bytes one uploaded file may have.
+    std::size_t maxFileBytes = 8 * 1024 * 1024;
+
+    static std::vector<std::string> defaultRefusedWords();
+};
+
+class StandinIM {
+public:
+    static constexpr const char* kPath = "/im/";
+
+    explicit StandinIM(StandinIMOptions options);
+    ~StandinIM();
+    StandinIM(const StandinIM&) = delete;
+    StandinIM& operator=(const StandinIM&) = delete;
+
+    // Answers a POST to kPath + `name`.
+    void answer(const std::string& name, const httplib::Request& request, httplib::Response& response);
+    // Answers every waiting poll at once and refuses new ones: the server is stopping.
+    void stop();
+    // Starts taking polls again after a stop.
+    void restart();
+
+    // Messages kept for an account's next login.
+    std::size_t offlineCount(const std::string& imId) const;
+    // Whether a session of the account is open.
+    bool isLoggedIn(const std::string& imId) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace muyou::standin

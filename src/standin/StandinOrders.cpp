@@ -1,0 +1,253 @@
+// The stand-in's orders: bookings of one user by another, each seen from both sides, answered,
+// cancelled and deleted by the rules below. Every value reaches SQLite bound.
+
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+
+#include "standin/StandinState.h"
+
+namespace muyou::standin {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kOrderTable = R"(
+CREATE TABLE IF NOT EXISTS orders(
+    id INTEGER PRIMARY KEY,
+    booker INTEGER NOT NULL,           -- the account that booked
+    booked INTEGER NOT NULL,           -- the account that was booked ("jid")
+    offer TEXT NOT NULL,               -- "lenId"
+    skill TEXT NOT NULL,
+    day TEXT NOT NULL,                 -- "reservationdate", yyyy-MM-dd
+    time TEXT NOT NULL,                -- "reservationtime", HH:mm
+    place TEXT NOT NULL,
+    phone TEXT NOT NULL,               -- the booker's contact phone
+    willing INTEGER NOT NULL,          -- fen per hour
+    ask TEXT NOT NULL,
+    status INTEGER NOT NULL DEFAULT 0, -- 0 pending, 1 agreed, 2 refused
+    canceled INTEGER NOT NULL DEFAULT 0,  -- 0 standing, 2 by the booker, 1 by the booked user
+    hidden_by_booker INTEGER NOT NULL DEFAULT 0,
+    hidden_by_booked INTEGER NOT NULL DEFAULT 0);
+)";
+
+constexpr const char* kOrderColumns =
+    "id, booker, booked, offer, skill, day, time, place, phone, willing, ask, status, canceled";
+
+std::string orderField(const StandinState::OrderFields& fields, const char* name) {
+    const auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+}
+
+// A whole decimal number, or none.
+std::optional<std::int64_t> wholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The moment of a date and time of day in the local zone, none when they are malformed.
+std::optional<std::time_t> appointmentTime(const std::string& day, const std::string& time) {
+    std::tm parts{};
+    std::istringstream in(day + " " + time);
+    in >> std::get_time(&parts, "%Y-%m-%d %H:%M");
+    if (in.fail()) return std::nullopt;
+    parts.tm_isdst = -1;
+    const auto when = std::mktime(&parts);
+    if (when == -1) return std::nullopt;
+    return when;
+}
+
+bool hasPassed(const platform::DatabaseRow& order, platform::WallTime now) {
+    const auto when = appointmentTime(order.text("day").value_or(""), order.text("time").value_or(""));
+    const auto nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    return when && *when <= nowSeconds;
+}
+
+json recordValue(const json& record, const char* key, json fallback) {
+    const auto it = record.find(key);
+    return it == record.end() || it->is_null() ? fallback : *it;
+}
+
+}  // namespace
+
+void StandinState::createOrderTable() { db_->executeScript(kOrderTable); }
+
+std::optional<Account> StandinState::findById(std::int64_t id) const {
+    return oneAccount("SELECT record, salt, hash, iterations FROM accounts WHERE id = ?", {id});
+}
+
+std::optional<platform::DatabaseRow> StandinState::findOrder(const std::string& orderid) const {
+    const auto id = wholeNumber(orderid);
+    if (!id) return std::nullopt;
+    auto found = rows((std::string("SELECT ") + kOrderColumns + " FROM orders WHERE id = ?").c_str(), {*id});
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+json StandinState::orderAsSeen(const platform::DatabaseRow& order, bool booker, platform::WallTime now) const {
+    const auto bookerId = order.integer("booker").value_or(0);
+    const auto bookedId = order.integer("booked").value_or(0);
+    const auto other = findById(booker ? bookedId : bookerId);
+    const json record = other ? other->record : json::object();
+    const auto canceled = order.integer("canceled").value_or(0);
+    const auto offer = order.text("offer").value_or("");
+    const auto offerId = wholeNumber(offer);
+    // The booker sees the booked user's own phone; the booked user the phone the booker gave.
+    const json phone = booker ? recordValue(record, "phone", "") : json(order.text("phone").value_or(""));
+    return json{
+        {"orderid", order.integer("id").value_or(0)},
+        {"status", order.integer("status").value_or(0)},
+        {"canceled", canceled},
+        {"endtime", canceled == 0 && hasPassed(order, now) ? 1 : 0},
+        {"deleted", 0},
+        {"type", recordValue(record, "type", 0)},
+        {"useid", booker ? bookedId : bookerId},
+        {"jid", bookedId},
+        {"yid", bookerId},
+        {"lenId", offerId ? json(*offerId) : json(offer)},
+        {"rentalrange", recordValue(record, "rentalrange", "")},
+        {"nickname", recordValue(record, "nickname", "")},
+        {"headPhotoUrl", recordValue(record, "headPhotoUrl", "")},
+        {"gender", recordValue(record, "gender", 0)},
+        {"age", recordValue(record, "age", 0)},
+        {"area", recordValue(record, "area", "")},
+        {"mivuid", recordValue(record, "mivuid", booker ? bookedId : bookerId)},
+        {"friendCount", recordValue(record, "friendCount", 0)},
+        {"wechartAccount", recordValue(record, "wechartAccount", "")},
+        {"phone", phone},
+        {"willing", order.integer("willing").value_or(0)},
+        {"skill", order.text("skill").value_or("")},
+        {"reservation", order.text("place").value_or("")},
+        {"reservationdate", order.text("day").value_or("")},
+        {"reservationtime", order.text("time").value_or("")},
+        {"ask", order.text("ask").value_or("")},
+    };
+}
+
+Outcome StandinState::insertOrder(const std::string& token, const OrderFields& fields, platform::WallTime now) {
+    return transaction([&] {
+        const auto account = findBySession(token, now);
+        if (!account) return Outcome::BadToken;
+        const auto booked = wholeNumber(orderField(fields, "jid"));
+        if (!booked || *booked == account->id() || !findById(*booked)) return Outcome::BadOrder;
+        const auto day = orderField(fields, "reservationdate");
+        const auto time = orderField(fields, "reservationtime");
+        if (!appointmentTime(day, time)) return Outcome::BadOrder;
+        const auto willing = wholeNumber(orderField(fields, "willing"));
+        if (!willing || *willing >= 500000) return Outcome::BadOrder;
+        if (!isPhoneNumber(orderField(fields, "phone"))) return Outcome::BadPhone;
+        auto skill = orderField(fields, "skill");
+        if (skill.empty()) skill = "可以租";
+        execute("INSERT INTO orders(booker, booked, offer, skill, day, time, place, phone, willing, ask) "
+                "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {account->id(), *booked, orderField(fields, "lenId"), skill, day, time, orderField(fields, "reservation"),
+                 orderField(fields, "phone"), *willing, orderField(fields, "ask")});
+        return Outcome::Ok;
+    });
+}
+
+Outcome StandinState::ordersOf(const std::string& token, bool booker, std::int64_t from,
+                               std::optional<std::int64_t> pageSize, platform::WallTime now, json* list) {
+    const auto account = findBySession(token, now);
+    if (!account) return Outcome::BadToken;
+    const std::string sql = std::string("SELECT ") + kOrderColumns + " FROM orders WHERE " +
+                            (booker ? "booker = ? AND hidden_by_booker = 0" : "booked = ? AND hidden_by_booked = 0") +
+                            " ORDER BY id DESC LIMIT ? OFFSET ?";
+    *list = json::array();
+    for (const auto& row : rows(sql.c_str(), {account->id(), pageSize.value_or(-1), std::max<std::int64_t>(from, 0)})) {
+        list->push_back(orderAsSeen(row, booker, now));
+    }
+    return Outcome::Ok;
+}
+
+Outcome StandinState::orderDetail(const std::string& token, bool booker, const std::string& orderid,
+                                  platform::WallTime now, json* user) {
+    const auto account = findBySession(token, now);
+    if (!account) return Outcome::BadToken;
+    const auto found = findOrder(orderid);
+    if (!found) return Outcome::OrderUnknown;
+    const auto& order = *found;
+    if (order.integer(booker ? "booker" : "booked") != account->id()) return Outcome::OrderUnknown;
+    json seen = orderAsSeen(order, booker, now);
+    json shown = json::object();
+    for (const char* key : {"headPhotoUrl", "nickname", "age", "phone", "gender", "mivuid", "reservationdate",
+                            "reservationtime", "area", "wechartAccount", "willing", "reservation", "ask", "skill",
+                            "friendCount", "useid", "type", "status"}) {
+        shown[key] = seen[key];
+    }
+    if (!booker) {
+        shown["orderid"] = seen["orderid"];
+        shown["canceled"] = seen["canceled"];
+    }
+    *user = std::move(shown);
+    return Outcome::Ok;
+}
+
+Outcome StandinState::answerOrder(const std::string& token, const std::string& status, const std::string& orderid,
+                                  const std::string& sendId, platform::WallTime now) {
+    return transaction([&] {
+        const auto account = findBySession(token, now);
+        if (!account) return Outcome::BadToken;
+        if (status != "1" && status != "2") return Outcome::BadOrder;
+        const auto found = findOrder(orderid);
+        if (!found) return Outcome::OrderUnknown;
+        const auto& order = *found;
+        const auto id = order.integer("id").value_or(0);
+        if (order.integer("booked") != account->id()) return Outcome::OrderWrongSide;
+        if (!sendId.empty() && wholeNumber(sendId) != order.integer("booker")) return Outcome::OrderWrongSide;
+        if (order.integer("status") != 0 || order.integer("canceled") != 0 || hasPassed(order, now)) {
+            return Outcome::OrderWrongState;
+        }
+        execute("UPDATE orders SET status = ? WHERE id = ?", {std::int64_t{status == "1" ? 1 : 2}, id});
+        return Outcome::Ok;
+    });
+}
+
+Outcome StandinState::cancelOrder(const std::string& token, const std::string& orderid, const std::string& type,
+                                  platform::WallTime now) {
+    return transaction([&] {
+        const auto account = findBySession(token, now);
+        if (!account) return Outcome::BadToken;
+        if (type != "1" && type != "2") return Outcome::BadOrder;
+        const bool byBooker = type == "2";
+        const auto found = findOrder(orderid);
+        if (!found) return Outcome::OrderUnknown;
+        const auto& order = *found;
+        const auto id = order.integer("id").value_or(0);
+        if (order.integer(byBooker ? "booker" : "booked") != account->id()) return Outcome::OrderWrongSide;
+        const auto status = order.integer("status").value_or(0);
+        const bool cancellable = byBooker ? (status == 0 || status == 1) : status == 1;
+        if (!cancellable || order.integer("canceled") != 0 || hasPassed(order, now)) return Outcome::OrderWrongState;
+        execute("UPDATE orders SET canceled = ? WHERE id = ?", {std::int64_t{byBooker ? 2 : 1}, id});
+        return Outcome::Ok;
+    });
+}
+
+Outcome StandinState::deleteOrder(const std::string& token, const std::string& type, const std::string& orderid,
+                                  platform::WallTime now) {
+    return transaction([&] {
+        const auto account = findBySession(token, now);
+        if (!account) return Outcome::BadToken;
+        if (type != "1" && type != "2") return Outcome::BadOrder;
+        const bool byBooker = type == "2";
+        const auto found = findOrder(orderid);
+        if (!found) return Outcome::OrderUnknown;
+        const auto& order = *found;
+        const auto id = order.integer("id").value_or(0);
+        if (order.integer(byBooker ? "booker" : "booked") != account->id()) return Outcome::OrderWrongSide;
+        const bool finished = order.integer("status") == 2 || order.integer("canceled") != 0 || hasPassed(order, now);
+        if (!finished) return Outcome::OrderWrongState;
+        execute(byBooker ? "UPDATE orders SET hidden_by_booker = 1 WHERE id = ?"
+                         : "UPDATE orders SET hidden_by_booked = 1 WHERE id = ?",
+                {id});
+        return Outcome::Ok;
+    });
+}
+
+}  // namespace muyou::standin

@@ -1,0 +1,531 @@
+// Messages of the IM kit between two clients of one in-process service: sending, delivery,
+// receipts, attachments, refusals, offline messages, and the store that keeps them.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Json.h"
+#include "platform/kits/IMKit.h"
+#include "platform/kits/IMStore.h"
+#include "platform/kits/IMWire.h"
+#include "platform/kits/KitJournal.h"
+#include "platform/media/Image.h"
+#include "platform/testing/Fixture.h"
+
+using namespace platform::kits;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything a chat screen hears, in order.
+struct ChatEar : IMClientDelegate {
+    std::vector<std::string> heard;
+    IMMessages received, sent, offline, commands, attachments;
+    std::vector<IMReceipt> receipts;
+    std::vector<std::pair<std::string, IMError>> errors;   // message id, error
+    std::vector<std::optional<IMError>> sendErrors;
+
+    void didSendMessage(const IMMessageRef& m, const std::optional<IMError>& e) override {
+        heard.push_back("sent");
+        sent.push_back(m);
+        sendErrors.push_back(e);
+    }
+    void didReceiveMessage(const IMMessageRef& m) override {
+        heard.push_back("message");
+        received.push_back(m);
+    }
+    void didReceiveCmdMessage(const IMMessageRef& m) override {
+        heard.push_back("command");
+        commands.push_back(m);
+    }
+    void didReceiveHasReadResponse(const IMReceipt& r) override {
+        heard.push_back("receipt");
+        receipts.push_back(r);
+    }
+    void didMessageAttachmentsStatusChanged(const IMMessageRef& m, const std::optional<IMError>&) override {
+        heard.push_back("attachment");
+        attachments.push_back(m);
+    }
+    void didReceiveMessageId(const std::string& id, const std::string&, const IMError& e) override {
+        heard.push_back("error");
+        errors.emplace_back(id, e);
+    }
+    void didReceiveOfflineMessages(const IMMessages& list) override {
+        heard.push_back("offline");
+        offline.insert(offline.end(), list.begin(), list.end());
+    }
+    void didReceiveOfflineCmdMessages(const IMMessages& list) override {
+        heard.push_back("offlineCmd");
+        commands.insert(commands.end(), list.begin(), list.end());
+    }
+};
+
+IMMessageRef textTo(const std::string& to, const std::string& text) {
+    return std::make_shared<IMMessage>(to, IMMessageBodies{std::make_shared<IMTextMessageBody>(IMChatText{text})});
+}
+
+std::string textOf(const IMMessageRef& message) {
+    auto body = message ? std::dynamic_pointer_cast<IMTextMessageBody>(message->firstBody()) : nullptr;
+    return body ? body->text : "<no text>";
+}
+
+// The quantisation tables (DQT segments) of a JPEG, in file order.
+std::vector<std::vector<std::uint8_t>> quantisationTables(const std::vector<std::uint8_t>& jpeg) {
+    std::vector<std::vector<std::uint8_t>> tables;
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const int marker = jpeg[at + 1];
+        const std::size_t length = (std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3];
+        if (marker == 0xDB) tables.emplace_back(jpeg.begin() + long(at + 4), jpeg.begin() + long(at + 2 + length));
+        if (marker == 0xDA) break;
+        at += 2 + length;
+    }
+    return tables;
+}
+
+// A small colour JPEG written by libjpeg itself at `quality` (0..100): the tables to expect.
+std::vector<std::uint8_t> libjpegReference(int quality) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(8 * 3, 128);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&info);
+    free(out);
+    return bytes;
+}
+
+std::vector<std::uint8_t> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class IMMessages_ : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        service->registerAccount("alice", "pa");
+        service->registerAccount("bob", "pb");
+        login(alice, "alice", "pa");
+        login(bob, "bob", "pb");
+        alice->addDelegate(aliceEar);
+        bob->addDelegate(bobEar);
+    }
+
+    void login(const std::shared_ptr<IMClient>& client, const std::string& user, const std::string& pwd) {
+        bool done = false;
+        client->asyncLogin(user, pwd, [&](const IMLoginInfo&, const std::optional<IMError>& e) {
+            EXPECT_FALSE(e.has_value());
+            done = true;
+        });
+        loop().runUntilIdle();
+        ASSERT_TRUE(done);
+    }
+
+    // Sends a text from alice to bob and lets both sides hear the outcome.
+    IMMessageRef aliceSends(const std::string& text) {
+        auto message = alice->asyncSendMessage(textTo("bob", text));
+        loop().runUntilIdle();
+        return message;
+    }
+
+    std::shared_ptr<IMService> service = IMService::make();
+    std::shared_ptr<IMClient> alice = IMClient::make(service);
+    std::shared_ptr<IMClient> bob = IMClient::make(service);
+    std::shared_ptr<ChatEar> aliceEar = std::make_shared<ChatEar>();
+    std::shared_ptr<ChatEar> bobEar = std::make_shared<ChatEar>();
+};
+
+TEST_F(IMMessages_, aSendReturnsTheStoredMessageAtOnceAndTheOutcomeComesLater) {
+    auto message = alice->asyncSendMessage(textTo("bob", "hello"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->messageId.empty());
+    EXPECT_EQ(message->from, "alice");
+    EXPECT_EQ(message->conversationChatter, "bob");
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+    EXPECT_GT(message->timestamp, 0);
+    auto conversation = alice->conversationForChatter("bob");
+    ASSERT_NE(conversation, nullptr);
+    auto latest = conversation->latestMessage();
+    ASSERT_NE(latest, nullptr) << "in the conversation from the moment the send returns";
+    EXPECT_EQ(latest->messageId, message->messageId);
+    EXPECT_TRUE(aliceEar->heard.empty()) << "nothing is told inside the call";
+
+    loop().runUntilIdle();
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
+    ASSERT_EQ(aliceEar->sent.size(), 1u);
+    EXPECT_EQ(aliceEar->sent[0], message) << "the very message the send returned";
+    EXPECT_EQ(aliceEar->sendErrors[0], std::nullopt);
+    EXPECT_EQ(conversation->latestMessage()->deliveryState, IMDeliveryState::Delivered) << "the store follows";
+
+    ASSERT_EQ(bobEar->received.size(), 1u);
+    const auto& arrived = bobEar->received[0];
+    EXPECT_EQ(arrived->messageId, message->messageId);
+    EXPECT_EQ(arrived->from, "alice");
+    EXPECT_EQ(arrived->conversationChatter, "alice");
+    EXPECT_EQ(textOf(arrived), "hello");
+    EXPECT_EQ(bob->conversationForChatter("alice")->unreadMessagesCount(), 1);
+    EXPECT_EQ(alice->conversationForChatter("bob")->unreadMessagesCount(), 0) << "my own messages are read";
+}
+
+TEST_F(IMMessages_, theReceiverHearsTheNewConversationThenTheUnreadCount) {
+    struct Order : IMClientDelegate {
+        std::vector<std::string> heard;
+        void didReceiveMessage(const IMMessageRef&) override { heard.push_back("message"); }
+        void didUpdateConversationList(const IMConversations&) override { heard.push_back("list"); }
+        void didUnreadMessagesCountChanged() override { heard.push_back("unread"); }
+    };
+    auto order = std::make_shared<Order>();
+    bob->addDelegate(order);
+    aliceSends("one");
+    aliceSends("two");
+    EXPECT_EQ(order->heard, (std::vector<std::string>{"message", "list", "unread", "message", "unread"}));
+}
+
+TEST_F(IMMessages_, aReadReceiptReachesTheSenderOnceAndNeverForMyOwnMessages) {
+    auto message = aliceSends("read me");
+    ASSERT_EQ(bobEar->received.size(), 1u);
+    auto arrived = bobEar->received[0];
+
+    bob->sendReadAckForMessage(arrived);
+    EXPECT_TRUE(arrived->isReadAcked) << "marked at once, so a second moment does not send again";
+    bob->sendReadAckForMessage(arrived);
+    loop().runUntilIdle();
+    ASSERT_EQ(aliceEar->receipts.size(), 1u);
+    EXPECT_EQ(aliceEar->receipts[0].chatId, message->messageId);
+    EXPECT_EQ(aliceEar->receipts[0].from, "bob");
+    EXPECT_TRUE(alice->conversationForChatter("bob")->loadMessageWithId(message->messageId)->isReadAcked);
+    EXPECT_TRUE(bob->conversationForChatter("alice")->loadMessageWithId(message->messageId)->isReadAcked);
+
+    // Alice acknowledging her own message sends nothing.
+    bobEar->receipts.clear();
+    alice->sendReadAckForMessage(message);
+    loop().runUntilIdle();
+    EXPECT_TRUE(bobEar->receipts.empty());
+}
+
+TEST_F(IMMessages_, refusedContentFailsWith1014ToldBeforeTheSendResultAndNeverArrives) {
+    service->setRefusedWords({"违禁"});
+    auto message = aliceSends("这是违禁的话");
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
+    EXPECT_EQ(aliceEar->heard, (std::vector<std::string>{"error", "sent"}));
+    ASSERT_EQ(aliceEar->errors.size(), 1u);
+    EXPECT_EQ(aliceEar->errors[0].first, message->messageId);
+    EXPECT_EQ(aliceEar->errors[0].second.errorCode(), 1014);
+    EXPECT_EQ(alice->conversationForChatter("bob")->latestMessage()->deliveryState, IMDeliveryState::Failed);
+    EXPECT_TRUE(bobEar->received.empty());
+
+    // Other words pass.
+    aliceSends("这句可以");
+    EXPECT_EQ(bobEar->received.size(), 1u);
+}
+
+TEST_F(IMMessages_, aSendWhileTheServiceIsUnreachableFailsAndAResendOfTheSameMessageDelivers) {
+    service->setReachable(false);
+    auto message = aliceSends("are you there");
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
+    ASSERT_EQ(aliceEar->sendErrors.size(), 1u);
+    ASSERT_TRUE(aliceEar->sendErrors[0].has_value());
+    EXPECT_EQ(aliceEar->sendErrors[0]->code, IMErrorCode::ServerNotReachable);
+    EXPECT_TRUE(aliceEar->errors.empty()) << "no error by message id: the service never took it";
+
+    service->setReachable(true);
+    const auto id = message->messageId;
+    alice->asyncResendMessage(message);
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+    loop().runUntilIdle();
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(message->messageId, id);
+    ASSERT_EQ(bobEar->received.size(), 1u);
+    EXPECT_EQ(bobEar->received[0]->messageId, id);
+    EXPECT_EQ(alice->conversationForChatter("bob")->loadAllMessages().size(), 1u) << "a resend is not a second message";
+}
+
+TEST_F(IMMessages_, aMessageForALoggedOutAccountWaitsAndComesAsOfflineAtItsNextLogin) {
+    ASSERT_FALSE(bob->logoff(false).has_value());
+    auto message = aliceSends("while you were away");
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered) << "stored for the peer";
+    EXPECT_EQ(service->offlineCount("bob"), 1u);
+    EXPECT_TRUE(bobEar->heard.empty());
+
+    login(bob, "bob", "pb");
+    loop().runUntilIdle();
+    EXPECT_EQ(bobEar->heard, (std::vector<std::string>{"offline"}));
+    ASSERT_EQ(bobEar->offline.size(), 1u);
+    EXPECT_EQ(bobEar->offline[0]->messageId, message->messageId);
+    EXPECT_TRUE(bobEar->offline[0]->isOfflineMessage);
+    EXPECT_EQ(service->offlineCount("bob"), 0u);
+    EXPECT_EQ(bob->conversationForChatter("alice")->unreadMessagesCount(), 1);
+    EXPECT_EQ(textOf(bob->conversationForChatter("alice")->latestMessage()), "while you were away");
+}
+
+TEST_F(IMMessages_, commandMessagesAreHeardButNotStored) {
+    IMMessage command("bob", {std::make_shared<IMCommandMessageBody>("refresh")});
+    command.from = "alice";
+    ASSERT_TRUE(service->deliver(command));
+    loop().runUntilIdle();
+    ASSERT_EQ(bobEar->commands.size(), 1u);
+    EXPECT_EQ(bobEar->commands[0]->bodyType(), IMMessageBodyType::Command);
+    EXPECT_EQ(bobEar->commands[0]->conversationChatter, "alice");
+    EXPECT_TRUE(bobEar->received.empty());
+    EXPECT_EQ(bob->totalUnreadCount(), 0);
+    EXPECT_FALSE(service->deliver(IMMessage("nobody", {std::make_shared<IMCommandMessageBody>("x")})));
+}
+
+TEST_F(IMMessages_, anImageGoesAsAJpegOfItsQualityWithAThumbnailAndThePeerFetchesIt) {
+    auto picture = platform::Image::solid(platform::Color{200, 60, 30, 255}, {400, 300});
+    auto options = std::make_shared<IMImageOptions>();
+    options->compressionQuality = 0.6;
+    auto body = std::make_shared<IMImageMessageBody>(IMChatImage{picture, "image.jpg", options});
+    auto message = alice->asyncSendMessage(std::make_shared<IMMessage>("bob", IMMessageBodies{body}));
+    EXPECT_EQ(body->displayName, "image.jpg");
+    EXPECT_EQ(body->size, (platform::Size{400, 300}));
+    EXPECT_LE(std::max(body->thumbnailSize.width, body->thumbnailSize.height), 200);
+    ASSERT_TRUE(fs::exists(body->localPath));
+    ASSERT_TRUE(fs::exists(body->thumbnailLocalPath));
+    loop().runUntilIdle();
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_FALSE(body->remotePath.empty());
+
+    ASSERT_EQ(bobEar->received.size(), 1u);
+    auto arrived = bobEar->received[0];
+    auto image = std::dynamic_pointer_cast<IMImageMessageBody>(arrived->firstBody());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->displayName, "image.jpg");
+    EXPECT_EQ(image->size, (platform::Size{400, 300}));
+    // The thumbnail comes by itself; the picture waits to be opened.
+    EXPECT_EQ(image->thumbnailDownloadStatus, IMDownloadStatus::Successed);
+    EXPECT_TRUE(fs::exists(image->thumbnailLocalPath));
+    EXPECT_EQ(image->attachmentDownloadStatus, IMDownloadStatus::Pending);
+    EXPECT_TRUE(image->localPath.empty());
+
+    bob->asyncFetchMessage(arrived);
+    EXPECT_EQ(image->attachmentDownloadStatus, IMDownloadStatus::Downloading);
+    loop().runUntilIdle();
+    EXPECT_EQ(image->attachmentDownloadStatus, IMDownloadStatus::Successed);
+    const auto received = readAll(image->localPath);
+    EXPECT_EQ(received, readAll(body->localPath)) << "the peer has the very file that went up";
+    ASSERT_FALSE(quantisationTables(received).empty());
+    EXPECT_EQ(quantisationTables(received), quantisationTables(libjpegReference(60)));
+    EXPECT_NE(quantisationTables(received), quantisationTables(libjpegReference(61))) << "the tables tell qualities apart";
+    EXPECT_EQ(bob->conversationForChatter("alice")->loadMessageWithId(arrived->messageId)->firstBody() ? 1 : 0, 1);
+    auto stored = std::dynamic_pointer_cast<IMImageMessageBody>(
+        bob->conversationForChatter("alice")->loadMessageWithId(arrived->messageId)->firstBody());
+    EXPECT_EQ(stored->localPath, image->localPath) << "the store remembers where the file is";
+    EXPECT_EQ(stored->attachmentDownloadStatus, IMDownloadStatus::Successed);
+}
+
+TEST_F(IMMessages_, aFetchedFileIsNamedByTheKitWhateverTheIdAndPathsThePeerSent) {
+    // A peer's message whose id and names try to reach outside the account's folder.
+    auto voice = std::make_shared<IMVoiceMessageBody>(std::make_shared<IMChatVoice>(IMChatVoice{"", "../../escape.amr", 3}));
+    IMMessage upload("bob", {voice});
+    upload.messageId = "../../../escape";
+    upload.from = "alice";
+    // The file goes up with a voice alice sends, so the service holds it.
+    const auto folder = fs::path(home()) / "voice-source.amr";
+    { std::ofstream(folder) << "#!AMR\n"; }
+    auto realVoice = std::make_shared<IMVoiceMessageBody>(std::make_shared<IMChatVoice>(IMChatVoice{folder.string(), "audio", 3}));
+    alice->asyncSendMessage(std::make_shared<IMMessage>("bob", IMMessageBodies{realVoice}));
+    loop().runUntilIdle();
+    ASSERT_FALSE(realVoice->remotePath.empty());
+    voice->remotePath = realVoice->remotePath;
+    ASSERT_TRUE(service->deliver(upload));
+    loop().runUntilIdle();
+
+    auto arrived = std::find_if(bobEar->received.begin(), bobEar->received.end(),
+                                [](const IMMessageRef& m) { return m->messageId == "../../../escape"; });
+    ASSERT_NE(arrived, bobEar->received.end());
+    auto body = std::dynamic_pointer_cast<IMVoiceMessageBody>((*arrived)->firstBody());
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->attachmentDownloadStatus, IMDownloadStatus::Successed) << "a voice comes by itself";
+    const fs::path path = body->localPath;
+    EXPECT_EQ(path.parent_path(), bob->store()->filesFolder());
+    EXPECT_EQ(path.filename().string().find(".."), std::string::npos);
+    EXPECT_EQ(path.extension(), ".amr");
+    EXPECT_EQ(body->chatVoice->localPath, body->localPath);
+    EXPECT_FALSE(fs::exists(fs::path(home()) / "escape")) << "nothing was written outside";
+    EXPECT_EQ(readAll(path.string()), readAll(folder.string()));
+}
+
+TEST_F(IMMessages_, aPageIsTheNewestMessagesBeforeTheTimeOldestFirst) {
+    auto store = alice->store();
+    ASSERT_NE(store, nullptr);
+    alice->conversationForChatter("bob");
+    for (int i = 1; i <= 30; ++i) {
+        IMMessage m("bob", {std::make_shared<IMTextMessageBody>(IMChatText{std::to_string(i)})});
+        m.messageId = "m" + std::to_string(i);
+        m.from = "alice";
+        m.timestamp = 1000 * i;
+        ASSERT_TRUE(store->insert(m));
+    }
+    auto conversation = alice->conversationForChatter("bob");
+    struct Case {
+        std::int64_t before;
+        int count;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {30001, 3, {"28", "29", "30"}},   // a message of that very millisecond (30000) is in it
+        {30000, 3, {"27", "28", "29"}},   // one stamped at the time is not
+        {3000, 20, {"1", "2"}},
+        {1000, 20, {}},
+        {30001, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " / " + std::to_string(c.count));
+        std::vector<std::string> texts;
+        for (const auto& m : conversation->loadNumbersOfMessages(c.count, c.before)) texts.push_back(textOf(m));
+        EXPECT_EQ(texts, c.texts);
+    }
+    EXPECT_TRUE(alice->conversationForChatter("carol")->loadNumbersOfMessages(20, 1'000'000).empty());
+}
+
+TEST_F(IMMessages_, aRestartKeepsMessagesTheirStatesFlagsExtensionsAndTextsAsTyped) {
+    const std::string tricky = R"(it's "quoted"'); DROP TABLE messages; -- 你好😊)";
+    auto text = aliceSends(tricky);
+    auto location = alice->asyncSendMessage(std::make_shared<IMMessage>(
+        "bob", IMMessageBodies{std::make_shared<IMLocationMessageBody>(IMChatLocation{31.23, 121.47, "上海'市"})}));
+    loop().runUntilIdle();
+    service->setReachable(false);
+    auto failed = aliceSends("lost");
+    loop().runUntilIdle();
+    ASSERT_EQ(bobEar->received.size(), 2u);
+    bob->sendReadAckForMessage(bobEar->received[0]);
+    bob->conversationForChatter("alice")->markMessageWithId(bobEar->received[0]->messageId, true);
+    auto withExt = bobEar->received[1];
+    withExt->ext = std::make_shared<const platform::Json>(platform::Json{{"isPlayed", true}, {"note", "a'b"}});
+    ASSERT_TRUE(bob->updateMessageExtToDB(*withExt));
+    loop().runUntilIdle();
+
+    // Both apps end and start again: new clients read the stores the old ones left.
+    const auto aliceId = text->messageId;
+    alice.reset();
+    bob.reset();
+    auto alice2 = IMClient::make(service);
+    auto bob2 = IMClient::make(service);
+    login(alice2, "alice", "pa");
+    login(bob2, "bob", "pb");
+
+    auto mine = alice2->conversationForChatter("bob")->loadAllMessages();
+    ASSERT_EQ(mine.size(), 3u);
+    EXPECT_EQ(textOf(mine[0]), tricky);
+    EXPECT_EQ(mine[0]->messageId, aliceId);
+    EXPECT_EQ(mine[0]->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_TRUE(mine[0]->isReadAcked) << "the receipt that came is kept";
+    auto place = std::dynamic_pointer_cast<IMLocationMessageBody>(mine[1]->firstBody());
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->address, "上海'市");
+    EXPECT_DOUBLE_EQ(place->latitude, 31.23);
+    EXPECT_DOUBLE_EQ(place->longitude, 121.47);
+    EXPECT_EQ(mine[2]->deliveryState, IMDeliveryState::Failed);
+    EXPECT_EQ(mine[2]->messageId, failed->messageId);
+    EXPECT_EQ(mine[0]->ext, nullptr) << "no extension stays none";
+
+    auto theirs = bob2->conversationForChatter("alice")->loadAllMessages();
+    ASSERT_EQ(theirs.size(), 2u);
+    EXPECT_TRUE(theirs[0]->isRead);
+    EXPECT_TRUE(theirs[0]->isReadAcked);
+    EXPECT_FALSE(theirs[1]->isRead);
+    ASSERT_NE(theirs[1]->ext, nullptr);
+    EXPECT_EQ(*theirs[1]->ext, (platform::Json{{"isPlayed", true}, {"note", "a'b"}}));
+    EXPECT_EQ(bob2->conversationForChatter("alice")->unreadMessagesCount(), 1);
+    ASSERT_EQ(bob2->conversations().size(), 1u);
+    EXPECT_EQ(bob2->conversations()[0]->chatter(), "alice");
+}
+
+TEST_F(IMMessages_, markingReadChangesTheCountOnlyForReceivedUnreadMessages) {
+    aliceSends("a");
+    aliceSends("b");
+    auto conversation = bob->conversationForChatter("alice");
+    ASSERT_EQ(conversation->unreadMessagesCount(), 2);
+    EXPECT_TRUE(conversation->markMessageWithId(bobEar->received[0]->messageId, true));
+    EXPECT_FALSE(conversation->markMessageWithId(bobEar->received[0]->messageId, true)) << "read already";
+    EXPECT_FALSE(conversation->markMessageWithId("no-such-id", true));
+    EXPECT_EQ(conversation->unreadMessagesCount(), 1);
+    conversation->markAllMessagesAsRead(true);
+    EXPECT_EQ(conversation->unreadMessagesCount(), 0);
+    EXPECT_EQ(alice->conversationForChatter("bob")->unreadMessagesCount(), 0);
+    EXPECT_FALSE(alice->conversationForChatter("bob")->markMessageWithId(bobEar->received[0]->messageId, false))
+        << "my own message never counts as unread";
+}
+
+TEST_F(IMMessages_, sendingWithoutALoginOrWithoutABodyFailsLaterNotInTheCall) {
+    struct Case {
+        const char* what;
+        bool loggedIn;
+        IMMessageRef message;
+        IMErrorCode code;
+    };
+    ASSERT_FALSE(alice->logoff(false).has_value());
+    const Case cases[] = {
+        {"logged out", false, textTo("bob", "x"), IMErrorCode::NotLoggedIn},
+        {"no body", true, std::make_shared<IMMessage>("bob", IMMessageBodies{}), IMErrorCode::InvalidMessage},
+        {"no receiver", true, textTo("", "x"), IMErrorCode::InvalidMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.loggedIn && !alice->isLoggedIn()) login(alice, "alice", "pa");
+        aliceEar->sendErrors.clear();
+        auto message = alice->asyncSendMessage(c.message);
+        EXPECT_TRUE(aliceEar->sendErrors.empty());
+        loop().runUntilIdle();
+        EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
+        ASSERT_EQ(aliceEar->sendErrors.size(), 1u);
+        ASSERT_TRUE(aliceEar->sendErrors[0].has_value());
+        EXPECT_EQ(aliceEar->sendErrors[0]->code, c.code);
+    }
+    EXPECT_TRUE(bobEar->received.empty());
+}
+
+TEST(IMWire, aMessageThatCannotBeReadGivesNoneAndAGoodOneComesBackWhole) {
+    const char* bad[] = {
+        "", "not json", "[]", R"({"id":"1","from":"a"})", R"({"id":"1","from":"a","to":"b","chatType":7,"bodies":[]})",
+        R"({"id":"1","from":"a","to":"b","bodies":[{"type":"teleport"}]})", R"({"id":"1","from":"a","to":"b","bodies":{}})",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(fromWire(text), nullptr);
+    }
+    IMMessage m("b", {std::make_shared<IMTextMessageBody>(IMChatText{"hi \"there\""})});
+    m.messageId = "id1";
+    m.from = "a";
+    m.timestamp = 1234;
+    m.messageType = IMConversationType::GroupChat;
+    m.ext = std::make_shared<const platform::Json>(platform::Json{{"k", 1}});
+    auto back = fromWire(toWire(m));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->messageId, "id1");
+    EXPECT_EQ(back->timestamp, 1234);
+    EXPECT_EQ(back->messageType, IMConversationType::GroupChat);
+    EXPECT_EQ(back->conversationChatter, "b") << "a group's conversation is the group";
+    EXPECT_EQ(textOf(back), "hi \"there\"");
+    EXPECT_EQ(*back->ext, *m.ext);
+}
+
+}  // namespace

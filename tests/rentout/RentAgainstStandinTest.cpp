@@ -1,0 +1,161 @@
+// The rent-out form end to end against the stand-in service: a seeded user signs in, picks an
+// image, two catalogue tags and one of their own, a price and a window, and publishes; the home
+// list shows them in their city, and the service answers the offer to another client.
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "RentFormFixture.h"
+#include "home/HomeViewController1.h"
+#include "platform/views/lists/CollectionViewLayout.h"
+#include "platform/views/pickers/PickerView.h"
+#include "rentout/RequirementSkillController.h"
+#include "rentout/RequirementSpecialView.h"
+#include "standin/StandinService.h"
+
+namespace muyou::test {
+namespace {
+
+using nlohmann::json;
+using platform::IndexPath;
+
+constexpr const char* kSeededPhone = "13800000001";  // seeded as user 1, of 北京市 (110100)
+constexpr const char* kRentPassword = "rent123";
+
+class RentAgainstStandin : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        platform::resetMediaScript();
+        useStandin();
+    }
+    void TearDown() override {
+        platform::http::Client::shared().cancelAll();
+        platform::resetMediaScript();
+        AppFixture::TearDown();
+    }
+
+    json post(const std::string& path, const httplib::Params& params) {
+        httplib::Client client("127.0.0.1", standinService()->port());
+        const auto reply = client.Post("/muyou/" + path, params);
+        if (!reply) return json();
+        return json::parse(reply->body, nullptr, false);
+    }
+    // Gives the seeded account a password through the service's own reset.
+    void setPassword() {
+        post("user/getphonecode", {{"phone", kSeededPhone}});
+        const auto code = standinService()->issuedCodes().at(kSeededPhone).code;
+        ASSERT_EQ(post("user/findPwd", {{"phone", kSeededPhone}, {"phoneCode", code}, {"pwd", kRentPassword}})["errorCode"], 0);
+    }
+    void signIn() {
+        ASSERT_TRUE(ui.tapTab("我的"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号码"), kSeededPhone));
+        ASSERT_TRUE(ui.typeInto(ui.find("请输入6-12位密码"), kRentPassword));
+        ASSERT_TRUE(ui.tap("登录"));
+        finishRequests();
+        ASSERT_TRUE(UserPersonalInfo::instance()->token.has_value());
+    }
+
+    RequirementMyRentViewController& form() const { return *tabBar().publicVC; }
+    RequirementSkillController& chooser() const { return *ui.top<RequirementSkillController>(); }
+    void tapHeader(const std::string& name) {
+        auto& c = chooser();
+        std::size_t section = 0;
+        while (section < c.dataSource.size() && c.dataSource[section]->classes != name) ++section;
+        ASSERT_LT(section, c.dataSource.size()) << name;
+        ASSERT_TRUE(ui.scrollToText(name));
+        auto* header = c.mainCollectionView().supplementaryView(platform::collectionElementKindSectionHeader,
+                                                                IndexPath{int(section), 0});
+        ASSERT_TRUE(header);
+        ASSERT_TRUE(ui.tap(*header));
+        ASSERT_TRUE(ui.settle());
+    }
+};
+
+TEST_F(RentAgainstStandin, aPublishedOfferReachesTheHomeListAndTheService) {
+    setPassword();
+    platform::mediaScript().cameraPhoto = platform::Image::solid(platform::Color::rgb(90, 160, 220), {1000, 800});
+    launch();
+    finishRequests();
+    signIn();
+    ASSERT_TRUE(ui.tapTab("我要出租"));
+    ASSERT_TRUE(ui.settle());
+    auto& table = *form().mainTableView;
+
+    // The image, through the camera and the upload.
+    ASSERT_TRUE(ui.tapRow(table, IndexPath{0, 0}));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(ui.tapAlertButton("拍照"));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(ui.takePhoto());
+    finishRequests();
+    const std::string picture = form().saveDic.value("personalimages", "");
+    ASSERT_TRUE(picture.find("/standin/photos/offer-1-") != std::string::npos) << picture;
+
+    // Two catalogue tags and one of the user's own.
+    ASSERT_TRUE(ui.tapRow(table, IndexPath{1, 0}));
+    finishRequests();
+    ASSERT_TRUE(ui.top<RequirementSkillController>());
+    tapHeader("运动健身");
+    ASSERT_TRUE(ui.tap("跑步"));
+    ASSERT_TRUE(ui.tap("游泳"));
+    tapHeader("特殊技能");
+    auto* special = dynamic_cast<RequirementSpecialCell*>(
+        ui.scrollToItem(chooser().mainCollectionView(), IndexPath{int(chooser().dataSource.size()) - 1, 0}));
+    ASSERT_TRUE(special);
+    auto& view = special->mySkillFooterView();
+    ASSERT_TRUE(ui.replaceText(*view.textField(), "遛狗"));
+    ASSERT_TRUE(ui.tap(*dynamic_cast<RequirementSpecialHeaderView*>(view.textField()->superview())->addButton));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_EQ(chooser().confirmBtn().currentTitle(), "确定(3/3)");
+    ASSERT_TRUE(ui.tap(chooser().confirmBtn()));
+    ASSERT_TRUE(ui.settle());
+
+    // The price and the window 09:00-21:00.
+    auto* price = dynamic_cast<RequirementSkillPublishTextfieldCell*>(ui.scrollToRow(table, IndexPath{1, 1}));
+    ASSERT_TRUE(price);
+    ASSERT_TRUE(ui.replaceText(*price->textField, "120"));
+    form().view()->endEditing(true);
+    ASSERT_TRUE(ui.tapRow(table, IndexPath{1, 2}));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(ui.spinPicker(form().timePickerView->mainPickerView(), 0, 18));
+    ASSERT_TRUE(ui.spinPicker(form().timePickerView->mainPickerView(), 1, 42));
+    ASSERT_TRUE(ui.within(*form().timePickerView).tap("确定"));
+    ASSERT_TRUE(ui.settle());
+
+    ASSERT_TRUE(ui.scrollToText("发布"));
+    ASSERT_TRUE(ui.tap("发布"));
+    finishRequests(1.5);
+
+    // The home tab, reloaded in the user's own city, lists the user.
+    ASSERT_EQ(tabBar().selectedIndex(), 0u);
+    auto& home = *tabBar().homeVC;
+    bool listed = false;
+    for (const auto& row : home.dataSource()) listed = listed || HomeViewModel::integer(row->ID) == 1;
+    EXPECT_TRUE(listed);
+
+    // Another client, signed in as user 2, asks the service for user 1's page.
+    constexpr const char* kOther = "13800000002";
+    post("user/getphonecode", {{"phone", kOther}});
+    const auto code = standinService()->issuedCodes().at(kOther).code;
+    ASSERT_EQ(post("user/findPwd", {{"phone", kOther}, {"phoneCode", code}, {"pwd", kRentPassword}})["errorCode"], 0);
+    const auto other = post("user/login", {{"phone", kOther}, {"pwd", kRentPassword}});
+    ASSERT_EQ(other["errorCode"], 0);
+    const auto page = post("letoneself/getRentoutUserInfo",
+                           {{"token", other["data"]["token"].get<std::string>()}, {"rentoutid", "1"}});
+    ASSERT_EQ(page["errorCode"], 0) << page.dump();
+    const json& offer = page["data"]["rentinfo"];
+    EXPECT_EQ(offer["price"], 12000);
+    EXPECT_EQ(offer["starttime"], 540);
+    EXPECT_EQ(offer["endtime"], 1260);
+    EXPECT_EQ(offer["rentalrange"], "101,103");
+    EXPECT_EQ(offer["skill"], "遛狗");
+    EXPECT_EQ(offer["personalimages"], picture);
+    EXPECT_FALSE(offer.contains("token"));
+}
+
+}  // namespace
+}  // namespace muyou::test
