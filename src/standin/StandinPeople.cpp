@@ -53,9 +53,9 @@ json offerForPage(json offer) {
 
 PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token, const std::string& rentoutid,
                              platform::WallTime now, const PhotoUrl& photoUrl) {
-    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken};
+    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken, .data = nullptr};
     const auto id = personIdOf(rentoutid);
-    if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson};
+    if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
     json offer = state.latestOffer(*id).value_or(json{{"userId", *id}});
     return {.data = json{{"photos", photoList(state, *id, photoUrl)},
                          {"userinfo", publicRecord(state, *id, photoUrl)},
@@ -65,7 +65,7 @@ PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token
 PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
                         const PhotoUrl& photoUrl) {
     const auto self = state.sessionAccount(token, now);
-    if (!self) return {.outcome = Outcome::BadToken};
+    if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
     json list = json::array();
     for (const auto id : state.friendsOf(*self)) {
         const auto record = publicRecord(state, id, photoUrl);
@@ -80,9 +80,9 @@ PeopleAnswer friendList(const StandinState& state, const std::string& token, pla
 
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl) {
-    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken};
+    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken, .data = nullptr};
     const auto id = personIdOf(personId);
-    if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson};
+    if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
     return {.data = json{{"user", publicRecord(state, *id, photoUrl)}, {"photos", photoList(state, *id, photoUrl)}}};
 }
 

@@ -161,6 +161,7 @@ TEST_F(StandinPhotosTest, theThumbnailFormsTheAppAsksForAreSmallerJpegsOfThePhot
     const auto photos = StandinOptions::defaultSeedDir() / "photos";
     const auto original = photoBytes(photos / "user7.jpg");
     const auto classIcon = photoBytes(photos / "class1.png");
+    const auto logo = photoBytes(photos / "icon_logo.jpg");
     struct Case {
         std::string path;
         const char* type;
@@ -174,6 +175,9 @@ TEST_F(StandinPhotosTest, theThumbnailFormsTheAppAsksForAreSmallerJpegsOfThePhot
         {"user7.jpg", "image/jpeg", {0, 0}, &original},
         {"user7.jpg@!unknown", "image/jpeg", {0, 0}, &original},
         {"class1.png@!p640x", "image/png", {0, 0}, &classIcon},
+        // The share logo's address carries a query; the form then ends the query.
+        {"icon_logo.jpg?t1.4.1@!p8080", "image/jpeg", {80, 80}, nullptr},
+        {"icon_logo.jpg?t1.4.1", "image/jpeg", {0, 0}, &logo},
     };
     httplib::Client client("127.0.0.1", service_->port());
     for (int round = 0; round < 2; ++round) {  // made, then kept

@@ -1,0 +1,125 @@
+// The user page: from its two replies (the page data with an offer of 30 skill tags, and the
+// friend list), served by a loopback server, to the rows laid out and the window drawn; and the
+// tag cloud's layout of 30 tags alone. "per layout" is the time of one cloud layout.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "home/HomeUserCells.h"
+#include "home/UserPageRules.h"
+#include "home/UserViewController.h"
+#include "net/ReferenceLists.h"
+#include "net/UserPersonalInfo.h"
+#include "platform/core/Json.h"
+#include "platform/core/PlistFile.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+#include "platform/testing/LoopbackServer.h"
+#include "platform/views/core/Screen.h"
+#include "platform/views/core/Window.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/screens/ViewController.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kTags = 30;
+
+std::vector<std::string> thirtyTags() {
+    std::vector<std::string> tags;
+    const char* names[] = {"跑步", "看电影", "唱歌", "摄影", "桌游", "逛街", "陪聊", "导游"};
+    for (int i = 0; i < kTags; ++i) tags.push_back(fmt::format("{}{}", names[i % 8], i));
+    return tags;
+}
+
+// The page data: ids 1..15 named by the list file, then 15 custom tags.
+std::string pageReply() {
+    std::string ids, custom;
+    for (int i = 1; i <= kTags / 2; ++i) ids += fmt::format("{}{}", i > 1 ? "," : "", i);
+    for (int i = 1; i <= kTags / 2; ++i) custom += fmt::format("{}自定{}", i > 1 ? "," : "", i);
+    return fmt::format(
+        R"({{"errorCode":0,"data":{{"photos":[],"userinfo":{{"_id":6,"nickname":"小满","height":165,"vocation":3,"horoscope":"5","introduction":"喜欢跑步和看电影"}},"rentinfo":{{"_id":31,"userId":6,"price":6050,"starttime":540,"endtime":1305,"rentalrange":"{}","skill":"{}","ask":"提前一天预约"}}}}}})",
+        ids, custom);
+}
+
+struct PageScene {
+    std::filesystem::path home = std::filesystem::temp_directory_path() / fmt::format("muyou-user-page-bench-{}", getpid());
+    test::LoopbackServer api;
+    std::shared_ptr<Window> window = View::make<Window>();
+    std::shared_ptr<NavigationController> stack;
+
+    PageScene() {
+        Sandbox::setHome(home);
+        Json names = Json::object();
+        for (int i = 1; i <= kTags / 2; ++i) names[std::to_string(i)] = fmt::format("标准标签{}", i);
+        writePlistFile(muyou::ReferenceLists::path(muyou::ReferenceLists::kRentalrangeFile), names);
+        writePlistFile(muyou::ReferenceLists::path(muyou::ReferenceLists::kVocationFile), Json{{"3", "摄影师"}});
+        Settings::set("APIBaseURL", api.baseUrl());
+        api.route("letoneself/getRentoutUserInfo", test::Reply::json(pageReply()));
+        api.route("friendlist/friendList", test::Reply::json(R"({"errorCode":0,"data":[{"_id":2}]})"));
+        auto user = muyou::UserPersonalInfo::instance();
+        user->_id = 1;
+        user->token = "bench";
+        user->nickname = "我";
+        stack = std::make_shared<NavigationController>(ViewController::make());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+    ~PageScene() {
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    }
+
+    // A page pushed, its two replies taken, its rows laid out and the window drawn.
+    void openAndDraw() {
+        auto page = std::make_shared<muyou::UserViewController>();
+        page->setUserId("6");
+        stack->pushViewController(page, false);
+        window->layoutIfNeeded();
+        RunLoop::main().runUntil([&] { return !page->bottomButtons().empty(); }, Duration(10));
+        window->layoutIfNeeded();
+        if (page->tagNames().size() != kTags) throw std::runtime_error("the page did not show the 30 tags");
+        benchmark::DoNotOptimize(renderToImage(*window));
+        stack->popViewController(false);
+        window->layoutIfNeeded();
+    }
+};
+
+void BM_PageFromRepliesToDrawnRows(benchmark::State& state) {
+    PageScene scene;
+    for (auto _ : state) scene.openAndDraw();
+}
+BENCHMARK(BM_PageFromRepliesToDrawnRows)->Unit(benchmark::kMillisecond);
+
+void BM_TagCloudLayout(benchmark::State& state) {
+    const auto tags = thirtyTags();
+    for (auto _ : state) benchmark::DoNotOptimize(muyou::layoutTagCloud(tags, 20, Screen::main().points.width));
+    state.counters["per layout"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TagCloudLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_TagCloudViewLayout(benchmark::State& state) {
+    const auto tags = thirtyTags();
+    auto cloud = View::make<muyou::SetLabelView>(Rect(0, 0, Screen::main().points.width, 100));
+    for (auto _ : state) cloud->setLabelArray(tags);
+    state.counters["per layout"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TagCloudViewLayout)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
