@@ -4,6 +4,11 @@
 //   muyou-portraits USERS.json FOLDER [SIZE]
 //
 // SIZE is the side in pixels (800 by default: the home list draws a photo a screen wide at 2x).
+//
+//   muyou-portraits --logo FILE
+//
+// draws the service's logo that the share messages link to (a 300-pixel square JPEG): a white
+// citrus with its leaf on the accent colour.
 // Each picture follows from the record's `_id`, `gender` (1 a woman, 2 a man) and `age` alone,
 // through a random generator seeded with the id and our own mapping of its numbers (not the
 // standard library's distributions, which differ between implementations), so the same records
@@ -766,6 +771,39 @@ std::vector<std::uint8_t> drawPortrait(const Portrait& p, int side) {
     return jpeg;
 }
 
+std::vector<std::uint8_t> drawLogo(int side) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, side / 100.0, side / 100.0);
+    cairo_set_source_rgb(cr, 126 / 255.0, 206 / 255.0, 244 / 255.0);
+    cairo_paint(cr);
+    // The fruit, its segments and the leaf.
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_arc(cr, 50, 55, 28, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 0.78, 0.35);
+    cairo_arc(cr, 50, 55, 22, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2);
+    for (int i = 0; i < 8; ++i) {
+        const double angle = i * kPi / 4;
+        cairo_move_to(cr, 50, 55);
+        cairo_line_to(cr, 50 + 22 * std::cos(angle), 55 + 22 * std::sin(angle));
+    }
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.36, 0.72, 0.36);
+    cairo_move_to(cr, 50, 27);
+    cairo_curve_to(cr, 56, 12, 72, 12, 76, 16);
+    cairo_curve_to(cr, 70, 28, 58, 30, 50, 27);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    auto jpeg = platform::codecs::encodeJpeg(surface, kJpegQuality);
+    cairo_surface_destroy(surface);
+    return jpeg;
+}
+
 int asInt(const nlohmann::json& record, const char* key, int fallback) {
     const auto it = record.find(key);
     return it != record.end() && it->is_number_integer() ? it->get<int>() : fallback;
@@ -774,8 +812,19 @@ int asInt(const nlohmann::json& record, const char* key, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--logo") {
+        const auto jpeg = drawLogo(300);
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        if (!out) {
+            std::cerr << "muyou-portraits: cannot write " << argv[2] << "\n";
+            return 1;
+        }
+        std::cout << argv[2] << " " << jpeg.size() << " bytes\n";
+        return 0;
+    }
     if (argc < 3 || argc > 4) {
-        std::cerr << "usage: muyou-portraits USERS.json FOLDER [SIZE]\n";
+        std::cerr << "usage: muyou-portraits USERS.json FOLDER [SIZE] | --logo FILE\n";
         return 2;
     }
     const int side = argc == 4 ? std::atoi(argv[3]) : 800;

@@ -605,6 +605,11 @@ struct StandinService::Impl {
                 form = name.substr(suffix + 2);
                 name.resize(suffix);
             }
+            // A URL with a query carries the form at the query's end ("icon_logo.jpg?t1.4.1@!p8080").
+            for (const auto& [key, value] : request.params) {
+                const auto& text = value.empty() ? key : value;
+                if (const auto suffix = text.find("@!"); suffix != std::string::npos) form = text.substr(suffix + 2);
+            }
             const auto photo = photos.find(name);
             if (photo == photos.end()) {
                 response.status = 404;

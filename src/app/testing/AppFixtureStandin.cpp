@@ -2,6 +2,7 @@
 // link the service.
 
 #include "app/testing/AppFixture.h"
+#include "platform/core/Settings.h"
 #include "standin/StandinService.h"
 
 namespace muyou::test {
@@ -13,6 +14,10 @@ standin::StandinService& AppFixture::useStandin() {
         standinURL_ = standin_->baseURL();
     }
     pointAPI();
+    // The share messages link to the stand-in and take its logo.
+    const auto origin = "http://127.0.0.1:" + std::to_string(standin_->port());
+    platform::Settings::set("ServiceHomePageURL", standinURL_);
+    platform::Settings::set("ShareLogoURL", origin + "/standin/photos/icon_logo.jpg?t1.4.1");
     return *standin_;
 }
 

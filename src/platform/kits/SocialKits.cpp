@@ -121,7 +121,8 @@ bool WeChatKit::sendReq(const wechat::Request& request) {
     std::string summary;
     bool complete = false;
     if (const auto* page = std::get_if<wechat::WebPageMessage>(&message.message)) {
-        journal.record("wechat", "sendReq", {"webpage", scene, page->title, page->webpageUrl});
+        journal.record("wechat", "sendReq", {"webpage", scene, page->title, page->webpageUrl, page->description,
+                                             std::to_string(page->thumbData.size()) + " bytes"});
         complete = !page->webpageUrl.empty();
         summary = page->title;
     } else {
@@ -259,7 +260,7 @@ void QQKit::setQQSupportApi(bool supported) { qqState().supported = supported; }
 namespace {
 
 qq::SendResult sendNewsTo(const char* call, const char* target, const qq::NewsObject& news) {
-    KitJournal::shared().record("qq", call, {news.title, news.url});
+    KitJournal::shared().record("qq", call, {news.title, news.url, news.description, news.previewImageURL});
     auto& state = qqState();
     if (!state.installed) return qq::SendResult::QQNotInstalled;
     if (!state.supported) return qq::SendResult::QQNotSupportApi;
