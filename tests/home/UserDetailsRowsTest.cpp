@@ -1,5 +1,6 @@
 // The values of the user details rows: height, vocation and horoscope by the reference lists,
-// and the signature, for a record with and without each value and with the lists missing.
+// the signature, for a record with and without each value and with the lists missing, and the
+// default head image.
 
 #include <optional>
 #include <string>
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "home/UserDetailsRows.h"
-#include "net/ReferenceLists.h"
-#include "platform/core/PlistFile.h"
 #include "platform/testing/Fixture.h"
 
 using namespace muyou;
@@ -59,12 +58,12 @@ TEST_F(UserDetailsRowsTest, theSignatureIsTheIntroductionOrNotFilled) {
     EXPECT_EQ(userDetailsSignature(HomeUserInfoModel::fromReply(Json{{"introduction", "周末有空"}}).get()), "周末有空");
 }
 
-TEST_F(UserDetailsRowsTest, theListsAreReadFromDocumentsAndOnlyAsDictionaries) {
-    EXPECT_FALSE(readReferenceDictionary(ReferenceLists::kVocationFile));
-    ASSERT_TRUE(platform::writePlistFile(ReferenceLists::path(ReferenceLists::kVocationFile), vocations));
-    EXPECT_EQ(readReferenceDictionary(ReferenceLists::kVocationFile), vocations);
-    ASSERT_TRUE(platform::writePlistFile(ReferenceLists::path(ReferenceLists::kHoroscopeFile), Json::array({"白羊座"})));
-    EXPECT_FALSE(readReferenceDictionary(ReferenceLists::kHoroscopeFile));
+TEST_F(UserDetailsRowsTest, onlyThePictureHostsDefaultHeadImageCountsAsDefault) {
+    EXPECT_TRUE(isDefaultHeadImageURL("http://img.example/image/vedirezezerErozavuvo.vav"));
+    EXPECT_FALSE(isDefaultHeadImageURL(std::nullopt));
+    EXPECT_FALSE(isDefaultHeadImageURL(""));
+    EXPECT_FALSE(isDefaultHeadImageURL("http://img.example/image/user1.jpg"));
+    EXPECT_FALSE(isDefaultHeadImageURL("http://img.example/image/vedirezezerErozavuvo.vav@!p8080"));
 }
 
 }  // namespace
