@@ -109,7 +109,13 @@ void HomeUserHeadView::setInfoModel(std::shared_ptr<HomeUserInfoModel> model) {
     const double W = headScreenWidth();
     const double L = unverifiedSize().height;
 
-    platform::setImageWithURL(*imageView, recordText(person.headPhotoUrl), platform::Image::named("约单头像加载"));
+    const std::string head = recordText(person.headPhotoUrl);
+    if (head.empty()) {
+        platform::cancelImageLoads(*imageView);  // the picture of an earlier record is not this one's
+        imageView->setImage(platform::Image::named("约单头像加载"));
+    } else {
+        platform::setImageWithURL(*imageView, head, platform::Image::named("约单头像加载"));
+    }
     nameLable->setText(recordText(person.nickname));
     const auto gender = recordInteger(person.gender);
     if (gender == 1) sexImg->setImage(platform::Image::named("icon_women"));

@@ -771,7 +771,7 @@ std::vector<std::uint8_t> drawPortrait(const Portrait& p, int side) {
     return jpeg;
 }
 
-std::vector<std::uint8_t> drawLogo(int side) {
+std::vector<std::uint8_t> drawShareLogo(int side) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, side / 100.0, side / 100.0);
@@ -813,7 +813,7 @@ int asInt(const nlohmann::json& record, const char* key, int fallback) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--logo") {
-        const auto jpeg = drawLogo(300);
+        const auto jpeg = drawShareLogo(300);
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
         if (!out) {
