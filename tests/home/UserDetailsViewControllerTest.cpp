@@ -61,8 +61,20 @@ protected:
         details->setUserId(id);
         nav->pushViewController(details, true);
         EXPECT_TRUE(ui.settle());
+        EXPECT_TRUE(answered());
         return *details;
     }
+
+    // Runs the loop until every request has had its answer handled.
+    bool answered() {
+        auto& client = platform::http::Client::shared();
+        const bool done = runUntil([&] { return client.runningCount() == 0 && client.queuedCount() == 0; });
+        loop().runUntilIdle();
+        return done;
+    }
+    // Taps a row (or the back button) and lets the screens move and the requests be answered.
+    bool tapRowAndWait(IndexPath row) { return ui.tapRow(details->tableView(), row) && ui.settle() && answered(); }
+    bool backAndWait() { return ui.tapBack() && ui.settle() && answered(); }
 
     // The value shown in information row `row`.
     std::string infoValue(int row) {
@@ -91,11 +103,9 @@ TEST_F(UserDetails, itAsksForThePersonWithTheSessionsTokenAtEveryAppearance) {
     EXPECT_EQ(api.last(kPath).field("token"), "tok-details");
 
     // To the diary and back: asked again.
-    ASSERT_TRUE(ui.tapRow(details->tableView(), IndexPath{0, 0}));
-    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(tapRowAndWait(IndexPath{0, 0}));
     ASSERT_NE(ui.top<MoodDiaryViewController1>(), nullptr);
-    ASSERT_TRUE(ui.tapBack());
-    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(backAndWait());
     EXPECT_EQ(ui.top<UserDetailsViewController>(), details.get());
     EXPECT_EQ(api.requestsTo(kPath).size(), 2u);
 }
@@ -117,8 +127,7 @@ TEST_F(UserDetails, theRowsShowTheRecordByTheReferenceLists) {
         api.route(kPath, ok(personReply(c.user)));
         open();
         EXPECT_EQ((std::vector<std::string>{infoValue(0), infoValue(1), infoValue(2), signature()}), c.values);
-        ASSERT_TRUE(ui.tapBack());
-        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(backAndWait());
     }
 }
 
@@ -158,8 +167,7 @@ TEST_F(UserDetails, thePhotoRowIsSixtyHighWithoutPhotosAndShowsAtMostThree) {
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(ui.within(*cell).findByClass("ImageView").size(), c.shown.size());
         EXPECT_TRUE(ui.within(*cell).shows("进入心情日记>>"));
-        ASSERT_TRUE(ui.tapBack());
-        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(backAndWait());
     }
 }
 
@@ -183,10 +191,8 @@ TEST_F(UserDetails, aFailureKeepsTheEarlierRecordAndItsPhotos) {
     for (const Case& c : failures) {
         SCOPED_TRACE(c.name);
         api.route(kPath, c.reply);
-        ASSERT_TRUE(ui.tapRow(details->tableView(), IndexPath{0, 0}));  // away to the diary and back
-        ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.tapBack());
-        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(tapRowAndWait(IndexPath{0, 0}));  // away to the diary and back
+        ASSERT_TRUE(backAndWait());
         EXPECT_EQ(infoValue(1), "互联网");
         EXPECT_EQ(signature(), "你好");
         EXPECT_DOUBLE_EQ(photoRowHeight(), height);
@@ -195,32 +201,27 @@ TEST_F(UserDetails, aFailureKeepsTheEarlierRecordAndItsPhotos) {
     // A transport failure too.
     platform::test::ClosedPort closed;
     platform::Settings::set("APIBaseURL", closed.baseUrl());
-    ASSERT_TRUE(ui.tapRow(details->tableView(), IndexPath{0, 0}));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapBack());
-    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(tapRowAndWait(IndexPath{0, 0}));
+    ASSERT_TRUE(backAndWait());
     EXPECT_EQ(infoValue(1), "互联网");
 }
 
 TEST_F(UserDetails, thePhotoRowOpensThePersonsDiaryOnlyOnceTheRecordIsIn) {
     api.route(kPath, refused("网络繁忙"));
     open("42");
-    ASSERT_TRUE(ui.tapRow(details->tableView(), IndexPath{0, 0}));
-    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(tapRowAndWait(IndexPath{0, 0}));
     EXPECT_EQ(ui.top<UserDetailsViewController>(), details.get());  // nothing to open yet
 
     api.route(kPath, ok(personReply(R"({"_id":4242})")));
     details->loadData();
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapRow(details->tableView(), IndexPath{0, 0}));
-    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(answered());
+    ASSERT_TRUE(tapRowAndWait(IndexPath{0, 0}));
     auto* diary = ui.top<MoodDiaryViewController1>();
     ASSERT_NE(diary, nullptr);
     EXPECT_EQ(diary->userID(), "4242");  // the record's id, not the one asked with
 
     // The other rows open nothing.
-    ASSERT_TRUE(ui.tapBack());
-    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(backAndWait());
     ASSERT_TRUE(ui.tapRow(details->tableView(), IndexPath{1, 1}));
     ASSERT_TRUE(ui.tapRow(details->tableView(), IndexPath{2, 0}));
     ASSERT_TRUE(ui.settle());
@@ -265,8 +266,7 @@ TEST_F(UserDetails, theHeadImageOpensFullScreenFromItsPlaceUnlessItIsTheDefault)
             ui.advance(UserHeaderImageView::kAnimation);
             EXPECT_EQ(viewer->headImgView().window(), nullptr);
         }
-        ASSERT_TRUE(ui.tapBack());
-        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(backAndWait());
     }
 }
 
