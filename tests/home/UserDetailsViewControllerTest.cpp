@@ -261,7 +261,8 @@ TEST_F(UserDetails, theHeadImageOpensFullScreenFromItsPlaceUnlessItIsTheDefault)
             // From the head image's place in the window, under the 64-point bar.
             const platform::Rect place = headImage.convertRectTo(headImage.bounds(), nullptr);
             EXPECT_EQ(viewer->lastRect(), place);
-            EXPECT_EQ(place.origin, (platform::Point{10, 74}));
+            EXPECT_NEAR(place.origin.x, 10, 1e-9);
+            EXPECT_NEAR(place.origin.y, 74, 1e-9);
             ASSERT_TRUE(ui.tap(viewer->menuView()));  // the dimmed area closes it
             ui.advance(UserHeaderImageView::kAnimation);
             EXPECT_EQ(viewer->headImgView().window(), nullptr);
