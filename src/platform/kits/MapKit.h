@@ -72,6 +72,16 @@ enum class LocationError {
     Network = 2,          // the network was needed and not there
 };
 
+// A point a map shows: its coordinate, and the title and subtitle of its callout (none: no
+// text). Implemented by the app's own annotation records.
+class MapAnnotationProtocol {
+public:
+    virtual ~MapAnnotationProtocol() = default;
+    virtual LocationCoordinate2D coordinate() const = 0;
+    virtual std::optional<std::string> title() const { return std::nullopt; }
+    virtual std::optional<std::string> subtitle() const { return std::nullopt; }
+};
+
 // --- Platform location manager ---
 
 // The platform's authorisation for location, as the device keeps it for the app.
@@ -103,6 +113,9 @@ public:
     // The app's authorisation now (the script's, changed by an answered request).
     static AuthorizationStatus authorizationStatus();
     static bool locationServicesEnabled();
+
+    // The finest accuracy the device can give, as a desiredAccuracy.
+    static constexpr double kAccuracyBest = -1;
 
     void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) { delegate_ = std::move(delegate); }
     double desiredAccuracy = 100;  // metres
