@@ -27,7 +27,7 @@ namespace {
 constexpr double kArrowWidth = 5;
 constexpr double kInset = 8;
 constexpr double kTextMaxWidth = 200;
-constexpr double kImageSide = 120;
+constexpr double kBubbleImageSide = 120;
 constexpr double kAudioWidth = 81, kAudioHeight = 41;
 constexpr double kAnimationSide = 25;
 constexpr double kTimeWidth = 30, kTimeHeight = 15;
@@ -46,7 +46,7 @@ Size measuredText(const std::string& content) {
 
 // The image (or video) size a bubble is sized from: (120, 120) when either side is 0.
 Size pictureSize(const MessageModel& model) {
-    if (model.size.width == 0 || model.size.height == 0) return {kImageSide, kImageSide};
+    if (model.size.width == 0 || model.size.height == 0) return {kBubbleImageSide, kBubbleImageSide};
     return model.size;
 }
 
@@ -214,15 +214,15 @@ void EMChatImageBubbleView::setModel(std::shared_ptr<MessageModel> model) {
 }
 
 Size EMChatImageBubbleView::sizeThatFits(Size) const {
-    const Size s = model_ ? pictureSize(*model_) : Size{kImageSide, kImageSide};
-    if (s.width > s.height) return {kImageSide + 2 * kInset + kArrowWidth, s.height * kImageSide / s.width + 2 * kInset};
-    return {s.width * kImageSide / s.height + 2 * kInset + kArrowWidth, kImageSide + 2 * kInset};
+    const Size s = model_ ? pictureSize(*model_) : Size{kBubbleImageSide, kBubbleImageSide};
+    if (s.width > s.height) return {kBubbleImageSide + 2 * kInset + kArrowWidth, s.height * kBubbleImageSide / s.width + 2 * kInset};
+    return {s.width * kBubbleImageSide / s.height + 2 * kInset + kArrowWidth, kBubbleImageSide + 2 * kInset};
 }
 
 double EMChatImageBubbleView::heightForBubbleWithObject(const MessageModel& model) {
     const Size s = model.size;
-    if (s.width > s.height && s.width != 0 && s.height != 0) return s.height * kImageSide / s.width + 2 * kInset;
-    return kImageSide + 2 * kInset;
+    if (s.width > s.height && s.width != 0 && s.height != 0) return s.height * kBubbleImageSide / s.width + 2 * kInset;
+    return kBubbleImageSide + 2 * kInset;
 }
 
 void EMChatImageBubbleView::layoutSubviews() { imageView_->setFrame(contentArea()); }

@@ -27,7 +27,7 @@ using platform::WallTime;
 
 namespace {
 
-constexpr int kPageSize = 20;
+constexpr int kChatPageSize = 20;
 constexpr double kTimeRowHeight = 40;
 
 // Now in Unix milliseconds plus one, so a message of this very millisecond is older than it.
@@ -127,7 +127,7 @@ void chatViewController::viewDidLoad() {
     refreshControl_->shadowBlur = 4;
     tableView_->addSubview(refreshControl_);
 
-    loadMoreMessagesFrom(nowMillisPlusOne(), kPageSize, false);
+    loadMoreMessagesFrom(nowMillisPlusOne(), kChatPageSize, false);
 }
 
 void chatViewController::viewWillAppear(bool animated) {
@@ -388,7 +388,7 @@ void chatViewController::scrollViewDidEndDragging(platform::ScrollView&, bool) {
 
 void chatViewController::dragRefreshControlDidBeginRefreshing(platform::DragRefreshControl& control) {
     clearChatTagDate();
-    if (!messages_.empty()) loadMoreMessagesFrom(messages_.front()->timestamp, kPageSize, true);
+    if (!messages_.empty()) loadMoreMessagesFrom(messages_.front()->timestamp, kChatPageSize, true);
     control.endRefresh();
 }
 

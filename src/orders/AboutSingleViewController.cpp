@@ -45,7 +45,7 @@ double widthForString(const std::string& text) { return platform::textSize(text,
 std::string textAt(const Json& user, const char* key) { return kv::textAt(user, key).value_or(""); }
 std::string unlessBlank(const std::string& text) { return isBlankString(text) ? kUnfilled : text; }
 
-std::shared_ptr<platform::Label> headLabel(double size, Color colour = Color::black()) {
+std::shared_ptr<platform::Label> detailHeadLabel(double size, Color colour = Color::black()) {
     auto label = View::make<platform::Label>(Rect());
     label->setFont(Font::system(size));
     label->setTextColor(colour);
@@ -210,15 +210,15 @@ void AboutSingleViewController::setMyheadView() {
     headView_->addSubview(headImage_);
 
     const double x = 20 + side;
-    nameLable_ = headLabel(16);
+    nameLable_ = detailHeadLabel(16);
     nameLable_->setFrame(Rect(x, 12, W / 2 - x + 40, line14() + 4));
     headView_->addSubview(nameLable_);
     sexImg_ = View::make<platform::ImageView>(Rect(x, 14 + line14() + 4, 40, 20));
     headView_->addSubview(sexImg_);
-    ageLable_ = headLabel(13, Color::whiteColor());
+    ageLable_ = detailHeadLabel(13, Color::whiteColor());
     ageLable_->setFrame(Rect(x + 20, sexImg_->frame().origin.y, 20, 20));
     headView_->addSubview(ageLable_);
-    numberLable_ = headLabel(14);
+    numberLable_ = detailHeadLabel(14);
     numberLable_->setFrame(Rect(x, sexImg_->frame().origin.y + 24, W / 2, line14()));
     headView_->addSubview(numberLable_);
 
@@ -230,17 +230,17 @@ void AboutSingleViewController::setMyheadView() {
     const double rowY = lineY + 10, h = line14();
     statusImg_ = View::make<platform::ImageView>(Rect(10, rowY, h, h));
     statusImg_->setImage(Image::named("身份已认证"));
-    statusLabel_ = headLabel(14);
+    statusLabel_ = detailHeadLabel(14);
     statusLabel_->setFrame(Rect(13 + h, rowY, widthForString("身份未认证"), h));
     statusLabel_->setText("身份未认证");
     const double friendX = statusLabel_->frame().origin.x + statusLabel_->frame().width() + 10;
     friendImg_ = View::make<platform::ImageView>(Rect(friendX, rowY, h, h));
     friendImg_->setImage(Image::named("haoyou"));
-    friendLabel_ = headLabel(14);
+    friendLabel_ = detailHeadLabel(14);
     friendLabel_->setFrame(Rect(friendX + h + 3, rowY, widthForString("好友数:0000"), h));
     addressImg_ = View::make<platform::ImageView>(Rect());
     addressImg_->setImage(Image::named("地址"));
-    addressLable_ = headLabel(14);
+    addressLable_ = detailHeadLabel(14);
     addressLable_->setTextAlignment(platform::TextAlignment::Right);
     for (const auto& v : std::initializer_list<platform::ViewRef>{statusImg_, statusLabel_, friendImg_, friendLabel_,
                                                                    addressImg_, addressLable_}) {

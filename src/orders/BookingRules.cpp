@@ -6,12 +6,12 @@ namespace muyou {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBookingSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string trimmedText(const std::string& text) {
     std::size_t first = 0, last = text.size();
-    while (first < last && isSpace(text[first])) ++first;
-    while (last > first && isSpace(text[last - 1])) --last;
+    while (first < last && isBookingSpace(text[first])) ++first;
+    while (last > first && isBookingSpace(text[last - 1])) --last;
     return text.substr(first, last - first);
 }
 
@@ -19,7 +19,7 @@ std::string trimmedText(const std::string& text) {
 
 std::int64_t wholeYuan(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
+    while (i < text.size() && isBookingSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();

@@ -35,7 +35,7 @@ using platform::View;
 namespace {
 
 constexpr int kPlaceTag = 200, kPhoneTag = 300, kFeeTag = 400;
-constexpr double kFormRowHeight = 48;
+constexpr double kBookingRowHeight = 48;
 constexpr double kAskRowHeight = 188;
 
 double formWidth() { return platform::Screen::main().points.width; }
@@ -44,13 +44,13 @@ Color formHex(const char* hex) { return colorWithHexString(hex).value_or(Color::
 double line16() { return platform::textSize("", Font::system(16)).height; }
 
 std::shared_ptr<platform::Label> rowTitleLabel(const std::string& title) {
-    auto label = View::make<platform::Label>(Rect(10, (kFormRowHeight - line16()) / 2, 80, line16()));
+    auto label = View::make<platform::Label>(Rect(10, (kBookingRowHeight - line16()) / 2, 80, line16()));
     label->setFont(Font::system(16));
     label->setText(title);
     return label;
 }
 
-std::shared_ptr<View> separator(double y, double x, double width) {
+std::shared_ptr<View> bookingSeparator(double y, double x, double width) {
     auto line = View::make(Rect(x, y, width, 0.5));
     line->setBackgroundColor(formHex("#d2d2d2"));
     return line;
@@ -70,8 +70,8 @@ HomeSelectOrderLabelCell::HomeSelectOrderLabelCell() {
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     contentView().addSubview(rowTitleLabel("选择预约标签"));
     static_cast<platform::Label&>(*contentView().subviews().back()).setFrame(
-        Rect(10, (kFormRowHeight - line16()) / 2, 200, line16()));
-    contentView().addSubview(separator(47.5, 10, formWidth() - 20));
+        Rect(10, (kBookingRowHeight - line16()) / 2, 200, line16()));
+    contentView().addSubview(bookingSeparator(47.5, 10, formWidth() - 20));
 }
 
 void HomeSelectOrderLabelCell::setLabelArray(const std::vector<std::string>& names) {
@@ -95,7 +95,7 @@ void HomeSelectOrderLabelCell::setLabelArray(const std::vector<std::string>& nam
         selectBtnArr_.push_back(button);
     }
     if (!bottomLine_) {
-        bottomLine_ = separator(0, 0, W);
+        bottomLine_ = bookingSeparator(0, 0, W);
         contentView().addSubview(bottomLine_);
     }
 }
@@ -168,7 +168,7 @@ void HomeAppointmentViewController::buildRows() {
         auto row = plainRow();
         row->setAccessoryType(platform::TableViewCellAccessory::DisclosureIndicator);
         row->contentView().addSubview(rowTitleLabel(title));
-        out = View::make<platform::Label>(Rect(100, (kFormRowHeight - line16()) / 2, W - 140, line16()));
+        out = View::make<platform::Label>(Rect(100, (kBookingRowHeight - line16()) / 2, W - 140, line16()));
         out->setFont(Font::system(16));
         out->setTextColor(Color::gray());
         out->setText(value);
@@ -179,14 +179,14 @@ void HomeAppointmentViewController::buildRows() {
                               std::shared_ptr<platform::TextField>& out, double fieldWidth, bool fullSeparator) {
         auto row = plainRow();
         row->contentView().addSubview(rowTitleLabel(title));
-        out = View::make<platform::TextField>(Rect(100, (kFormRowHeight - 30) / 2, fieldWidth, 30));
+        out = View::make<platform::TextField>(Rect(100, (kBookingRowHeight - 30) / 2, fieldWidth, 30));
         out->setFont(Font::system(16));
         out->setTag(tag);
         out->setPlaceholder(placeholder);
         out->setText(text);
         out->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(self));
         row->contentView().addSubview(out);
-        row->contentView().addSubview(fullSeparator ? separator(47.5, 0, W) : separator(47.5, 10, W - 20));
+        row->contentView().addSubview(fullSeparator ? bookingSeparator(47.5, 0, W) : bookingSeparator(47.5, 10, W - 20));
         formRows_.push_back(row);
     };
     valueRow("预约日期", saveDic_["reservationdate"].get<std::string>(), dateLabel_);
@@ -198,7 +198,7 @@ void HomeAppointmentViewController::buildRows() {
     const double unitWidth = platform::textSize("元/小时", Font::system(14)).width;
     fieldRow("愿付费用", kFeeTag, "请填写整数金额(4999元以下)", price_, feeField_, W - 120 - unitWidth, true);
     feeField_->setKeyboardType(platform::KeyboardType::NumberPad);
-    auto unit = View::make<platform::Label>(Rect(W - 10 - unitWidth, (kFormRowHeight - line16()) / 2, unitWidth, line16()));
+    auto unit = View::make<platform::Label>(Rect(W - 10 - unitWidth, (kBookingRowHeight - line16()) / 2, unitWidth, line16()));
     unit->setFont(Font::system(14));
     unit->setText("元/小时");
     formRows_.back()->contentView().addSubview(unit);
@@ -208,7 +208,7 @@ void HomeAppointmentViewController::buildRows() {
 
     askRow_ = plainRow();
     askRow_->contentView().addSubview(rowTitleLabel("预约说明"));
-    askRow_->contentView().addSubview(separator(47.5, 10, W - 20));
+    askRow_->contentView().addSubview(bookingSeparator(47.5, 10, W - 20));
     askView_ = View::make<platform::PlaceholderTextView>(Rect(10, 58, W - 20, 120));
     askView_->setFont(Font::system(16));
     askView_->setPlaceholder("嗨,需要对方做什么呢!");
@@ -226,7 +226,7 @@ std::shared_ptr<platform::TableViewCell> HomeAppointmentViewController::cellForR
 }
 
 double HomeAppointmentViewController::heightForRow(platform::TableView&, platform::IndexPath indexPath) {
-    if (indexPath.section == 0) return kFormRowHeight;
+    if (indexPath.section == 0) return kBookingRowHeight;
     if (indexPath.section == 1) return tagRowHeight(formWidth(), platform::textSize("", Font::system(14)).height);
     return kAskRowHeight;
 }

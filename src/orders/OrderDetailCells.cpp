@@ -19,10 +19,10 @@ namespace {
 
 double detailWidth() { return platform::Screen::main().points.width; }
 Color detailHex(const char* hex) { return colorWithHexString(hex).value_or(Color::black()); }
-double lineOf16() { return platform::textSize("", Font::system(16)).height; }
+double detailLineOf16() { return platform::textSize("", Font::system(16)).height; }
 
 std::shared_ptr<platform::Label> rowTitle(const std::string& text) {
-    auto label = View::make<platform::Label>(Rect(10, 25 - lineOf16() / 2, 200, lineOf16()));
+    auto label = View::make<platform::Label>(Rect(10, 25 - detailLineOf16() / 2, 200, detailLineOf16()));
     label->setFont(Font::system(16));
     label->setText(text);
     return label;
@@ -45,7 +45,7 @@ double descriptionHeight(const std::string& text, double limit) {
 DetailsAboutAnTableViewCell::DetailsAboutAnTableViewCell(platform::TableViewCellStyle style, std::string id)
     : TableViewCell(style, std::move(id)) {
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    const double W = detailWidth(), h = lineOf16();
+    const double W = detailWidth(), h = detailLineOf16();
     title_ = View::make<platform::Label>(Rect(10, 25 - h / 2, 100, h));
     title_->setFont(Font::system(16));
     value_ = View::make<platform::Label>(Rect(W - 160, 25 - h / 2, 150, h));

@@ -29,7 +29,7 @@ namespace {
 
 constexpr double kTabHeaderHeight = 54;
 constexpr int kPageSize = 10;
-constexpr double kToastSeconds = 1.0;
+constexpr double kListToastSeconds = 1.0;
 
 Color listHex(const char* hex) { return colorWithHexString(hex).value_or(Color::black()); }
 
@@ -159,7 +159,7 @@ void OrderListViewController::requestQueryYueOrder() {
             else self->showNoOrders();
         },
         [weakSelf] {
-            if (weakSelf.lock()) JRToast::showWithText("请求失败,请检查网络连接!", kToastSeconds);
+            if (weakSelf.lock()) JRToast::showWithText("请求失败,请检查网络连接!", kListToastSeconds);
         });
 }
 
@@ -170,7 +170,7 @@ void OrderListViewController::showOrders(OrderTabs tabs) {
 }
 
 void OrderListViewController::showNoOrders() {
-    JRToast::showWithText("当前数据为空", kToastSeconds);
+    JRToast::showWithText("当前数据为空", kListToastSeconds);
     orders_.clear();
     if (tableView_) tableView_->reloadSections({0}, platform::TableViewRowAnimation::Automatic);
     if (!emptyLabel_) {
@@ -250,11 +250,11 @@ void OrderListViewController::deleteOrder(const std::string& orderid) {
             if (!self) return;
             const auto outcome = orderMoveOutcome(reply);
             if (!outcome.done) {
-                JRToast::showWithText(outcome.message, kToastSeconds);
+                JRToast::showWithText(outcome.message, kListToastSeconds);
                 return;
             }
             self->removeOrder(orderid);
-            JRToast::showWithText(doneText, kToastSeconds);
+            JRToast::showWithText(doneText, kListToastSeconds);
         },
         nullptr);
 }
