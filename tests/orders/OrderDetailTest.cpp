@@ -38,7 +38,7 @@ protected:
         detail->skill = "唱歌";
         detail->willing = "15000";
         detail->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(detail, true);
+        tabBar().personCenterNaVC->pushViewController(detail, false);
         ui.settle();
         return detail;
     }
@@ -77,7 +77,7 @@ protected:
         detail->setHidesBottomBarWhenPushed(true);
         tabBar().personCenterNaVC->popToRootViewController(false);
         ui.settle();
-        tabBar().personCenterNaVC->pushViewController(detail, true);
+        tabBar().personCenterNaVC->pushViewController(detail, false);
         ui.settle();
         // Before the detail's reply: the sender is the user the list handed in.
         ui.scrollToText(c.button);

@@ -60,7 +60,7 @@ TEST_F(OrderSnapshots, theDetailOfBothKinds) {
         detail->orderid = "9";
         detail->status = judge ? "1" : "0";
         detail->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(detail, true);
+        tabBar().personCenterNaVC->pushViewController(detail, false);
         ui.settle();
         finishRequests();
         ui.settle();
