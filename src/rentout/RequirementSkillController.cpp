@@ -14,7 +14,7 @@
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/web/WebImage.h"
-#include "rentout/RequirementSpecialView.h"
+#include "rentout/CustomTagsView.h"
 
 namespace muyou {
 

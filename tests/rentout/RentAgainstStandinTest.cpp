@@ -11,8 +11,8 @@
 #include "home/HomeViewController1.h"
 #include "platform/views/lists/CollectionViewLayout.h"
 #include "platform/views/pickers/PickerView.h"
+#include "rentout/CustomTagsView.h"
 #include "rentout/RequirementSkillController.h"
-#include "rentout/RequirementSpecialView.h"
 #include "standin/StandinService.h"
 
 namespace muyou::test {

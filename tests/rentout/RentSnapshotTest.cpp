@@ -6,8 +6,8 @@
 
 #include "RentFormFixture.h"
 #include "platform/views/lists/CollectionViewLayout.h"
+#include "rentout/CustomTagsView.h"
 #include "rentout/RequirementSkillController.h"
-#include "rentout/RequirementSpecialView.h"
 
 namespace muyou::test {
 namespace {

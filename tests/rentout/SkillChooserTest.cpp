@@ -9,8 +9,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/views/lists/CollectionViewLayout.h"
+#include "rentout/CustomTagsView.h"
 #include "rentout/RequirementSkillController.h"
-#include "rentout/RequirementSpecialView.h"
 
 namespace muyou::test {
 namespace {

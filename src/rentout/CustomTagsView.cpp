@@ -1,4 +1,4 @@
-#include "rentout/RequirementSpecialView.h"
+#include "rentout/CustomTagsView.h"
 
 #include <algorithm>
 
