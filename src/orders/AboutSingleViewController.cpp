@@ -37,7 +37,6 @@ namespace {
 constexpr const char* kUnfilled = "未填";
 constexpr double kHeadHeight = 130;
 
-Color singleHex(const char* hex) { return colorWithHexString(hex).value_or(Color::black()); }
 double singleWidth() { return platform::Screen::main().points.width; }
 double line14() { return platform::textSize("啊啊啊啊啊", Font::system(14)).height; }
 double widthForString(const std::string& text) { return platform::textSize(text, Font::system(14)).width; }
@@ -56,7 +55,7 @@ std::shared_ptr<platform::Button> footerButton(const char* title, const char* co
     auto button = View::make<platform::Button>(frame);
     button->setTitle(std::string(title));
     button->setTitleColor(Color::whiteColor());
-    button->setBackgroundColor(singleHex(colour));
+    button->setBackgroundColor(hexColor(colour));
     button->setCornerRadius(5);
     return button;
 }
@@ -86,7 +85,7 @@ void AboutSingleViewController::viewDidLoad() {
 
     const auto screen = platform::Screen::main().points;
     tableView_ = View::make<platform::TableView>(Rect(0, 0, screen.width, screen.height - 64));
-    tableView_->setBackgroundColor(singleHex("#f5f5f5"));
+    tableView_->setBackgroundColor(hexColor("#f5f5f5"));
     tableView_->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
     tableView_->registerClass<DetailsAboutAnTableViewCell>(DetailsAboutAnTableViewCell::reuseIdentifier);
     tableView_->registerClass<LabelTableViewCell>(LabelTableViewCell::reuseIdentifier);
@@ -224,7 +223,7 @@ void AboutSingleViewController::setMyheadView() {
 
     const double lineY = std::max(10 + side, numberLable_->frame().origin.y + line14()) + 10;
     line_ = View::make(Rect(10, lineY, W - 20, 0.5));
-    line_->setBackgroundColor(singleHex("#d2d2d2"));
+    line_->setBackgroundColor(hexColor("#d2d2d2"));
     headView_->addSubview(line_);
 
     const double rowY = lineY + 10, h = line14();
@@ -247,7 +246,7 @@ void AboutSingleViewController::setMyheadView() {
         headView_->addSubview(v);
     }
     auto bottom = View::make(Rect(0, 129.5, W, 0.5));
-    bottom->setBackgroundColor(singleHex("#d2d2d2"));
+    bottom->setBackgroundColor(hexColor("#d2d2d2"));
     headView_->addSubview(bottom);
 
     const std::weak_ptr<AboutSingleViewController> weakSelf =
@@ -320,7 +319,7 @@ void AboutSingleViewController::setFooter(bool agreeAndRefuse, bool pushOpened) 
         return;
     }
     auto footer = View::make(Rect(0, 0, W, pushOpened ? 130 : 350));
-    footer->setBackgroundColor(singleHex("#f5f5f5"));
+    footer->setBackgroundColor(hexColor("#f5f5f5"));
     if (agreeAndRefuse) {
         const double width = (W - 40) / 2;
         refuseButton_ = footerButton("拒绝", "#ed5145", Rect(10, 60, width, 40));
@@ -464,7 +463,7 @@ double AboutSingleViewController::heightForHeader(platform::TableView&, int) { r
 
 platform::ViewRef AboutSingleViewController::viewForHeader(platform::TableView&, int) {
     auto gap = View::make(Rect(0, 0, singleWidth(), 10));
-    gap->setBackgroundColor(singleHex("#f5f5f5"));
+    gap->setBackgroundColor(hexColor("#f5f5f5"));
     return gap;
 }
 

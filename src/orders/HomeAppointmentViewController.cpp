@@ -40,7 +40,6 @@ constexpr double kAskRowHeight = 188;
 
 double formWidth() { return platform::Screen::main().points.width; }
 double formHeight() { return platform::Screen::main().points.height; }
-Color formHex(const char* hex) { return colorWithHexString(hex).value_or(Color::black()); }
 double line16() { return platform::textSize("", Font::system(16)).height; }
 
 std::shared_ptr<platform::Label> rowTitleLabel(const std::string& title) {
@@ -52,7 +51,7 @@ std::shared_ptr<platform::Label> rowTitleLabel(const std::string& title) {
 
 std::shared_ptr<View> bookingSeparator(double y, double x, double width) {
     auto line = View::make(Rect(x, y, width, 0.5));
-    line->setBackgroundColor(formHex("#d2d2d2"));
+    line->setBackgroundColor(hexColor("#d2d2d2"));
     return line;
 }
 

@@ -18,7 +18,6 @@ using platform::View;
 namespace {
 
 double detailWidth() { return platform::Screen::main().points.width; }
-Color detailHex(const char* hex) { return colorWithHexString(hex).value_or(Color::black()); }
 double detailLineOf16() { return platform::textSize("", Font::system(16)).height; }
 
 std::shared_ptr<platform::Label> rowTitle(const std::string& text) {
@@ -30,7 +29,7 @@ std::shared_ptr<platform::Label> rowTitle(const std::string& text) {
 
 std::shared_ptr<View> detailRule(double y) {
     auto rule = View::make(Rect(10, y, detailWidth() - 20, 0.5));
-    rule->setBackgroundColor(detailHex("#d2d2d2"));
+    rule->setBackgroundColor(hexColor("#d2d2d2"));
     return rule;
 }
 
@@ -50,7 +49,7 @@ DetailsAboutAnTableViewCell::DetailsAboutAnTableViewCell(platform::TableViewCell
     title_->setFont(Font::system(16));
     value_ = View::make<platform::Label>(Rect(W - 160, 25 - h / 2, 150, h));
     value_->setFont(Font::system(16));
-    value_->setTextColor(detailHex("#646464"));
+    value_->setTextColor(hexColor("#646464"));
     value_->setTextAlignment(platform::TextAlignment::Right);
     contentView().addSubview(title_);
     contentView().addSubview(value_);
@@ -76,7 +75,7 @@ void LabelTableViewCell::cellSetArray(const std::vector<std::string>& tags) {
         frame->setImage(platform::Image::named("被选中"));
         auto text = View::make<platform::Label>(Rect(0, 0, 93, 32));
         text->setFont(Font::system(16));
-        text->setTextColor(detailHex("#7ecef4"));
+        text->setTextColor(hexColor("#7ecef4"));
         text->setBackgroundColor(Color::clear());
         text->setTextAlignment(platform::TextAlignment::Center);
         text->setText(frames[i]);
@@ -102,7 +101,7 @@ AboutSingleDescriptionTableViewCell::AboutSingleDescriptionTableViewCell(platfor
     contentView().addSubview(detailRule(50));
     description_ = View::make<platform::Label>(Rect(10, 60.5, detailWidth() - 20, 0));
     description_->setFont(Font::system(16));
-    description_->setTextColor(detailHex("#111111"));
+    description_->setTextColor(hexColor("#111111"));
     description_->setNumberOfLines(0);
     contentView().addSubview(description_);
 }

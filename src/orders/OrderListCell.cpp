@@ -17,12 +17,10 @@ using platform::View;
 
 namespace {
 
-Color hexColour(const char* hex) { return colorWithHexString(hex).value_or(Color::black()); }
-
 std::shared_ptr<platform::Label> orderLabel(const Rect& frame, double size, const char* colour) {
     auto label = View::make<platform::Label>(frame);
     label->setFont(Font::system(size));
-    label->setTextColor(hexColour(colour));
+    label->setTextColor(hexColor(colour));
     return label;
 }
 
@@ -48,7 +46,7 @@ OrderListCell::OrderListCell(platform::TableViewCellStyle style, std::string reu
     View& content = contentView();
 
     auto band = View::make(Rect(0, 0, W, 10));
-    band->setBackgroundColor(hexColour("#f5f5f5"));
+    band->setBackgroundColor(hexColor("#f5f5f5"));
     content.addSubview(band);
 
     myImageView_ = imageAt(Rect(10, 20, 66, 66), "预览信息加载中");
@@ -65,7 +63,7 @@ OrderListCell::OrderListCell(platform::TableViewCellStyle style, std::string reu
     content.addSubview(ageLable_);
 
     auto rule = View::make(Rect(10, 101, W - 10, 0.5));
-    rule->setBackgroundColor(hexColour("#d2d2d2"));
+    rule->setBackgroundColor(hexColor("#d2d2d2"));
     content.addSubview(rule);
 
     deleteImage_ = imageAt(Rect(W - 100, 116, 90, 80), "已取消");

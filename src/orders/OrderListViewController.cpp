@@ -31,8 +31,6 @@ constexpr double kTabHeaderHeight = 54;
 constexpr int kPageSize = 10;
 constexpr double kListToastSeconds = 1.0;
 
-Color listHex(const char* hex) { return colorWithHexString(hex).value_or(Color::black()); }
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
@@ -110,21 +108,21 @@ void OrderListViewController::buildTabHeader() {
         tabHeader_->addSubview(button);
         tabButtons_[i] = button;
         tabLines_[i] = View::make(Rect(W / 3 * i, 52, W / 3, 2));
-        tabLines_[i]->setBackgroundColor(listHex("7ecef4"));
+        tabLines_[i]->setBackgroundColor(hexColor("7ecef4"));
         tabHeader_->addSubview(tabLines_[i]);
     }
     auto rule = View::make(Rect(0, 53, W, 1));
-    rule->setBackgroundColor(listHex("d2d2d2"));
+    rule->setBackgroundColor(hexColor("d2d2d2"));
     tabHeader_->addSubview(rule);
     for (int i = 1; i <= 2; ++i) {
         auto divider = View::make(Rect(W / 3 * i, 15, 1, 34));
-        divider->setBackgroundColor(listHex("d2d2d2"));
+        divider->setBackgroundColor(hexColor("d2d2d2"));
         tabHeader_->addSubview(divider);
     }
     // Before the first selection the header shows "已同意" as selected.
     for (int i = 0; i < 3; ++i) {
         tabLines_[i]->setHidden(i != 0);
-        tabButtons_[i]->setTitleColor(listHex(i == 0 ? "7ecef4" : "111111"));
+        tabButtons_[i]->setTitleColor(hexColor(i == 0 ? "7ecef4" : "111111"));
     }
 }
 
@@ -134,7 +132,7 @@ void OrderListViewController::selectTab(OrderTab tab) {
     for (int i = 0; i < 3; ++i) {
         const bool selected = i == static_cast<int>(tab);
         tabLines_[i]->setHidden(!selected);
-        tabButtons_[i]->setTitleColor(listHex(selected ? "7ecef4" : "111111"));
+        tabButtons_[i]->setTitleColor(hexColor(selected ? "7ecef4" : "111111"));
     }
 }
 

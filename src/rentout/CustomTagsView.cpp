@@ -20,8 +20,6 @@ namespace {
 constexpr double kTagToastSeconds = 0.5;
 
 double tagsScreenWidth() { return Screen::main().bounds().width(); }
-Color tagHex(const char* hex) { return colorWithHexString(hex).value_or(Color::rgb(100, 100, 100)); }
-
 }  // namespace
 
 // --- PersonalCustomLabelSettingCell ---
@@ -35,7 +33,7 @@ PersonalCustomLabelSettingCell::PersonalCustomLabelSettingCell() {
     label->setBackgroundColor(Color::clear());
     label->setFont(Font::system(14));
     label->setTextAlignment(TextAlignment::Center);
-    label->setTextColor(tagHex("#646464"));
+    label->setTextColor(hexColor("#646464"));
     contentView().addSubview(label);
 }
 
@@ -44,7 +42,7 @@ void PersonalCustomLabelSettingCell::setModel(LabelRef model) {
     if (!model_) return;
     label->setText(model_->tag);
     imageView->setImage(Image::named(model_->isSelected ? "被选中" : "灰框"));
-    label->setTextColor(tagHex(model_->isSelected ? "#969696" : "#646464"));
+    label->setTextColor(hexColor(model_->isSelected ? "#969696" : "#646464"));
 }
 
 // --- RequirementSpecialHeaderView ---
@@ -76,7 +74,7 @@ RequirementSpecialHeaderView::RequirementSpecialHeaderView() {
     addSubview(addButton);
 
     line = View::make(Rect(0, L.height + 10, W, 0.5));
-    line->setBackgroundColor(tagHex("#d2d2d2"));
+    line->setBackgroundColor(hexColor("#d2d2d2"));
     addSubview(line);
 
     const Size tags = sizeWithFont("自定义标签", font, {0, 0});

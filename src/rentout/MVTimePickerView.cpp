@@ -3,6 +3,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/pickers/PickerView.h"
 #include "ui/pickers/MVCustomPickerFooterView.h"
+#include "ui/pickers/MVCustomPickerView.h"
 #include "ui/pickers/PickerCardWiring.h"
 
 namespace muyou {
@@ -75,15 +76,7 @@ std::string MVTimePickerView::titleForRow(int row, int component) const {
 double MVTimePickerView::rowHeightForComponent(int) const { return mainPickerView_->bounds().height() / 3; }
 
 ViewRef MVTimePickerView::viewForRow(int row, int component, ViewRef reusing) const {
-    auto label = std::dynamic_pointer_cast<Label>(reusing);
-    if (!label) {
-        label = View::make<Label>();
-        label->setAdjustsFontSizeToFitWidth(true);
-        label->setTextAlignment(TextAlignment::Center);
-        label->setFont(Font::boldSystem(15));
-    }
-    label->setText(titleForRow(row, component));
-    return label;
+    return pickerRowLabel(std::move(reusing), titleForRow(row, component));
 }
 
 void MVTimePickerView::didSelectRow(int row, int component) {

@@ -23,6 +23,10 @@ int groupValue(std::string_view group) {
 
 }  // namespace
 
+platform::Color hexColor(std::string_view text) {
+    return colorWithHexString(text).value_or(platform::Color::black());
+}
+
 std::optional<platform::Color> colorWithHexString(std::string_view text) {
     constexpr std::string_view kSpace = " \t\n\r\v\f";
     const std::size_t first = text.find_first_not_of(kSpace);

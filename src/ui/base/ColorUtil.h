@@ -13,6 +13,8 @@ namespace muyou {
 // case, whitespace around ignored); no colour for any other number of digits. A group of digits
 // is read up to its first non-hexadecimal character (none read: 0).
 std::optional<platform::Color> colorWithHexString(std::string_view text);
+// The same for the screens' own constant colours: black where the text is no colour.
+platform::Color hexColor(std::string_view text);
 
 // "#" and the colour's red, green and blue as two upper-case hexadecimal digits each.
 std::string changeUIColorToRGB(const platform::Color& color);

@@ -73,7 +73,7 @@ double MVCustomPickerView::rowHeightForComponent(int) const {
     return mainPickerView_->bounds().height() / 3;
 }
 
-ViewRef MVCustomPickerView::viewForRow(int row, int component, ViewRef reusing) const {
+ViewRef pickerRowLabel(ViewRef reusing, const std::string& text) {
     auto label = std::dynamic_pointer_cast<Label>(reusing);
     if (!label) {
         label = View::make<Label>();
@@ -81,8 +81,12 @@ ViewRef MVCustomPickerView::viewForRow(int row, int component, ViewRef reusing) 
         label->setTextAlignment(TextAlignment::Center);
         label->setFont(Font::boldSystem(15));
     }
-    label->setText(titleForRow(row, component));
+    label->setText(text);
     return label;
+}
+
+ViewRef MVCustomPickerView::viewForRow(int row, int component, ViewRef reusing) const {
+    return pickerRowLabel(std::move(reusing), titleForRow(row, component));
 }
 
 void MVCustomPickerView::didSelectRow(int row, int component) {

@@ -95,4 +95,8 @@ private:
     std::shared_ptr<platform::Label> titleLabel_;
 };
 
+// A wheel's row as the picker cards show it: `text` centred in bold 15 points, shrunk to fit;
+// `reusing` is filled again when it is such a label.
+platform::ViewRef pickerRowLabel(platform::ViewRef reusing, const std::string& text);
+
 }  // namespace muyou
