@@ -54,10 +54,6 @@ protected:
     // Agrees or refuses ("同意" or "拒绝") a pending order opened from the rent list, before the
     // detail's reply, with the service answering `reply`.
     void agreeOrRefuse(const char* button, platform::test::Reply reply, bool done) {
-        // Skipped for now: on a loaded machine the detail pushed here can stay at its start
-        // position after settle(), and the driver then finds the list's screen in front and
-        // refuses the tap.
-        GTEST_SKIP() << "the pushed detail can stay off screen under load";
         const struct {
             const char* button;
             platform::test::Reply reply;
@@ -70,7 +66,15 @@ protected:
             answer.wait();
             return platform::test::Reply::json(R"({"errorCode":0,"data":{"user":{"useid":77}}})");
         });
-        api.route("order/updateOrderStatus", c.reply);
+        // The move's reply waits too, until both taps are in: answered at once, it could close
+        // the detail before the second tap.
+        auto heldMove = std::make_shared<HeldReply>();
+        auto moveAnswer = heldMove->future();
+        api.routeHandler("order/updateOrderStatus",
+                         [moveAnswer, moveReply = c.reply](const platform::test::RecordedRequest&) {
+                             moveAnswer.wait();
+                             return moveReply;
+                         });
         int agreedCalls = 0, refusedCalls = 0;
         auto detail = std::make_shared<AboutSingleViewController>();
         detail->orderid = "9";
@@ -87,6 +91,7 @@ protected:
         ui.scrollToText(c.button);
         ui.tap(c.button);
         ui.tap(c.button);  // a second tap while the first is under way sends nothing
+        heldMove->release();
         ASSERT_TRUE(waitFor([&] { return !ui.huds().empty() || anyOrderToast(); }));
         const auto requests = api.requestsTo("order/updateOrderStatus");
         ASSERT_EQ(requests.size(), 1u);
