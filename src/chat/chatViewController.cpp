@@ -556,6 +556,19 @@ void chatViewController::didReceiveMessageId(const std::string& messageId, const
                                              const kits::IMError& error) {
     platform::logLine("错误消息");
     if (chatter != conversation_->chatter()) return;
+    if (!messageQueue_) return;
+    // A message just sent may still be on its way to the table: its row is made on the worker and
+    // put in on the main loop. The report is looked at after the rows queued before it, so a
+    // quick refusal still finds its message's row.
+    std::weak_ptr<chatViewController> weak = self();
+    messageQueue_->async([weak, messageId, error] {
+        platform::RunLoop::main().post([weak, messageId, error] {
+            if (auto screen = weak.lock()) screen->markMessageFailed(messageId, error);
+        });
+    });
+}
+
+void chatViewController::markMessageFailed(const std::string& messageId, const kits::IMError& error) {
     const auto row = rowOfMessage(messageId);
     if (!row) return;
     auto message = dataSource_[*row].model->message;

@@ -168,6 +168,8 @@ private:
     void registerBecomeActive();
     void didBecomeActive();
     std::optional<std::size_t> rowOfMessage(const std::string& messageId) const;
+    // The row of a message the service refused turns failed; content refused (1014) shows a hint.
+    void markMessageFailed(const std::string& messageId, const platform::kits::IMError& error);
     void catchUpReceipts();
     platform::kits::IMClient& im() const;
 

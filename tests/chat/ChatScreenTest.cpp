@@ -357,13 +357,16 @@ TEST_F(ChatScreen, refusedContentFailsTheRowWithAHintOnlyForThisPeer) {
     loop().runUntilIdle();
     waitForChat();
     EXPECT_EQ(screen.dataSource()[1].model->status(), 3);
+    // The refusal can reach the kit's delegate before the worker has made the message's row; the
+    // screen looks at it after that row is in, so the hint is shown however the two race.
+    ASSERT_TRUE(runUntil([&] { return !ui.huds().empty(); }));
     EXPECT_EQ(ui.huds(), std::vector<std::string>{"你的消息包含不当言论"});
     advance(2.5);
     ui.settle();
     // The same error for a message of another peer shows no hint.
     screen.didReceiveMessageId(screen.dataSource()[1].model->messageId(), "other",
                                kits::IMError{kits::IMErrorCode::MessageContentRefused, "refused"});
-    loop().runUntilIdle();
+    waitForChat();
     EXPECT_TRUE(ui.huds().empty());
 }
 
