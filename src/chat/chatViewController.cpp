@@ -495,6 +495,7 @@ void chatViewController::routerEventWithName(const std::string& name, const Rout
         return;
     }
     // Head images, links, pictures, voices and locations are opened by the media screens.
+    if (routeMediaEvent(name, userInfo)) return;
     EventRouter::routerEventWithName(name, userInfo);
 }
 

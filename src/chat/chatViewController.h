@@ -31,6 +31,7 @@
 
 #include "chat/LocationViewController.h"
 #include "chat/MessageModel.h"
+#include "chat/voice/EMCDDeviceManager.h"
 #include "platform/core/Clock.h"
 #include "platform/kits/IMKit.h"
 #include "platform/views/lists/DragRefreshControl.h"
@@ -41,6 +42,8 @@
 namespace platform {
 class SerialQueue;
 class Label;
+class View;
+class LongPressGestureRecognizer;
 }  // namespace platform
 
 namespace muyou {
@@ -74,7 +77,8 @@ class chatViewController : public platform::ViewController,
                            public LocationViewDelegate,
                            public platform::TableViewDataSource,
                            public platform::TableViewDelegate,
-                           public platform::DragRefreshControlDelegate {
+                           public platform::DragRefreshControlDelegate,
+                           public EMCDDeviceManagerDelegate {
 public:
     chatViewController(std::string chatter, int conversationType);
     static std::shared_ptr<chatViewController> initWithChatter(const std::string& chatter, int conversationType);
@@ -127,6 +131,23 @@ public:
     // --- Events of cells and bubbles ---
     void routerEventWithName(const std::string& name, const RouterUserInfo& userInfo) override;
 
+    // --- Media of cell events and the message menu (chatViewControllerMedia.cpp) ---
+    void chatTextCellUrlPressed(const std::optional<std::string>& url);
+    void chatAudioCellBubblePressed(const std::shared_ptr<MessageModel>& model);
+    void chatImageCellBubblePressed(const std::shared_ptr<MessageModel>& model);
+    void chatVideoCellPressed(const std::shared_ptr<MessageModel>& model);
+    void chatLocationCellBubblePressed(const std::shared_ptr<MessageModel>& model);
+    void clickHeadImageView();
+    void playVideoWithVideoPath(const std::string& videoPath);
+    void proximitySensorChanged(bool isCloseToUser) override;
+    void handleLongPress(platform::LongPressGestureRecognizer& recognizer);
+    void showMenuViewController(platform::View& showInView, platform::IndexPath indexPath, int messageType);
+    void copyMenuAction();
+    void deleteMenuAction();
+    bool isPlayingAudio() const { return isPlayingAudio_; }
+    bool isScrollToBottom() const { return isScrollToBottom_; }
+    const std::optional<platform::IndexPath>& longPressIndexPath() const { return longPressIndexPath_; }
+
     // --- IM kit callbacks ---
     void didSendMessage(const platform::kits::IMMessageRef& message,
                         const std::optional<platform::kits::IMError>& error) override;
@@ -172,6 +193,11 @@ private:
     void markMessageFailed(const std::string& messageId, const platform::kits::IMError& error);
     void catchUpReceipts();
     platform::kits::IMClient& im() const;
+    // The events of chatViewControllerMedia.cpp; false for a name it does not know.
+    bool routeMediaEvent(const std::string& name, const RouterUserInfo& userInfo);
+    // Plays the model's voice and follows its end (chatViewControllerMedia.cpp).
+    void playVoiceOf(const std::shared_ptr<MessageModel>& model);
+    void showImageAtPath(const std::string& path);
 
     std::string chatter_;
     int conversationType_ = 0;
@@ -186,6 +212,7 @@ private:
     bool isScrollToBottom_ = true;
     bool isInvisible_ = false;
     bool isPlayingAudio_ = false;
+    std::optional<platform::IndexPath> longPressIndexPath_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::DragRefreshControl> refreshControl_;
     std::size_t becomeActiveObserver_ = 0;

@@ -648,6 +648,11 @@ void IMClient::asyncFetchMessage(const IMMessageRef& message, Progress) {
     fetchFile(message, false, nullptr);
 }
 
+void IMClient::asyncFetchMessage(const IMMessageRef& message, Progress, FetchCompletion completion) {
+    KitJournal::shared().record(kKit, "asyncFetchMessage", {message ? message->messageId : std::string()});
+    fetchFile(message, false, std::move(completion));
+}
+
 void IMClient::asyncFetchMessageThumbnail(const IMMessageRef& message, Progress, FetchCompletion completion) {
     KitJournal::shared().record(kKit, "asyncFetchMessageThumbnail", {message ? message->messageId : std::string()});
     fetchFile(message, true, std::move(completion));

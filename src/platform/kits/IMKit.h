@@ -251,6 +251,8 @@ public:
     // folder, under a name made from the message id. Delegates hear
     // didMessageAttachmentsStatusChanged.
     void asyncFetchMessage(const IMMessageRef& message, Progress progress = {});
+    // The same, then `completion` (main loop) before the delegates.
+    void asyncFetchMessage(const IMMessageRef& message, Progress progress, FetchCompletion completion);
     // Fetches the thumbnail of a received image or video, then calls `completion` (main loop)
     // and the delegates, as above.
     void asyncFetchMessageThumbnail(const IMMessageRef& message, Progress progress, FetchCompletion completion);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/media/AudioDevices.h"
 #include "platform/media/Image.h"
 #include "platform/media/MediaScript.h"
 #include "platform/views/core/Application.h"
@@ -9,6 +10,7 @@
 #include "platform/views/core/Pasteboard.h"
 #include "platform/views/overlays/EditMenu.h"
 #include "platform/views/overlays/Keyboard.h"
+#include "platform/views/screens/MoviePlayerViewController.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/TabBar.h"
 #include "platform/views/screens/Toolbar.h"
@@ -27,6 +29,8 @@ void resetViews() {
     NavigationBar::appearance() = {};
     ImageDownloader::shared().reset();
     resetMediaScript();
+    AudioDevices::reset();
+    MoviePlayerViewController::resetPlayedMovies();
     TabBar::appearance() = {};
     Toolbar::appearance() = {};
 }
