@@ -209,6 +209,10 @@ void EMCDDeviceManager::setUpProximitySensor() {
     isSupportProximitySensor_ = sensor.isMonitoringEnabled();
     if (!isSupportProximitySensor_) return;
     sensor.setMonitoringEnabled(false);
+    observeProximity();
+}
+
+void EMCDDeviceManager::observeProximity() {
     auto& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this, platform::kProximityStateDidChangeNotification);
     std::weak_ptr<EMCDDeviceManager> weak = weak_from_this();
@@ -223,6 +227,8 @@ bool EMCDDeviceManager::isProximitySensorEnabled() const {
 
 bool EMCDDeviceManager::enableProximitySensor() {
     if (!isSupportProximitySensor_) return false;
+    // Observed again: a notification centre cleared since creation (a new test) loses nothing.
+    observeProximity();
     platform::ProximitySensor::device().setMonitoringEnabled(true);
     return true;
 }

@@ -103,6 +103,7 @@ public:
 private:
     EMCDDeviceManager() = default;
     void setUpProximitySensor();
+    void observeProximity();  // replaces an earlier observation
     // Given the recorded WAV's path (none: the recorder failed): converts, reports, idles.
     void finishRecording(const std::optional<std::string>& wavPath, double duration, const StopCompletion& completion);
 
