@@ -1,9 +1,12 @@
 #include "platform/kits/SocialKits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
+#include "platform/core/Digest.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Settings.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/KitUrl.h"
 #include "platform/kits/OtherApps.h"
@@ -116,6 +119,34 @@ bool WeChatKit::sendReq(const wechat::Request& request) {
         });
         return true;
     }
+    if (const auto* pay = std::get_if<wechat::PayRequest>(&request)) {
+        journal.record("wechat", "sendReq", {"pay", pay->partnerId, pay->prepayId, std::to_string(pay->timeStamp)});
+        if (!ready || pay->partnerId.empty() || pay->prepayId.empty() || pay->nonceStr.empty() || pay->sign.empty()) {
+            return false;
+        }
+        const std::string expected =
+            wechat::paySign({{"appid", pay->openID}, {"noncestr", pay->nonceStr}, {"package", pay->package},
+                             {"partnerid", pay->partnerId}, {"prepayid", pay->prepayId},
+                             {"timestamp", std::to_string(pay->timeStamp)}},
+                            Settings::string(wechat::kPayKeySetting));
+        const bool signedRight = expected == pay->sign;
+        OtherApps::shared().send(OtherApp::WeChat, "pay", "微信支付: " + pay->prepayId,
+                                 [signedRight, returnKey = pay->prepayId](const OtherAppAnswer& answer) {
+            wechat::Response response;
+            response.kind = wechat::Response::Kind::Pay;
+            if (signedRight) {
+                response.errCode = answerCode(answer, wechat::kSuccess, wechat::kErrUserCancel, wechat::kErrCommon,
+                                              wechat::kErrCommon);
+                response.errStr = answer.errStr;
+            } else {
+                response.errCode = wechat::kErrCommon;
+                response.errStr = "签名错误";
+            }
+            if (response.errCode == wechat::kSuccess) response.returnKey = returnKey;
+            return weChatAnswerURL(response);
+        });
+        return true;
+    }
     const auto& message = std::get<wechat::SendMessageRequest>(request);
     const char* scene = message.scene == wechat::Scene::Timeline ? "timeline" : "session";
     std::string summary;
@@ -166,6 +197,46 @@ bool WeChatKit::handleOpenURL(const std::string& url, wechat::ResponseDelegate* 
 }
 
 void WeChatKit::reset() { wechatState() = {}; }
+
+bool wechat::payKeyLess(std::string_view a, std::string_view b) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && isDigit(a[endA])) ++endA;
+            while (endB < b.size() && isDigit(b[endB])) ++endB;
+            std::string_view runA = a.substr(i, endA - i), runB = b.substr(j, endB - j);
+            while (runA.size() > 1 && runA.front() == '0') runA.remove_prefix(1);
+            while (runB.size() > 1 && runB.front() == '0') runB.remove_prefix(1);
+            if (runA.size() != runB.size()) return runA.size() < runB.size();
+            if (runA != runB) return runA < runB;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::string wechat::paySign(const std::vector<std::pair<std::string, std::string>>& parameters,
+                            const std::string& merchantKey, std::string* signedText) {
+    std::vector<const std::pair<std::string, std::string>*> sorted;
+    for (const auto& pair : parameters) sorted.push_back(&pair);
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto* x, auto* y) { return payKeyLess(x->first, y->first); });
+    std::string text;
+    for (const auto* pair : sorted) {
+        if (pair->second.empty() || pair->first == "sign" || pair->first == "key") continue;
+        text += pair->first + "=" + pair->second + "&";
+    }
+    text += "key=" + merchantKey;
+    std::string sign = hexDigits(md5(text), true);
+    if (signedText) *signedText = std::move(text);
+    return sign;
+}
 
 std::string weChatAnswerURL(const wechat::Response& response) {
     KitUrl url;

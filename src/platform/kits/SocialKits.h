@@ -21,9 +21,11 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -71,7 +73,31 @@ struct SendMessageRequest {
     Scene scene = Scene::Session;
 };
 
-using Request = std::variant<AuthRequest, SendMessageRequest>;
+// A payment the user confirms in WeChat: an order placed with WeChat Pay beforehand (its prepay
+// id) and signed by the merchant (`sign`, see paySign()).
+struct PayRequest {
+    std::string openID;      // the app id
+    std::string partnerId;   // the merchant id
+    std::string prepayId;
+    std::string nonceStr;
+    std::uint32_t timeStamp = 0;
+    std::string package;     // "Sign=WXPay"
+    std::string sign;
+};
+
+using Request = std::variant<AuthRequest, SendMessageRequest, PayRequest>;
+
+// The WeChat Pay signature of a parameter set: the pairs whose value is not empty, other than
+// "sign" and "key", as "k=v&" in ascending key order (digit runs compared as numbers), then
+// "key=" and the merchant key, hashed with MD5 to 32 upper-case hexadecimal digits. `signedText`
+// receives the text hashed.
+std::string paySign(const std::vector<std::pair<std::string, std::string>>& parameters,
+                    const std::string& merchantKey, std::string* signedText = nullptr);
+// The key order of paySign(): ascending, runs of digits compared by their numeric value.
+bool payKeyLess(std::string_view a, std::string_view b);
+
+// The setting holding the WeChat Pay merchant key, with which WeChat checks a payment's signature.
+inline constexpr const char* kPayKeySetting = "WeChatPayKey";
 
 struct Response {
     enum class Kind { SendMessage, Auth, Pay };
@@ -114,6 +140,8 @@ public:
     // request carries no web page URL / no image data.
     static bool sendReq(const wechat::Request& request);
 
+    // A payment request goes out only with every field filled; WeChat answers errCode -1 ("签名错误")
+    // when its signature does not match the merchant key of the setting kPayKeySetting.
     // Decodes a URL of the kit's own ("<appId>://...") and calls delegate->onResp with it;
     // true when the URL was the kit's (also when it could not be read: then no call). False for
     // any other URL. A null delegate is allowed: the URL is taken and nothing is called.
@@ -302,6 +330,8 @@ public:
     // a message has neither text nor image data.
     static bool sendRequest(const weibo::Request& request);
 
+    // A payment request goes out only with every field filled; WeChat answers errCode -1 ("签名错误")
+    // when its signature does not match the merchant key of the setting kPayKeySetting.
     // Decodes a URL of the kit's own and calls delegate->didReceiveWeiboResponse; true when the
     // URL was the kit's (also when it could not be read: then no call).
     static bool handleOpenURL(const std::string& url, weibo::ResponseDelegate* delegate);
