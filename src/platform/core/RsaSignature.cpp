@@ -12,9 +12,9 @@ namespace {
 struct KeyDeleter {
     void operator()(EVP_PKEY* key) const { requireCrypto().EVP_PKEY_free(key); }
 };
-using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+using PemKey = std::unique_ptr<EVP_PKEY, KeyDeleter>;
 
-Key readKey(std::string_view pem, bool isPrivate) {
+PemKey readKey(std::string_view pem, bool isPrivate) {
     const auto& c = requireCrypto();
     BIO* bio = c.BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!bio) return nullptr;
@@ -23,7 +23,7 @@ Key readKey(std::string_view pem, bool isPrivate) {
     EVP_PKEY* key = isPrivate ? c.PEM_read_bio_PrivateKey(bio, nullptr, nullptr, emptyPassphrase)
                               : c.PEM_read_bio_PUBKEY(bio, nullptr, nullptr, emptyPassphrase);
     c.BIO_free(bio);
-    Key owned(key);
+    PemKey owned(key);
     if (owned && c.EVP_PKEY_get_base_id(owned.get()) != EVP_PKEY_RSA) owned.reset();
     return owned;
 }
@@ -40,7 +40,7 @@ std::optional<std::string> rsaSha1Sign(std::string_view privateKeyPem, std::stri
         return std::nullopt;
     };
     const auto& c = requireCrypto();
-    const Key key = readKey(privateKeyPem, true);
+    const PemKey key = readKey(privateKeyPem, true);
     if (!key) return fail("private key is NULL");
 
     EVP_PKEY_CTX* check = c.EVP_PKEY_CTX_new(key.get(), nullptr);
@@ -62,7 +62,7 @@ std::optional<std::string> rsaSha1Sign(std::string_view privateKeyPem, std::stri
 
 bool rsaSha1Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signature) {
     const auto& c = requireCrypto();
-    const Key key = readKey(publicKeyPem, false);
+    const PemKey key = readKey(publicKeyPem, false);
     if (!key) return false;
     std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(c.EVP_MD_CTX_new());
     return context && c.EVP_DigestVerifyInit(context.get(), nullptr, c.EVP_sha1(), nullptr, key.get()) == 1 &&
