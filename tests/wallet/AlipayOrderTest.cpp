@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -12,47 +8,14 @@
 #include "platform/core/Log.h"
 #include "platform/testing/Fixture.h"
 #include "wallet/AlipayOrder.h"
+#include "ThrowawayKeys.h"
 
 namespace muyou::test {
 
 namespace {
 
-// A throwaway 1024-bit key pair as the settings hold them: one line of base64 each, no markers.
-struct KeyPair {
-    std::string privateKey, publicKey;
-};
-
-std::string oneLine(const std::string& pem) {
-    std::string line;
-    std::size_t at = 0;
-    while (at < pem.size()) {
-        const std::size_t end = pem.find('\n', at);
-        const std::string row = pem.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!row.starts_with("-----")) line += row;
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return line;
-}
-
-const KeyPair& throwawayKeys() {
-    static const KeyPair keys = [] {
-        EVP_PKEY* key = EVP_RSA_gen(1024);
-        BIO* privateBio = BIO_new(BIO_s_mem());
-        BIO* publicBio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(privateBio, key, nullptr, nullptr, 0, nullptr, nullptr);
-        PEM_write_bio_PUBKEY(publicBio, key);
-        auto text = [](BIO* bio) {
-            char* data = nullptr;
-            const long length = BIO_get_mem_data(bio, &data);
-            return std::string(data, static_cast<std::size_t>(length));
-        };
-        KeyPair pair{oneLine(text(privateBio)), oneLine(text(publicBio))};
-        BIO_free(privateBio);
-        BIO_free(publicBio);
-        EVP_PKEY_free(key);
-        return pair;
-    }();
+const ThrowawayKeys& throwawayKeys() {
+    static const ThrowawayKeys keys = ThrowawayKeys::make();
     return keys;
 }
 

@@ -60,6 +60,21 @@ std::optional<std::string> rsaSha1Sign(std::string_view privateKeyPem, std::stri
     return signature;
 }
 
+std::string publicKeyPem(std::string_view base64) {
+    std::string pem = "-----BEGIN PUBLIC KEY-----\n";
+    std::size_t inLine = 0;
+    for (char ch : base64) {
+        if (ch == '\r' || ch == '\n') continue;
+        pem += ch;
+        if (++inLine == 64) {
+            pem += '\n';
+            inLine = 0;
+        }
+    }
+    if (inLine != 0) pem += '\n';
+    return pem + "-----END PUBLIC KEY-----\n";
+}
+
 bool rsaSha1Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signature) {
     const auto& c = requireCrypto();
     const PemKey key = readKey(publicKeyPem, false);

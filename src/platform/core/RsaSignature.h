@@ -13,6 +13,10 @@ namespace platform {
 // read, is not RSA, fails the key check, or the signing fails.
 std::optional<std::string> rsaSha1Sign(std::string_view privateKeyPem, std::string_view message,
                                        std::string* error = nullptr);
+// The PEM text of a public key given as one line of base64 (a subject public key info), line
+// breaks and carriage returns in it ignored.
+std::string publicKeyPem(std::string_view base64);
+
 // Whether `signature` is the signature of `message` under the public key.
 bool rsaSha1Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signature);
 
