@@ -1,7 +1,5 @@
 #include "wallet/AlipayOrder.h"
 
-#include <array>
-
 #include "platform/core/Base64.h"
 #include "platform/core/CryptoLibrary.h"
 #include "platform/core/Digest.h"
@@ -105,20 +103,7 @@ std::string APAuthV2Info::description() const {
     return text;
 }
 
-std::string generateTradeNO() {
-    static constexpr std::string_view kAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string number;
-    while (number.size() < 15) {
-        std::array<unsigned char, 32> bytes{};
-        if (!platform::randomBytes(bytes)) throw std::runtime_error("the secure random generator failed");
-        for (unsigned char byte : bytes) {
-            // 252 is the largest multiple of 36 within a byte: taking only bytes below it keeps
-            // every character equally likely.
-            if (byte < 252 && number.size() < 15) number += kAlphabet[byte % kAlphabet.size()];
-        }
-    }
-    return number;
-}
+std::string generateTradeNO() { return platform::randomCharacters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 15); }
 
 std::string signedOrderString(const std::string& orderString, const std::string& signature) {
     return orderString + "&" + quotedPair("sign", signature) + "&" + quotedPair("sign_type", "RSA");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/XmlReader.h"
+#include "platform/kits/SocialKits.h"
 
 namespace muyou {
 
@@ -26,9 +27,9 @@ namespace muyou {
 // URL of the WeChat Pay service (ending in "/").
 inline constexpr const char* kWeChatPayMerchantIdSetting = "WeChatPayMerchantId";
 inline constexpr const char* kWeChatPayClientIPSetting = "WeChatPayClientIP";
-inline constexpr const char* kWeChatPayBaseURLSetting = "WeChatPayURL";
+inline constexpr const char* kWeChatPayBaseURLSetting = platform::kits::wechat::kPayServiceSetting;
 
-using PayParameters = std::vector<std::pair<std::string, std::string>>;
+using PayParameters = platform::PayParameters;
 
 // An XML reply as element name to text. An element's text is all the character data directly
 // inside it, however the parser split it; an element holding other elements and only blank text

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -41,5 +42,8 @@ const detail::CryptoFunctions& requireCrypto();
 
 // Fills `bytes` from the library's cryptographically secure generator; false when it fails.
 bool randomBytes(std::span<unsigned char> bytes);
+// `count` characters of `alphabet` (at most 256 of them), each equally likely, from the same
+// generator; std::runtime_error when it fails.
+std::string randomCharacters(std::string_view alphabet, std::size_t count);
 
 }  // namespace platform

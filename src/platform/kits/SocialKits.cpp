@@ -4,9 +4,10 @@
 #include <charconv>
 #include <map>
 
-#include "platform/core/Digest.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/http/HttpClient.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/KitUrl.h"
 #include "platform/kits/OtherApps.h"
@@ -69,6 +70,25 @@ WallTime expiryAfter(int seconds) {
 }
 
 // The code an answer carries: its own, else the kit's code for its kind.
+// Tells the WeChat Pay service, when one is set, that WeChat made the payment: the payment's
+// fields and signature as a form to "pay/confirm". Nothing waits for its answer.
+void tellPayService(const wechat::PayRequest& pay) {
+    const std::string base = Settings::string(wechat::kPayServiceSetting);
+    if (base.empty()) return;
+    auto request = http::Request::formPost(base + "pay/confirm");
+    request->setField("appid", pay.openID);
+    request->setField("noncestr", pay.nonceStr);
+    request->setField("package", pay.package);
+    request->setField("partnerid", pay.partnerId);
+    request->setField("prepayid", pay.prepayId);
+    request->setField("timestamp", std::to_string(pay.timeStamp));
+    request->setField("sign", pay.sign);
+    request->setFailure([](const http::Failure& failure) {
+        logWarning("WeChat: the payment service did not hear of a payment: {}", failure.message);
+    });
+    request->start();
+}
+
 int answerCode(const OtherAppAnswer& answer, int grant, int cancel, int fail, int noNetwork) {
     if (answer.code) return *answer.code;
     switch (answer.kind) {
@@ -131,7 +151,7 @@ bool WeChatKit::sendReq(const wechat::Request& request) {
                             Settings::string(wechat::kPayKeySetting));
         const bool signedRight = expected == pay->sign;
         OtherApps::shared().send(OtherApp::WeChat, "pay", "微信支付: " + pay->prepayId,
-                                 [signedRight, returnKey = pay->prepayId](const OtherAppAnswer& answer) {
+                                 [signedRight, pay = *pay](const OtherAppAnswer& answer) {
             wechat::Response response;
             response.kind = wechat::Response::Kind::Pay;
             if (signedRight) {
@@ -142,7 +162,10 @@ bool WeChatKit::sendReq(const wechat::Request& request) {
                 response.errCode = wechat::kErrCommon;
                 response.errStr = "签名错误";
             }
-            if (response.errCode == wechat::kSuccess) response.returnKey = returnKey;
+            if (response.errCode == wechat::kSuccess) {
+                response.returnKey = pay.prepayId;
+                tellPayService(pay);
+            }
             return weChatAnswerURL(response);
         });
         return true;
@@ -197,46 +220,6 @@ bool WeChatKit::handleOpenURL(const std::string& url, wechat::ResponseDelegate* 
 }
 
 void WeChatKit::reset() { wechatState() = {}; }
-
-bool wechat::payKeyLess(std::string_view a, std::string_view b) {
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            std::size_t endA = i, endB = j;
-            while (endA < a.size() && isDigit(a[endA])) ++endA;
-            while (endB < b.size() && isDigit(b[endB])) ++endB;
-            std::string_view runA = a.substr(i, endA - i), runB = b.substr(j, endB - j);
-            while (runA.size() > 1 && runA.front() == '0') runA.remove_prefix(1);
-            while (runB.size() > 1 && runB.front() == '0') runB.remove_prefix(1);
-            if (runA.size() != runB.size()) return runA.size() < runB.size();
-            if (runA != runB) return runA < runB;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-        ++i;
-        ++j;
-    }
-    return a.size() - i < b.size() - j;
-}
-
-std::string wechat::paySign(const std::vector<std::pair<std::string, std::string>>& parameters,
-                            const std::string& merchantKey, std::string* signedText) {
-    std::vector<const std::pair<std::string, std::string>*> sorted;
-    for (const auto& pair : parameters) sorted.push_back(&pair);
-    std::stable_sort(sorted.begin(), sorted.end(), [](auto* x, auto* y) { return payKeyLess(x->first, y->first); });
-    std::string text;
-    for (const auto* pair : sorted) {
-        if (pair->second.empty() || pair->first == "sign" || pair->first == "key") continue;
-        text += pair->first + "=" + pair->second + "&";
-    }
-    text += "key=" + merchantKey;
-    std::string sign = hexDigits(md5(text), true);
-    if (signedText) *signedText = std::move(text);
-    return sign;
-}
 
 std::string weChatAnswerURL(const wechat::Response& response) {
     KitUrl url;

@@ -31,6 +31,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
+#include "platform/core/PaySignature.h"
 
 namespace platform::kits {
 
@@ -87,17 +88,18 @@ struct PayRequest {
 
 using Request = std::variant<AuthRequest, SendMessageRequest, PayRequest>;
 
-// The WeChat Pay signature of a parameter set: the pairs whose value is not empty, other than
-// "sign" and "key", as "k=v&" in ascending key order (digit runs compared as numbers), then
-// "key=" and the merchant key, hashed with MD5 to 32 upper-case hexadecimal digits. `signedText`
-// receives the text hashed.
-std::string paySign(const std::vector<std::pair<std::string, std::string>>& parameters,
-                    const std::string& merchantKey, std::string* signedText = nullptr);
-// The key order of paySign(): ascending, runs of digits compared by their numeric value.
-bool payKeyLess(std::string_view a, std::string_view b);
+// The WeChat Pay signature (platform/core/PaySignature.h).
+using platform::payKeyLess;
+inline std::string paySign(const platform::PayParameters& parameters, const std::string& merchantKey,
+                           std::string* signedText = nullptr) {
+    return platform::weChatPaySign(parameters, merchantKey, signedText);
+}
 
-// The setting holding the WeChat Pay merchant key, with which WeChat checks a payment's signature.
+// The setting holding the WeChat Pay merchant key, with which WeChat checks a payment's signature,
+// and the base URL of the WeChat Pay service (ending in "/"), which hears of each payment WeChat
+// makes ("pay/confirm", the payment's fields as a form) when it is set.
 inline constexpr const char* kPayKeySetting = "WeChatPayKey";
+inline constexpr const char* kPayServiceSetting = "WeChatPayURL";
 
 struct Response {
     enum class Kind { SendMessage, Auth, Pay };
