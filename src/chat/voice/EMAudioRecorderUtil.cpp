@@ -14,6 +14,12 @@ std::mutex& sharedRecorderUtilMutex() {
     static std::mutex mutex;
     return mutex;
 }
+// The background queue recorders are stopped on: the process's, not a util's, so that the last
+// reference to a util may go on that queue's thread without the queue joining itself.
+platform::SerialQueue& recorderStopQueue() {
+    static auto* queue = new platform::SerialQueue("voice.recorder.stop");
+    return *queue;
+}
 }  // namespace
 
 EMAudioRecorderUtil& EMAudioRecorderUtil::sharedInstance() {
@@ -32,7 +38,7 @@ void EMAudioRecorderUtil::resetSharedInstance() {
     if (old) old->cancelRecording();
 }
 
-EMAudioRecorderUtil::EMAudioRecorderUtil() : stopQueue_(std::make_unique<platform::SerialQueue>("voice.recorder.stop")) {}
+EMAudioRecorderUtil::EMAudioRecorderUtil() = default;
 
 EMAudioRecorderUtil::~EMAudioRecorderUtil() = default;
 
@@ -80,8 +86,8 @@ void EMAudioRecorderUtil::stopRecording(StopCompletion completion) {
     }
     if (!recorder) return;
     recorder->takeDueSamples();
-    // The util stays alive until the stop has run, whatever the shared instance is by then.
-    stopQueue_->async([recorder, self = shared_from_this()] { recorder->stop(); });
+    // The recorder reports to the util that started it, while that util lives.
+    recorderStopQueue().async([recorder] { recorder->stop(); });
 }
 
 void EMAudioRecorderUtil::cancelRecording() {

@@ -16,10 +16,6 @@
 #include "chat/voice/VoiceError.h"
 #include "platform/media/AudioRecorder.h"
 
-namespace platform {
-class SerialQueue;
-}
-
 namespace muyou {
 
 class EMAudioRecorderUtil : public platform::AudioRecorderDelegate,
@@ -60,7 +56,6 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<platform::AudioRecorder> recorder_;
     StopCompletion recordFinish_;
-    std::unique_ptr<platform::SerialQueue> stopQueue_;
 };
 
 }  // namespace muyou

@@ -34,6 +34,12 @@ AudioCategory categoryOfValue(int category) {
     }
 }
 
+// The recorder's thread lets go of the manager on the main thread, where it observes
+// notifications: it may hold the last reference once a new shared manager took its place.
+void releaseOnMainThread(std::shared_ptr<EMCDDeviceManager> manager) {
+    platform::RunLoop::main().post([manager = std::move(manager)] {});
+}
+
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
@@ -95,14 +101,17 @@ void EMCDDeviceManager::asyncStopRecordingWithCompletion(StopCompletion completi
         if (completion) completion(std::nullopt, 0, VoiceError::make("error.recordTooShort", voice_error::kRecordTooShort));
         // The recording goes on for another minimum, then stops without being sent.
         platform::RunLoop::main().postAfter(platform::Duration(recordMinDuration()), [self] {
-            EMAudioRecorderUtil::asyncStopRecordingWithCompletion(
-                [self](const std::optional<std::string>&) { self->setupAudioSessionCategory(kCategoryAmbient, false); });
+            EMAudioRecorderUtil::asyncStopRecordingWithCompletion([self](const std::optional<std::string>&) mutable {
+                self->setupAudioSessionCategory(kCategoryAmbient, false);
+                releaseOnMainThread(std::move(self));
+            });
         });
         return;
     }
     EMAudioRecorderUtil::asyncStopRecordingWithCompletion(
-        [self, duration, completion = std::move(completion)](const std::optional<std::string>& wavPath) {
+        [self, duration, completion = std::move(completion)](const std::optional<std::string>& wavPath) mutable {
             self->finishRecording(wavPath, duration, completion);
+            releaseOnMainThread(std::move(self));
         });
 }
 

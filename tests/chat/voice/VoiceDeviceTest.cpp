@@ -175,6 +175,25 @@ TEST_F(VoiceDevice, aStopBelowTheMinimumIsRefusedAndTheRecorderRunsOneSecondMore
     EXPECT_EQ(wav.audio->samples.size(), 15920u);
 }
 
+TEST_F(VoiceDevice, aManagerReplacedWhileItsRecordingStopsLetsTheNextOneRecord) {
+    feedMicrophone(toneSamples(24000, 250));
+    startRecording("replaced");
+    advance(1.2);
+    StopReport dropped;
+    manager().asyncStopRecordingWithCompletion(dropped.completion());
+    EMCDDeviceManager::resetSharedInstance();
+
+    // The next manager records at once; its stop runs after the dropped one on the same queue.
+    startRecording("next");
+    advance(1.0);
+    StopReport next;
+    manager().asyncStopRecordingWithCompletion(next.completion());
+    waitFor(next);
+    EXPECT_EQ(next.path, (chatBuffer() / "next.amr").string());
+    loop().runUntilIdle();
+    EXPECT_TRUE(fs::exists(chatBuffer() / "replaced.wav") || fs::exists(chatBuffer() / "replaced.amr"));
+}
+
 TEST_F(VoiceDevice, aRecordingWithoutAFrameOfVoiceReportsAnErrorAndLeavesNoAmr) {
     // A microphone that delivers nothing at all.
     class DeafInput : public platform::AudioInput {
