@@ -62,10 +62,6 @@ void MovieExportSession::run() {
         error_ = std::move(error);
         completion = std::move(completion_);
     }
-<<<<<<< HEAD
-    ended_.notify_all();
-    if (completion) completion();
-=======
     // The completion reads the final status; a waiter wakes once it has run.
     if (completion) completion();
     {
@@ -73,16 +69,11 @@ void MovieExportSession::run() {
         finished_ = true;
     }
     ended_.notify_all();
->>>>>>> i27-voice
 }
 
 void MovieExportSession::waitUntilDone() {
     std::unique_lock lock(mutex_);
-<<<<<<< HEAD
-    ended_.wait(lock, [this] { return status_ == Status::Completed || status_ == Status::Failed || status_ == Status::Waiting; });
-=======
     ended_.wait(lock, [this] { return finished_ || status_ == Status::Waiting; });
->>>>>>> i27-voice
 }
 
 MovieExportSession::Status MovieExportSession::status() const {

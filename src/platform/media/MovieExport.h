@@ -41,11 +41,7 @@ public:
 
     // Starts the export; the completion runs on the export's thread once it ended.
     void exportAsynchronously(std::function<void()> completion);
-<<<<<<< HEAD
-    // Blocks until the export has ended (for callers that wait for it).
-=======
     // Blocks until the export has ended and its completion has run (at once when not started).
->>>>>>> i27-voice
     void waitUntilDone();
     Status status() const;
     std::string error() const;
@@ -60,10 +56,7 @@ private:
     std::condition_variable ended_;
     Status status_ = Status::Waiting;
     std::string error_;
-<<<<<<< HEAD
-=======
     bool finished_ = false;  // the completion has run
->>>>>>> i27-voice
     std::unique_ptr<std::thread> worker_;
 };
 
