@@ -17,7 +17,7 @@ using platform::Rect;
 
 namespace {
 
-const Color kAccent = Color::rgb(126, 206, 244);
+const Color kPaidListAccent = Color::rgb(126, 206, 244);
 
 }  // namespace
 
@@ -30,7 +30,7 @@ PersonalCovernantView::PersonalCovernantView(const Rect& frame) : View(frame) {
     const auto tab = [&](const char* title, int index) {
         auto button = std::make_shared<platform::Button>(Rect(index * (tabWidth + 1), 5, tabWidth, 49));
         button->setTitle(std::string(title));
-        button->setTitleColor(index == 0 ? kAccent : Color::rgb(0, 0, 0));
+        button->setTitleColor(index == 0 ? kPaidListAccent : Color::rgb(0, 0, 0));
         button->titleLabel().setFont(platform::Font::system(18));
         button->addTarget(platform::ControlEventTouchUpInside, [this, index](platform::Control&) { choose(index); }, this);
         addSubview(button);
@@ -49,7 +49,7 @@ PersonalCovernantView::PersonalCovernantView(const Rect& frame) : View(frame) {
     line2 = rule(Rect(2 * tabWidth + 1, 15, 1, 34));
     line3 = rule(Rect(0, 54, W, 1));
     bottonLine = std::make_shared<platform::View>(Rect(0, 54, W / 3, 2));
-    bottonLine->setBackgroundColor(kAccent);
+    bottonLine->setBackgroundColor(kPaidListAccent);
     addSubview(bottonLine);
 }
 
@@ -58,7 +58,7 @@ void PersonalCovernantView::choose(int index) {
     underline.origin.x = index * bounds().size.width / 3;
     bottonLine->setFrame(underline);
     const std::shared_ptr<platform::Button> tabs[] = {agreeBtn, confirmBtn, refuseBtn};
-    for (int i = 0; i < 3; ++i) tabs[i]->setTitleColor(i == index ? kAccent : Color::rgb(0, 0, 0));
+    for (int i = 0; i < 3; ++i) tabs[i]->setTitleColor(i == index ? kPaidListAccent : Color::rgb(0, 0, 0));
     style = index;
     if (btnBlock) btnBlock(index);
 }
