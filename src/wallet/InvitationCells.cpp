@@ -34,13 +34,13 @@ std::optional<std::string> memberText(const Json& record, const char* key) {
     return CommonRequestService::fieldText(*it);
 }
 
-double screenWidth() { return platform::Screen::main().bounds().size.width; }
+double invitationScreenWidth() { return platform::Screen::main().bounds().size.width; }
 
 }  // namespace
 
 MyInviteTableViewCell::MyInviteTableViewCell(platform::TableViewCellStyle style, std::string id)
     : TableViewCell(style, std::move(id)) {
-    const double W = screenWidth();
+    const double W = invitationScreenWidth();
     imageHead = std::make_shared<platform::ImageView>(Rect(10, 10, 50, 50));
     labelName = std::make_shared<platform::Label>(Rect(70, 10, W - 160, 20));
     labelTime = std::make_shared<platform::Label>(Rect(70, 35, W - 160, 20));
@@ -62,7 +62,7 @@ inviteDetailFirstTableViewCell::inviteDetailFirstTableViewCell(platform::TableVi
     headerImg->setCornerRadius(4);
     headerImg->setClipsToBounds(true);
     contentView().addSubview(headerImg);
-    name = std::make_shared<platform::Label>(Rect(70, 23, screenWidth(), 15));
+    name = std::make_shared<platform::Label>(Rect(70, 23, invitationScreenWidth(), 15));
     name->setFont(Font::system(14));
     name->setTextColor(hex("#111111"));
     contentView().addSubview(name);
@@ -77,7 +77,7 @@ inviteDetailFirstTableViewCell::inviteDetailFirstTableViewCell(platform::TableVi
     status->setFont(Font::system(16));
     status->setTextColor(hex("#646464"));
     contentView().addSubview(status);
-    line = std::make_shared<platform::View>(Rect(10, 89, screenWidth() - 20, 1));
+    line = std::make_shared<platform::View>(Rect(10, 89, invitationScreenWidth() - 20, 1));
     line->setBackgroundColor(hex("#dcdcdc"));
     contentView().addSubview(line);
 }
@@ -178,7 +178,7 @@ void inviteDetailSecondTableViewCell::setDic(const Json& record) {
         values[i]->setFrame(Rect(x, y, valueSize.width, valueSize.height));
         y = titles[i]->frame().maxY() + 25;
     }
-    line->setFrame(Rect(0, askText->frame().maxY() + 14, screenWidth(), 1));
+    line->setFrame(Rect(0, askText->frame().maxY() + 14, invitationScreenWidth(), 1));
 }
 
 // ---------------------------------------------------------------- the answer
@@ -208,7 +208,7 @@ inviteDetailThirdTableViewCell::inviteDetailThirdTableViewCell(platform::TableVi
 
 void inviteDetailThirdTableViewCell::setStatusNumber(int status) {
     statusNumber_ = status;
-    const double left = (screenWidth() - 240) / 2;
+    const double left = (invitationScreenWidth() - 240) / 2;
     rejectBtn->setFrame(Rect(left, 40, 100, 40));
     agreeBtn->setFrame(Rect(left + 140, 40, 100, 40));
     const bool answerable = !isInvite && status == 0;
