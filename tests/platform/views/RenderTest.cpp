@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include <cairo.h>
@@ -355,6 +357,42 @@ ViewRef box(Rect frame, Color colour, View& parent) {
     made->setBackgroundColor(colour);
     parent.addSubview(made);
     return made;
+}
+
+// A snapshot file keeps alpha only when some pixel is not opaque: an opaque screen is written as
+// RGB, and either way the file holds the pixels drawn. The uncovered pixels sit in the last row or
+// the last column, where a check that stops short would miss them.
+TEST_F(Render, aSnapshotOfAnOpaqueScreenIsWrittenWithoutAlphaAndTheSamePixels) {
+    struct Case {
+        const char* name;
+        Rect cover;  // a red box over a root with no background; the rest stays transparent
+        int colourType;  // of the file's header: 2 is RGB, 6 is RGB with alpha
+    };
+    const Case cases[] = {
+        {"the whole screen covered", Rect(0, 0, 100, 100), 2},
+        {"the last row uncovered", Rect(0, 0, 100, 99), 6},
+        {"the last column uncovered", Rect(0, 0, 99, 100), 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = View::make(Rect(0, 0, 100, 100));
+        box(c.cover, Color::red(), *screen);
+        const auto file = home() / "snapshot.png";
+        ASSERT_TRUE(renderToPng(*screen, file, 1));
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 25u);
+        EXPECT_EQ(int(bytes[25]), c.colourType);
+
+        const ImageRef drawn = renderToImage(*screen, 1), read = Image::fromFile(file);
+        ASSERT_TRUE(read);
+        std::vector<std::uint32_t> readPixels = pixels(*read);
+        // cairo leaves the top byte of an opaque bitmap's pixels unused: opaque is what it means.
+        if (cairo_image_surface_get_format(read->surface()) == CAIRO_FORMAT_RGB24) {
+            for (auto& pixel : readPixels) pixel |= 0xFF000000;
+        }
+        EXPECT_EQ(readPixels, pixels(*drawn));
+    }
 }
 
 class CoveredBackgrounds : public Render {

@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 
+#include "platform/media/Codecs.h"
 #include "platform/views/core/Screen.h"
 
 namespace platform {
@@ -587,7 +588,8 @@ ImageRef renderToImage(View& view, double scale) {
 bool renderToPng(View& view, const std::filesystem::path& path, double scale) {
     const ImageRef image = renderToImage(view, scale);
     if (!image) return false;
-    const std::vector<std::uint8_t> png = image->pngData();
+    // A screen is nearly always opaque: written then as RGB, with the same pixels.
+    const std::vector<std::uint8_t> png = codecs::encodePng(image->surface(), codecs::PngAlpha::OnlyWhereSeen);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     return !png.empty() && out.good();
