@@ -611,33 +611,42 @@ TEST_F(Render, aViewDrawsInTheSameStateWhateverItsEarlierSiblingsDrew) {
 }
 
 TEST_F(Render, anImageKeepsItsPixelsWhileLaterOnesAreDrawn) {
-    root->setBackgroundColor(Color::red());
-    ImageRef red = renderToImage(*root, 2);
-    const ImageRef turned = red->withOrientation(ImageOrientation::Down);
-    red.reset();  // its turned variant still holds the pixels
-    root->setBackgroundColor(Color::blue());
-    ImageRef blue = renderToImage(*root, 2);
-    EXPECT_EQ(at(*turned, 50, 50), kRed);
-    EXPECT_EQ(at(*blue, 50, 50), kBlue);
+    // A small frame, and a phone's screen whose frames (megabytes) are mapped memory of their own.
+    for (const Size size : {Size(100, 100), Size(375, 667)}) {
+        SCOPED_TRACE(size.width);
+        root = View::make(Rect(0, 0, size.width, size.height));
+        const double right = size.width - 0.25, bottom = size.height - 0.25;  // the last pixel
+        root->setBackgroundColor(Color::red());
+        ImageRef red = renderToImage(*root, 2);
+        const ImageRef turned = red->withOrientation(ImageOrientation::Down);
+        red.reset();  // its turned variant still holds the pixels
+        root->setBackgroundColor(Color::blue());
+        ImageRef blue = renderToImage(*root, 2);
+        EXPECT_EQ(at(*turned, 50, 50), kRed);
+        EXPECT_EQ(at(*blue, 50, 50), kBlue);
+        EXPECT_EQ(at(*blue, right, bottom), kBlue);
 
-    // Once nobody holds a picture, the next one may be drawn where it was: what no opaque view
-    // covers is transparent all the same, not what was there before.
-    blue.reset();
-    root->setBackgroundColor(std::nullopt);
-    auto spot = View::make(Rect(10.5, 10.5, 20, 20));
-    spot->setBackgroundColor(Color::red());
-    root->addSubview(spot);
-    const ImageRef sparse = renderToImage(*root, 2);
-    EXPECT_EQ(at(*sparse, 20, 20), kRed);
-    EXPECT_EQ(at(*sparse, 50, 50), 0u);
-    EXPECT_EQ(at(*sparse, 10.25, 20), 0u);
-    EXPECT_EQ(pixelAt(*sparse, {10.75, 20}).a, 1);
-    EXPECT_EQ(at(*turned, 50, 50), kRed);
+        // Once nobody holds a picture, the next one may be drawn where it was: what no opaque view
+        // covers is transparent all the same, not what was there before.
+        blue.reset();
+        root->setBackgroundColor(std::nullopt);
+        auto spot = View::make(Rect(10.5, 10.5, 20, 20));
+        spot->setBackgroundColor(Color::red());
+        root->addSubview(spot);
+        const ImageRef sparse = renderToImage(*root, 2);
+        EXPECT_EQ(at(*sparse, 20, 20), kRed);
+        EXPECT_EQ(at(*sparse, 50, 50), 0u);
+        EXPECT_EQ(at(*sparse, 10.25, 20), 0u);
+        EXPECT_EQ(at(*sparse, right, bottom), 0u);
+        EXPECT_EQ(pixelAt(*sparse, {10.75, 20}).a, 1);
+        EXPECT_EQ(at(*turned, 50, 50), kRed);
 
-    root->setHidden(true);
-    ImageRef none;
-    for (int i = 0; i < 2; ++i) none = renderToImage(*root, 2);  // the second drawn into the first's pixels
-    EXPECT_EQ(at(*none, 20, 20), 0u);
+        root->setHidden(true);
+        ImageRef none;
+        for (int i = 0; i < 2; ++i) none = renderToImage(*root, 2);  // the second drawn into the first's pixels
+        EXPECT_EQ(at(*none, 20, 20), 0u);
+        EXPECT_EQ(at(*none, right, bottom), 0u);
+    }
 }
 
 }  // namespace
