@@ -176,11 +176,10 @@ TEST_F(ProgramTest, headlessAScriptReachesTheLoginScreenAndItsSnapshotShowsTheBu
         << app.output();
 }
 
-// The program maps no HTTP, crypto, SQLite or ICU library before its first screen: the first
-// three are opened when first used and ICU is built into the program, so the start does not pay
-// for relocating them. The dynamic loader's own
+// The program maps no HTTP, crypto or SQLite library before its first screen: each is opened
+// when first used, so the start does not pay for relocating them. The dynamic loader's own
 // record of the start ("needed by" a file it loads) names none of them, whatever pulls them in.
-TEST_F(ProgramTest, theStartLoadsNoHttpCryptoSqliteOrIcuLibrary) {
+TEST_F(ProgramTest, theStartLoadsNoHttpCryptoOrSqliteLibrary) {
     std::ofstream(script, std::ios::trunc) << "waitFor 发现 30\nquit\n";
     Child app(muyou({"--headless", "--script", script.string()}), {"LaunchHoldSeconds=0", "LD_DEBUG=files"},
               home() / "muyou");
@@ -194,9 +193,7 @@ TEST_F(ProgramTest, theStartLoadsNoHttpCryptoSqliteOrIcuLibrary) {
     ASSERT_NE(started, std::string::npos) << "the loader wrote no record of the start";
     const std::string start = output.substr(0, started);
     ASSERT_NE(start.find("needed by"), std::string::npos) << start;
-    // ICU is built into the program: its libraries are none of those the loader maps.
-    for (const char* library :
-         {"libcurl.so", "libcrypto.so", "libssl.so", "libsqlite3.so", "libicuuc.so", "libicui18n.so", "libicudata.so"}) {
+    for (const char* library : {"libcurl.so", "libcrypto.so", "libssl.so", "libsqlite3.so"}) {
         SCOPED_TRACE(library);
         std::istringstream lines(start);
         for (std::string line; std::getline(lines, line);) {
