@@ -188,12 +188,12 @@ inviteDetailThirdTableViewCell::inviteDetailThirdTableViewCell(platform::TableVi
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     setBackgroundColor(hex("#f5f5f5"));
     contentView().setBackgroundColor(hex("#f5f5f5"));
-    const auto button = [&](const char* title, const char* image, const char* colour) {
+    const auto button = [&](const char* title, const char* image, const char* pressedImage, const char* colour) {
         auto b = std::make_shared<platform::Button>();
         b->setTitle(std::string(title));
         b->setTitleColor(platform::Color::whiteColor());
         b->setImage(platform::Image::named(image));
-        b->setImage(platform::Image::named(std::string(image) + "_clicked"), platform::ControlStateHighlighted);
+        b->setImage(platform::Image::named(pressedImage), platform::ControlStateHighlighted);
         b->setBackgroundColor(hex(colour));
         b->setCornerRadius(5);
         b->addTarget(platform::ControlEventTouchUpInside, [this, title](platform::Control&) {
@@ -202,8 +202,8 @@ inviteDetailThirdTableViewCell::inviteDetailThirdTableViewCell(platform::TableVi
         contentView().addSubview(b);
         return b;
     };
-    rejectBtn = button("拒绝", "reject", "#c7c7cc");
-    agreeBtn = button("同意", "agree", "#7ecef4");
+    rejectBtn = button("拒绝", "reject", "reject_clicked", "#c7c7cc");
+    agreeBtn = button("同意", "agree", "agree_clicked", "#7ecef4");
 }
 
 void inviteDetailThirdTableViewCell::setStatusNumber(int status) {

@@ -491,10 +491,6 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
     }
 }
 
-// The surface of the last image drawn, drawn into again for the next image of its size once
-// nobody holds the first (no image, pattern or context of it is left): an image a frame, as a
-// window's pictures are, then costs no new megabytes to allocate and clear. Main thread only,
-// as drawing is.
 // A new frame's surface. A screen's frame is megabytes first touched all at once, and a fresh
 // program's first frame pays a page fault per 4 KB of it, most of that frame's fill. So a frame of
 // 2 MB or more gets anonymous memory on a 2 MB boundary, marked for the kernel's huge pages
@@ -537,6 +533,10 @@ cairo_surface_t* newFrameSurface(int width, int height) {
     return surface;
 }
 
+// The surface of the last image drawn, drawn into again for the next image of its size once
+// nobody holds the first (no image, pattern or context of it is left): an image a frame, as a
+// window's pictures are, then costs no new megabytes to allocate and clear. Main thread only,
+// as drawing is.
 class FrameSurfaces {
 public:
     ~FrameSurfaces() {
