@@ -267,6 +267,7 @@ struct StandinService::Impl {
             {.path = "setPayPwd.do", .required = {"token", "payPwd"}, .handler = &Impl::setPayPassword},
             {.path = "updatePayPwd.do", .required = {"token", "newPayPwd", "oldPaypwd"}, .handler = &Impl::changePayPassword},
             {.path = "getTradeNo.do", .required = {"token", "iosOrAd"}, .handler = &Impl::tradeNumber},
+            {.path = "UserWechartGetMoney.do", .required = {"token", "amount", "payPwd"}, .handler = &Impl::withdraw},
             {.path = "order/insertOrder", .required = {"token", "lenId", "jid"}, .handler = &Impl::insertOrder},
             {.path = "order/queryYueOrder", .required = {"token"}, .handler = &Impl::bookedOrders, .query = true},
             {.path = "order/queryZuOrder", .required = {"token"}, .handler = &Impl::ordersForMe, .query = true},
@@ -503,6 +504,13 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         const auto outcome = state->issueTradeNumber(field(fields, "token"), options.clock(), &number);
         return outcome == Outcome::Ok ? accepted("成功", json{{"out_trade_no", number}}) : refused(outcome);
+    }
+
+    Answer withdraw(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->withdrawToWeChat(field(fields, "token"), field(fields, "amount"),
+                                                     field(fields, "payPwd"), options.clock());
+        return outcome == Outcome::Ok ? accepted("提现成功") : refused(outcome);
     }
 
     // --- Orders (StandinOrders.cpp); "endtime" follows the service's clock. ---

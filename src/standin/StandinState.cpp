@@ -136,6 +136,10 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::WrongPayPassword, .code = 31, .text = "支付密码错误"},
     {.outcome = Outcome::BadPayPassword, .code = 32, .text = "支付密码不能为空"},
     {.outcome = Outcome::TradeUnknown, .code = 33, .text = "交易不存在"},
+    {.outcome = Outcome::WeChatNotBound, .code = 34, .text = "请先绑定微信"},
+    {.outcome = Outcome::NoPayPassword, .code = 35, .text = "请先设置支付密码"},
+    {.outcome = Outcome::BadAmount, .code = 36, .text = "金额不正确"},
+    {.outcome = Outcome::BalanceTooLow, .code = 37, .text = "余额不足"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {

@@ -74,6 +74,10 @@ enum class Outcome {
     WrongPayPassword,  // the old pay password does not match
     BadPayPassword,    // an empty pay password
     TradeUnknown,      // no unpaid trade of that number
+    WeChatNotBound,    // a withdrawal to WeChat by an account without a bound WeChat
+    NoPayPassword,     // a withdrawal before a pay password is set
+    BadAmount,         // an amount that is not a whole number of fen above 0
+    BalanceTooLow,     // more than the balance
 };
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
@@ -202,6 +206,10 @@ public:
     std::optional<std::string> tradeOfPrepay(const std::string& prepay) const;
     // Pays a priced, unpaid trade: its account's balance grows by its fee, once.
     Outcome payTrade(const std::string& number);
+    // Pays `amount` fen (decimal text) out of the session's balance to its bound WeChat, checked
+    // against the pay password.
+    Outcome withdrawToWeChat(const std::string& token, const std::string& amount, const std::string& payPassword,
+                             platform::WallTime now);
     // --- People's pages: rent-out offers, photos, friendships (StandinOffers.cpp) ---
     // Keeps a new offer of the user: `fields` are the offer's client fields as sent ("price",
     // "starttime", "endtime", "rentalrange", "skill", "ask", "phone", "wechat", ...; an object).
@@ -226,6 +234,7 @@ private:
     StandinState() = default;
     void createOrderTable();
     void createWalletTables();
+    std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
     nlohmann::json orderAsSeen(const platform::DatabaseRow& order, bool booker, platform::WallTime now) const;
