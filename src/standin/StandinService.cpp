@@ -213,6 +213,7 @@ struct StandinService::Impl {
     mutable std::mutex mutex;  // guards state and the hook
     std::unique_ptr<StandinState> state;
     json cities, industries, horoscopes, skillTags;
+    StandinState::TagNames tagNames;  // the standard tags' names by id, from skillTags
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
     OfferPictures offerPictures;                 // the rent-out form's uploads, served with the photos
@@ -303,6 +304,15 @@ struct StandinService::Impl {
         if (!cities.is_array()) throw std::runtime_error("cities.json is not a list");
         if (!industries.is_object() || !horoscopes.is_object() || !skillTags.is_object()) {
             throw std::runtime_error("industries.json, horoscopes.json and skilltags.json must be objects");
+        }
+        for (const auto& [className, record] : skillTags.items()) {
+            if (!record.is_object()) continue;
+            for (const auto& tag : record.value("tagList", json::array())) {
+                if (tag.is_object() && tag.contains("_id") && tag["_id"].is_number_integer() && tag.contains("tag") &&
+                    tag["tag"].is_string()) {
+                    tagNames[tag["_id"].get<std::int64_t>()] = tag["tag"].get<std::string>();
+                }
+            }
         }
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(seed / "photos", ec)) {
@@ -516,7 +526,7 @@ struct StandinService::Impl {
     // --- Orders (StandinOrders.cpp); "endtime" follows the service's clock. ---
     Answer insertOrder(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state->insertOrder(field(fields, "token"), fields, options.clock());
+        const auto outcome = state->insertOrder(field(fields, "token"), fields, tagNames, options.clock());
         return outcome == Outcome::Ok ? accepted("预约成功") : refused(outcome);
     }
     Answer orderList(const Fields& fields, bool booker) {

@@ -128,6 +128,8 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::OrderWrongSide, .code = 21, .text = "无权操作该约单"},
     {.outcome = Outcome::OrderWrongState, .code = 22, .text = "约单当前状态不能这样操作"},
     {.outcome = Outcome::BadOrder, .code = 23, .text = "预约信息不正确"},
+    {.outcome = Outcome::OfferMissing, .code = 24, .text = "对方暂未发布出租信息"},
+    {.outcome = Outcome::TagNotOffered, .code = 25, .text = "所选标签不在对方的出租信息中"},
     {.outcome = Outcome::NotText, .code = 400, .text = "参数含有无效字符"},
     {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
     {.outcome = Outcome::UnknownPerson, .code = 15, .text = "用户不存在"},

@@ -66,6 +66,8 @@ enum class Outcome {
     OrderWrongSide,    // the order is not the session's to move that way
     OrderWrongState,   // the order's state does not allow the move
     BadOrder,          // a booking of nobody, of oneself or without its date and time
+    OfferMissing,      // a booking of a person who offers no time
+    TagNotOffered,     // a booking for a tag the person's offer does not hold
     NotText,           // a field's name or value is not UTF-8 text
     StoreFailed,       // the change could not be stored and was undone
     UnknownPerson,     // no account of the id asked about
@@ -166,12 +168,17 @@ public:
     std::vector<ReceivedComplaint> complaints() const;
 
     // --- Orders (StandinOrders.cpp) ---
-    // A booking is made by the session's account for the booked user "jid" and offer "lenId";
-    // it starts pending and standing. Each side sees it until that side deletes it; an order is
-    // expired (its "endtime" 1) once its date and time have passed at `now`. The fields are the
-    // request's, by their names.
+    // A booking is made by the session's account for the booked user "jid" on that user's
+    // current offer "lenId" (another id: UnknownOffer; no offer: OfferMissing), for tags the
+    // offer holds ("skill", joined by ","; "可以租" or empty: none chosen; another tag:
+    // TagNotOffered). The offer's tags are the standard tags its "rentalrange" lists by id,
+    // named by `tagNames`, and its own tags ("skill"). A booking starts pending and standing.
+    // Each side sees it until that side deletes it; an order is expired (its "endtime" 1) once
+    // its date and time have passed at `now`. The fields are the request's, by their names.
     using OrderFields = std::multimap<std::string, std::string>;
-    Outcome insertOrder(const std::string& token, const OrderFields& fields, platform::WallTime now);
+    using TagNames = std::map<std::int64_t, std::string>;
+    Outcome insertOrder(const std::string& token, const OrderFields& fields, const TagNames& tagNames,
+                        platform::WallTime now);
     // The orders the session's account made (`booker`) or was booked for, newest first, each as
     // the list shows it; `from` and `pageSize` page the booker's list (none: all).
     Outcome ordersOf(const std::string& token, bool booker, std::int64_t from, std::optional<std::int64_t> pageSize,
@@ -238,6 +245,15 @@ private:
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
     nlohmann::json orderAsSeen(const platform::DatabaseRow& order, bool booker, platform::WallTime now) const;
+    // The order a cancel or delete of the session's account names, on the side of "type" ("2"
+    // the booker, "1" the booked user): the order when the outcome is Ok, else the refusal.
+    struct SideOrder {
+        Outcome outcome = Outcome::Ok;
+        std::optional<platform::DatabaseRow> order;
+        bool byBooker = false;
+    };
+    SideOrder orderOfSide(const std::string& token, const std::string& type, const std::string& orderid,
+                          platform::WallTime now) const;
 
     // Runs `change` as one transaction: committed when it returns (whatever its outcome), rolled
     // back when it or the commit throws, which answers StoreFailed. The records it changed
