@@ -262,12 +262,17 @@ Outcome StandinState::answerOrder(const std::string& token, const std::string& s
 StandinState::SideOrder StandinState::orderOfSide(const std::string& token, const std::string& type,
                                                   const std::string& orderid, platform::WallTime now) const {
     const auto account = findBySession(token, now);
-    if (!account) return {.outcome = Outcome::BadToken};
-    if (type != "1" && type != "2") return {.outcome = Outcome::BadOrder};
+    const auto refusal = [](Outcome outcome) {
+        SideOrder side;
+        side.outcome = outcome;
+        return side;
+    };
+    if (!account) return refusal(Outcome::BadToken);
+    if (type != "1" && type != "2") return refusal(Outcome::BadOrder);
     const bool byBooker = type == "2";
     auto found = findOrder(orderid);
-    if (!found) return {.outcome = Outcome::OrderUnknown};
-    if (found->integer(byBooker ? "booker" : "booked") != account->id()) return {.outcome = Outcome::OrderWrongSide};
+    if (!found) return refusal(Outcome::OrderUnknown);
+    if (found->integer(byBooker ? "booker" : "booked") != account->id()) return refusal(Outcome::OrderWrongSide);
     return {.outcome = Outcome::Ok, .order = std::move(found), .byBooker = byBooker};
 }
 
