@@ -54,8 +54,11 @@ void releaseOnMain(std::shared_ptr<chatViewController>&& screen) {
 
 }  // namespace
 
-chatViewController::chatViewController(std::string chatter, int conversationType)
-    : chatter_(std::move(chatter)), conversationType_(conversationType) {
+chatViewController::chatViewController(std::string chatter, int conversationType,
+                                       std::shared_ptr<kits::IMClient> client)
+    : chatter_(std::move(chatter)),
+      conversationType_(conversationType),
+      client_(client ? std::move(client) : kits::IMClient::shared().shared_from_this()) {
     auto type = static_cast<kits::IMConversationType>(std::clamp(conversationType, 0, 2));
     conversation_ = im().conversationForChatter(chatter_, type);
     if (conversation_) {
@@ -65,8 +68,9 @@ chatViewController::chatViewController(std::string chatter, int conversationType
 }
 
 std::shared_ptr<chatViewController> chatViewController::initWithChatter(const std::string& chatter,
-                                                                        int conversationType) {
-    return std::make_shared<chatViewController>(chatter, conversationType);
+                                                                        int conversationType,
+                                                                        std::shared_ptr<kits::IMClient> client) {
+    return std::make_shared<chatViewController>(chatter, conversationType, std::move(client));
 }
 
 chatViewController::~chatViewController() {
@@ -81,7 +85,7 @@ chatViewController::~chatViewController() {
     messageQueue_.reset();
 }
 
-kits::IMClient& chatViewController::im() const { return kits::IMClient::shared(); }
+kits::IMClient& chatViewController::im() const { return *client_; }
 
 std::shared_ptr<chatViewController> chatViewController::self() {
     return std::static_pointer_cast<chatViewController>(shared_from_this());
@@ -195,7 +199,7 @@ chatViewController::Formatted chatViewController::formatMessages(const kits::IMM
             }
         }
         formatted.times.push_back(std::nullopt);
-        formatted.models.push_back(MessageModelManager::modelWithMessage(message));
+        formatted.models.push_back(MessageModelManager::modelWithMessage(message, client_.get()));
     }
     return formatted;
 }
@@ -300,7 +304,7 @@ std::optional<std::size_t> chatViewController::rowOfMessage(const std::string& m
 void chatViewController::reloadTableViewDataWithMessage(const kits::IMMessageRef& message) {
     if (!messageQueue_ || !message || message->conversationChatter != chatter_) return;
     messageQueue_->async([self = self(), message]() mutable {
-        auto model = MessageModelManager::modelWithMessage(message);
+        auto model = MessageModelManager::modelWithMessage(message, self->client_.get());
         std::weak_ptr<chatViewController> weak = self;
         releaseOnMain(std::move(self));
         platform::RunLoop::main().post([weak, message, model] {
@@ -395,24 +399,28 @@ void chatViewController::dragRefreshControlDidBeginRefreshing(platform::DragRefr
 // --- Sending ---
 
 void chatViewController::sendTextMessage(const std::string& text) {
-    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->chatter(), messageType(), false, nullptr));
+    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->chatter(), messageType(), false, nullptr,
+                                                         client_.get()));
 }
 
 void chatViewController::sendImageMessage(const platform::ImageRef& image) {
-    addMessage(ChatSendHelper::sendImageMessageWithImage(image, conversation_->chatter(), messageType(), false, nullptr));
+    addMessage(ChatSendHelper::sendImageMessageWithImage(image, conversation_->chatter(), messageType(), false, nullptr,
+                                                         client_.get()));
 }
 
 void chatViewController::sendAudioMessage(std::shared_ptr<kits::IMChatVoice> voice) {
-    addMessage(ChatSendHelper::sendVoice(std::move(voice), conversation_->chatter(), messageType(), false, nullptr));
+    addMessage(ChatSendHelper::sendVoice(std::move(voice), conversation_->chatter(), messageType(), false, nullptr,
+                                         client_.get()));
 }
 
 void chatViewController::sendVideoMessage(const kits::IMChatVideo& video) {
-    addMessage(ChatSendHelper::sendVideo(video, conversation_->chatter(), messageType(), false, nullptr));
+    addMessage(
+        ChatSendHelper::sendVideo(video, conversation_->chatter(), messageType(), false, nullptr, client_.get()));
 }
 
 void chatViewController::sendLocationLatitude(double latitude, double longitude, const std::string& address) {
     addMessage(ChatSendHelper::sendLocationLatitude(latitude, longitude, address, conversation_->chatter(),
-                                                    messageType(), false, nullptr));
+                                                    messageType(), false, nullptr, client_.get()));
 }
 
 void chatViewController::moreViewLocationAction() {
@@ -470,8 +478,8 @@ void chatViewController::markMessagesAsRead(const kits::IMMessages& messages) {
 
 void chatViewController::sendHasReadResponseForMessages(const kits::IMMessages& messages) {
     if (!messageQueue_) return;
-    messageQueue_->async([messages] {
-        for (const auto& message : messages) kits::IMClient::shared().sendReadAckForMessage(message);
+    messageQueue_->async([client = client_, messages] {
+        for (const auto& message : messages) client->sendReadAckForMessage(message);
     });
 }
 
@@ -573,7 +581,7 @@ void chatViewController::markMessageFailed(const std::string& messageId, const k
     if (!row) return;
     auto message = dataSource_[*row].model->message;
     message->deliveryState = kits::IMDeliveryState::Failed;
-    auto model = MessageModelManager::modelWithMessage(message);
+    auto model = MessageModelManager::modelWithMessage(message, client_.get());
     std::weak_ptr<chatViewController> weak = self();
     const std::size_t index = *row;
     platform::RunLoop::main().post([weak, model, index] {

@@ -76,8 +76,11 @@ class chatViewController : public platform::ViewController,
                            public platform::TableViewDelegate,
                            public platform::DragRefreshControlDelegate {
 public:
-    chatViewController(std::string chatter, int conversationType);
-    static std::shared_ptr<chatViewController> initWithChatter(const std::string& chatter, int conversationType);
+    // `client`: the IM client the screen shows and sends on; none: the shared one.
+    chatViewController(std::string chatter, int conversationType,
+                       std::shared_ptr<platform::kits::IMClient> client = nullptr);
+    static std::shared_ptr<chatViewController> initWithChatter(const std::string& chatter, int conversationType,
+                                                               std::shared_ptr<platform::kits::IMClient> client = nullptr);
     ~chatViewController() override;
     std::string className() const override { return "chatViewController"; }
 
@@ -188,6 +191,7 @@ private:
     bool isPlayingAudio_ = false;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::DragRefreshControl> refreshControl_;
+    std::shared_ptr<platform::kits::IMClient> client_;
     std::size_t becomeActiveObserver_ = 0;
 };
 

@@ -171,6 +171,36 @@ std::string contentTypeOf(const std::string& name) {
     return "application/octet-stream";
 }
 
+// The IM service's store in the state's file, under the service's lock.
+class StateIMStore : public StandinIMStore {
+public:
+    StateIMStore(std::mutex& mutex, const std::unique_ptr<StandinState>& state) : mutex_(mutex), state_(state) {}
+    bool keepWaiting(const std::string& account, const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        return state_->keepImMessage(account, message);
+    }
+    std::optional<std::vector<std::string>> takeWaiting(const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        return state_->takeImMessages(account);
+    }
+    std::size_t waitingCount(const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        return state_->imMessageCount(account);
+    }
+    bool keepFile(const std::string& path, const std::string& bytes) override {
+        std::lock_guard lock(mutex_);
+        return state_->keepImFile(path, bytes);
+    }
+    std::optional<std::string> file(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        return state_->imFile(path);
+    }
+
+private:
+    std::mutex& mutex_;
+    const std::unique_ptr<StandinState>& state_;
+};
+
 }  // namespace
 
 fs::path StandinOptions::defaultSeedDir() { return platform::resourceFolder() / "standin"; }
@@ -232,7 +262,8 @@ struct StandinService::Impl {
 
     explicit Impl(StandinOptions opts)
         : options(std::move(opts)),
-          im(StandinIMOptions{.passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); }}),
+          im(StandinIMOptions{.passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); },
+                              .store = std::make_shared<StateIMStore>(mutex, state)}),
           server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
                               .maxBodyBytes = options.maxBodyBytes,
                               .maxConnections = options.maxConnections}) {

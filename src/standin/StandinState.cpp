@@ -23,7 +23,7 @@ using platform::DatabaseRow;
 using platform::DatabaseValue;
 
 constexpr const char* kStateFile = "standin.db";
-constexpr std::int64_t kSchemaVersion = 3;
+constexpr std::int64_t kSchemaVersion = 4;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE accounts(
@@ -88,6 +88,20 @@ CREATE TABLE friendships(
     friend INTEGER NOT NULL,         -- kept in both directions
     PRIMARY KEY(account, friend));
 PRAGMA user_version = 3;
+)";
+
+// The IM service's messages that wait for an account's next login and its uploaded files
+// (standin/StandinIM.h), so that a restart of the service loses neither.
+constexpr const char* kImSchema = R"(
+CREATE TABLE IF NOT EXISTS im_waiting(
+    id INTEGER PRIMARY KEY,          -- the order they came in
+    account TEXT NOT NULL,           -- the receiver's IM id
+    message TEXT NOT NULL);          -- the message as it travels, JSON
+CREATE INDEX IF NOT EXISTS im_waiting_of_account ON im_waiting(account, id);
+CREATE TABLE IF NOT EXISTS im_files(
+    path TEXT PRIMARY KEY,           -- the remote path the service gave it
+    bytes BLOB NOT NULL);
+PRAGMA user_version = 4;
 )";
 
 // What a state of the first version lacks: the counts of wrong guesses.
@@ -297,7 +311,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     const auto version = state->rows("PRAGMA user_version").at(0).integer("user_version").value_or(0);
     if (version == 0) {
         state->createAndSeed(seed, seedPages);
-    } else if (version == 1 || version == 2) {
+    } else if (version >= 1 && version < kSchemaVersion) {
         state->upgrade(version, seedPages);
     } else if (version != kSchemaVersion) {
         throw std::runtime_error(fmt::format("{} is a state of another version ({})", state->file_.string(), version));
@@ -332,6 +346,7 @@ void StandinState::createAndSeed(const std::vector<Account>& seed, const json& s
     try {
         if (const auto error = db_->executeScript(kSchema)) throw std::runtime_error(error->message);
         if (const auto error = db_->executeScript(kPagesSchema)) throw std::runtime_error(error->message);
+        if (const auto error = db_->executeScript(kImSchema)) throw std::runtime_error(error->message);
         for (const auto& account : seed) insertRow(account);
         insertPages(seedPages);
         execute("COMMIT");
@@ -342,16 +357,19 @@ void StandinState::createAndSeed(const std::vector<Account>& seed, const json& s
     changedRecords_.clear();
 }
 
-// A state of an earlier version gets what it lacks; the people's pages are seeded for the
-// accounts it holds.
+// A state of an earlier version gets what it lacks; a state without people's pages gets them
+// seeded for the accounts it holds.
 void StandinState::upgrade(std::int64_t version, const json& seedPages) {
     execute("BEGIN IMMEDIATE");
     try {
         if (version == 1) {
             if (const auto error = db_->executeScript(kFromVersion1)) throw std::runtime_error(error->message);
         }
-        if (const auto error = db_->executeScript(kPagesSchema)) throw std::runtime_error(error->message);
-        insertPages(seedPages);
+        if (version <= 2) {
+            if (const auto error = db_->executeScript(kPagesSchema)) throw std::runtime_error(error->message);
+            insertPages(seedPages);
+        }
+        if (const auto error = db_->executeScript(kImSchema)) throw std::runtime_error(error->message);
         execute("COMMIT");
     } catch (...) {
         db_->execute("ROLLBACK");

@@ -237,6 +237,17 @@ public:
     // The account that holds an unexpired session of `token`, or none.
     std::optional<std::int64_t> sessionAccount(const std::string& token, platform::WallTime now) const;
 
+    // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
+    // Each answers false (and keeps nothing) when the change cannot be stored.
+    // Keeps `message` (its JSON text) for the account's next login, after those before it.
+    bool keepImMessage(const std::string& account, const std::string& message);
+    // Gives the account's waiting messages, oldest first, and forgets them; none when they
+    // cannot be read or forgotten (they stay then).
+    std::optional<std::vector<std::string>> takeImMessages(const std::string& account);
+    std::size_t imMessageCount(const std::string& account) const;
+    bool keepImFile(const std::string& path, const std::string& bytes);
+    std::optional<std::string> imFile(const std::string& path) const;
+
 private:
     StandinState() = default;
     void createOrderTable();

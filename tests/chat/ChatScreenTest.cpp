@@ -33,11 +33,11 @@ protected:
         return dynamic_cast<EMChatViewCell*>(chat->tableView().cellForRow(platform::IndexPath(0, int(row))));
     }
     std::size_t lastRow() const { return chat->dataSource().size() - 1; }
-    // Scrolls to the top and breaks the pull control's drop, as a pull far enough does.
+    // Pulls the list down from its top far enough to break the pull control's drop.
     void pull(chatViewController& screen) {
-        ui.scrollToRow(screen.tableView(), platform::IndexPath(0, 0));
-        ui.settle();
-        screen.dragRefreshControlDidBeginRefreshing(screen.refreshControl());
+        const int before = screen.refreshControl().refreshCount();
+        ASSERT_TRUE(ui.pullToRefresh(screen.tableView()));
+        EXPECT_EQ(screen.refreshControl().refreshCount(), before + 1) << "one pull, one page";
         waitForChat();
         ui.settle();
     }
@@ -147,7 +147,7 @@ TEST_F(ChatScreen, anEmptyConversationShowsNothingAndAPullOnlyEndsTheRefresh) {
     auto& screen = open();
     EXPECT_TRUE(screen.dataSource().empty());
     EXPECT_EQ(screen.tableView().numberOfRows(0), 0);
-    ui.pullToRefresh(screen.tableView());
+    pull(screen);
     EXPECT_FALSE(screen.refreshControl().isRefreshing());
     waitForChat();
     EXPECT_TRUE(screen.dataSource().empty());

@@ -64,6 +64,7 @@ void DragRefreshControl::scrollViewDidScroll() {
     stretch_ = std::max(pull, 0.0);
     if (pull >= breakDistance) {
         refreshing_ = true;
+        ++refreshCount_;
         spinner_->startAnimating();
         place();
         if (auto d = delegate()) d->dragRefreshControlDidBeginRefreshing(*this);
@@ -88,6 +89,8 @@ void DragRefreshControl::endRefresh() {
     spinner_->stopAnimating();
     stretch_ = 0;
     lastPull_ = 0;
+    // Ended under the finger (a quick delegate ends it at once): the rest of this pull is spent.
+    if (ScrollView* scroll = scrollView(); scroll && scroll->isDragging()) missed_ = true;
     if (ScrollView* scroll = scrollView(); scroll && insetAdded_ > 0) {
         EdgeInsets in = scroll->contentInset();
         in.top -= insetAdded_;
