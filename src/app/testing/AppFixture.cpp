@@ -4,6 +4,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
+#include "chat/MessageReadManager.h"
+#include "chat/voice/EMCDDeviceManager.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/http/HttpClient.h"
@@ -30,6 +32,8 @@ namespace {
 void resetProcessState() {
     platform::test::resetViews();
     UserPersonalInfo::instance()->clearData();
+    EMCDDeviceManager::resetSharedInstance();
+    MessageReadManager::resetDefaultManager();
 }
 
 }  // namespace
