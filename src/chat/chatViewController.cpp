@@ -13,6 +13,8 @@
 #include "chat/ChatSendHelper.h"
 #include "chat/DXRecordView.h"
 #include "chat/EMChatViewCell.h"
+#include "chat/voice/EMCDDeviceManager.h"
+#include "platform/media/AudioSession.h"
 #include "platform/core/Log.h"
 #include "platform/views/overlays/EditMenu.h"
 #include "platform/core/NotificationCenter.h"
@@ -62,6 +64,37 @@ bool isMpeg4(const std::filesystem::path& path) {
     return in.read(head, sizeof head) && std::string(head + 4, 4) == "ftyp";
 }
 
+// The shared device manager as the screen's audio device.
+class SharedDeviceAudio final : public ChatAudioDevice {
+public:
+    void asyncStartRecordingWithFileName(const std::string& fileName, StartCompletion completion) override {
+        EMCDDeviceManager::sharedInstance().asyncStartRecordingWithFileName(
+            fileName, [completion](std::optional<VoiceError> error) { completion(chatError(error)); });
+    }
+    void asyncStopRecordingWithCompletion(StopCompletion completion) override {
+        EMCDDeviceManager::sharedInstance().asyncStopRecordingWithCompletion(
+            [completion](std::optional<std::string> recordPath, int duration, std::optional<VoiceError> error) {
+                completion(recordPath.value_or(""), duration, chatError(error));
+            });
+    }
+    void cancelCurrentRecording() override { EMCDDeviceManager::sharedInstance().cancelCurrentRecording(); }
+    void stopPlaying() override { EMCDDeviceManager::sharedInstance().stopPlaying(); }
+    void disableProximitySensor() override { EMCDDeviceManager::sharedInstance().disableProximitySensor(); }
+    double emPeekRecorderVoiceMeter() override { return EMCDDeviceManager::sharedInstance().emPeekRecorderVoiceMeter(); }
+    // Asks for the record permission; only an answer given during the call counts.
+    bool canRecord() override {
+        bool granted = true;
+        platform::AudioSession::shared().requestRecordPermission([&granted](bool answer) { granted = answer; });
+        return granted;
+    }
+
+private:
+    static std::optional<ChatVoiceError> chatError(const std::optional<VoiceError>& error) {
+        if (!error) return std::nullopt;
+        return ChatVoiceError{error->domain, error->code};
+    }
+};
+
 // Hands a worker's hold on the screen back to the main loop, so that the screen (which joins
 // its worker when it goes) is never released on the worker itself.
 void releaseOnMain(std::shared_ptr<chatViewController>&& screen) {
@@ -71,7 +104,8 @@ void releaseOnMain(std::shared_ptr<chatViewController>&& screen) {
 }  // namespace
 
 chatViewController::chatViewController(std::string chatter, int conversationType)
-    : chatter_(std::move(chatter)), conversationType_(conversationType) {
+    : chatter_(std::move(chatter)), conversationType_(conversationType),
+      audioDevice_(std::make_shared<SharedDeviceAudio>()) {
     auto type = static_cast<kits::IMConversationType>(std::clamp(conversationType, 0, 2));
     conversation_ = im().conversationForChatter(chatter_, type);
     if (conversation_) {

@@ -120,8 +120,8 @@ public:
     // --- Frame ---
     // The input bar, made with the view.
     DXMessageToolBar& chatToolBar() const { return *chatToolBar_; }
-    // The audio device that records and plays voices (the shared manager in the app); none:
-    // the talk button records nothing.
+    // The audio device that records and plays voices: the shared device manager unless set;
+    // none: the talk button records nothing.
     void setAudioDevice(std::shared_ptr<ChatAudioDevice> device);
     ChatAudioDevice* audioDevice() const { return audioDevice_.get(); }
     // The image picker, once a more-panel button made it.

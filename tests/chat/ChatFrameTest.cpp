@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ChatFixture.h"
+#include "voice/VoiceFiles.h"
 #include "chat/ChatAudioDevice.h"
 #include "chat/DXChatBarMoreView.h"
 #include "chat/DXMessageToolBar.h"
@@ -21,6 +22,7 @@
 #include "chat/LocationViewController.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/MapKit.h"
+#include "platform/media/AudioDevices.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/lists/TableView.h"
@@ -200,6 +202,33 @@ TEST_F(ChatFrame, aFinishedRecordingIsSentAsAnAudioVoiceOfItsDuration) {
     EXPECT_EQ(voice.displayName, "audio");
     EXPECT_EQ(voice.duration, 2);
     EXPECT_TRUE(ui.huds().empty());
+}
+
+TEST_F(ChatFrame, holdingTheTalkButtonRecordsThroughTheSharedManagerAndSendsTheAmr) {
+    const auto wav = home() / "spoken.wav";
+    writeMonoWav(wav, toneSamples(8000 * 3, 440));
+    ASSERT_TRUE(platform::AudioDevices::feedInputFromWav(wav));
+    auto& screen = open();
+    ASSERT_TRUE(screen.audioDevice());
+    holdToTalk();  // 1.5 s
+    ASSERT_TRUE(runUntil([&] { return !screen.messages().empty(); }));
+    waitForChat();
+    const auto& message = *screen.messages().back();
+    ASSERT_EQ(message.bodyType(), kits::IMMessageBodyType::Voice);
+    const auto& voice = static_cast<const kits::IMVoiceMessageBody&>(*message.firstBody());
+    EXPECT_EQ(voice.displayName, "audio");
+    EXPECT_EQ(voice.duration, 1);
+    ASSERT_TRUE(voice.chatVoice);
+    const std::filesystem::path amr = voice.chatVoice->localPath;
+    EXPECT_EQ(amr.extension(), ".amr");
+    EXPECT_EQ(amr.parent_path(), home() / "Library/appdata/chatbuffer");
+
+    // Lifted too soon: the manager refuses it and nothing more is sent.
+    ui.longPress(bar().recordButton(), 0.5);
+    ASSERT_TRUE(runUntil([&] { return !ui.huds().empty(); }));
+    EXPECT_EQ(ui.huds(), std::vector<std::string>{"录音时间太短了"});
+    EXPECT_FALSE(bar().recordButton().isEnabled());
+    EXPECT_EQ(screen.messages().size(), 1u);
 }
 
 TEST_F(ChatFrame, theTalkButtonRecordsNothingWithoutPermissionAndACancelDropsTheRecording) {
