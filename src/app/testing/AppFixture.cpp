@@ -4,9 +4,12 @@
 
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
+#include "chat/MessageReadManager.h"
+#include "chat/voice/EMCDDeviceManager.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/http/HttpClient.h"
+#include "platform/views/web/ImageDownloader.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/PushKit.h"
@@ -30,6 +33,8 @@ namespace {
 void resetProcessState() {
     platform::test::resetViews();
     UserPersonalInfo::instance()->clearData();
+    EMCDDeviceManager::resetSharedInstance();
+    MessageReadManager::resetDefaultManager();
 }
 
 }  // namespace
@@ -125,6 +130,9 @@ void AppFixture::finishRequests(double seconds) {
     auto& client = http::Client::shared();
     for (int round = 0; round < 10; ++round) {
         ASSERT_TRUE(waitForRequests());
+        // A downloaded image is decoded off the main thread and lands later: wait for it too (a
+        // load held by the test's server has already stopped the wait above).
+        runUntil([] { return platform::ImageDownloader::shared().pendingCount() == 0; }, 5);
         if (client.runningCount() == 0 && client.queuedCount() == 0) break;
     }
     for (double passed = 0; passed < seconds; passed += 1.0 / 60) {

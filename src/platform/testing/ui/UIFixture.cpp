@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/media/AudioDevices.h"
 #include "platform/media/Image.h"
 #include "platform/media/MediaScript.h"
 #include "platform/views/core/Application.h"
@@ -27,6 +28,7 @@ void resetViews() {
     NavigationBar::appearance() = {};
     ImageDownloader::shared().reset();
     resetMediaScript();
+    AudioDevices::reset();
     TabBar::appearance() = {};
     Toolbar::appearance() = {};
 }
