@@ -21,6 +21,7 @@
 #include "standin/StandinHome.h"
 #include "standin/StandinIM.h"
 #include "standin/StandinPeople.h"
+#include "standin/StandinUserPictures.h"
 #include "standin/StandinRecords.h"
 #include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
@@ -58,6 +59,7 @@ constexpr const char* kAgreementPage =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>沐柚用户协议</title></head>"
     "<body><h1>沐柚用户协议</h1><p>这是测试服务提供的协议页面。</p></body></html>\n";
 constexpr int kInternalErrorCode = 500;
+constexpr int kScriptedRefusalCode = 1;  // the "errorCode" of a refusal scripted for a path
 constexpr const char* kJson = "application/json; charset=utf-8";
 
 // The envelope of a refusal at the edge, by HTTP status: the status is its "errorCode".
@@ -205,6 +207,18 @@ private:
 
 fs::path StandinOptions::defaultSeedDir() { return platform::resourceFolder() / "standin"; }
 
+std::map<std::string, std::string> StandinOptions::defaultRefusedPaths() {
+    std::map<std::string, std::string> refused;
+    std::stringstream list(platform::Settings::string("StandinRefusedPaths"));
+    std::string entry;
+    while (std::getline(list, entry, ';')) {
+        const auto equals = entry.find('=');
+        if (equals == std::string::npos || equals == 0) continue;
+        refused[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    return refused;
+}
+
 std::string StandinOptions::defaultSmsCode() { return platform::Settings::string("StandinSmsCode", ""); }
 
 platform::Duration StandinOptions::defaultSessionLifetime() {
@@ -240,7 +254,7 @@ struct StandinService::Impl {
     };
 
     StandinOptions options;
-    mutable std::mutex mutex;  // guards state and the hook
+    mutable std::mutex mutex;  // guards state, the hook and the scripted refusals
     std::unique_ptr<StandinState> state;
     json cities, industries, horoscopes, skillTags;
     StandinState::TagNames tagNames;  // the standard tags' names by id, from skillTags
@@ -318,6 +332,9 @@ struct StandinService::Impl {
             // The rent-out form (standin/StandinRentout.h).
             {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
             {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
+            // The user's head and personal image (standin/StandinUserPictures.h).
+            {.path = "user/updatePersonHeardPhoto", .required = {"token"}, .handler = &Impl::updateUserPicture, .files = true},
+            {.path = "user/updatePersonalimage", .required = {"token"}, .handler = &Impl::updateUserPicture, .files = true},
             // The user's own offers (standin/StandinRecords.h).
             {.path = "letoneself/findletlist", .required = {"token"}, .handler = &Impl::findLetList},
             {.path = "letoneself/letdel", .required = {"token", "id"}, .handler = &Impl::deleteLet},
@@ -661,6 +678,11 @@ struct StandinService::Impl {
         return peopleAnswer(std::move(kept));
     }
 
+    Answer updateUserPicture(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::updateUserPicture(*state, offerPictures, fields, options.clock(), photoUrl()));
+    }
+
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
     // engine's shape. What was sent is not kept. ---
     Answer templateFeedback(const Fields&) { return accepted("提交成功"); }
@@ -716,6 +738,11 @@ struct StandinService::Impl {
             response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
             return;
         }
+        if (const auto refusal = refusalOf(path)) {
+            StandinServer::noteOutcome(fmt::format("errorCode {} (scripted)", kScriptedRefusalCode));
+            response.set_content(envelope(kScriptedRefusalCode, *refusal, nullptr), kJson);
+            return;
+        }
         Fields fields(request.params.begin(), request.params.end());
         for (const auto& [name, part] : request.files) {
             if (part.filename.empty() || route->files) fields.emplace(name, part.content);
@@ -733,6 +760,14 @@ struct StandinService::Impl {
         const auto message = result.outcome == Outcome::Ok ? result.message : refusalText(result.outcome);
         response.set_content(envelope(errorCode(result.outcome), message, std::move(result.data)),
                              "application/json; charset=utf-8");
+    }
+
+    // The text a path is refused with while a refusal is scripted for it.
+    std::optional<std::string> refusalOf(const std::string& path) const {
+        std::lock_guard lock(mutex);
+        const auto it = options.refusedPaths.find(path);
+        if (it == options.refusedPaths.end()) return std::nullopt;
+        return it->second;
     }
 
     static Answer checkRequired(const Route& route, const Fields& fields) {
@@ -817,6 +852,10 @@ struct StandinService::Impl {
             }
             if (request.path == kSpecialSkillIcon) name = "class8.png";  // the tag chooser's own category
             if (const auto upload = offerPictures.find(name)) {
+                if (const auto thumbnail = form.empty() ? nullptr : thumbnails.thumbnail(name, *upload, form)) {
+                    response.set_content(*thumbnail, "image/jpeg");
+                    return;
+                }
                 response.set_content(*upload, contentTypeOf(name));
                 return;
             }
@@ -945,6 +984,15 @@ std::vector<ReceivedComplaint> StandinService::complaints() const {
 }
 
 std::filesystem::path StandinService::stateFile() const { return impl_->state->file(); }
+
+void StandinService::refusePath(const std::string& path, std::optional<std::string> message) {
+    std::lock_guard lock(impl_->mutex);
+    if (message) {
+        impl_->options.refusedPaths[path] = *message;
+    } else {
+        impl_->options.refusedPaths.erase(path);
+    }
+}
 
 void StandinService::setAccountCreatedHook(std::function<void(const AccountCreated&)> hook) {
     std::lock_guard lock(impl_->mutex);

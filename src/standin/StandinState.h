@@ -234,6 +234,8 @@ public:
     std::vector<std::int64_t> friendsOf(std::int64_t userId) const;
     // The public record of an account (as a sign-in returns it, without "token"), or none.
     std::optional<nlohmann::json> recordOf(std::int64_t userId) const;
+    // Sets fields of the public record of the session's account (StandinUserPictures.cpp).
+    Outcome setRecordFields(const std::string& token, const nlohmann::json& fields, platform::WallTime now);
     // The account that holds an unexpired session of `token`, or none.
     std::optional<std::int64_t> sessionAccount(const std::string& token, platform::WallTime now) const;
 
