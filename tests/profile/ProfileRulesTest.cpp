@@ -54,7 +54,9 @@ TEST(ProfileRules, theHoroscopeTableTurnsOnEveryBoundary) {
         const std::string name = profile::getXinZuo(c.month, c.day);
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(profile::horoscopeCode(name), c.code);
-        if (!c.code.empty()) EXPECT_EQ(profile::horoscopeName(c.code), c.name);
+        if (!c.code.empty()) {
+            EXPECT_EQ(profile::horoscopeName(c.code), c.name);
+        }
     }
     EXPECT_EQ(profile::horoscopeName("0"), std::nullopt);
     EXPECT_EQ(profile::horoscopeName("13"), std::nullopt);
