@@ -20,6 +20,7 @@ const char* appTitle(kits::OtherApp app) {
     case kits::OtherApp::WeChat: return "微信";
     case kits::OtherApp::QQ: return "QQ";
     case kits::OtherApp::Weibo: return "微博";
+    case kits::OtherApp::Alipay: return "支付宝";
     }
     return "";
 }
@@ -35,6 +36,7 @@ std::string openPlatformURL(kits::OtherApp app) {
     case kits::OtherApp::QQ: return Settings::string(OtherAppsDialog::kQQOAuthSetting);
     case kits::OtherApp::Weibo: return Settings::string(OtherAppsDialog::kWeiboOAuthSetting);
     case kits::OtherApp::WeChat: break;   // the app exchanges WeChat's code itself
+    case kits::OtherApp::Alipay: break;   // payments carry no token
     }
     return {};
 }

@@ -27,6 +27,7 @@
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
 #include "standin/StandinThumbnails.h"
+#include "standin/StandinWeChatPay.h"
 
 namespace muyou::standin {
 
@@ -263,6 +264,11 @@ struct StandinService::Impl {
             {.path = "complain/findcomplainsave", .required = {"token", "beComplainUser"}, .handler = &Impl::saveComplaint,
              .query = true},
             // Orders: booking by form, the two lists and the moves by GET, the two details by form.
+            {.path = "queryUserBalance.do", .required = {"token"}, .handler = &Impl::wallet},
+            {.path = "setPayPwd.do", .required = {"token", "payPwd"}, .handler = &Impl::setPayPassword},
+            {.path = "updatePayPwd.do", .required = {"token", "newPayPwd", "oldPaypwd"}, .handler = &Impl::changePayPassword},
+            {.path = "getTradeNo.do", .required = {"token", "iosOrAd"}, .handler = &Impl::tradeNumber},
+            {.path = "UserWechartGetMoney.do", .required = {"token", "amount", "payPwd"}, .handler = &Impl::withdraw},
             {.path = "order/insertOrder", .required = {"token", "lenId", "jid"}, .handler = &Impl::insertOrder},
             {.path = "order/queryYueOrder", .required = {"token"}, .handler = &Impl::bookedOrders, .query = true},
             {.path = "order/queryZuOrder", .required = {"token"}, .handler = &Impl::ordersForMe, .query = true},
@@ -484,6 +490,38 @@ struct StandinService::Impl {
         return {nullptr, nullptr};
     }
 
+    // --- The wallet (StandinWallet.cpp); WeChat Pay under "/wxpay/" (StandinWeChatPay.h) ---
+    Answer wallet(const Fields& fields) {
+        json data;
+        std::lock_guard lock(mutex);
+        const auto outcome = state->walletOf(field(fields, "token"), options.clock(), &data);
+        return outcome == Outcome::Ok ? accepted("成功", std::move(data)) : refused(outcome);
+    }
+    Answer setPayPassword(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->setPayPassword(field(fields, "token"), field(fields, "payPwd"), options.clock());
+        return outcome == Outcome::Ok ? accepted("设置成功") : refused(outcome);
+    }
+    Answer changePayPassword(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->changePayPassword(field(fields, "token"), field(fields, "oldPaypwd"),
+                                                      field(fields, "newPayPwd"), options.clock());
+        return outcome == Outcome::Ok ? accepted("修改成功") : refused(outcome);
+    }
+    Answer tradeNumber(const Fields& fields) {
+        std::string number;
+        std::lock_guard lock(mutex);
+        const auto outcome = state->issueTradeNumber(field(fields, "token"), options.clock(), &number);
+        return outcome == Outcome::Ok ? accepted("成功", json{{"out_trade_no", number}}) : refused(outcome);
+    }
+
+    Answer withdraw(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->withdrawToWeChat(field(fields, "token"), field(fields, "amount"),
+                                                     field(fields, "payPwd"), options.clock());
+        return outcome == Outcome::Ok ? accepted("提现成功") : refused(outcome);
+    }
+
     // --- Orders (StandinOrders.cpp); "endtime" follows the service's clock. ---
     Answer insertOrder(const Fields& fields) {
         std::lock_guard lock(mutex);
@@ -698,6 +736,15 @@ struct StandinService::Impl {
         server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
             if (request.path.starts_with(StandinIM::kPath)) {
                 im.answer(request.path.substr(std::string_view(StandinIM::kPath).size()), request, response);
+                return;
+            }
+            if (request.path.starts_with(StandinWeChatPay::kPath)) {
+                StandinWeChatPay(*state, mutex)
+                    .answer(request.path.substr(std::string_view(StandinWeChatPay::kPath).size()), request, response);
+                return;
+            }
+            if (request.path == base + StandinWeChatPay::kNotifyPath) {
+                StandinWeChatPay(*state, mutex).notify(request, response);
                 return;
             }
             if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {

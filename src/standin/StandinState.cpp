@@ -132,6 +132,14 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
     {.outcome = Outcome::UnknownPerson, .code = 15, .text = "用户不存在"},
     {.outcome = Outcome::UnknownOffer, .code = 16, .text = "出租记录不存在"},
+    {.outcome = Outcome::PayPasswordSet, .code = 30, .text = "已设置支付密码"},
+    {.outcome = Outcome::WrongPayPassword, .code = 31, .text = "支付密码错误"},
+    {.outcome = Outcome::BadPayPassword, .code = 32, .text = "支付密码不能为空"},
+    {.outcome = Outcome::TradeUnknown, .code = 33, .text = "交易不存在"},
+    {.outcome = Outcome::WeChatNotBound, .code = 34, .text = "请先绑定微信"},
+    {.outcome = Outcome::NoPayPassword, .code = 35, .text = "请先设置支付密码"},
+    {.outcome = Outcome::BadAmount, .code = 36, .text = "金额不正确"},
+    {.outcome = Outcome::BalanceTooLow, .code = 37, .text = "余额不足"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -294,6 +302,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     }
 
     state->createOrderTable();
+    state->createWalletTables();
 
     std::vector<json> records;
     try {

@@ -70,6 +70,14 @@ enum class Outcome {
     StoreFailed,       // the change could not be stored and was undone
     UnknownPerson,     // no account of the id asked about
     UnknownOffer,      // no offer of the user with the id given
+    PayPasswordSet,    // a pay password is set already: it is changed, not set again
+    WrongPayPassword,  // the old pay password does not match
+    BadPayPassword,    // an empty pay password
+    TradeUnknown,      // no unpaid trade of that number
+    WeChatNotBound,    // a withdrawal to WeChat by an account without a bound WeChat
+    NoPayPassword,     // a withdrawal before a pay password is set
+    BadAmount,         // an amount that is not a whole number of fen above 0
+    BalanceTooLow,     // more than the balance
 };
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
@@ -189,6 +197,28 @@ public:
     // Hides a finished order (cancelled, expired or refused) from the side of "type".
     Outcome deleteOrder(const std::string& token, const std::string& type, const std::string& orderid,
                         platform::WallTime now);
+    // --- The wallet (StandinWallet.cpp): balances in fen, pay passwords kept hashed, trades ---
+    // The session's balance, with the counts of its unpaid ("payCount") and paid
+    // ("completCount") trades.
+    Outcome walletOf(const std::string& token, platform::WallTime now, nlohmann::json* data);
+    // Sets the first pay password (the record's "containspaypwd" becomes 1).
+    Outcome setPayPassword(const std::string& token, const std::string& password, platform::WallTime now);
+    // Changes it; the old one must match (an account without one takes any old text).
+    Outcome changePayPassword(const std::string& token, const std::string& oldPassword,
+                              const std::string& newPassword, platform::WallTime now);
+    // A new trade number of 15 characters [0-9A-Z] for the session's account, unpaid.
+    Outcome issueTradeNumber(const std::string& token, platform::WallTime now, std::string* number);
+    // Fixes the fee (fen) of an unpaid trade when its order is placed with a payment service,
+    // under that service's id of the order; TradeUnknown for a number not issued, or paid already.
+    Outcome priceTrade(const std::string& number, std::int64_t fee, const std::string& prepay);
+    // The trade of a payment service's order id.
+    std::optional<std::string> tradeOfPrepay(const std::string& prepay) const;
+    // Pays a priced, unpaid trade: its account's balance grows by its fee, once.
+    Outcome payTrade(const std::string& number);
+    // Pays `amount` fen (decimal text) out of the session's balance to its bound WeChat, checked
+    // against the pay password.
+    Outcome withdrawToWeChat(const std::string& token, const std::string& amount, const std::string& payPassword,
+                             platform::WallTime now);
     // --- People's pages: rent-out offers, photos, friendships (StandinOffers.cpp) ---
     // Keeps a new offer of the user: `fields` are the offer's client fields as sent ("price",
     // "starttime", "endtime", "rentalrange", "skill", "ask", "phone", "wechat", ...; an object).
@@ -212,6 +242,8 @@ public:
 private:
     StandinState() = default;
     void createOrderTable();
+    void createWalletTables();
+    std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
     nlohmann::json orderAsSeen(const platform::DatabaseRow& order, bool booker, platform::WallTime now) const;

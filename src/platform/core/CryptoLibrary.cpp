@@ -40,6 +40,23 @@ const detail::CryptoFunctions& requireCrypto() {
     throw std::runtime_error(cryptoError());
 }
 
+std::string randomCharacters(std::string_view alphabet, std::size_t count) {
+    if (alphabet.empty() || alphabet.size() > 256) throw std::invalid_argument("an alphabet of 1 to 256 characters");
+    // Only bytes below the largest multiple of the alphabet's size are taken, so that every
+    // character is equally likely.
+    const unsigned limit = 256 - 256 % alphabet.size();
+    std::string text;
+    text.reserve(count);
+    while (text.size() < count) {
+        unsigned char bytes[64];
+        if (!randomBytes(bytes)) throw std::runtime_error("the secure random generator failed");
+        for (unsigned char byte : bytes) {
+            if (byte < limit && text.size() < count) text += alphabet[byte % alphabet.size()];
+        }
+    }
+    return text;
+}
+
 bool randomBytes(std::span<unsigned char> bytes) {
     const auto* c = crypto();
     if (!c) return false;

@@ -30,13 +30,26 @@ Md5Digest md5(std::string_view bytes) {
     return digest;
 }
 
-std::string md5Hex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
+std::string md5Hex(std::string_view bytes) { return hexDigits(md5(bytes)); }
+
+Sha1Digest sha1(std::string_view bytes) {
+    Sha1Digest digest{};
+    unsigned int length = 0;
+    if (!requireCrypto().EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, requireCrypto().EVP_sha1(),
+                                    nullptr) ||
+        length != digest.size()) {
+        throw std::runtime_error("SHA-1 digest failed");
+    }
+    return digest;
+}
+
+std::string hexDigits(const std::uint8_t* bytes, std::size_t count, bool upperCase) {
+    const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string hex;
-    hex.reserve(32);
-    for (std::uint8_t byte : md5(bytes)) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0xF];
+    hex.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 0xF];
     }
     return hex;
 }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+#include "platform/core/Digest.h"
 
-using Sha1Digest = std::array<std::uint8_t, 20>;
+namespace platform {
 
 // The HMAC-SHA1 (RFC 2104) of `message` keyed with `key`; every byte of both counts, and a key
 // of any length, the empty one too, is accepted.

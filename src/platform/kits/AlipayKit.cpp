@@ -1,7 +1,11 @@
 #include "platform/kits/AlipayKit.h"
 
+#include "platform/core/Base64.h"
+#include "platform/core/RsaSignature.h"
+#include "platform/core/Settings.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/KitUrl.h"
+#include "platform/kits/OtherApps.h"
 
 namespace platform::kits {
 
@@ -17,7 +21,52 @@ bool processResult(const char* call, const char* host, const std::string& url, c
     return true;
 }
 
+// Whether the order string's "sign" (percent-encoded base64) is Alipay's RSA-SHA1 signature of
+// what comes before it under the public key (one line of base64).
+bool signedWithMerchantKey(const std::string& order, const std::string& publicKey) {
+    const std::string marker = "&sign=\"";
+    const auto at = order.find(marker);
+    if (at == std::string::npos || publicKey.empty()) return false;
+    const auto end = order.find('"', at + marker.size());
+    if (end == std::string::npos) return false;
+    const auto base64 = percentDecode(std::string_view(order).substr(at + marker.size(), end - at - marker.size()));
+    const auto signature = base64 ? base64Decode(*base64) : std::nullopt;
+    return signature && rsaSha1Verify(publicKeyPem(publicKey), order.substr(0, at), *signature);
+}
+
 }  // namespace
+
+bool AlipayKit::payOrder(const std::string& orderString, const std::string& scheme, CompletionBlock) {
+    KitJournal::shared().record("alipay", "payOrder", {scheme, std::to_string(orderString.size()) + " bytes"});
+    if (orderString.empty() || scheme.empty()) return false;
+    const bool signedRight = signedWithMerchantKey(orderString, Settings::string(kPublicKeySetting));
+    OtherApps::shared().send(OtherApp::Alipay, "pay", "支付宝支付", [=](const OtherAppAnswer& answer) {
+        KitUrl url;
+        url.scheme = scheme;
+        url.host = kPaymentHost;
+        std::string status = "9000", memo;
+        if (!signedRight) {
+            status = "4000";
+            memo = "签名错误";
+        } else if (answer.code) {
+            status = std::to_string(*answer.code);
+        } else if (answer.kind == AnswerKind::Cancel) {
+            status = "6001";
+            memo = "用户中途取消";
+        } else if (answer.kind == AnswerKind::Fail) {
+            status = "4000";
+            memo = "订单支付失败";
+        } else if (answer.kind == AnswerKind::NoNetwork) {
+            status = "6002";
+            memo = "网络连接出错";
+        }
+        url.add("resultStatus", status);
+        url.add("memo", memo);
+        url.add("result", status == "9000" ? orderString + "&success=\"true\"" : std::string());
+        return url.str();
+    });
+    return true;
+}
 
 bool AlipayKit::processOrderWithPaymentResult(const std::string& url, const CompletionBlock& callback) {
     return processResult("processOrderWithPaymentResult", kPaymentHost, url, callback);

@@ -4,7 +4,13 @@
 // values percent-encoded (e.g. "resultStatus=9000&memo=&result=..."). Each processor reads its
 // own host only, decodes the members into a result dictionary of texts and calls the callback
 // once with it, inside the call. A URL of another host, or one that cannot be read, calls
-// nothing. Paying an order comes with the wallet.
+// nothing.
+//
+// payOrder() hands a signed order string to the Alipay app (the "other app", OtherApps.h), which
+// checks its RSA signature with Alipay's public key (the setting kPublicKeySetting: one line of
+// base64, no marker lines) and answers "<scheme>://safepay?resultStatus=..&memo=..&result=.."
+// on the main run loop: 9000 paid, 6001 cancelled, 6002 no network, 4000 refused (a bad
+// signature: memo "签名错误"). That answer reaches the app delegate like any other URL.
 //
 // Every call is recorded in the KitJournal under "alipay" (secret values masked).
 //
@@ -24,6 +30,13 @@ public:
     static constexpr const char* kAuthHost = "platformapi";
 
     using CompletionBlock = std::function<void(const Json& resultDic)>;
+
+    static constexpr const char* kPublicKeySetting = "AlipayPublicKey";
+
+    // Sends the order to the Alipay app; false (and nothing leaves) for an empty order or scheme.
+    // `completion` is for a payment made without the Alipay app, inside this one, which never
+    // happens here: the answer comes back by URL.
+    static bool payOrder(const std::string& orderString, const std::string& scheme, CompletionBlock completion);
 
     // True when the URL was read and the callback called.
     static bool processOrderWithPaymentResult(const std::string& url, const CompletionBlock& callback);

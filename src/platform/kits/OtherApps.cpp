@@ -12,6 +12,7 @@ std::string_view otherAppName(OtherApp app) {
     case OtherApp::WeChat: return "wechat";
     case OtherApp::QQ: return "qq";
     case OtherApp::Weibo: return "weibo";
+    case OtherApp::Alipay: return "alipay";
     }
     return "";
 }

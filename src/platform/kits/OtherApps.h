@@ -38,8 +38,8 @@ inline constexpr const char* kStandinWeiboAccessToken = "standin-weibo-token";
 inline constexpr const char* kStandinWeiboUid = "standin-weibo-uid";
 inline constexpr int kStandinExpiresIn = 7776000;   // seconds: ninety days
 
-enum class OtherApp { WeChat, QQ, Weibo };
-// "wechat", "qq", "weibo": also the source application of the answer URLs.
+enum class OtherApp { WeChat, QQ, Weibo, Alipay };
+// "wechat", "qq", "weibo", "alipay": also the source application of the answer URLs.
 std::string_view otherAppName(OtherApp app);
 
 enum class AnswerKind { Grant, Cancel, Fail, NoNetwork };

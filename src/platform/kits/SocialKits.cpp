@@ -1,9 +1,13 @@
 #include "platform/kits/SocialKits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "platform/http/HttpClient.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/KitUrl.h"
 #include "platform/kits/OtherApps.h"
@@ -66,6 +70,25 @@ WallTime expiryAfter(int seconds) {
 }
 
 // The code an answer carries: its own, else the kit's code for its kind.
+// Tells the WeChat Pay service, when one is set, that WeChat made the payment: the payment's
+// fields and signature as a form to "pay/confirm". Nothing waits for its answer.
+void tellPayService(const wechat::PayRequest& pay) {
+    const std::string base = Settings::string(wechat::kPayServiceSetting);
+    if (base.empty()) return;
+    auto request = http::Request::formPost(base + "pay/confirm");
+    request->setField("appid", pay.openID);
+    request->setField("noncestr", pay.nonceStr);
+    request->setField("package", pay.package);
+    request->setField("partnerid", pay.partnerId);
+    request->setField("prepayid", pay.prepayId);
+    request->setField("timestamp", std::to_string(pay.timeStamp));
+    request->setField("sign", pay.sign);
+    request->setFailure([](const http::Failure& failure) {
+        logWarning("WeChat: the payment service did not hear of a payment: {}", failure.message);
+    });
+    request->start();
+}
+
 int answerCode(const OtherAppAnswer& answer, int grant, int cancel, int fail, int noNetwork) {
     if (answer.code) return *answer.code;
     switch (answer.kind) {
@@ -112,6 +135,37 @@ bool WeChatKit::sendReq(const wechat::Request& request) {
             response.errStr = answer.errStr;
             response.state = answer.state.value_or(auth.state);
             if (response.errCode == wechat::kSuccess) response.code = orDefault(answer.authCode, kStandinWeChatCode);
+            return weChatAnswerURL(response);
+        });
+        return true;
+    }
+    if (const auto* pay = std::get_if<wechat::PayRequest>(&request)) {
+        journal.record("wechat", "sendReq", {"pay", pay->partnerId, pay->prepayId, std::to_string(pay->timeStamp)});
+        if (!ready || pay->partnerId.empty() || pay->prepayId.empty() || pay->nonceStr.empty() || pay->sign.empty()) {
+            return false;
+        }
+        const std::string expected =
+            wechat::paySign({{"appid", pay->openID}, {"noncestr", pay->nonceStr}, {"package", pay->package},
+                             {"partnerid", pay->partnerId}, {"prepayid", pay->prepayId},
+                             {"timestamp", std::to_string(pay->timeStamp)}},
+                            Settings::string(wechat::kPayKeySetting));
+        const bool signedRight = expected == pay->sign;
+        OtherApps::shared().send(OtherApp::WeChat, "pay", "微信支付: " + pay->prepayId,
+                                 [signedRight, pay = *pay](const OtherAppAnswer& answer) {
+            wechat::Response response;
+            response.kind = wechat::Response::Kind::Pay;
+            if (signedRight) {
+                response.errCode = answerCode(answer, wechat::kSuccess, wechat::kErrUserCancel, wechat::kErrCommon,
+                                              wechat::kErrCommon);
+                response.errStr = answer.errStr;
+            } else {
+                response.errCode = wechat::kErrCommon;
+                response.errStr = "签名错误";
+            }
+            if (response.errCode == wechat::kSuccess) {
+                response.returnKey = pay.prepayId;
+                tellPayService(pay);
+            }
             return weChatAnswerURL(response);
         });
         return true;

@@ -21,14 +21,17 @@
 //
 // Main thread only.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
+#include "platform/core/PaySignature.h"
 
 namespace platform::kits {
 
@@ -71,7 +74,32 @@ struct SendMessageRequest {
     Scene scene = Scene::Session;
 };
 
-using Request = std::variant<AuthRequest, SendMessageRequest>;
+// A payment the user confirms in WeChat: an order placed with WeChat Pay beforehand (its prepay
+// id) and signed by the merchant (`sign`, see paySign()).
+struct PayRequest {
+    std::string openID;      // the app id
+    std::string partnerId;   // the merchant id
+    std::string prepayId;
+    std::string nonceStr;
+    std::uint32_t timeStamp = 0;
+    std::string package;     // "Sign=WXPay"
+    std::string sign;
+};
+
+using Request = std::variant<AuthRequest, SendMessageRequest, PayRequest>;
+
+// The WeChat Pay signature (platform/core/PaySignature.h).
+using platform::payKeyLess;
+inline std::string paySign(const platform::PayParameters& parameters, const std::string& merchantKey,
+                           std::string* signedText = nullptr) {
+    return platform::weChatPaySign(parameters, merchantKey, signedText);
+}
+
+// The setting holding the WeChat Pay merchant key, with which WeChat checks a payment's signature,
+// and the base URL of the WeChat Pay service (ending in "/"), which hears of each payment WeChat
+// makes ("pay/confirm", the payment's fields as a form) when it is set.
+inline constexpr const char* kPayKeySetting = "WeChatPayKey";
+inline constexpr const char* kPayServiceSetting = "WeChatPayURL";
 
 struct Response {
     enum class Kind { SendMessage, Auth, Pay };
@@ -114,6 +142,8 @@ public:
     // request carries no web page URL / no image data.
     static bool sendReq(const wechat::Request& request);
 
+    // A payment request goes out only with every field filled; WeChat answers errCode -1 ("签名错误")
+    // when its signature does not match the merchant key of the setting kPayKeySetting.
     // Decodes a URL of the kit's own ("<appId>://...") and calls delegate->onResp with it;
     // true when the URL was the kit's (also when it could not be read: then no call). False for
     // any other URL. A null delegate is allowed: the URL is taken and nothing is called.
@@ -302,6 +332,8 @@ public:
     // a message has neither text nor image data.
     static bool sendRequest(const weibo::Request& request);
 
+    // A payment request goes out only with every field filled; WeChat answers errCode -1 ("签名错误")
+    // when its signature does not match the merchant key of the setting kPayKeySetting.
     // Decodes a URL of the kit's own and calls delegate->didReceiveWeiboResponse; true when the
     // URL was the kit's (also when it could not be read: then no call).
     static bool handleOpenURL(const std::string& url, weibo::ResponseDelegate* delegate);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/core/Base64.h"
@@ -70,3 +71,22 @@ TEST(Base64UrlSafe, aLongInputEncodesWholeAcrossPieces) {
 }
 
 }  // namespace
+
+TEST(Base64Standard, encodesWithPlusAndSlashAndDecodesOnlyStrictText) {
+    EXPECT_EQ(platform::base64Encode("\xfb\xff\xbf"), "+/+/");
+    EXPECT_EQ(platform::base64Encode("ab"), "YWI=");
+    struct Case {
+        const char* text;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"", std::string()},          {"YWI=", std::string("ab")}, {"YQ==", std::string("a")},
+        {"+/+/", std::string("\xfb\xff\xbf")},
+        {"YWI", std::nullopt},        {"Y=I=", std::nullopt},      {"YW-=", std::nullopt},
+        {"Y===", std::nullopt},       {"YWI=\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(platform::base64Decode(c.text), c.bytes);
+    }
+}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Settings.h"
 #include "platform/kits/AlipayKit.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/OtherApps.h"
@@ -477,3 +478,54 @@ TEST_F(SocialKitsTest, withASinkTheAnswersGoThereInsteadOfTheApplication) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WeChatPaySign, sortsKeysWithDigitRunsAsNumbersAndLeavesOutEmptySignAndKey) {
+    std::string text;
+    const std::string sign =
+        wechat::paySign({{"c", "3"}, {"b10", "y"}, {"sign", "S"}, {"empty", ""}, {"b2", "x"}, {"key", "no"}, {"a", "1"}},
+                        "K", &text);
+    EXPECT_EQ(text, "a=1&b2=x&b10=y&c=3&key=K");
+    EXPECT_EQ(sign, "7250A0722EC2E0C16F8724081630A722");
+
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    };
+    for (const Case& c : {Case{"b2", "b10", true}, Case{"b10", "b2", false}, Case{"a", "b", true},
+                          Case{"b02", "b2", false}, Case{"appid", "body", true}, Case{"Z", "a", true},
+                          Case{"x", "x1", true}, Case{"x", "x", false}}) {
+        SCOPED_TRACE(std::string(c.a) + " < " + c.b);
+        EXPECT_EQ(wechat::payKeyLess(c.a, c.b), c.less);
+    }
+}
+
+}  // namespace
+
+TEST_F(SocialKitsTest, aPaymentGoesToWeChatOnlyWhenSignedWithTheMerchantKey) {
+    Settings::set(wechat::kPayKeySetting, "k");
+    wechat::PayRequest pay{kWeChatId, "1900000109", "wx201410272009395522657a690389285100", "N1", 1414411784,
+                           "Sign=WXPay", "CFE8AF3B778992DA8090BC105D6BD775"};
+
+    others.script(OtherApp::WeChat, OtherAppAnswer::grant());
+    ASSERT_TRUE(WeChatKit::sendReq(pay));
+    settle();
+    ASSERT_EQ(app->wechat.size(), 1u);
+    EXPECT_EQ(app->wechat[0].kind, wechat::Response::Kind::Pay);
+    EXPECT_EQ(app->wechat[0].errCode, wechat::kSuccess);
+    EXPECT_EQ(app->wechat[0].returnKey, pay.prepayId);
+
+    pay.timeStamp += 1;  // no longer what was signed
+    others.script(OtherApp::WeChat, OtherAppAnswer::grant());
+    ASSERT_TRUE(WeChatKit::sendReq(pay));
+    settle();
+    ASSERT_EQ(app->wechat.size(), 2u);
+    EXPECT_EQ(app->wechat[1].errCode, wechat::kErrCommon);
+    EXPECT_EQ(app->wechat[1].errStr, "签名错误");
+
+    pay.prepayId.clear();
+    EXPECT_FALSE(WeChatKit::sendReq(pay));
+    Settings::set(wechat::kPayKeySetting, std::nullopt);
+}

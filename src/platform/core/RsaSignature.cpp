@@ -1,0 +1,88 @@
+#include "platform/core/RsaSignature.h"
+
+#include <memory>
+
+#include "platform/core/CryptoLibrary.h"
+
+namespace platform {
+
+namespace {
+
+// A PEM key read from memory, freed with the library's own function.
+struct KeyDeleter {
+    void operator()(EVP_PKEY* key) const { requireCrypto().EVP_PKEY_free(key); }
+};
+using PemKey = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+
+PemKey readKey(std::string_view pem, bool isPrivate) {
+    const auto& c = requireCrypto();
+    BIO* bio = c.BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) return nullptr;
+    // An empty pass phrase: an encrypted key is not read.
+    static char emptyPassphrase[] = "";
+    EVP_PKEY* key = isPrivate ? c.PEM_read_bio_PrivateKey(bio, nullptr, nullptr, emptyPassphrase)
+                              : c.PEM_read_bio_PUBKEY(bio, nullptr, nullptr, emptyPassphrase);
+    c.BIO_free(bio);
+    PemKey owned(key);
+    if (owned && c.EVP_PKEY_get_base_id(owned.get()) != EVP_PKEY_RSA) owned.reset();
+    return owned;
+}
+
+struct DigestContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { requireCrypto().EVP_MD_CTX_free(context); }
+};
+
+}  // namespace
+
+std::optional<std::string> rsaSha1Sign(std::string_view privateKeyPem, std::string_view message, std::string* error) {
+    auto fail = [&](const char* why) -> std::optional<std::string> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const auto& c = requireCrypto();
+    const PemKey key = readKey(privateKeyPem, true);
+    if (!key) return fail("private key is NULL");
+
+    EVP_PKEY_CTX* check = c.EVP_PKEY_CTX_new(key.get(), nullptr);
+    const bool sound = check && c.EVP_PKEY_check(check) == 1;
+    if (check) c.EVP_PKEY_CTX_free(check);
+    if (!sound) return fail("the private key fails its check");
+
+    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(c.EVP_MD_CTX_new());
+    std::string signature(static_cast<std::size_t>(c.EVP_PKEY_get_size(key.get())), '\0');
+    std::size_t length = signature.size();
+    if (!context || c.EVP_DigestSignInit(context.get(), nullptr, c.EVP_sha1(), nullptr, key.get()) != 1 ||
+        c.EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
+        return fail("signing failed");
+    }
+    signature.resize(length);
+    return signature;
+}
+
+std::string publicKeyPem(std::string_view base64) {
+    std::string pem = "-----BEGIN PUBLIC KEY-----\n";
+    std::size_t inLine = 0;
+    for (char ch : base64) {
+        if (ch == '\r' || ch == '\n') continue;
+        pem += ch;
+        if (++inLine == 64) {
+            pem += '\n';
+            inLine = 0;
+        }
+    }
+    if (inLine != 0) pem += '\n';
+    return pem + "-----END PUBLIC KEY-----\n";
+}
+
+bool rsaSha1Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signature) {
+    const auto& c = requireCrypto();
+    const PemKey key = readKey(publicKeyPem, false);
+    if (!key) return false;
+    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(c.EVP_MD_CTX_new());
+    return context && c.EVP_DigestVerifyInit(context.get(), nullptr, c.EVP_sha1(), nullptr, key.get()) == 1 &&
+           c.EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                              reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#include "platform/core/XmlReader.h"
+
+#include <expat.h>
+
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct ParserDeleter {
+    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+};
+
+XmlEvents& eventsOf(void* userData) { return *static_cast<XmlEvents*>(userData); }
+
+void onStart(void* userData, const XML_Char* name, const XML_Char** attributes) {
+    XmlEvents::Attributes list;
+    for (const XML_Char** a = attributes; a && a[0] && a[1]; a += 2) list.emplace_back(a[0], a[1]);
+    eventsOf(userData).startElement(name, list);
+}
+
+void onEnd(void* userData, const XML_Char* name) { eventsOf(userData).endElement(name); }
+
+void onCharacters(void* userData, const XML_Char* text, int length) {
+    eventsOf(userData).characters(std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+}  // namespace
+
+bool readXml(std::string_view document, XmlEvents& events, std::string* error) {
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
+    if (!parser) {
+        if (error) *error = "no memory for the XML parser";
+        return false;
+    }
+    XML_SetUserData(parser.get(), &events);
+    XML_SetElementHandler(parser.get(), onStart, onEnd);
+    XML_SetCharacterDataHandler(parser.get(), onCharacters);
+    // External entities and DTDs stay unread: nothing outside the document is fetched.
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+
+    // expat takes a length as int: feed a long document in pieces.
+    constexpr std::size_t kPiece = 1 << 20;
+    std::size_t offset = 0;
+    do {
+        const std::size_t length = std::min(kPiece, document.size() - offset);
+        const bool last = offset + length == document.size();
+        if (XML_Parse(parser.get(), document.data() + offset, static_cast<int>(length), last) != XML_STATUS_OK) {
+            if (error) {
+                *error = std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
+                         std::to_string(XML_GetCurrentLineNumber(parser.get()));
+            }
+            return false;
+        }
+        offset += length;
+    } while (offset < document.size());
+    return true;
+}
+
+}  // namespace platform

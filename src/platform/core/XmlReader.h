@@ -1,0 +1,28 @@
+#pragma once
+// Event-driven reading of an XML document (expat): the start and end of each element and the
+// character data between, in document order. A CDATA section is character data like any other;
+// entities are resolved, and the text of one element may arrive in several pieces (at entities,
+// line breaks and buffer edges): a reader that wants an element's text collects the pieces.
+// Entities are never fetched from outside the document.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class XmlEvents {
+public:
+    virtual ~XmlEvents() = default;
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+    virtual void startElement(std::string_view /*name*/, const Attributes& /*attributes*/) {}
+    virtual void endElement(std::string_view /*name*/) {}
+    virtual void characters(std::string_view /*text*/) {}
+};
+
+// Reads the whole document, handing its events to `events`. False when it is not well-formed
+// (the events before the fault were handed over), with expat's words and the line in `error`.
+bool readXml(std::string_view document, XmlEvents& events, std::string* error = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/XmlReader.h"
+
+using namespace platform;
+
+namespace {
+
+// Writes every event as one line: "<name", ">name", or the text piece in quotes.
+struct Recorder : XmlEvents {
+    std::vector<std::string> events;
+    std::string text;
+    void startElement(std::string_view name, const Attributes& attributes) override {
+        std::string line = "<" + std::string(name);
+        for (const auto& [key, value] : attributes) line += " " + key + "=" + value;
+        events.push_back(line);
+    }
+    void endElement(std::string_view name) override { events.push_back(">" + std::string(name)); }
+    void characters(std::string_view piece) override { text += piece; }
+};
+
+TEST(XmlReader, handsOverElementsInOrderWithTheirTextResolved) {
+    Recorder r;
+    ASSERT_TRUE(readXml(R"(<xml a="1"><b>x &amp; y</b><c><![CDATA[<raw>]]></c><d/></xml>)", r));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"<xml a=1", "<b", ">b", "<c", ">c", "<d", ">d", ">xml"}));
+    EXPECT_EQ(r.text, "x & y<raw>");
+}
+
+TEST(XmlReader, refusesWhatIsNotWellFormedAndSaysWhere) {
+    for (const char* bad : {"", "<a>", "<a></b>", "plain text", "<a>&unknown;</a>"}) {
+        SCOPED_TRACE(bad);
+        Recorder r;
+        std::string error;
+        EXPECT_FALSE(readXml(bad, r, &error));
+        EXPECT_NE(error.find("line"), std::string::npos) << error;
+    }
+}
+
+TEST(XmlReader, neverReadsAnEntityFromOutsideTheDocument) {
+    const auto secret = std::filesystem::temp_directory_path() / "muyou-xml-outside.txt";
+    std::ofstream(secret) << "outside";
+    Recorder r;
+    readXml("<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secret.string() + "\">]><a>&s;</a>", r);
+    EXPECT_EQ(r.text.find("outside"), std::string::npos);
+    std::filesystem::remove(secret);
+}
+
+}  // namespace
