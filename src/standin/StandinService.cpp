@@ -295,6 +295,7 @@ struct StandinService::Impl {
             {.path = "user/homepage", .required = {"from", "pageSize"}, .handler = &Impl::homePage},
             {.path = "user/findPwd", .required = {"phone", "phoneCode", "pwd"}, .handler = &Impl::findPwd},
             {.path = "user/updatePassword", .required = {"token", "oldPwd", "pwd"}, .handler = &Impl::updatePassword},
+            {.path = "user/updateUserInfoNoPhoto", .required = {"token", "nickname"}, .handler = &Impl::updateUserInfoNoPhoto},
             // Social grants (binding with a session token) and sign-ins.
             {.path = "QQGrant.do", .required = {"jsonObejct"}, .handler = &Impl::qqGrant},
             {.path = "wechatGrant.do", .required = {"jsonObejct"}, .handler = &Impl::wechatGrant},
@@ -470,6 +471,14 @@ struct StandinService::Impl {
             state->changePassword(field(fields, "token"), field(fields, "oldPwd"), field(fields, "pwd"), options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
         return accepted("密码修改成功");
+    }
+
+    // The profile editor's save (StandinProfile.cpp); the reply's data is not read.
+    Answer updateUserInfoNoPhoto(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->updateProfile(field(fields, "token"), fields, options.clock());
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("保存成功");
     }
 
     // --- Social grants and sign-ins: the account logic is StandinState's (StandinSocial.cpp);

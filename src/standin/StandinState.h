@@ -158,6 +158,15 @@ public:
     Outcome socialSignIn(const std::string& recordKey, const std::string& openid, platform::WallTime now,
                          nlohmann::json* record);
 
+    // --- The profile (StandinProfile.cpp) ---
+    // Stores the profile fields the editor sends ("nickname", "age", "horoscope", "gender",
+    // "height", "vocation", "area", "introduction", "wechartAccount") into the session's
+    // account; fields not sent keep their values. Ages, sexes, industry and city ids are kept
+    // as integers (a text without a number as 0), the height as a number; the texts as sent.
+    // BadToken when no session holds the token.
+    Outcome updateProfile(const std::string& token, const std::multimap<std::string, std::string>& fields,
+                          platform::WallTime now);
+
     // --- Feedback and reports (StandinForms.cpp) ---
     // Keeps what the session's account sends; BadToken when no session holds the token.
     Outcome saveFeedback(const std::string& token, const std::string& title, const std::string& detail,
