@@ -9,7 +9,7 @@ using platform::Rect;
 
 DXChatBarMoreView::DXChatBarMoreView(const Rect& frame, int type) : View(frame) { setupSubviewsForType(type); }
 
-std::shared_ptr<platform::Button> DXChatBarMoreView::panelButton(
+std::shared_ptr<platform::Button> DXChatBarMoreView::moreKeyButton(
     const Rect& frame, const char* image, const char* highlighted,
     void (DXChatBarMoreViewDelegate::*action)(DXChatBarMoreView&)) {
     auto button = View::make<platform::Button>(frame);
@@ -26,17 +26,17 @@ void DXChatBarMoreView::setupSubviewsForType(int type) {
     setBackgroundColor(platform::Color::clear());
     const double g = (frame().width() - 200) / 5;
     using D = DXChatBarMoreViewDelegate;
-    photoButton_ = panelButton(Rect(g, 10, 50, 50), "chatBar_colorMore_photo", "chatBar_colorMore_photoSelected",
+    photoButton_ = moreKeyButton(Rect(g, 10, 50, 50), "chatBar_colorMore_photo", "chatBar_colorMore_photoSelected",
                                &D::moreViewPhotoAction);
-    locationButton_ = panelButton(Rect(2 * g + 50, 10, 50, 50), "chatBar_colorMore_location",
+    locationButton_ = moreKeyButton(Rect(2 * g + 50, 10, 50, 50), "chatBar_colorMore_location",
                                   "chatBar_colorMore_locationSelected", &D::moreViewLocationAction);
-    takePicButton_ = panelButton(Rect(3 * g + 100, 10, 50, 50), "chatBar_colorMore_camera",
+    takePicButton_ = moreKeyButton(Rect(3 * g + 100, 10, 50, 50), "chatBar_colorMore_camera",
                                  "chatBar_colorMore_cameraSelected", &D::moreViewTakePicAction);
     if (type == 0) {
-        audioCallButton_ = panelButton(Rect(4 * g + 150, 10, 50, 50), "chatBar_colorMore_audioCall",
+        audioCallButton_ = moreKeyButton(Rect(4 * g + 150, 10, 50, 50), "chatBar_colorMore_audioCall",
                                        "chatBar_colorMore_audioCallSelected", &D::moreViewAudioCallAction);
         audioCallButton_->setHidden(true);
-        videoCallButton_ = panelButton(Rect(g, 80, 50, 50), "chatBar_colorMore_videoCall",
+        videoCallButton_ = moreKeyButton(Rect(g, 80, 50, 50), "chatBar_colorMore_videoCall",
                                        "chatBar_colorMore_videoCallSelected", &D::moreViewVideoCallAction);
         videoCallButton_->setHidden(true);
     }

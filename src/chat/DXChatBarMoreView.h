@@ -47,7 +47,7 @@ public:
 private:
     void setupSubviewsForType(int type);
     // A 50-point button with its image and highlighted image that tells the delegate `action`.
-    std::shared_ptr<platform::Button> panelButton(const platform::Rect& frame, const char* image, const char* highlighted,
+    std::shared_ptr<platform::Button> moreKeyButton(const platform::Rect& frame, const char* image, const char* highlighted,
                                                   void (DXChatBarMoreViewDelegate::*action)(DXChatBarMoreView&));
 
     std::weak_ptr<DXChatBarMoreViewDelegate> delegate_;

@@ -351,7 +351,9 @@ TEST_F(ChatFrame, aCoveredScreenReformatsWhenTheAppBecomesActiveButSendsNoReceip
     loop().runUntilIdle();
     EXPECT_EQ(texts(), (std::vector<std::string>{"早", "你在吗"}));
     for (const auto& row : screen.dataSource()) {
-        if (row.model) EXPECT_EQ(row.model->nickName, "雨");
+        if (row.model) {
+            EXPECT_EQ(row.model->nickName, "雨");
+        }
     }
     EXPECT_EQ(peerEar->receipts.size(), 1u);  // the first message's, when the screen opened
     const auto last = screen.conversation()->loadMessageWithId(screen.messages().back()->messageId);

@@ -46,7 +46,7 @@ protected:
         detail->skill = "唱歌";
         detail->willing = "15000";
         detail->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(detail, false);
+        pushOnPersonalTab(detail, false);
         ui.settle();
         return detail;
     }
@@ -93,7 +93,7 @@ protected:
         detail->setHidesBottomBarWhenPushed(true);
         tabBar().personCenterNaVC->popToRootViewController(false);
         ui.settle();
-        tabBar().personCenterNaVC->pushViewController(detail, false);
+        pushOnPersonalTab(detail, false);
         ui.settle();
         // Before the detail's reply: the sender is the user the list handed in.
         ui.scrollToText(c.button);

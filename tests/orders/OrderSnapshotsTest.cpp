@@ -72,7 +72,7 @@ TEST_F(OrderSnapshots, theDetailOfBothKinds) {
         detail->orderid = "9";
         detail->status = judge ? "1" : "0";
         detail->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(detail, false);
+        pushOnPersonalTab(detail, false);
         ui.settle();
         finishRequests();
         auto& head = *detail->headView()->imageView;
@@ -92,7 +92,7 @@ TEST_F(OrderSnapshots, theBookingFormWithItsDateCard) {
     form->setPrice("150");
     form->setSelectLabelArray({"唱歌", "跑步", "看电影"});
     form->setHidesBottomBarWhenPushed(true);
-    tabBar().personCenterNaVC->pushViewController(form, true);
+    pushOnPersonalTab(form, true);
     ui.settle();
     EXPECT_TRUE(ui.matchesReference("orders-booking"));
     ui.tapRow(*form->tableView(), platform::IndexPath{0, 0});

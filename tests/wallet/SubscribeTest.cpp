@@ -30,7 +30,7 @@ protected:
         ui.settle();
         form = std::make_shared<SubscribeViewController>();
         form->userId = "88";
-        tabBar().personCenterNaVC->pushViewController(form, false);
+        pushOnPersonalTab(form, false);
         ui.settle();
     }
     void TearDown() override {

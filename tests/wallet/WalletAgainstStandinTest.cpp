@@ -82,7 +82,7 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
     platform::LogCapture log;
     auto wallet = std::make_shared<myWalletViewController>();
     wallet->setHidesBottomBarWhenPushed(true);
-    tabBar().personCenterNaVC->pushViewController(wallet, false);
+    pushOnPersonalTab(wallet, false);
     ui.settle();
     finishRequests();
     EXPECT_EQ(wallet->leftCount->text(), "0.0");

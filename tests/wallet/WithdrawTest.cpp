@@ -41,10 +41,10 @@ protected:
         // The wallet below, as a person comes to the withdrawal.
         auto wallet = std::make_shared<myWalletViewController>();
         wallet->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(wallet, false);
+        pushOnPersonalTab(wallet, false);
         ui.settle();
         screen = std::make_shared<withdrawViewController>();
-        tabBar().personCenterNaVC->pushViewController(screen, false);
+        pushOnPersonalTab(screen, false);
         ui.settle();
         finishRequests();
         api.clearRecord();
@@ -183,7 +183,7 @@ TEST_F(WithdrawTest, referencePictureOfTheWithdrawalWithItsKeypad) {
     UserPersonalInfo::instance()->wechatOpenid = "wx-open-1";
     UserPersonalInfo::instance()->containspaypwd = 1;
     screen = std::make_shared<withdrawViewController>();
-    tabBar().personCenterNaVC->pushViewController(screen, false);
+    pushOnPersonalTab(screen, false);
     ui.settle();
     ASSERT_TRUE(ui.typeInto(*screen->rechargeAccountTextField, "50"));
     ASSERT_TRUE(ui.typeInto(*screen->nameTextField, "王小柚"));

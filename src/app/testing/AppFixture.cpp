@@ -20,6 +20,7 @@
 #include "platform/media/Image.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Screen.h"
+#include "ui/base/BaseNavigationViewController.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/overlays/StatusHUD.h"
 
@@ -139,6 +140,12 @@ void AppFixture::finishRequests(double seconds) {
         advance(1.0 / 60);
         loop().runUntilIdle();
     }
+}
+
+void AppFixture::pushOnPersonalTab(const std::shared_ptr<platform::ViewController>& screen, bool animated) {
+    auto& navigation = *tabBar().personCenterNaVC;
+    navigation.pushViewController(screen, animated);
+    navigation.setNavigationBarHidden(false, animated);
 }
 
 AppDelegate& AppFixture::app() const {
