@@ -24,7 +24,7 @@ using platform::Rect;
 
 namespace {
 
-constexpr double kRowHeight = DXMessageToolBar::defaultHeightValue;
+constexpr double kToolBarRowHeight = DXMessageToolBar::defaultHeightValue;
 constexpr double kMinTextHeight = 36;
 constexpr double kTextHeightLimit = 200;
 constexpr double kFacePanelHeight = 200;
@@ -32,7 +32,7 @@ constexpr double kFacePanelHeight = 200;
 enum ButtonTag { kStyleTag = 0, kFaceTag = 1, kMoreTag = 2 };
 
 Rect withMinimumHeight(Rect frame) {
-    frame.size.height = std::max(frame.size.height, kRowHeight);
+    frame.size.height = std::max(frame.size.height, kToolBarRowHeight);
     return frame;
 }
 
@@ -63,7 +63,7 @@ std::shared_ptr<DXMessageToolBar> DXMessageToolBar::initWithFrame(const Rect& fr
     bar->backgroundImageView_->setImage(platform::Image::named("messageToolbarBg")->stretchableImage(0, 10));
     bar->addSubview(bar->backgroundImageView_);
 
-    bar->toolbarView_ = View::make(Rect(0, 0, frame.width(), kRowHeight));
+    bar->toolbarView_ = View::make(Rect(0, 0, frame.width(), kToolBarRowHeight));
     bar->toolbarView_->setBackgroundColor(platform::Color::clear());
     bar->toolbarBackgroundImageView_ = View::make<platform::ImageView>(bar->toolbarView_->bounds());
     bar->toolbarBackgroundImageView_->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
@@ -169,12 +169,12 @@ void DXMessageToolBar::setupSubviews() {
     recordButton_->addTarget(platform::ControlEventTouchDragEnter, [this](platform::Control&) { recordDragInside(); });
 
     if (!moreView_) {
-        moreView_ = DXChatBarMoreView::initWithFrame(Rect(0, kRowHeight, w, 80), 1);
+        moreView_ = DXChatBarMoreView::initWithFrame(Rect(0, kToolBarRowHeight, w, 80), 1);
         moreView_->setBackgroundColor(platform::Color::lightGray());
         moreView_->setAutoresizingMask(platform::FlexibleTopMargin);
     }
     if (!faceView_) {
-        auto face = DXFaceView::initWithFrame(Rect(0, kRowHeight, w, kFacePanelHeight));
+        auto face = DXFaceView::initWithFrame(Rect(0, kToolBarRowHeight, w, kFacePanelHeight));
         face->setDelegate(std::static_pointer_cast<DXFaceDelegate>(
             std::static_pointer_cast<DXMessageToolBar>(sharedFromThis())));
         face->setBackgroundColor(platform::Color::lightGray());

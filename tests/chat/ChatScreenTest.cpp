@@ -1,6 +1,7 @@
 // The chat screen: time rows, pages of messages, sending, receiving, receipts and marks, driven
 // through the shared IM client on the in-process service.
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +35,15 @@ protected:
     }
     std::size_t lastRow() const { return chat->dataSource().size() - 1; }
     // Pulls the list down from its top far enough to break the pull control's drop.
+    // The page is read once the finger is off, as on a phone where reading it takes longer than
+    // lifting the finger: the screen's worker waits until then.
     void pull(chatViewController& screen) {
         const int before = screen.refreshControl().refreshCount();
-        ASSERT_TRUE(ui.pullToRefresh(screen.tableView()));
+        std::promise<void> lifted;
+        screen.messageQueue().async([gate = lifted.get_future().share()] { gate.wait(); });
+        const bool pulled = ui.pullToRefresh(screen.tableView());
+        lifted.set_value();
+        ASSERT_TRUE(pulled);
         EXPECT_EQ(screen.refreshControl().refreshCount(), before + 1) << "one pull, one page";
         waitForChat();
         ui.settle();

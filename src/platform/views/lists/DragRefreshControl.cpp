@@ -41,7 +41,9 @@ void DragRefreshControl::scrollViewDidScroll() {
     if (!scroll) return;
     const auto keep = weakView().lock();
     const double pull = -(scroll->contentOffset().y + scroll->contentInset().top - insetAdded_);
-    if (pull <= 0) missed_ = false;  // back at rest: the next pull starts afresh
+    // Back at rest, the finger off: the next pull starts afresh. Under the finger a pull that is
+    // spent stays spent, even when the list's offset jumps (rows put in above while it is held).
+    if (pull <= 0 && !scroll->isDragging()) missed_ = false;
     if (refreshing_) {
         stretch_ = std::max(pull, 0.0);
         place();
