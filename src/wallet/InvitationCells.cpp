@@ -17,12 +17,10 @@ using platform::Rect;
 
 namespace {
 
-platform::Color hex(const char* text) { return *colorWithHexString(text); }
-
 std::shared_ptr<platform::Label> invitationLabel(platform::View& parent, const std::string& text, const char* colour) {
     auto label = std::make_shared<platform::Label>();
     label->setFont(Font::system(16));
-    label->setTextColor(hex(colour));
+    label->setTextColor(hexColor(colour));
     label->setText(text);
     parent.addSubview(label);
     return label;
@@ -64,7 +62,7 @@ inviteDetailFirstTableViewCell::inviteDetailFirstTableViewCell(platform::TableVi
     contentView().addSubview(headerImg);
     name = std::make_shared<platform::Label>(Rect(70, 23, invitationScreenWidth(), 15));
     name->setFont(Font::system(14));
-    name->setTextColor(hex("#111111"));
+    name->setTextColor(hexColor("#111111"));
     contentView().addSubview(name);
     age = std::make_shared<platform::Button>(Rect(70, 46, 33, 15));
     age->titleLabel().setFont(Font::system(12));
@@ -75,10 +73,10 @@ inviteDetailFirstTableViewCell::inviteDetailFirstTableViewCell(platform::TableVi
     contentView().addSubview(age);
     status = std::make_shared<platform::Label>();
     status->setFont(Font::system(16));
-    status->setTextColor(hex("#646464"));
+    status->setTextColor(hexColor("#646464"));
     contentView().addSubview(status);
     line = std::make_shared<platform::View>(Rect(10, 89, invitationScreenWidth() - 20, 1));
-    line->setBackgroundColor(hex("#dcdcdc"));
+    line->setBackgroundColor(hexColor("#dcdcdc"));
     contentView().addSubview(line);
 }
 
@@ -90,14 +88,14 @@ void inviteDetailFirstTableViewCell::setDic(const Json& record) {
     }
     name->setText(memberText(record, "nickname").value_or(""));
     const bool female = memberText(record, "gender").value_or("") == "0";
-    age->setBackgroundColor(hex(female ? "#fda2ca" : "#7ecef4"));
+    age->setBackgroundColor(hexColor(female ? "#fda2ca" : "#7ecef4"));
     age->setImage(platform::Image::named(female ? "gender_0" : "gender_1"));
     age->setTitle(memberText(record, "age").value_or("未知"));
     status->setFrame(Rect(bounds().size.width - 60, 30, 50, 30));
     switch (statusNumber) {
-    case 0: status->setText("未处理"), status->setTextColor(hex("#646464")); break;
-    case 1: status->setText("已同意"), status->setTextColor(hex("#fda2ca")); break;
-    case 2: status->setText("已拒绝"), status->setTextColor(hex("#646464")); break;
+    case 0: status->setText("未处理"), status->setTextColor(hexColor("#646464")); break;
+    case 1: status->setText("已同意"), status->setTextColor(hexColor("#fda2ca")); break;
+    case 2: status->setText("已拒绝"), status->setTextColor(hexColor("#646464")); break;
     default: break;
     }
 }
@@ -119,7 +117,7 @@ inviteDetailSecondTableViewCell::inviteDetailSecondTableViewCell(platform::Table
     phoneText = invitationLabel(root, "", "#646464");
     askText = invitationLabel(root, "", "#111111");
     line = std::make_shared<platform::View>();
-    line->setBackgroundColor(hex("#dcdcdc"));
+    line->setBackgroundColor(hexColor("#dcdcdc"));
     root.addSubview(line);
 }
 
@@ -148,16 +146,16 @@ void inviteDetailSecondTableViewCell::setDic(const Json& record) {
     const auto state = memberText(record, "status").value_or("");
     const auto showPhone = [&] {
         phoneText->setText(handleStr(phoneNumber));
-        phoneText->setTextColor(hex("#111111"));
+        phoneText->setTextColor(hexColor("#111111"));
     };
     if (isInvite || state == "1") {
         showPhone();
     } else if (state == "0") {
         phoneText->setText("同意订单后方可显示");
-        phoneText->setTextColor(hex("#646464"));
+        phoneText->setTextColor(hexColor("#646464"));
     } else if (state == "2") {
         phoneText->setText("你已拒绝约见,无法显示");
-        phoneText->setTextColor(hex("#646464"));
+        phoneText->setTextColor(hexColor("#646464"));
     }
 
     // Titles down the left at 25 points apart; each value 15 points right of its title, the
@@ -186,15 +184,15 @@ void inviteDetailSecondTableViewCell::setDic(const Json& record) {
 inviteDetailThirdTableViewCell::inviteDetailThirdTableViewCell(platform::TableViewCellStyle style, std::string id)
     : TableViewCell(style, std::move(id)) {
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    setBackgroundColor(hex("#f5f5f5"));
-    contentView().setBackgroundColor(hex("#f5f5f5"));
+    setBackgroundColor(hexColor("#f5f5f5"));
+    contentView().setBackgroundColor(hexColor("#f5f5f5"));
     const auto button = [&](const char* title, const char* image, const char* pressedImage, const char* colour) {
         auto b = std::make_shared<platform::Button>();
         b->setTitle(std::string(title));
         b->setTitleColor(platform::Color::whiteColor());
         b->setImage(platform::Image::named(image));
         b->setImage(platform::Image::named(pressedImage), platform::ControlStateHighlighted);
-        b->setBackgroundColor(hex(colour));
+        b->setBackgroundColor(hexColor(colour));
         b->setCornerRadius(5);
         b->addTarget(platform::ControlEventTouchUpInside, [this, title](platform::Control&) {
             if (auto listener = delegate.lock()) listener->changeStatusWithAttitude(title);

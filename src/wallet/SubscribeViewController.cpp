@@ -66,7 +66,7 @@ HomeSubscribeRequireCell::HomeSubscribeRequireCell(platform::TableViewCellStyle 
     contentView().addSubview(textView);
     placeholderLabel = std::make_shared<platform::Label>(Rect(3, 7, W - 26, line));
     placeholderLabel->setFont(kFormFont);
-    placeholderLabel->setTextColor(*colorWithHexString("#646464"));
+    placeholderLabel->setTextColor(hexColor("#646464"));
     placeholderLabel->setText("嗨,约我做什么呢");
     textView->addSubview(placeholderLabel);
 }
@@ -100,7 +100,7 @@ void SubscribeViewController::viewDidLoad() {
     auto send = std::make_shared<platform::Button>(Rect(20, 30, screen.width - 40, buttonHeight));
     send->setTitle(std::string("确定发送"));
     send->setTitleColor(platform::Color::whiteColor());
-    send->setBackgroundColor(*colorWithHexString("#54c4f1"));
+    send->setBackgroundColor(hexColor("#54c4f1"));
     send->setCornerRadius(6);
     send->addTarget(std::weak_ptr<SubscribeViewController>(self), &SubscribeViewController::confirmButtonAction,
                     platform::ControlEventTouchUpInside);
