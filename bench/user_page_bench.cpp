@@ -1,6 +1,10 @@
 // The user page: from its two replies (the page data with an offer of 30 skill tags, and the
 // friend list), served by a loopback server, to the rows laid out and the window drawn; and the
 // tag cloud's layout of 30 tags alone. "per layout" is the time of one cloud layout.
+//
+// Each beside its anchor: the page's window, already filled, drawn again (what is left once the
+// requests, the replies and the rows are done), and the 30 tags measured in the cloud's font
+// without placing them (what any layout of them costs at least).
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +33,7 @@
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/screens/ViewController.h"
+#include "platform/views/text/TextLayout.h"
 
 using namespace platform;
 
@@ -82,8 +87,8 @@ struct PageScene {
         std::filesystem::remove_all(home, ec);
     }
 
-    // A page pushed, its two replies taken, its rows laid out and the window drawn.
-    void openAndDraw() {
+    // A page pushed, its two replies taken and its rows laid out.
+    std::shared_ptr<muyou::UserViewController> open() {
         auto page = std::make_shared<muyou::UserViewController>();
         page->setUserId("6");
         stack->pushViewController(page, false);
@@ -91,6 +96,11 @@ struct PageScene {
         RunLoop::main().runUntil([&] { return !page->bottomButtons().empty(); }, Duration(10));
         window->layoutIfNeeded();
         if (page->tagNames().size() != kTags) throw std::runtime_error("the page did not show the 30 tags");
+        return page;
+    }
+    // The same, the window drawn, and the page popped again.
+    void openAndDraw() {
+        open();
         benchmark::DoNotOptimize(renderToImage(*window));
         stack->popViewController(false);
         window->layoutIfNeeded();
@@ -103,6 +113,14 @@ void BM_PageFromRepliesToDrawnRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PageFromRepliesToDrawnRows)->Unit(benchmark::kMillisecond);
 
+// The anchor: the filled page's window drawn again.
+void BM_PageDrawnAgain(benchmark::State& state) {
+    PageScene scene;
+    const auto page = scene.open();
+    for (auto _ : state) benchmark::DoNotOptimize(renderToImage(*scene.window));
+}
+BENCHMARK(BM_PageDrawnAgain)->Unit(benchmark::kMillisecond);
+
 void BM_TagCloudLayout(benchmark::State& state) {
     const auto tags = thirtyTags();
     for (auto _ : state) benchmark::DoNotOptimize(muyou::layoutTagCloud(tags, 20, Screen::main().points.width));
@@ -110,6 +128,18 @@ void BM_TagCloudLayout(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TagCloudLayout)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the 30 tags measured in the cloud's font, nothing placed.
+void BM_TagsMeasuredAlone(benchmark::State& state) {
+    const auto tags = thirtyTags();
+    const auto font = Font::system(20);
+    for (auto _ : state) {
+        for (const auto& tag : tags) benchmark::DoNotOptimize(textSize(tag, font));
+    }
+    state.counters["per layout"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TagsMeasuredAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_TagCloudViewLayout(benchmark::State& state) {
     const auto tags = thirtyTags();

@@ -24,48 +24,51 @@ int typeOfGroupFlag(bool isChatGroup) { return isChatGroup ? 1 : 0; }
 
 ChatSendHelper::Message ChatSendHelper::sendMessage(const std::string& username,
                                                     std::shared_ptr<kits::IMMessageBody> messageBody, int messageType,
-                                                    bool requireEncryption, Ext ext) {
+                                                    bool requireEncryption, Ext ext, Client* client) {
     auto message = std::make_shared<kits::IMMessage>(username, kits::IMMessageBodies{std::move(messageBody)});
     message->requireEncryption = requireEncryption;
     message->messageType = chatType(messageType);
     message->ext = std::move(ext);
-    return kits::IMClient::shared().asyncSendMessage(message);
+    return (client ? *client : kits::IMClient::shared()).asyncSendMessage(message);
 }
 
 ChatSendHelper::Message ChatSendHelper::sendTextMessageWithString(const std::string& str, const std::string& toUsername,
-                                                                  int messageType, bool requireEncryption, Ext ext) {
+                                                                  int messageType, bool requireEncryption, Ext ext,
+                                                                  Client* client) {
     auto body = std::make_shared<kits::IMTextMessageBody>(
         kits::IMChatText{ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(str)});
-    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext));
+    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext), client);
 }
 
 ChatSendHelper::Message ChatSendHelper::sendImageMessageWithImage(const platform::ImageRef& image,
                                                                   const std::string& toUsername, int messageType,
-                                                                  bool requireEncryption, Ext ext) {
+                                                                  bool requireEncryption, Ext ext, Client* client) {
     auto options = std::make_shared<ChatImageOptions>();
     options->compressionQuality = kImageQuality;
     auto body = std::make_shared<kits::IMImageMessageBody>(kits::IMChatImage{image, kImageName, options}, nullptr);
-    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext));
+    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext), client);
 }
 
 ChatSendHelper::Message ChatSendHelper::sendVoice(std::shared_ptr<kits::IMChatVoice> voice,
                                                   const std::string& toUsername, int messageType,
-                                                  bool requireEncryption, Ext ext) {
+                                                  bool requireEncryption, Ext ext, Client* client) {
     auto body = std::make_shared<kits::IMVoiceMessageBody>(std::move(voice));
-    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext));
+    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext), client);
 }
 
 ChatSendHelper::Message ChatSendHelper::sendVideo(const kits::IMChatVideo& video, const std::string& toUsername,
-                                                  int messageType, bool requireEncryption, Ext ext) {
+                                                  int messageType, bool requireEncryption, Ext ext,
+                                                  Client* client) {
     auto body = std::make_shared<kits::IMVideoMessageBody>(video);
-    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext));
+    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext), client);
 }
 
 ChatSendHelper::Message ChatSendHelper::sendLocationLatitude(double latitude, double longitude,
                                                              const std::string& address, const std::string& toUsername,
-                                                             int messageType, bool requireEncryption, Ext ext) {
+                                                             int messageType, bool requireEncryption, Ext ext,
+                                                             Client* client) {
     auto body = std::make_shared<kits::IMLocationMessageBody>(kits::IMChatLocation{latitude, longitude, address});
-    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext));
+    return sendMessage(toUsername, std::move(body), messageType, requireEncryption, std::move(ext), client);
 }
 
 ChatSendHelper::Message ChatSendHelper::sendTextMessageWithStringIsChatGroup(const std::string& str,

@@ -33,23 +33,25 @@ platform::ImageRef pictureAt(const std::string& path) {
 
 // The played mark of a voice message (as MessageModel.h says): its "isPlayed", or, without an
 // extension dictionary, a new one holding false, saved to the store.
-bool playedMark(kits::IMMessage& message) {
+bool playedMark(kits::IMMessage& message, kits::IMClient& client) {
     if (message.ext) {
         const auto found = message.ext->find("isPlayed");
         return found != message.ext->end() && found->is_boolean() && found->get<bool>();
     }
     message.ext = std::make_shared<const platform::Json>(platform::Json{{"isPlayed", false}});
-    kits::IMClient::shared().updateMessageExtToDB(message);
+    client.updateMessageExtToDB(message);
     return false;
 }
 
 }  // namespace
 
-std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const kits::IMMessageRef& message) {
+std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const kits::IMMessageRef& message,
+                                                                    kits::IMClient* client) {
     auto model = std::make_shared<MessageModel>();
     if (!message) return model;
     const auto body = message->firstBody();
-    const auto login = kits::IMClient::shared().loginInfo();
+    kits::IMClient& im = client ? *client : kits::IMClient::shared();
+    const auto login = im.loginInfo();
     const std::string& sender =
         message->messageType == kits::IMConversationType::Chat ? message->from : message->groupSenderName;
     model->isRead = message->isRead;
@@ -99,7 +101,7 @@ std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const kits::
             const auto& voice = static_cast<const kits::IMVoiceMessageBody&>(*body);
             model->time = voice.duration;
             model->chatVoice = body;
-            model->isPlayed = playedMark(*message);
+            model->isPlayed = playedMark(*message, im);
             model->localPath = voice.localPath;
             model->remotePath = voice.remotePath;
             break;

@@ -18,6 +18,7 @@ namespace platform {
 class Image;
 }
 namespace platform::kits {
+class IMClient;
 class IMMessage;
 class IMMessageBody;
 }  // namespace platform::kits
@@ -63,8 +64,10 @@ public:
 class MessageModelManager {
 public:
     // A new model of `message` (never null), as the header says; a voice message without an
-    // extension dictionary gets one holding "isPlayed" false, saved to the store.
-    static std::shared_ptr<MessageModel> modelWithMessage(const std::shared_ptr<platform::kits::IMMessage>& message);
+    // extension dictionary gets one holding "isPlayed" false, saved to the store. My messages
+    // are told by the login of `client` (none: the shared client), which stores the mark.
+    static std::shared_ptr<MessageModel> modelWithMessage(const std::shared_ptr<platform::kits::IMMessage>& message,
+                                                          platform::kits::IMClient* client = nullptr);
 };
 
 }  // namespace muyou

@@ -3,15 +3,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
 
 #include "chat/ChatRouterEvents.h"
 #include "chat/ChatSendHelper.h"
+#include "chat/DXRecordView.h"
 #include "chat/EMChatViewCell.h"
+#include "chat/voice/EMCDDeviceManager.h"
+#include "platform/media/AudioSession.h"
 #include "platform/core/Log.h"
+#include "platform/views/overlays/EditMenu.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SerialQueue.h"
+#include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/NavigationController.h"
@@ -46,6 +57,44 @@ bool notDownloaded(kits::IMDownloadStatus status) {
     return static_cast<int>(status) >= 2;
 }
 
+// Whether the file is an MPEG-4 movie: its first box is "ftyp".
+bool isMpeg4(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    return in.read(head, sizeof head) && std::string(head + 4, 4) == "ftyp";
+}
+
+// The shared device manager as the screen's audio device.
+class SharedDeviceAudio final : public ChatAudioDevice {
+public:
+    void asyncStartRecordingWithFileName(const std::string& fileName, StartCompletion completion) override {
+        EMCDDeviceManager::sharedInstance().asyncStartRecordingWithFileName(
+            fileName, [completion](std::optional<VoiceError> error) { completion(chatError(error)); });
+    }
+    void asyncStopRecordingWithCompletion(StopCompletion completion) override {
+        EMCDDeviceManager::sharedInstance().asyncStopRecordingWithCompletion(
+            [completion](std::optional<std::string> recordPath, int duration, std::optional<VoiceError> error) {
+                completion(recordPath.value_or(""), duration, chatError(error));
+            });
+    }
+    void cancelCurrentRecording() override { EMCDDeviceManager::sharedInstance().cancelCurrentRecording(); }
+    void stopPlaying() override { EMCDDeviceManager::sharedInstance().stopPlaying(); }
+    void disableProximitySensor() override { EMCDDeviceManager::sharedInstance().disableProximitySensor(); }
+    double emPeekRecorderVoiceMeter() override { return EMCDDeviceManager::sharedInstance().emPeekRecorderVoiceMeter(); }
+    // Asks for the record permission; only an answer given during the call counts.
+    bool canRecord() override {
+        bool granted = true;
+        platform::AudioSession::shared().requestRecordPermission([&granted](bool answer) { granted = answer; });
+        return granted;
+    }
+
+private:
+    static std::optional<ChatVoiceError> chatError(const std::optional<VoiceError>& error) {
+        if (!error) return std::nullopt;
+        return ChatVoiceError{error->domain, error->code};
+    }
+};
+
 // Hands a worker's hold on the screen back to the main loop, so that the screen (which joins
 // its worker when it goes) is never released on the worker itself.
 void releaseOnMain(std::shared_ptr<chatViewController>&& screen) {
@@ -54,8 +103,12 @@ void releaseOnMain(std::shared_ptr<chatViewController>&& screen) {
 
 }  // namespace
 
-chatViewController::chatViewController(std::string chatter, int conversationType)
-    : chatter_(std::move(chatter)), conversationType_(conversationType) {
+chatViewController::chatViewController(std::string chatter, int conversationType,
+                                       std::shared_ptr<kits::IMClient> client)
+    : chatter_(std::move(chatter)),
+      conversationType_(conversationType),
+      client_(client ? std::move(client) : kits::IMClient::shared().shared_from_this()),
+      audioDevice_(std::make_shared<SharedDeviceAudio>()) {
     auto type = static_cast<kits::IMConversationType>(std::clamp(conversationType, 0, 2));
     conversation_ = im().conversationForChatter(chatter_, type);
     if (conversation_) {
@@ -65,8 +118,9 @@ chatViewController::chatViewController(std::string chatter, int conversationType
 }
 
 std::shared_ptr<chatViewController> chatViewController::initWithChatter(const std::string& chatter,
-                                                                        int conversationType) {
-    return std::make_shared<chatViewController>(chatter, conversationType);
+                                                                        int conversationType,
+                                                                        std::shared_ptr<kits::IMClient> client) {
+    return std::make_shared<chatViewController>(chatter, conversationType, std::move(client));
 }
 
 chatViewController::~chatViewController() {
@@ -75,13 +129,16 @@ chatViewController::~chatViewController() {
         tableView_->setDataSource({});
     }
     if (refreshControl_) refreshControl_->setDelegate({});
+    if (chatToolBar_) chatToolBar_->setDelegate({});
+    if (audioDevice_) audioDevice_->stopPlaying();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     im().removeDelegate(static_cast<kits::IMClientDelegate*>(this));
+    if (imagePicker_ && imagePicker_->presentingViewController()) imagePicker_->dismissViewController(false);
     // The worker finishes what is queued (its tasks hold the screen weakly) before the lists go.
     messageQueue_.reset();
 }
 
-kits::IMClient& chatViewController::im() const { return kits::IMClient::shared(); }
+kits::IMClient& chatViewController::im() const { return *client_; }
 
 std::shared_ptr<chatViewController> chatViewController::self() {
     return std::static_pointer_cast<chatViewController>(shared_from_this());
@@ -93,6 +150,8 @@ void chatViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     registerBecomeActive();
     view()->setBackgroundColor(colorWithHexString("#f5f5f5"));
+    if (auto* navigation = navigationController()) navigation->navigationBar().setTintColor(platform::Color::whiteColor());
+    setEdgesForExtendedLayout(platform::RectEdgeNone);
 
     auto title = platform::View::make<platform::Label>(platform::Rect(0, 0, 0, 25));
     title->setText(name_);
@@ -108,8 +167,22 @@ void chatViewController::viewDidLoad() {
     messageQueue_ = std::make_unique<platform::SerialQueue>("muyou.chat.messages");
     isScrollToBottom_ = true;
 
-    // Until the input bar comes, the table fills the view.
-    tableView_ = platform::View::make<platform::TableView>(view()->bounds(), platform::TableViewStyle::Plain);
+    // The input bar across the bottom, with the one-to-one chat's more panel.
+    const platform::Rect bounds = view()->bounds();
+    const double barHeight = DXMessageToolBar::defaultHeight();
+    chatToolBar_ = DXMessageToolBar::initWithFrame(
+        platform::Rect(0, bounds.height() - barHeight, bounds.width(), barHeight));
+    chatToolBar_->setAutoresizingMask(platform::FlexibleTopMargin | platform::FlexibleRightMargin);
+    chatToolBar_->setDelegate(std::static_pointer_cast<DXMessageToolBarDelegate>(self()));
+    auto moreView = DXChatBarMoreView::initWithFrame(platform::Rect(0, barHeight, bounds.width(), 80), isChatGroup());
+    moreView->setDelegate(std::static_pointer_cast<DXChatBarMoreViewDelegate>(self()));
+    moreView->setBackgroundColor(platform::Color::rgb(240, 242, 247));
+    moreView->setAutoresizingMask(platform::FlexibleTopMargin);
+    chatToolBar_->setMoreView(moreView);
+
+    tableView_ = platform::View::make<platform::TableView>(
+        platform::Rect(0, 0, bounds.width(), bounds.height() - chatToolBar_->frame().height()),
+        platform::TableViewStyle::Plain);
     tableView_->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     tableView_->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self()));
     tableView_->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self()));
@@ -126,6 +199,23 @@ void chatViewController::viewDidLoad() {
     refreshControl_->lineWidth = 1;
     refreshControl_->shadowBlur = 4;
     tableView_->addSubview(refreshControl_);
+    view()->addSubview(chatToolBar_);
+    if (auto recordView = dynamic_cast<DXRecordView*>(chatToolBar_->recordView())) {
+        std::weak_ptr<chatViewController> weak = self();
+        recordView->setVoiceMeter([weak] {
+            auto screen = weak.lock();
+            return screen && screen->audioDevice_ ? screen->audioDevice_->emPeekRecorderVoiceMeter() : 0.0;
+        });
+    }
+
+    auto tap = std::make_shared<platform::TapGestureRecognizer>([this](platform::GestureRecognizer& recognizer) {
+        // Taps on the input bar are its own (the text area, the panels' keys).
+        const auto* bar = chatToolBar_.get();
+        if (bar && bar->bounds().contains(recognizer.locationInView(bar))) return;
+        keyBoardHidden();
+    });
+    tap->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(tap);
 
     loadMoreMessagesFrom(nowMillisPlusOne(), kChatPageSize, false);
 }
@@ -143,6 +233,7 @@ void chatViewController::viewWillAppear(bool animated) {
 void chatViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     if (conversation_) conversation_->markAllMessagesAsRead(true);
+    if (audioDevice_) audioDevice_->disableProximitySensor();
     setIsInvisible(true);
 }
 
@@ -195,7 +286,7 @@ chatViewController::Formatted chatViewController::formatMessages(const kits::IMM
             }
         }
         formatted.times.push_back(std::nullopt);
-        formatted.models.push_back(MessageModelManager::modelWithMessage(message));
+        formatted.models.push_back(MessageModelManager::modelWithMessage(message, client_.get()));
     }
     return formatted;
 }
@@ -300,7 +391,7 @@ std::optional<std::size_t> chatViewController::rowOfMessage(const std::string& m
 void chatViewController::reloadTableViewDataWithMessage(const kits::IMMessageRef& message) {
     if (!messageQueue_ || !message || message->conversationChatter != chatter_) return;
     messageQueue_->async([self = self(), message]() mutable {
-        auto model = MessageModelManager::modelWithMessage(message);
+        auto model = MessageModelManager::modelWithMessage(message, self->client_.get());
         std::weak_ptr<chatViewController> weak = self;
         releaseOnMain(std::move(self));
         platform::RunLoop::main().post([weak, message, model] {
@@ -395,24 +486,187 @@ void chatViewController::dragRefreshControlDidBeginRefreshing(platform::DragRefr
 // --- Sending ---
 
 void chatViewController::sendTextMessage(const std::string& text) {
-    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->chatter(), messageType(), false, nullptr));
+    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->chatter(), messageType(), false, nullptr,
+                                                         client_.get()));
 }
 
 void chatViewController::sendImageMessage(const platform::ImageRef& image) {
-    addMessage(ChatSendHelper::sendImageMessageWithImage(image, conversation_->chatter(), messageType(), false, nullptr));
+    addMessage(ChatSendHelper::sendImageMessageWithImage(image, conversation_->chatter(), messageType(), false, nullptr,
+                                                         client_.get()));
 }
 
 void chatViewController::sendAudioMessage(std::shared_ptr<kits::IMChatVoice> voice) {
-    addMessage(ChatSendHelper::sendVoice(std::move(voice), conversation_->chatter(), messageType(), false, nullptr));
+    addMessage(ChatSendHelper::sendVoice(std::move(voice), conversation_->chatter(), messageType(), false, nullptr,
+                                         client_.get()));
 }
 
 void chatViewController::sendVideoMessage(const kits::IMChatVideo& video) {
-    addMessage(ChatSendHelper::sendVideo(video, conversation_->chatter(), messageType(), false, nullptr));
+    addMessage(
+        ChatSendHelper::sendVideo(video, conversation_->chatter(), messageType(), false, nullptr, client_.get()));
 }
 
 void chatViewController::sendLocationLatitude(double latitude, double longitude, const std::string& address) {
     addMessage(ChatSendHelper::sendLocationLatitude(latitude, longitude, address, conversation_->chatter(),
-                                                    messageType(), false, nullptr));
+                                                    messageType(), false, nullptr, client_.get()));
+}
+
+// --- Input bar ---
+
+void chatViewController::keyBoardHidden() {
+    if (chatToolBar_) chatToolBar_->endEditing(true);
+}
+
+void chatViewController::inputTextViewWillBeginEditing(platform::TextView&) {
+    platform::EditMenu::shared().setMenuItems({});
+}
+
+void chatViewController::didChangeFrameToHeight(double toHeight) {
+    platform::Rect rect = tableView_->frame();
+    rect.origin.y = 0;
+    rect.size.height = view()->frame().height() - toHeight;
+    std::weak_ptr<platform::TableView> table = tableView_;
+    platform::View::animate(0.3, [table, rect] {
+        if (auto view = table.lock()) view->setFrame(rect);
+    });
+    scrollViewToBottom(false);
+}
+
+bool chatViewController::didSendText(const std::string& text) {
+    if (!text.empty()) sendTextMessage(text);
+    return true;
+}
+
+void chatViewController::setAudioDevice(std::shared_ptr<ChatAudioDevice> device) {
+    audioDevice_ = std::move(device);
+}
+
+bool chatViewController::canRecord() { return !audioDevice_ || audioDevice_->canRecord(); }
+
+std::string chatViewController::voiceFileName() {
+    const auto seconds = std::int32_t(std::int64_t(platform::RunLoop::main().clock().nowMillis()) / 1000);
+    static std::mt19937 random{std::random_device{}()};
+    const std::uint32_t draw = random();
+    return std::to_string(seconds) + std::to_string(draw % 100000);
+}
+
+void chatViewController::didStartRecordingVoiceAction(platform::View& recordView) {
+    if (!canRecord()) return;
+    const platform::Rect bounds = view()->bounds();
+    recordView.setCenter({bounds.midX(), bounds.midY()});
+    view()->addSubview(recordView.sharedFromThis());
+    view()->bringSubviewToFront(&recordView);
+    if (audioDevice_) audioDevice_->asyncStartRecordingWithFileName(voiceFileName(), [](const auto&) {});
+}
+
+void chatViewController::didCancelRecordingVoiceAction(platform::View&) {
+    if (audioDevice_) audioDevice_->cancelCurrentRecording();
+}
+
+void chatViewController::didFinishRecoingVoiceAction(platform::View&) {
+    if (!audioDevice_) return;
+    std::weak_ptr<chatViewController> weak = self();
+    // The completion of a finished recording comes on the recorder's thread: the screen's lists
+    // and views are the main thread's.
+    audioDevice_->asyncStopRecordingWithCompletion(
+        [weak](const std::string& recordPath, int duration, const std::optional<ChatVoiceError>& error) {
+            platform::RunLoop::main().postFromAnyThread([weak, recordPath, duration, error] {
+                if (auto screen = weak.lock()) screen->didStopRecording(recordPath, duration, error);
+            });
+        });
+}
+
+void chatViewController::didStopRecording(const std::string& recordPath, int duration,
+                                          const std::optional<ChatVoiceError>& error) {
+    if (error) {
+        showHudInView(*this, *view(), "录音时间太短了");
+        chatToolBar_->recordButton().setEnabled(false);
+        std::weak_ptr<chatViewController> weak = self();
+        platform::RunLoop::main().postAfter(platform::Duration(1.0), [weak] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            hideHud(*screen);
+            screen->chatToolBar_->recordButton().setEnabled(true);
+        });
+        return;
+    }
+    auto voice = std::make_shared<kits::IMChatVoice>();
+    voice->localPath = recordPath;
+    voice->displayName = "audio";
+    voice->duration = duration;
+    sendAudioMessage(voice);
+}
+
+// --- More panel ---
+
+void chatViewController::presentImagePicker(platform::ImagePickerSourceType source, std::vector<std::string> mediaTypes) {
+    view()->endEditing(true);
+    if (!imagePicker_) {
+        imagePicker_ = std::make_shared<platform::ImagePickerController>();
+        imagePicker_->setDelegate(std::static_pointer_cast<platform::ImagePickerControllerDelegate>(self()));
+    }
+    imagePicker_->setSourceType(source);
+    imagePicker_->setMediaTypes(std::move(mediaTypes));
+    presentViewController(imagePicker_, true);
+    setIsInvisible(true);
+}
+
+void chatViewController::moreViewPhotoAction(DXChatBarMoreView&) {
+    presentImagePicker(platform::ImagePickerSourceType::PhotoLibrary, {platform::mediaTypeImage});
+}
+
+void chatViewController::moreViewTakePicAction(DXChatBarMoreView&) {
+    presentImagePicker(platform::ImagePickerSourceType::Camera, {platform::mediaTypeImage, platform::mediaTypeMovie});
+}
+
+void chatViewController::moreViewLocationAction(DXChatBarMoreView&) { moreViewLocationAction(); }
+
+void chatViewController::moreViewAudioCallAction(DXChatBarMoreView&) { view()->endEditing(true); }
+
+void chatViewController::moreViewVideoCallAction(DXChatBarMoreView&) { view()->endEditing(true); }
+
+// --- Image picker ---
+
+std::optional<std::filesystem::path> chatViewController::convert2Mp4(const std::filesystem::path& movie) {
+    // Only a movie that is MPEG-4 already can be written as one; it goes beside the picked file
+    // with the extension "mp4".
+    if (!isMpeg4(movie)) return std::nullopt;
+    auto target = movie;
+    target.replace_extension("mp4");
+    std::error_code error;
+    if (target != movie) std::filesystem::copy_file(movie, target, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || !std::filesystem::exists(target)) return std::nullopt;
+    return target;
+}
+
+void chatViewController::didFinishPickingMedia(platform::ImagePickerController& picker, const platform::PickedMedia& media) {
+    if (media.mediaType == platform::mediaTypeMovie) {
+        const auto movie = media.mediaURL;
+        picker.dismissViewController(true);
+        const auto mp4 = convert2Mp4(movie);
+        if (!mp4) {
+            // Nothing is sent and the picked movie is kept.
+            showHint(*this, "视频转换失败");
+        } else {
+            std::error_code error;
+            if (*mp4 != movie && std::filesystem::exists(movie) && !std::filesystem::remove(movie, error)) {
+                platform::logf("failed to remove file, error:{}.", error.message());
+            }
+            kits::IMChatVideo video;
+            video.localPath = mp4->string();
+            video.displayName = "video.mp4";
+            sendVideoMessage(video);
+        }
+    } else {
+        const auto image = media.originalImage;
+        picker.dismissViewController(true);
+        if (image) sendImageMessage(image);
+    }
+    setIsInvisible(false);
+}
+
+void chatViewController::didCancel(platform::ImagePickerController& picker) {
+    picker.dismissViewController(true);
+    setIsInvisible(false);
 }
 
 void chatViewController::moreViewLocationAction() {
@@ -470,8 +724,8 @@ void chatViewController::markMessagesAsRead(const kits::IMMessages& messages) {
 
 void chatViewController::sendHasReadResponseForMessages(const kits::IMMessages& messages) {
     if (!messageQueue_) return;
-    messageQueue_->async([messages] {
-        for (const auto& message : messages) kits::IMClient::shared().sendReadAckForMessage(message);
+    messageQueue_->async([client = client_, messages] {
+        for (const auto& message : messages) client->sendReadAckForMessage(message);
     });
 }
 
@@ -574,7 +828,7 @@ void chatViewController::markMessageFailed(const std::string& messageId, const k
     if (!row) return;
     auto message = dataSource_[*row].model->message;
     message->deliveryState = kits::IMDeliveryState::Failed;
-    auto model = MessageModelManager::modelWithMessage(message);
+    auto model = MessageModelManager::modelWithMessage(message, client_.get());
     std::weak_ptr<chatViewController> weak = self();
     const std::size_t index = *row;
     platform::RunLoop::main().post([weak, model, index] {

@@ -16,6 +16,14 @@
 // while the app is not in the background and the screen is not covered, and only when the
 // message is not an image, video or voice (those wait until opened: shouldAckMessage(read YES)).
 //
+// Frame: the input bar (DXMessageToolBar) sits across the bottom and the table fills the view
+// above it, shrinking as the bar grows (its end kept in view); a tap on the view ends the
+// bar's editing. The bar's more panel opens the photo library, the camera (photos and movies)
+// and the location screen; the talk button records a voice through the audio device and sends
+// it, or shows "录音时间太短了" for a second (the talk button disabled meanwhile) when the
+// recording fails. Appearing scrolls to the end unless a viewer has just closed; the screen is
+// covered (no receipts, no read marks) while it has disappeared or a picker is open.
+//
 // Threads: page loads and the building of new rows run on the screen's serial queue (the
 // models read pictures from disk there); the lists and the table change on the main thread
 // only, where the worker's rows are handed with the screen held weakly. Time texts, nicknames
@@ -23,17 +31,22 @@
 // belong to it.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "chat/ChatAudioDevice.h"
+#include "chat/DXChatBarMoreView.h"
+#include "chat/DXMessageToolBar.h"
 #include "chat/LocationViewController.h"
 #include "chat/MessageModel.h"
 #include "chat/voice/EMCDDeviceManager.h"
 #include "platform/core/Clock.h"
 #include "platform/kits/IMKit.h"
+#include "platform/media/picker/ImagePickerController.h"
 #include "platform/views/lists/DragRefreshControl.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/screens/ViewController.h"
@@ -78,10 +91,16 @@ class chatViewController : public platform::ViewController,
                            public platform::TableViewDataSource,
                            public platform::TableViewDelegate,
                            public platform::DragRefreshControlDelegate,
+                           public DXMessageToolBarDelegate,
+                           public DXChatBarMoreViewDelegate,
+                           public platform::ImagePickerControllerDelegate,
                            public EMCDDeviceManagerDelegate {
 public:
-    chatViewController(std::string chatter, int conversationType);
-    static std::shared_ptr<chatViewController> initWithChatter(const std::string& chatter, int conversationType);
+    // `client`: the IM client the screen shows and sends on; none: the shared one.
+    chatViewController(std::string chatter, int conversationType,
+                       std::shared_ptr<platform::kits::IMClient> client = nullptr);
+    static std::shared_ptr<chatViewController> initWithChatter(const std::string& chatter, int conversationType,
+                                                               std::shared_ptr<platform::kits::IMClient> client = nullptr);
     ~chatViewController() override;
     std::string className() const override { return "chatViewController"; }
 
@@ -100,6 +119,28 @@ public:
     int messageType() const { return conversationType_ < 3 ? conversationType_ : 0; }
     bool isInvisible() const { return isInvisible_; }
     void setIsInvisible(bool invisible);
+    // Whether appearing scrolls to the end; a viewer opened from a cell sets it to false so the
+    // screen keeps its place when the viewer closes (appearing then sets it back).
+    bool isScrollToBottom() const { return isScrollToBottom_; }
+    void setIsScrollToBottom(bool scroll) { isScrollToBottom_ = scroll; }
+
+    // --- Frame ---
+    // The input bar, made with the view.
+    DXMessageToolBar& chatToolBar() const { return *chatToolBar_; }
+    // The audio device that records and plays voices: the shared device manager unless set;
+    // none: the talk button records nothing.
+    void setAudioDevice(std::shared_ptr<ChatAudioDevice> device);
+    ChatAudioDevice* audioDevice() const { return audioDevice_.get(); }
+    // The image picker, once a more-panel button made it.
+    platform::ImagePickerController* imagePicker() const { return imagePicker_.get(); }
+    // Ends the input bar's editing (a tap on the view).
+    void keyBoardHidden();
+    bool canRecord();
+    // An MPEG-4 copy of the movie beside it with the extension "mp4"; none when the movie
+    // cannot be written as MPEG-4.
+    static std::optional<std::filesystem::path> convert2Mp4(const std::filesystem::path& movie);
+    // A voice file name: the Unix seconds and a random number below 100000, as "%d%d".
+    static std::string voiceFileName();
 
     // --- Loading and formatting ---
     void loadMoreMessagesFrom(std::int64_t timestamp, int count, bool append);
@@ -121,6 +162,25 @@ public:
     // The location action of the input bar's extra panel: pushes the location screen in its
     // send mode, this screen its delegate.
     void moreViewLocationAction();
+
+    // --- Input bar ---
+    void inputTextViewWillBeginEditing(platform::TextView& inputTextView) override;
+    void didChangeFrameToHeight(double toHeight) override;
+    bool didSendText(const std::string& text) override;
+    void didStartRecordingVoiceAction(platform::View& recordView) override;
+    void didCancelRecordingVoiceAction(platform::View& recordView) override;
+    void didFinishRecoingVoiceAction(platform::View& recordView) override;
+
+    // --- More panel ---
+    void moreViewPhotoAction(DXChatBarMoreView& moreView) override;
+    void moreViewTakePicAction(DXChatBarMoreView& moreView) override;
+    void moreViewLocationAction(DXChatBarMoreView& moreView) override;
+    void moreViewAudioCallAction(DXChatBarMoreView& moreView) override;
+    void moreViewVideoCallAction(DXChatBarMoreView& moreView) override;
+
+    // --- Image picker ---
+    void didFinishPickingMedia(platform::ImagePickerController& picker, const platform::PickedMedia& media) override;
+    void didCancel(platform::ImagePickerController& picker) override;
 
     // --- Receipts ---
     bool shouldAckMessage(const platform::kits::IMMessage& message, bool read) const;
@@ -198,6 +258,9 @@ private:
     // Plays the model's voice and follows its end (chatViewControllerMedia.cpp).
     void playVoiceOf(const std::shared_ptr<MessageModel>& model);
     void showImageAtPath(const std::string& path);
+    void presentImagePicker(platform::ImagePickerSourceType source, std::vector<std::string> mediaTypes);
+    // A finished recording's voice, or the too-short HUD for a second; on the main thread.
+    void didStopRecording(const std::string& recordPath, int duration, const std::optional<ChatVoiceError>& error);
 
     std::string chatter_;
     int conversationType_ = 0;
@@ -215,6 +278,10 @@ private:
     std::optional<platform::IndexPath> longPressIndexPath_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::DragRefreshControl> refreshControl_;
+    std::shared_ptr<platform::kits::IMClient> client_;
+    std::shared_ptr<DXMessageToolBar> chatToolBar_;
+    std::shared_ptr<platform::ImagePickerController> imagePicker_;
+    std::shared_ptr<ChatAudioDevice> audioDevice_;
     std::size_t becomeActiveObserver_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "net/ReferenceLists.h"
 #include "platform/core/PlistFile.h"
 #include "platform/views/text/TextLayout.h"
+#include "rentout/RentoutRules.h"
 
 namespace muyou {
 
@@ -15,11 +16,6 @@ using platform::Rect;
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string twoDigits(std::int64_t value) {
-    const auto text = std::to_string(value);
-    return text.size() == 1 ? "0" + text : text;
-}
 
 std::vector<std::string> pieces(const std::string& text) {
     std::vector<std::string> out;
@@ -59,7 +55,7 @@ std::string priceRowText(const RecordNumber& priceInFen) {
 std::string windowRowText(const RecordNumber& start, const RecordNumber& end) {
     const auto from = recordInteger(start), to = recordInteger(end);
     if (!from || !to) return kNotFilled;
-    return twoDigits(*from / 60) + ":" + twoDigits(*from % 60) + "-" + twoDigits(*to / 60) + ":" + twoDigits(*to % 60);
+    return rentout::minutesText(*from) + "-" + rentout::minutesText(*to);
 }
 
 std::string heightRowText(const RecordNumber& height) {

@@ -203,7 +203,7 @@ void UserViewController::pageReplied(const std::optional<Json>& data, const Stat
     dismissWaitingIcon();
     if (status.networkStatus != 0) {
         if (status.errDesc && !status.errDesc->empty()) {
-            JRToast::showWithText(*status.errDesc == "token错误" ? std::string("请重新登录") : *status.errDesc, 0.5);
+            JRToast::showWithText(refusalText(status), 0.5);
         }
         return;
     }
@@ -563,7 +563,7 @@ void UserViewController::loadHeaderImagesAndNickName(const std::vector<std::stri
             if (!strong) return;
             if (status.networkStatus != 0) {
                 if (status.errDesc && !status.errDesc->empty()) {
-                    JRToast::showWithText(*status.errDesc == "token错误" ? std::string("请重新登录") : *status.errDesc, 0.5);
+                    JRToast::showWithText(refusalText(status), 0.5);
                 }
                 return;
             }

@@ -25,6 +25,11 @@ std::optional<std::string> textMember(const Json& reply, const char* key) {
 
 }  // namespace
 
+std::string refusalText(const StatusManager& status) {
+    const std::string text = status.errDesc.value_or("");
+    return text == "token错误" ? std::string("请重新登录") : text;
+}
+
 StatusManager StatusManager::statusHead(std::optional<std::string> errDesc, int networkStatus) {
     StatusManager status;
     status.networkStatus = networkStatus;

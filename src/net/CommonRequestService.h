@@ -29,6 +29,10 @@ struct StatusManager {
     static StatusManager statusWithDBStatus(int dbStatus);
 };
 
+// What a refused request shows: "请重新登录" for an expired session ("token错误"), else the
+// reply's own words.
+std::string refusalText(const StatusManager& status);
+
 // The four handler shapes. `data` and `reply` are none where the request failed.
 using CommonRequestHandle = std::function<void(const std::optional<Json>& data, const StatusManager& status)>;
 using CommonRequestReplyHandle = std::function<void(const std::optional<Json>& reply)>;

@@ -131,22 +131,28 @@ void ReferenceLists::loadrentalrangeDataOrNot() {
     if (missing(rentalrangeFilePath())) loadRentalrangeData();
 }
 
-void ReferenceLists::loadCityData() {
-    load("city/findcitylist", Json{{"level", "2"}}, [](const std::optional<Json>& data) {
+void ReferenceLists::loadCityData() { loadCityData(nullptr); }
+
+void ReferenceLists::loadCityData(std::function<void(const platform::Json& cities)> loaded) {
+    load("city/findcitylist", Json{{"level", "2"}}, [loaded = std::move(loaded)](const std::optional<Json>& data) {
         if (!data || !isListOfEntries(*data)) return logWrongShape("city/findcitylist", data);
         Json cities = Json::object();
         addEntries(cities, *data, "areaName");
         platform::writePlistFile(cityFilePath(), cities);
+        if (loaded) loaded(*data);
     });
 }
 
-void ReferenceLists::loadVocationData() {
-    load("cacheData/getIndustryList", nullptr, [](const std::optional<Json>& data) {
+void ReferenceLists::loadVocationData() { loadVocationData(nullptr); }
+
+void ReferenceLists::loadVocationData(std::function<void(const platform::Json& groups)> loaded) {
+    load("cacheData/getIndustryList", nullptr, [loaded = std::move(loaded)](const std::optional<Json>& data) {
         if (!data || !isGroupsOfLists(*data)) return logWrongShape("cacheData/getIndustryList", data);
         Json industries = Json::object();
         for (const auto& [group, list] : data->items()) addEntries(industries, list, "industrylist");
         platform::writePlistFile(vocationFilePath(), industries);
         platform::writePlistFile(vocationWholeFilePath(), *data);
+        if (loaded) loaded(*data);
     });
 }
 

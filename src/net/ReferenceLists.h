@@ -14,6 +14,9 @@
 // file, so that the next launch fetches it again. Main thread only.
 
 #include <filesystem>
+#include <functional>
+
+#include "platform/core/Json.h"
 
 namespace muyou {
 
@@ -43,6 +46,11 @@ public:
     static void loadrentalrangeDataOrNot();
     static void loadCityData();
     static void loadVocationData();
+    // The same loads for a screen that waits on them: once the file is written, `loaded` gets
+    // the reply's data (the list of city records, or the industry groups). Nothing is called
+    // when the load fails or the data has another shape.
+    static void loadCityData(std::function<void(const platform::Json& cities)> loaded);
+    static void loadVocationData(std::function<void(const platform::Json& groups)> loaded);
     static void loadHoroscopeData();
     static void loadRentalrangeData();
 };

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include "home/CityList.h"
+#include "home/HomeUserHeadView.h"
+#include "home/UserDetailsViewController.h"
+#include "home/UserHeaderImageView.h"
 #include "net/CommonRequestService.h"
 #include "net/KeyValue.h"
 #include "orders/OrderDetailCells.h"
@@ -39,17 +42,9 @@ constexpr double kHeadHeight = 130;
 
 double singleWidth() { return platform::Screen::main().points.width; }
 double line14() { return platform::textSize("啊啊啊啊啊", Font::system(14)).height; }
-double widthForString(const std::string& text) { return platform::textSize(text, Font::system(14)).width; }
 
 std::string textAt(const Json& user, const char* key) { return kv::textAt(user, key).value_or(""); }
 std::string unlessBlank(const std::string& text) { return isBlankString(text) ? kUnfilled : text; }
-
-std::shared_ptr<platform::Label> detailHeadLabel(double size, Color colour = Color::black()) {
-    auto label = View::make<platform::Label>(Rect());
-    label->setFont(Font::system(size));
-    label->setTextColor(colour);
-    return label;
-}
 
 std::shared_ptr<platform::Button> footerButton(const char* title, const char* colour, const Rect& frame) {
     auto button = View::make<platform::Button>(frame);
@@ -199,58 +194,15 @@ void AboutSingleViewController::rebuildRowValues() {
 
 void AboutSingleViewController::setMyheadView() {
     const double W = singleWidth();
-    headView_ = View::make(Rect(0, 0, W, kHeadHeight));
-    headView_->setBackgroundColor(Color::whiteColor());
-    const double side = 0.169 * W;
-    headImage_ = View::make<platform::ImageView>(Rect(10, 10, side, side));
-    headImage_->setCornerRadius(6);
-    headImage_->setClipsToBounds(true);
-    headImage_->setContentMode(platform::ContentMode::ScaleAspectFill);
-    headView_->addSubview(headImage_);
-
-    const double x = 20 + side;
-    nameLable_ = detailHeadLabel(16);
-    nameLable_->setFrame(Rect(x, 12, W / 2 - x + 40, line14() + 4));
-    headView_->addSubview(nameLable_);
-    sexImg_ = View::make<platform::ImageView>(Rect(x, 14 + line14() + 4, 40, 20));
-    headView_->addSubview(sexImg_);
-    ageLable_ = detailHeadLabel(13, Color::whiteColor());
-    ageLable_->setFrame(Rect(x + 20, sexImg_->frame().origin.y, 20, 20));
-    headView_->addSubview(ageLable_);
-    numberLable_ = detailHeadLabel(14);
-    numberLable_->setFrame(Rect(x, sexImg_->frame().origin.y + 24, W / 2, line14()));
-    headView_->addSubview(numberLable_);
-
-    const double lineY = std::max(10 + side, numberLable_->frame().origin.y + line14()) + 10;
-    line_ = View::make(Rect(10, lineY, W - 20, 0.5));
-    line_->setBackgroundColor(hexColor("#d2d2d2"));
-    headView_->addSubview(line_);
-
-    const double rowY = lineY + 10, h = line14();
-    statusImg_ = View::make<platform::ImageView>(Rect(10, rowY, h, h));
-    statusImg_->setImage(Image::named("身份已认证"));
-    statusLabel_ = detailHeadLabel(14);
-    statusLabel_->setFrame(Rect(13 + h, rowY, widthForString("身份未认证"), h));
-    statusLabel_->setText("身份未认证");
-    const double friendX = statusLabel_->frame().origin.x + statusLabel_->frame().width() + 10;
-    friendImg_ = View::make<platform::ImageView>(Rect(friendX, rowY, h, h));
-    friendImg_->setImage(Image::named("haoyou"));
-    friendLabel_ = detailHeadLabel(14);
-    friendLabel_->setFrame(Rect(friendX + h + 3, rowY, widthForString("好友数:0000"), h));
-    addressImg_ = View::make<platform::ImageView>(Rect());
-    addressImg_->setImage(Image::named("地址"));
-    addressLable_ = detailHeadLabel(14);
-    addressLable_->setTextAlignment(platform::TextAlignment::Right);
-    for (const auto& v : std::initializer_list<platform::ViewRef>{statusImg_, statusLabel_, friendImg_, friendLabel_,
-                                                                   addressImg_, addressLable_}) {
-        headView_->addSubview(v);
-    }
-    auto bottom = View::make(Rect(0, 129.5, W, 0.5));
-    bottom->setBackgroundColor(hexColor("#d2d2d2"));
-    headView_->addSubview(bottom);
+    headView_ = HomeUserHeadView::create(Rect(0, 0, W, kHeadHeight));
+    friendImgFrame_ = headView_->friendImg->frame();
+    friendLabelFrame_ = headView_->friendLabel->frame();
 
     const std::weak_ptr<AboutSingleViewController> weakSelf =
         std::dynamic_pointer_cast<AboutSingleViewController>(shared_from_this());
+    headView_->setTouchBlock([weakSelf](const std::optional<std::string>&) {
+        if (auto self = weakSelf.lock()) self->headImageTapped();
+    });
     auto details = View::make<platform::Button>(Rect(W - 98, 10, 88, 28));
     details->setImage(Image::named("查看详情--未选中"));
     details->setAccessibilityLabel("查看详情");
@@ -270,40 +222,44 @@ void AboutSingleViewController::setMyheadView() {
     tableView_->setTableHeaderView(headView_);
 }
 
+void AboutSingleViewController::headImageTapped() {
+    const platform::ImageView& image = *headView_->imageView;
+    if (!image.image()) return;  // nothing shown yet
+    UserHeaderImageView::showViewWithImage(image.image(), image.convertRectTo(image.bounds(), view().get()));
+}
+
 void AboutSingleViewController::setHeadViewData() {
-    if (!isBlankString(img)) platform::setImageWithURL(*headImage_, img);
-    nameLable_->setText(name ? *name : std::string(kUnfilled));
-    if (gender == 2) sexImg_->setImage(Image::named("男--1"));
-    else if (gender == 1) sexImg_->setImage(Image::named("女--1"));
-    ageLable_->setText(age);
-    friendLabel_->setText(friendCount ? fmt::format("好友数:{}", *friendCount) : std::string("好友数:0"));
+    HomeUserHeadView& head = *headView_;
+    if (!isBlankString(img)) platform::setImageWithURL(*head.imageView, img);
+    head.nameLable->setText(name ? *name : std::string(kUnfilled));
+    if (gender == 2) head.sexImg->setImage(Image::named("男--1"));
+    else if (gender == 1) head.sexImg->setImage(Image::named("女--1"));
+    head.ageLable->setText(age);
+    head.friendLabel->setText(friendCount ? fmt::format("好友数:{}", *friendCount) : std::string("好友数:0"));
     if (type == "2") {
-        statusLabel_->setText("身份已认证");
-        statusImg_->setHidden(false);
-        statusLabel_->setHidden(false);
-        // The friend information stands after the verification again.
-        const auto status = statusLabel_->frame();
-        const double friendX = status.origin.x + status.width() + 10;
-        friendImg_->setFrame(Rect(friendX, status.origin.y, status.height(), status.height()));
-        auto frame = friendLabel_->frame();
-        frame.origin.x = friendX + status.height() + 3;
-        friendLabel_->setFrame(frame);
-    } else if (!statusImg_->isHidden()) {
+        head.statusLabel->setText("身份已认证");
+        head.statusImg->setImage(Image::named("身份已认证"));
+        if (!head.statusLabel->superview()) {
+            // Verified after all: the verification stands at the line's start again.
+            head.addSubview(head.statusImg);
+            head.addSubview(head.statusLabel);
+            head.friendImg->setFrame(friendImgFrame_);
+            head.friendLabel->setFrame(friendLabelFrame_);
+        }
+    } else if (head.statusLabel->superview()) {
         // Unverified: the friend information moves to the line's start.
-        statusImg_->setHidden(true);
-        statusLabel_->setHidden(true);
-        friendImg_->setFrame(statusImg_->frame());
-        auto frame = friendLabel_->frame();
-        frame.origin.x = statusLabel_->frame().origin.x;
-        friendLabel_->setFrame(frame);
+        head.friendImg->setFrame(head.statusImg->frame());
+        head.friendLabel->setFrame(head.statusLabel->frame());
+        head.statusImg->removeFromSuperview();
+        head.statusLabel->removeFromSuperview();
     }
     const double W = singleWidth(), h = line14();
-    const double y = line_->frame().origin.y + 10;
-    const double width = widthForString(area);
-    addressLable_->setFrame(Rect(W - 10 - width, y, width, h));
-    addressLable_->setText(area);
-    addressImg_->setFrame(Rect(W - 10 - width - 3 - h * 22 / 25, y, h * 22 / 25, h));
-    numberLable_->setText(fmt::format("沐柚号:{}", mivuid));
+    const double y = head.line->frame().maxY() + 10;
+    const double width = HomeUserHeadView::widthForString(area);
+    head.addressLable->setFrame(Rect(W - 10 - width, y, width, h));
+    head.addressLable->setText(area);
+    head.addressImg->setFrame(Rect(W - 10 - width - 3 - h * 22 / 25, y, h * 22 / 25, h));
+    head.numberLable->setText(fmt::format("沐柚号:{}", mivuid));
 }
 
 void AboutSingleViewController::setFooter(bool agreeAndRefuse, bool pushOpened) {
@@ -415,7 +371,9 @@ void AboutSingleViewController::close() {
 
 void AboutSingleViewController::detailsButtonAction() {
     navigationItem().setBackBarButtonItem(platform::BarButtonItem::withTitle("返回"));
-    // The user details page is not part of the app yet; the button shows nothing until it is.
+    auto details = std::make_shared<UserDetailsViewController>();
+    details->setUserId(userId);
+    if (auto* navigation = navigationController()) navigation->pushViewController(details, true);
 }
 
 void AboutSingleViewController::phoneButtonAction() {

@@ -5,7 +5,8 @@
 // Every time it is about to appear it loads the order ("order/queryYueOrderDetail" or
 // "order/queryZuOrderDetail") and shows the reply's values.
 //
-// It shows the other party in a head view, six rows (date, time, place, phone, WeChat, fee:
+// It shows the other party in the people pages' head view (its head image opens the full-screen
+// viewer), six rows (date, time, place, phone, WeChat, fee:
 // phone and WeChat stay hidden until the order is agreed), the tags and the description, and a
 // footer of moves: "取消约会" on my order and on an agreed order placed with me, "拒绝" and
 // "同意" on a pending one placed with me (a notification-opened detail: while the order stands).
@@ -19,18 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Geometry.h"
 #include "platform/core/Json.h"
 #include "platform/views/lists/TableView.h"
 #include "ui/base/BaseViewController.h"
 
 namespace platform {
 class Button;
-class ImageView;
-class Label;
 class View;
 }  // namespace platform
 
 namespace muyou {
+
+class HomeUserHeadView;
 
 class AboutSingleViewController : public BaseViewController,
                                   public platform::TableViewDataSource,
@@ -72,7 +74,7 @@ public:
     const std::vector<std::string>& rowValues() const { return rowValues_; }
     const std::vector<std::string>& tagArray() const { return tagArray_; }
     platform::TableView* tableView() const { return tableView_.get(); }
-    platform::View* headView() const { return headView_.get(); }
+    HomeUserHeadView* headView() const { return headView_.get(); }
 
     // Table.
     int numberOfSections(platform::TableView& tableView) override { (void)tableView; return 3; }
@@ -98,6 +100,7 @@ private:
     void CancelAnAppointmentRequest();
     void agreeOrRefuseToRequest(const std::string& newStatus);
     void detailsButtonAction();
+    void headImageTapped();
     void phoneButtonAction();
     void close();
     static std::vector<std::string> splitTags(const std::string& text);
@@ -105,10 +108,8 @@ private:
     std::vector<std::string> rowValues_;
     std::vector<std::string> tagArray_;
     std::shared_ptr<platform::TableView> tableView_;
-    std::shared_ptr<platform::View> headView_;
-    std::shared_ptr<platform::ImageView> headImage_, sexImg_, statusImg_, friendImg_, addressImg_;
-    std::shared_ptr<platform::Label> nameLable_, ageLable_, numberLable_, statusLabel_, friendLabel_, addressLable_;
-    std::shared_ptr<platform::View> line_;
+    std::shared_ptr<HomeUserHeadView> headView_;
+    platform::Rect friendImgFrame_, friendLabelFrame_;  // after the verification, where the head view put them
     std::shared_ptr<platform::Button> refuseButton_, favorButton_;
     bool moving_ = false;  // an agree or refuse is under way
 };

@@ -369,6 +369,20 @@ void drawLogo(cairo_t* cr, const Json& row, const Painter& p, double w, double h
 }
 
 // Words on a clear background, centred.
+// A recording level: a microphone glyph ("mic", a code point) at the left and a column of
+// `steps` bars at the right that widen upward, the lowest `level` of them lit.
+void drawMeter(cairo_t* cr, const Json& row, const Painter& p, double w, double h) {
+    const int steps = row.value("steps", 19), level = row.value("level", 0);
+    setSource(cr, p.color(row, "color", "white"));
+    glyph(cr, row.at("mic").get<std::string>(), h * 0.55, w * 0.36, h * 0.45);
+    const double x = w * 0.64, top = h * 0.12, bottom = h * 0.8, step = (bottom - top) / steps;
+    for (int i = 0; i < steps; ++i) {
+        setSource(cr, i < level ? p.color(row, "color", "white") : p.color(row, "dim", "#FFFFFF40"));
+        cairo_rectangle(cr, x, bottom - (i + 1) * step + step * 0.2, 6 + 22.0 * i / steps, step * 0.6);
+        cairo_fill(cr);
+    }
+}
+
 void drawText(cairo_t* cr, const Json& row, const Painter& p, double w, double h) {
     setSource(cr, p.color(row, "color", "accent"));
     centredText(cr, row.at("text").get<std::string>(), kTextFamily, row.at("fontSize").get<double>(),
@@ -380,6 +394,7 @@ const std::map<std::string, Drawing>& drawings() {
         {"glyph", drawGlyph}, {"chevron", drawChevron}, {"triangle", drawTriangle}, {"arrowDown", drawArrowDown},
         {"fill", drawFill},   {"bubble", drawBubble},   {"avatar", drawAvatar},     {"figure", drawFigure},
         {"ruler", drawRuler}, {"logo", drawLogo},       {"text", drawText},         {"map", drawMap},
+        {"meter", drawMeter},
     };
     return table;
 }

@@ -68,6 +68,35 @@ std::string searchable(const json& message) {
     return out;
 }
 
+// The store of a service started without one: memory only.
+class MemoryIMStore : public StandinIMStore {
+public:
+    bool keepWaiting(const std::string& account, const std::string& message) override {
+        waiting_[account].push_back(message);
+        return true;
+    }
+    std::optional<std::vector<std::string>> takeWaiting(const std::string& account) override {
+        auto node = waiting_.extract(account);
+        return node ? std::move(node.mapped()) : std::vector<std::string>();
+    }
+    std::size_t waitingCount(const std::string& account) override {
+        auto it = waiting_.find(account);
+        return it == waiting_.end() ? 0 : it->second.size();
+    }
+    bool keepFile(const std::string& path, const std::string& bytes) override {
+        files_[path] = bytes;
+        return true;
+    }
+    std::optional<std::string> file(const std::string& path) override {
+        auto it = files_.find(path);
+        return it == files_.end() ? std::nullopt : std::optional(it->second);
+    }
+
+private:
+    std::map<std::string, std::vector<std::string>> waiting_;  // account -> messages, oldest first
+    std::map<std::string, std::string> files_;                 // remote path -> bytes
+};
+
 }  // namespace
 
 std::vector<std::string> StandinIMOptions::defaultRefusedWords() {
@@ -93,12 +122,11 @@ struct StandinIM::Impl {
     std::condition_variable changed;
     std::map<std::string, std::shared_ptr<Session>> sessions;   // by token
     std::map<std::string, std::string> current;                  // account -> its session's token
-    std::map<std::string, std::vector<json>> offline;            // account -> messages, oldest first
-    std::map<std::string, std::string> files;                    // remote path -> bytes
-    std::uint64_t nextFile = 1;
+    std::shared_ptr<StandinIMStore> store;                       // waiting messages and files
     bool stopping = false;
 
-    explicit Impl(StandinIMOptions opts) : options(std::move(opts)) {}
+    explicit Impl(StandinIMOptions opts)
+        : options(std::move(opts)), store(options.store ? options.store : std::make_shared<MemoryIMStore>()) {}
 
     // The session of a token; none when unknown or ended. Holds the lock.
     std::shared_ptr<Session> sessionOf(const std::string& token) const {
@@ -137,14 +165,18 @@ struct StandinIM::Impl {
                 session->ended = true;
             }
         }
+        const auto kept = store->takeWaiting(username);
+        if (!kept) return refuse(response, 503, kInvalidMessage, "the waiting messages cannot be read");
+        json waiting = json::array();
+        for (const auto& text : *kept) {
+            auto message = json::parse(text, nullptr, false);
+            if (message.is_object()) waiting.push_back(std::move(message));
+        }
         const auto token = randomToken();
         auto session = std::make_shared<Session>();
         session->account = username;
         sessions[token] = session;
         current[username] = token;
-        json waiting = json::array();
-        for (auto& message : offline[username]) waiting.push_back(std::move(message));
-        offline.erase(username);
         reply(response, json{{"session", token}, {"offline", std::move(waiting)}});
     }
 
@@ -188,8 +220,11 @@ struct StandinIM::Impl {
         std::lock_guard lock(mutex);
         auto receiver = current.find(to);
         auto session = receiver == current.end() ? nullptr : sessionOf(receiver->second);
-        if (session) push(*session, json{{"kind", "message"}, {"message", *message}});
-        else offline[to].push_back(*message);
+        if (session) {
+            push(*session, json{{"kind", "message"}, {"message", *message}});
+        } else if (!store->keepWaiting(to, message->dump(-1, ' ', false, json::error_handler_t::replace))) {
+            return refuse(response, 503, kInvalidMessage, "the message cannot be kept for its receiver");
+        }
         reply(response, json{{"timestamp", now}});
     }
 
@@ -210,18 +245,18 @@ struct StandinIM::Impl {
         if (request.body.size() > options.maxFileBytes) return refuse(response, 413, kTooLarge, "the file is too large");
         std::lock_guard lock(mutex);
         if (!sessionOf(request.get_param_value("session"))) return refuse(response, 401, kNotLoggedIn, "not logged in");
-        const auto path = fmt::format("files/{}-{}", nextFile++, randomToken().substr(0, 8));
-        files[path] = request.body;
+        const auto path = "files/" + randomToken();
+        if (!store->keepFile(path, request.body)) return refuse(response, 503, kTooLarge, "the file cannot be kept");
         reply(response, json{{"remotePath", path}});
     }
 
     void file(const json& body, httplib::Response& response) {
         std::lock_guard lock(mutex);
         if (!sessionOf(imText(body, "session"))) return refuse(response, 401, kNotLoggedIn, "not logged in");
-        auto it = files.find(imText(body, "remotePath"));
-        if (it == files.end()) return refuse(response, 404, kFileNotFound, "no such file");
+        const auto bytes = store->file(imText(body, "remotePath"));
+        if (!bytes) return refuse(response, 404, kFileNotFound, "no such file");
         response.status = 200;
-        response.set_content(it->second, "application/octet-stream");
+        response.set_content(*bytes, "application/octet-stream");
         StandinServer::noteOutcome("ok");
     }
 
@@ -286,8 +321,7 @@ void StandinIM::restart() {
 
 std::size_t StandinIM::offlineCount(const std::string& imId) const {
     std::lock_guard lock(impl_->mutex);
-    auto it = impl_->offline.find(imId);
-    return it == impl_->offline.end() ? 0 : it->second.size();
+    return impl_->store->waitingCount(imId);
 }
 
 bool StandinIM::isLoggedIn(const std::string& imId) const {

@@ -7,8 +7,9 @@
 // its text is checked against the word list (the setting "StandinIMRefusedWords", words
 // separated by ","; refused with code 1014). A message is delivered (the sender hears state 2)
 // once it is stored for the receiver: in the receiver's session's events when one is open, else
-// kept for the receiver's next login. Files uploaded are kept in memory and fetched by their
-// remote path with a session. Nothing of a message's content, a password or a session token is
+// kept for the receiver's next login (refused when it cannot be kept). Files uploaded are kept
+// and fetched by their remote path with a session. What is kept for later (waiting messages and
+// files) goes to the options' store, which outlives a restart; without one, to memory. Nothing of a message's content, a password or a session token is
 // logged.
 //
 // Include only in the service's own sources: it brings in httplib.h.
@@ -24,12 +25,29 @@
 
 namespace muyou::standin {
 
+// Where the service keeps what must outlive it. Called with the service's lock held, from the
+// server's threads.
+class StandinIMStore {
+public:
+    virtual ~StandinIMStore() = default;
+    // Each false when nothing could be kept.
+    virtual bool keepWaiting(const std::string& account, const std::string& message) = 0;
+    // The account's waiting messages, oldest first, forgotten once given; none when they
+    // cannot be read.
+    virtual std::optional<std::vector<std::string>> takeWaiting(const std::string& account) = 0;
+    virtual std::size_t waitingCount(const std::string& account) = 0;
+    virtual bool keepFile(const std::string& path, const std::string& bytes) = 0;
+    virtual std::optional<std::string> file(const std::string& path) = 0;
+};
+
 struct StandinIMOptions {
     // The IM password of an IM id, none when no user has that id. Called with no lock of ours held.
     std::function<std::optional<std::string>(const std::string& imId)> passwordOf;
     std::vector<std::string> refusedWords = defaultRefusedWords();
     // How long an events poll waits for an event before it is answered empty.
     std::chrono::milliseconds pollWait{15'000};
+    // None: kept in memory, lost with the service.
+    std::shared_ptr<StandinIMStore> store;
     // The most bytes one uploaded file may have.
     std::size_t maxFileBytes = 8 * 1024 * 1024;
 

@@ -1,9 +1,12 @@
 // The stand-in's orders: bookings of one user by another, each seen from both sides, answered,
 // cancelled and deleted by the rules below. Every value reaches SQLite bound.
 
+#include <algorithm>
 #include <ctime>
 #include <iomanip>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "standin/StandinState.h"
 
@@ -69,6 +72,42 @@ bool hasPassed(const platform::DatabaseRow& order, platform::WallTime now) {
     return when && *when <= nowSeconds;
 }
 
+// The "skill" of a booking without chosen tags.
+constexpr const char* kNoTagChosen = "可以租";
+
+// The pieces of a text joined by ",", empty ones left out.
+std::vector<std::string> commaPieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        if (comma > start) pieces.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return pieces;
+}
+
+// A field of an offer as text, as it was sent (a text) or seeded (a text or a number).
+std::string offerText(const json& offer, const char* key) {
+    const auto it = offer.find(key);
+    if (it == offer.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
+    return {};
+}
+
+// The tags an offer holds: the standard tags its "rentalrange" lists by id, and its own ("skill").
+std::set<std::string> offeredTags(const json& offer, const StandinState::TagNames& tagNames) {
+    std::set<std::string> tags;
+    for (const auto& id : commaPieces(offerText(offer, "rentalrange"))) {
+        const auto number = wholeNumber(id);
+        const auto named = number ? tagNames.find(*number) : tagNames.end();
+        if (named != tagNames.end()) tags.insert(named->second);
+    }
+    for (auto& own : commaPieces(offerText(offer, "skill"))) tags.insert(std::move(own));
+    return tags;
+}
+
 json recordValue(const json& record, const char* key, json fallback) {
     const auto it = record.find(key);
     return it == record.end() || it->is_null() ? fallback : *it;
@@ -130,20 +169,31 @@ json StandinState::orderAsSeen(const platform::DatabaseRow& order, bool booker, 
     };
 }
 
-Outcome StandinState::insertOrder(const std::string& token, const OrderFields& fields, platform::WallTime now) {
+Outcome StandinState::insertOrder(const std::string& token, const OrderFields& fields, const TagNames& tagNames,
+                                  platform::WallTime now) {
     return transaction([&] {
         const auto account = findBySession(token, now);
         if (!account) return Outcome::BadToken;
         const auto booked = wholeNumber(orderField(fields, "jid"));
         if (!booked || *booked == account->id() || !findById(*booked)) return Outcome::BadOrder;
+        // The booking is made on the person's current offer, for tags it holds.
+        const auto offer = latestOffer(*booked);
+        if (!offer) return Outcome::OfferMissing;
+        if (wholeNumber(orderField(fields, "lenId")) != offer->value("_id", std::int64_t{0})) return Outcome::UnknownOffer;
+        auto skill = orderField(fields, "skill");
+        if (skill.empty()) skill = kNoTagChosen;
+        if (skill != kNoTagChosen) {
+            const auto offered = offeredTags(*offer, tagNames);
+            for (const auto& tag : commaPieces(skill)) {
+                if (!offered.contains(tag)) return Outcome::TagNotOffered;
+            }
+        }
         const auto day = orderField(fields, "reservationdate");
         const auto time = orderField(fields, "reservationtime");
         if (!appointmentTime(day, time)) return Outcome::BadOrder;
         const auto willing = wholeNumber(orderField(fields, "willing"));
         if (!willing || *willing >= 500000) return Outcome::BadOrder;
         if (!isPhoneNumber(orderField(fields, "phone"))) return Outcome::BadPhone;
-        auto skill = orderField(fields, "skill");
-        if (skill.empty()) skill = "可以租";
         execute("INSERT INTO orders(booker, booked, offer, skill, day, time, place, phone, willing, ask) "
                 "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {account->id(), *booked, orderField(fields, "lenId"), skill, day, time, orderField(fields, "reservation"),
@@ -209,22 +259,34 @@ Outcome StandinState::answerOrder(const std::string& token, const std::string& s
     });
 }
 
+StandinState::SideOrder StandinState::orderOfSide(const std::string& token, const std::string& type,
+                                                  const std::string& orderid, platform::WallTime now) const {
+    const auto account = findBySession(token, now);
+    const auto refusal = [](Outcome outcome) {
+        SideOrder side;
+        side.outcome = outcome;
+        return side;
+    };
+    if (!account) return refusal(Outcome::BadToken);
+    if (type != "1" && type != "2") return refusal(Outcome::BadOrder);
+    const bool byBooker = type == "2";
+    auto found = findOrder(orderid);
+    if (!found) return refusal(Outcome::OrderUnknown);
+    if (found->integer(byBooker ? "booker" : "booked") != account->id()) return refusal(Outcome::OrderWrongSide);
+    return {.outcome = Outcome::Ok, .order = std::move(found), .byBooker = byBooker};
+}
+
 Outcome StandinState::cancelOrder(const std::string& token, const std::string& orderid, const std::string& type,
                                   platform::WallTime now) {
     return transaction([&] {
-        const auto account = findBySession(token, now);
-        if (!account) return Outcome::BadToken;
-        if (type != "1" && type != "2") return Outcome::BadOrder;
-        const bool byBooker = type == "2";
-        const auto found = findOrder(orderid);
-        if (!found) return Outcome::OrderUnknown;
-        const auto& order = *found;
-        const auto id = order.integer("id").value_or(0);
-        if (order.integer(byBooker ? "booker" : "booked") != account->id()) return Outcome::OrderWrongSide;
+        const auto side = orderOfSide(token, type, orderid, now);
+        if (side.outcome != Outcome::Ok) return side.outcome;
+        const auto& order = *side.order;
         const auto status = order.integer("status").value_or(0);
-        const bool cancellable = byBooker ? (status == 0 || status == 1) : status == 1;
+        const bool cancellable = side.byBooker ? (status == 0 || status == 1) : status == 1;
         if (!cancellable || order.integer("canceled") != 0 || hasPassed(order, now)) return Outcome::OrderWrongState;
-        execute("UPDATE orders SET canceled = ? WHERE id = ?", {std::int64_t{byBooker ? 2 : 1}, id});
+        execute("UPDATE orders SET canceled = ? WHERE id = ?",
+                {std::int64_t{side.byBooker ? 2 : 1}, order.integer("id").value_or(0)});
         return Outcome::Ok;
     });
 }
@@ -232,20 +294,14 @@ Outcome StandinState::cancelOrder(const std::string& token, const std::string& o
 Outcome StandinState::deleteOrder(const std::string& token, const std::string& type, const std::string& orderid,
                                   platform::WallTime now) {
     return transaction([&] {
-        const auto account = findBySession(token, now);
-        if (!account) return Outcome::BadToken;
-        if (type != "1" && type != "2") return Outcome::BadOrder;
-        const bool byBooker = type == "2";
-        const auto found = findOrder(orderid);
-        if (!found) return Outcome::OrderUnknown;
-        const auto& order = *found;
-        const auto id = order.integer("id").value_or(0);
-        if (order.integer(byBooker ? "booker" : "booked") != account->id()) return Outcome::OrderWrongSide;
+        const auto side = orderOfSide(token, type, orderid, now);
+        if (side.outcome != Outcome::Ok) return side.outcome;
+        const auto& order = *side.order;
         const bool finished = order.integer("status") == 2 || order.integer("canceled") != 0 || hasPassed(order, now);
         if (!finished) return Outcome::OrderWrongState;
-        execute(byBooker ? "UPDATE orders SET hidden_by_booker = 1 WHERE id = ?"
-                         : "UPDATE orders SET hidden_by_booked = 1 WHERE id = ?",
-                {id});
+        execute(side.byBooker ? "UPDATE orders SET hidden_by_booker = 1 WHERE id = ?"
+                              : "UPDATE orders SET hidden_by_booked = 1 WHERE id = ?",
+                {order.integer("id").value_or(0)});
         return Outcome::Ok;
     });
 }

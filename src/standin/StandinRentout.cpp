@@ -32,12 +32,12 @@ PeopleAnswer publishOffer(StandinState& state, const OfferFields& fields, platfo
 }
 
 PeopleAnswer OfferPictures::keep(const StandinState& state, const std::string& token, std::string bytes,
-                                 platform::WallTime now) {
+                                 platform::WallTime now, const std::string& kind) {
     const auto account = state.sessionAccount(token, now);
     if (!account) return {.outcome = Outcome::BadToken, .data = nullptr};
     if (bytes.empty() || bytes.size() > maxBytes || !isPicture(bytes)) return {.outcome = Outcome::MissingField, .data = nullptr};
     std::lock_guard lock(mutex_);
-    const std::string name = fmt::format("offer-{}-{}.{}", *account, next_++, bytes.starts_with("\x89PNG") ? "png" : "jpg");
+    const std::string name = fmt::format("{}-{}-{}.{}", kind, *account, next_++, bytes.starts_with("\x89PNG") ? "png" : "jpg");
     pictures_[name] = std::move(bytes);
     return {.data = name};
 }

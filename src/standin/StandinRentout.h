@@ -31,8 +31,9 @@ public:
     static constexpr std::size_t maxBytes = 8 * 1024 * 1024;
 
     // Keeps `bytes` (a JPEG or PNG) for the session's account; answers the name it is served
-    // under, relative to the photo folder ("offer-<account>-<n>.jpg"), or the refusal.
-    PeopleAnswer keep(const StandinState& state, const std::string& token, std::string bytes, platform::WallTime now);
+    // under, relative to the photo folder ("<kind>-<account>-<n>.jpg"), or the refusal.
+    PeopleAnswer keep(const StandinState& state, const std::string& token, std::string bytes, platform::WallTime now,
+                      const std::string& kind = "offer");
     std::optional<std::string> find(const std::string& name) const;
 
 private:

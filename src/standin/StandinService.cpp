@@ -21,6 +21,7 @@
 #include "standin/StandinHome.h"
 #include "standin/StandinIM.h"
 #include "standin/StandinPeople.h"
+#include "standin/StandinUserPictures.h"
 #include "standin/StandinRecords.h"
 #include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
@@ -58,6 +59,7 @@ constexpr const char* kAgreementPage =
     "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>沐柚用户协议</title></head>"
     "<body><h1>沐柚用户协议</h1><p>这是测试服务提供的协议页面。</p></body></html>\n";
 constexpr int kInternalErrorCode = 500;
+constexpr int kScriptedRefusalCode = 1;  // the "errorCode" of a refusal scripted for a path
 constexpr const char* kJson = "application/json; charset=utf-8";
 
 // The envelope of a refusal at the edge, by HTTP status: the status is its "errorCode".
@@ -171,9 +173,51 @@ std::string contentTypeOf(const std::string& name) {
     return "application/octet-stream";
 }
 
+// The IM service's store in the state's file, under the service's lock.
+class StateIMStore : public StandinIMStore {
+public:
+    StateIMStore(std::mutex& mutex, const std::unique_ptr<StandinState>& state) : mutex_(mutex), state_(state) {}
+    bool keepWaiting(const std::string& account, const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        return state_->keepImMessage(account, message);
+    }
+    std::optional<std::vector<std::string>> takeWaiting(const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        return state_->takeImMessages(account);
+    }
+    std::size_t waitingCount(const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        return state_->imMessageCount(account);
+    }
+    bool keepFile(const std::string& path, const std::string& bytes) override {
+        std::lock_guard lock(mutex_);
+        return state_->keepImFile(path, bytes);
+    }
+    std::optional<std::string> file(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        return state_->imFile(path);
+    }
+
+private:
+    std::mutex& mutex_;
+    const std::unique_ptr<StandinState>& state_;
+};
+
 }  // namespace
 
 fs::path StandinOptions::defaultSeedDir() { return platform::resourceFolder() / "standin"; }
+
+std::map<std::string, std::string> StandinOptions::defaultRefusedPaths() {
+    std::map<std::string, std::string> refused;
+    std::stringstream list(platform::Settings::string("StandinRefusedPaths"));
+    std::string entry;
+    while (std::getline(list, entry, ';')) {
+        const auto equals = entry.find('=');
+        if (equals == std::string::npos || equals == 0) continue;
+        refused[entry.substr(0, equals)] = entry.substr(equals + 1);
+    }
+    return refused;
+}
 
 std::string StandinOptions::defaultSmsCode() { return platform::Settings::string("StandinSmsCode", ""); }
 
@@ -210,9 +254,10 @@ struct StandinService::Impl {
     };
 
     StandinOptions options;
-    mutable std::mutex mutex;  // guards state and the hook
+    mutable std::mutex mutex;  // guards state, the hook and the scripted refusals
     std::unique_ptr<StandinState> state;
     json cities, industries, horoscopes, skillTags;
+    StandinState::TagNames tagNames;  // the standard tags' names by id, from skillTags
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
     OfferPictures offerPictures;                 // the rent-out form's uploads, served with the photos
@@ -231,7 +276,8 @@ struct StandinService::Impl {
 
     explicit Impl(StandinOptions opts)
         : options(std::move(opts)),
-          im(StandinIMOptions{.passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); }}),
+          im(StandinIMOptions{.passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); },
+                              .store = std::make_shared<StateIMStore>(mutex, state)}),
           server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
                               .maxBodyBytes = options.maxBodyBytes,
                               .maxConnections = options.maxConnections}) {
@@ -249,6 +295,7 @@ struct StandinService::Impl {
             {.path = "user/homepage", .required = {"from", "pageSize"}, .handler = &Impl::homePage},
             {.path = "user/findPwd", .required = {"phone", "phoneCode", "pwd"}, .handler = &Impl::findPwd},
             {.path = "user/updatePassword", .required = {"token", "oldPwd", "pwd"}, .handler = &Impl::updatePassword},
+            {.path = "user/updateUserInfoNoPhoto", .required = {"token", "nickname"}, .handler = &Impl::updateUserInfoNoPhoto},
             // Social grants (binding with a session token) and sign-ins.
             {.path = "QQGrant.do", .required = {"jsonObejct"}, .handler = &Impl::qqGrant},
             {.path = "wechatGrant.do", .required = {"jsonObejct"}, .handler = &Impl::wechatGrant},
@@ -267,6 +314,7 @@ struct StandinService::Impl {
             {.path = "setPayPwd.do", .required = {"token", "payPwd"}, .handler = &Impl::setPayPassword},
             {.path = "updatePayPwd.do", .required = {"token", "newPayPwd", "oldPaypwd"}, .handler = &Impl::changePayPassword},
             {.path = "getTradeNo.do", .required = {"token", "iosOrAd"}, .handler = &Impl::tradeNumber},
+            {.path = "UserWechartGetMoney.do", .required = {"token", "amount", "payPwd"}, .handler = &Impl::withdraw},
             {.path = "order/insertOrder", .required = {"token", "lenId", "jid"}, .handler = &Impl::insertOrder},
             {.path = "order/queryYueOrder", .required = {"token"}, .handler = &Impl::bookedOrders, .query = true},
             {.path = "order/queryZuOrder", .required = {"token"}, .handler = &Impl::ordersForMe, .query = true},
@@ -285,6 +333,9 @@ struct StandinService::Impl {
             // The rent-out form (standin/StandinRentout.h).
             {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
             {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
+            // The user's head and personal image (standin/StandinUserPictures.h).
+            {.path = "user/updatePersonHeardPhoto", .required = {"token"}, .handler = &Impl::updateUserPicture, .files = true},
+            {.path = "user/updatePersonalimage", .required = {"token"}, .handler = &Impl::updateUserPicture, .files = true},
             // The user's own offers (standin/StandinRecords.h).
             {.path = "letoneself/findletlist", .required = {"token"}, .handler = &Impl::findLetList},
             {.path = "letoneself/letdel", .required = {"token", "id"}, .handler = &Impl::deleteLet},
@@ -302,6 +353,15 @@ struct StandinService::Impl {
         if (!cities.is_array()) throw std::runtime_error("cities.json is not a list");
         if (!industries.is_object() || !horoscopes.is_object() || !skillTags.is_object()) {
             throw std::runtime_error("industries.json, horoscopes.json and skilltags.json must be objects");
+        }
+        for (const auto& [className, record] : skillTags.items()) {
+            if (!record.is_object()) continue;
+            for (const auto& tag : record.value("tagList", json::array())) {
+                if (tag.is_object() && tag.contains("_id") && tag["_id"].is_number_integer() && tag.contains("tag") &&
+                    tag["tag"].is_string()) {
+                    tagNames[tag["_id"].get<std::int64_t>()] = tag["tag"].get<std::string>();
+                }
+            }
         }
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(seed / "photos", ec)) {
@@ -413,6 +473,14 @@ struct StandinService::Impl {
         return accepted("密码修改成功");
     }
 
+    // The profile editor's save (StandinProfile.cpp); the reply's data is not read.
+    Answer updateUserInfoNoPhoto(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->updateProfile(field(fields, "token"), fields, options.clock());
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("保存成功");
+    }
+
     // --- Social grants and sign-ins: the account logic is StandinState's (StandinSocial.cpp);
     // access tokens must be ones this service's open platform issued for the open id. ---
 
@@ -505,10 +573,17 @@ struct StandinService::Impl {
         return outcome == Outcome::Ok ? accepted("成功", json{{"out_trade_no", number}}) : refused(outcome);
     }
 
+    Answer withdraw(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->withdrawToWeChat(field(fields, "token"), field(fields, "amount"),
+                                                     field(fields, "payPwd"), options.clock());
+        return outcome == Outcome::Ok ? accepted("提现成功") : refused(outcome);
+    }
+
     // --- Orders (StandinOrders.cpp); "endtime" follows the service's clock. ---
     Answer insertOrder(const Fields& fields) {
         std::lock_guard lock(mutex);
-        const auto outcome = state->insertOrder(field(fields, "token"), fields, options.clock());
+        const auto outcome = state->insertOrder(field(fields, "token"), fields, tagNames, options.clock());
         return outcome == Outcome::Ok ? accepted("预约成功") : refused(outcome);
     }
     Answer orderList(const Fields& fields, bool booker) {
@@ -612,6 +687,11 @@ struct StandinService::Impl {
         return peopleAnswer(std::move(kept));
     }
 
+    Answer updateUserPicture(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::updateUserPicture(*state, offerPictures, fields, options.clock(), photoUrl()));
+    }
+
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
     // engine's shape. What was sent is not kept. ---
     Answer templateFeedback(const Fields&) { return accepted("提交成功"); }
@@ -667,6 +747,11 @@ struct StandinService::Impl {
             response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
             return;
         }
+        if (const auto refusal = refusalOf(path)) {
+            StandinServer::noteOutcome(fmt::format("errorCode {} (scripted)", kScriptedRefusalCode));
+            response.set_content(envelope(kScriptedRefusalCode, *refusal, nullptr), kJson);
+            return;
+        }
         Fields fields(request.params.begin(), request.params.end());
         for (const auto& [name, part] : request.files) {
             if (part.filename.empty() || route->files) fields.emplace(name, part.content);
@@ -684,6 +769,14 @@ struct StandinService::Impl {
         const auto message = result.outcome == Outcome::Ok ? result.message : refusalText(result.outcome);
         response.set_content(envelope(errorCode(result.outcome), message, std::move(result.data)),
                              "application/json; charset=utf-8");
+    }
+
+    // The text a path is refused with while a refusal is scripted for it.
+    std::optional<std::string> refusalOf(const std::string& path) const {
+        std::lock_guard lock(mutex);
+        const auto it = options.refusedPaths.find(path);
+        if (it == options.refusedPaths.end()) return std::nullopt;
+        return it->second;
     }
 
     static Answer checkRequired(const Route& route, const Fields& fields) {
@@ -768,6 +861,10 @@ struct StandinService::Impl {
             }
             if (request.path == kSpecialSkillIcon) name = "class8.png";  // the tag chooser's own category
             if (const auto upload = offerPictures.find(name)) {
+                if (const auto thumbnail = form.empty() ? nullptr : thumbnails.thumbnail(name, *upload, form)) {
+                    response.set_content(*thumbnail, "image/jpeg");
+                    return;
+                }
                 response.set_content(*upload, contentTypeOf(name));
                 return;
             }
@@ -896,6 +993,15 @@ std::vector<ReceivedComplaint> StandinService::complaints() const {
 }
 
 std::filesystem::path StandinService::stateFile() const { return impl_->state->file(); }
+
+void StandinService::refusePath(const std::string& path, std::optional<std::string> message) {
+    std::lock_guard lock(impl_->mutex);
+    if (message) {
+        impl_->options.refusedPaths[path] = *message;
+    } else {
+        impl_->options.refusedPaths.erase(path);
+    }
+}
 
 void StandinService::setAccountCreatedHook(std::function<void(const AccountCreated&)> hook) {
     std::lock_guard lock(impl_->mutex);

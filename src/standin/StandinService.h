@@ -80,8 +80,13 @@ struct StandinOptions {
     std::chrono::milliseconds headerTimeLimit{10'000};
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
     std::size_t maxConnections = 64;
+    // Paths (relative to the base path) answered with a refusal, {"errorCode": 1, "errormsg":
+    // the text}, whatever is sent; defaults to the setting "StandinRefusedPaths", entries
+    // "path=text" separated by ";".
+    std::map<std::string, std::string> refusedPaths = defaultRefusedPaths();
 
     static std::filesystem::path defaultSeedDir();
+    static std::map<std::string, std::string> defaultRefusedPaths();
     static std::string defaultSmsCode();
     static platform::Duration defaultSessionLifetime();
 };
@@ -169,6 +174,9 @@ public:
 
     // The SQLite file that holds the state.
     std::filesystem::path stateFile() const;
+
+    // Refuses the path with the text from now on, or (none) answers it again.
+    void refusePath(const std::string& path, std::optional<std::string> message);
 
     // Replaces the hook of the options.
     void setAccountCreatedHook(std::function<void(const AccountCreated&)> hook);

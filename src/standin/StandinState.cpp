@@ -23,7 +23,7 @@ using platform::DatabaseRow;
 using platform::DatabaseValue;
 
 constexpr const char* kStateFile = "standin.db";
-constexpr std::int64_t kSchemaVersion = 3;
+constexpr std::int64_t kSchemaVersion = 4;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE accounts(
@@ -90,6 +90,20 @@ CREATE TABLE friendships(
 PRAGMA user_version = 3;
 )";
 
+// The IM service's messages that wait for an account's next login and its uploaded files
+// (standin/StandinIM.h), so that a restart of the service loses neither.
+constexpr const char* kImSchema = R"(
+CREATE TABLE IF NOT EXISTS im_waiting(
+    id INTEGER PRIMARY KEY,          -- the order they came in
+    account TEXT NOT NULL,           -- the receiver's IM id
+    message TEXT NOT NULL);          -- the message as it travels, JSON
+CREATE INDEX IF NOT EXISTS im_waiting_of_account ON im_waiting(account, id);
+CREATE TABLE IF NOT EXISTS im_files(
+    path TEXT PRIMARY KEY,           -- the remote path the service gave it
+    bytes BLOB NOT NULL);
+PRAGMA user_version = 4;
+)";
+
 // What a state of the first version lacks: the counts of wrong guesses.
 constexpr const char* kFromVersion1 = R"(
 ALTER TABLE codes ADD COLUMN wrong_tries INTEGER NOT NULL DEFAULT 0;
@@ -128,6 +142,8 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::OrderWrongSide, .code = 21, .text = "无权操作该约单"},
     {.outcome = Outcome::OrderWrongState, .code = 22, .text = "约单当前状态不能这样操作"},
     {.outcome = Outcome::BadOrder, .code = 23, .text = "预约信息不正确"},
+    {.outcome = Outcome::OfferMissing, .code = 24, .text = "对方暂未发布出租信息"},
+    {.outcome = Outcome::TagNotOffered, .code = 25, .text = "所选标签不在对方的出租信息中"},
     {.outcome = Outcome::NotText, .code = 400, .text = "参数含有无效字符"},
     {.outcome = Outcome::StoreFailed, .code = 500, .text = "服务器内部错误"},
     {.outcome = Outcome::UnknownPerson, .code = 15, .text = "用户不存在"},
@@ -136,6 +152,10 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::WrongPayPassword, .code = 31, .text = "支付密码错误"},
     {.outcome = Outcome::BadPayPassword, .code = 32, .text = "支付密码不能为空"},
     {.outcome = Outcome::TradeUnknown, .code = 33, .text = "交易不存在"},
+    {.outcome = Outcome::WeChatNotBound, .code = 34, .text = "请先绑定微信"},
+    {.outcome = Outcome::NoPayPassword, .code = 35, .text = "请先设置支付密码"},
+    {.outcome = Outcome::BadAmount, .code = 36, .text = "金额不正确"},
+    {.outcome = Outcome::BalanceTooLow, .code = 37, .text = "余额不足"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -291,7 +311,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     const auto version = state->rows("PRAGMA user_version").at(0).integer("user_version").value_or(0);
     if (version == 0) {
         state->createAndSeed(seed, seedPages);
-    } else if (version == 1 || version == 2) {
+    } else if (version >= 1 && version < kSchemaVersion) {
         state->upgrade(version, seedPages);
     } else if (version != kSchemaVersion) {
         throw std::runtime_error(fmt::format("{} is a state of another version ({})", state->file_.string(), version));
@@ -326,6 +346,7 @@ void StandinState::createAndSeed(const std::vector<Account>& seed, const json& s
     try {
         if (const auto error = db_->executeScript(kSchema)) throw std::runtime_error(error->message);
         if (const auto error = db_->executeScript(kPagesSchema)) throw std::runtime_error(error->message);
+        if (const auto error = db_->executeScript(kImSchema)) throw std::runtime_error(error->message);
         for (const auto& account : seed) insertRow(account);
         insertPages(seedPages);
         execute("COMMIT");
@@ -336,16 +357,19 @@ void StandinState::createAndSeed(const std::vector<Account>& seed, const json& s
     changedRecords_.clear();
 }
 
-// A state of an earlier version gets what it lacks; the people's pages are seeded for the
-// accounts it holds.
+// A state of an earlier version gets what it lacks; a state without people's pages gets them
+// seeded for the accounts it holds.
 void StandinState::upgrade(std::int64_t version, const json& seedPages) {
     execute("BEGIN IMMEDIATE");
     try {
         if (version == 1) {
             if (const auto error = db_->executeScript(kFromVersion1)) throw std::runtime_error(error->message);
         }
-        if (const auto error = db_->executeScript(kPagesSchema)) throw std::runtime_error(error->message);
-        insertPages(seedPages);
+        if (version <= 2) {
+            if (const auto error = db_->executeScript(kPagesSchema)) throw std::runtime_error(error->message);
+            insertPages(seedPages);
+        }
+        if (const auto error = db_->executeScript(kImSchema)) throw std::runtime_error(error->message);
         execute("COMMIT");
     } catch (...) {
         db_->execute("ROLLBACK");

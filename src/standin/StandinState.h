@@ -66,6 +66,8 @@ enum class Outcome {
     OrderWrongSide,    // the order is not the session's to move that way
     OrderWrongState,   // the order's state does not allow the move
     BadOrder,          // a booking of nobody, of oneself or without its date and time
+    OfferMissing,      // a booking of a person who offers no time
+    TagNotOffered,     // a booking for a tag the person's offer does not hold
     NotText,           // a field's name or value is not UTF-8 text
     StoreFailed,       // the change could not be stored and was undone
     UnknownPerson,     // no account of the id asked about
@@ -74,6 +76,10 @@ enum class Outcome {
     WrongPayPassword,  // the old pay password does not match
     BadPayPassword,    // an empty pay password
     TradeUnknown,      // no unpaid trade of that number
+    WeChatNotBound,    // a withdrawal to WeChat by an account without a bound WeChat
+    NoPayPassword,     // a withdrawal before a pay password is set
+    BadAmount,         // an amount that is not a whole number of fen above 0
+    BalanceTooLow,     // more than the balance
 };
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
@@ -152,6 +158,15 @@ public:
     Outcome socialSignIn(const std::string& recordKey, const std::string& openid, platform::WallTime now,
                          nlohmann::json* record);
 
+    // --- The profile (StandinProfile.cpp) ---
+    // Stores the profile fields the editor sends ("nickname", "age", "horoscope", "gender",
+    // "height", "vocation", "area", "introduction", "wechartAccount") into the session's
+    // account; fields not sent keep their values. Ages, sexes, industry and city ids are kept
+    // as integers (a text without a number as 0), the height as a number; the texts as sent.
+    // BadToken when no session holds the token.
+    Outcome updateProfile(const std::string& token, const std::multimap<std::string, std::string>& fields,
+                          platform::WallTime now);
+
     // --- Feedback and reports (StandinForms.cpp) ---
     // Keeps what the session's account sends; BadToken when no session holds the token.
     Outcome saveFeedback(const std::string& token, const std::string& title, const std::string& detail,
@@ -162,12 +177,17 @@ public:
     std::vector<ReceivedComplaint> complaints() const;
 
     // --- Orders (StandinOrders.cpp) ---
-    // A booking is made by the session's account for the booked user "jid" and offer "lenId";
-    // it starts pending and standing. Each side sees it until that side deletes it; an order is
-    // expired (its "endtime" 1) once its date and time have passed at `now`. The fields are the
-    // request's, by their names.
+    // A booking is made by the session's account for the booked user "jid" on that user's
+    // current offer "lenId" (another id: UnknownOffer; no offer: OfferMissing), for tags the
+    // offer holds ("skill", joined by ","; "可以租" or empty: none chosen; another tag:
+    // TagNotOffered). The offer's tags are the standard tags its "rentalrange" lists by id,
+    // named by `tagNames`, and its own tags ("skill"). A booking starts pending and standing.
+    // Each side sees it until that side deletes it; an order is expired (its "endtime" 1) once
+    // its date and time have passed at `now`. The fields are the request's, by their names.
     using OrderFields = std::multimap<std::string, std::string>;
-    Outcome insertOrder(const std::string& token, const OrderFields& fields, platform::WallTime now);
+    using TagNames = std::map<std::int64_t, std::string>;
+    Outcome insertOrder(const std::string& token, const OrderFields& fields, const TagNames& tagNames,
+                        platform::WallTime now);
     // The orders the session's account made (`booker`) or was booked for, newest first, each as
     // the list shows it; `from` and `pageSize` page the booker's list (none: all).
     Outcome ordersOf(const std::string& token, bool booker, std::int64_t from, std::optional<std::int64_t> pageSize,
@@ -202,6 +222,10 @@ public:
     std::optional<std::string> tradeOfPrepay(const std::string& prepay) const;
     // Pays a priced, unpaid trade: its account's balance grows by its fee, once.
     Outcome payTrade(const std::string& number);
+    // Pays `amount` fen (decimal text) out of the session's balance to its bound WeChat, checked
+    // against the pay password.
+    Outcome withdrawToWeChat(const std::string& token, const std::string& amount, const std::string& payPassword,
+                             platform::WallTime now);
     // --- People's pages: rent-out offers, photos, friendships (StandinOffers.cpp) ---
     // Keeps a new offer of the user: `fields` are the offer's client fields as sent ("price",
     // "starttime", "endtime", "rentalrange", "skill", "ask", "phone", "wechat", ...; an object).
@@ -219,16 +243,39 @@ public:
     std::vector<std::int64_t> friendsOf(std::int64_t userId) const;
     // The public record of an account (as a sign-in returns it, without "token"), or none.
     std::optional<nlohmann::json> recordOf(std::int64_t userId) const;
+    // Sets fields of the public record of the session's account (StandinUserPictures.cpp).
+    Outcome setRecordFields(const std::string& token, const nlohmann::json& fields, platform::WallTime now);
     // The account that holds an unexpired session of `token`, or none.
     std::optional<std::int64_t> sessionAccount(const std::string& token, platform::WallTime now) const;
+
+    // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
+    // Each answers false (and keeps nothing) when the change cannot be stored.
+    // Keeps `message` (its JSON text) for the account's next login, after those before it.
+    bool keepImMessage(const std::string& account, const std::string& message);
+    // Gives the account's waiting messages, oldest first, and forgets them; none when they
+    // cannot be read or forgotten (they stay then).
+    std::optional<std::vector<std::string>> takeImMessages(const std::string& account);
+    std::size_t imMessageCount(const std::string& account) const;
+    bool keepImFile(const std::string& path, const std::string& bytes);
+    std::optional<std::string> imFile(const std::string& path) const;
 
 private:
     StandinState() = default;
     void createOrderTable();
     void createWalletTables();
+    std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
     nlohmann::json orderAsSeen(const platform::DatabaseRow& order, bool booker, platform::WallTime now) const;
+    // The order a cancel or delete of the session's account names, on the side of "type" ("2"
+    // the booker, "1" the booked user): the order when the outcome is Ok, else the refusal.
+    struct SideOrder {
+        Outcome outcome = Outcome::Ok;
+        std::optional<platform::DatabaseRow> order;
+        bool byBooker = false;
+    };
+    SideOrder orderOfSide(const std::string& token, const std::string& type, const std::string& orderid,
+                          platform::WallTime now) const;
 
     // Runs `change` as one transaction: committed when it returns (whatever its outcome), rolled
     // back when it or the commit throws, which answers StoreFailed. The records it changed

@@ -37,6 +37,13 @@ std::int64_t balanceOf(const json& record) {
 
 void StandinState::createWalletTables() { db_->executeScript(kWalletTables); }
 
+std::optional<PasswordHash> StandinState::payPasswordOf(std::int64_t account) const {
+    const auto stored = rows("SELECT salt, hash, iterations FROM pay_passwords WHERE account = ?", {account});
+    if (stored.empty()) return std::nullopt;
+    return PasswordHash{stored[0].text("salt").value_or(""), stored[0].text("hash").value_or(""),
+                        static_cast<int>(stored[0].integer("iterations").value_or(0))};
+}
+
 Outcome StandinState::walletOf(const std::string& token, platform::WallTime now, json* data) {
     const auto account = findBySession(token, now);
     if (!account) return Outcome::BadToken;
@@ -54,9 +61,7 @@ Outcome StandinState::setPayPassword(const std::string& token, const std::string
     return transaction([&] {
         auto account = findBySession(token, now);
         if (!account) return Outcome::BadToken;
-        if (!rows("SELECT account FROM pay_passwords WHERE account = ?", {account->id()}).empty()) {
-            return Outcome::PayPasswordSet;
-        }
+        if (payPasswordOf(account->id())) return Outcome::PayPasswordSet;
         const PasswordHash hash = hashPassword(password);
         execute("INSERT INTO pay_passwords(account, salt, hash, iterations) VALUES(?, ?, ?, ?)",
                 {account->id(), hash.salt, hash.hash, std::int64_t{hash.iterations}});
@@ -72,11 +77,8 @@ Outcome StandinState::changePayPassword(const std::string& token, const std::str
     return transaction([&] {
         auto account = findBySession(token, now);
         if (!account) return Outcome::BadToken;
-        const auto stored = rows("SELECT salt, hash, iterations FROM pay_passwords WHERE account = ?", {account->id()});
-        if (!stored.empty()) {
-            const PasswordHash old{stored[0].text("salt").value_or(""), stored[0].text("hash").value_or(""),
-                                   static_cast<int>(stored[0].integer("iterations").value_or(0))};
-            if (!verifyPassword(oldPassword, old)) return Outcome::WrongPayPassword;
+        if (const auto old = payPasswordOf(account->id()); old && !verifyPassword(oldPassword, *old)) {
+            return Outcome::WrongPayPassword;
         }
         const PasswordHash hash = hashPassword(newPassword);
         execute("INSERT OR REPLACE INTO pay_passwords(account, salt, hash, iterations) VALUES(?, ?, ?, ?)",
@@ -122,6 +124,30 @@ Outcome StandinState::payTrade(const std::string& number) {
         if (!account) return Outcome::TradeUnknown;
         execute("UPDATE trades SET paid = 1 WHERE number = ?", {number});
         account->record["balance"] = balanceOf(account->record) + trade[0].integer("fee").value_or(0);
+        storeRecord(*account);
+        return Outcome::Ok;
+    });
+}
+
+Outcome StandinState::withdrawToWeChat(const std::string& token, const std::string& amount,
+                                       const std::string& payPassword, platform::WallTime now) {
+    return transaction([&] {
+        auto account = findBySession(token, now);
+        if (!account) return Outcome::BadToken;
+        const auto openid = account->record.find("wechatOpenid");
+        if (openid == account->record.end() || !openid->is_string() || openid->get<std::string>().empty()) {
+            return Outcome::WeChatNotBound;
+        }
+        const auto stored = payPasswordOf(account->id());
+        if (!stored) return Outcome::NoPayPassword;
+        if (!verifyPassword(payPassword, *stored)) return Outcome::WrongPayPassword;
+        if (amount.empty() || amount.size() > 12 || amount.find_first_not_of("0123456789") != std::string::npos) {
+            return Outcome::BadAmount;
+        }
+        const std::int64_t fen = std::stoll(amount);
+        if (fen <= 0) return Outcome::BadAmount;
+        if (fen > balanceOf(account->record)) return Outcome::BalanceTooLow;
+        account->record["balance"] = balanceOf(account->record) - fen;
         storeRecord(*account);
         return Outcome::Ok;
     });

@@ -34,17 +34,6 @@ struct LeafCollector : platform::XmlEvents {
     }
 };
 
-std::string escaped(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
-    }
-    return out;
-}
-
 bool signedRight(const Elements& elements, const std::string& key) {
     const auto sign = elements.find("sign");
     if (key.empty() || sign == elements.end()) return false;
@@ -70,7 +59,7 @@ std::string StandinWeChatPay::signedDocument(Elements elements, const std::strin
     elements.erase("sign");
     const std::string sign = platform::weChatPaySign({elements.begin(), elements.end()}, key);
     std::string xml = "<xml>\n";
-    for (const auto& [name, value] : elements) xml += "<" + name + ">" + escaped(value) + "</" + name + ">\n";
+    for (const auto& [name, value] : elements) xml += "<" + name + ">" + platform::escapedXmlText(value) + "</" + name + ">\n";
     return xml + "<sign>" + sign + "</sign>\n</xml>";
 }
 

@@ -13,21 +13,6 @@ namespace {
 
 std::string quotedPair(const std::string& key, const std::string& value) { return key + "=\"" + value + "\""; }
 
-// The key's characters but CR and LF, a line break after every `width` of them.
-std::string keyLines(const std::string& key, std::size_t width) {
-    std::string lines;
-    std::size_t inLine = 0;
-    for (char ch : key) {
-        if (ch == '\r' || ch == '\n') continue;
-        lines += ch;
-        if (++inLine == width) {
-            lines += '\n';
-            inLine = 0;
-        }
-    }
-    return lines;
-}
-
 }  // namespace
 
 std::string Order::description() const {
@@ -53,7 +38,7 @@ std::string Order::description() const {
 std::string RSADataSigner::urlEncodedString(const std::string& text) { return platform::http::percentEncode(text); }
 
 std::string RSADataSigner::formatPrivateKey(const std::string& key) {
-    return "-----BEGIN PRIVATE KEY-----\n" + keyLines(key, 79) + "\n-----END PRIVATE KEY-----";
+    return "-----BEGIN PRIVATE KEY-----\n" + platform::pemLines(key, 79) + "\n-----END PRIVATE KEY-----";
 }
 
 std::optional<std::string> RSADataSigner::signString(const std::string& text) const {
@@ -72,7 +57,7 @@ std::unique_ptr<DataSigner> CreateRSADataSigner(const std::string& privateKey) {
 }
 
 std::string RSADataVerifier::formatPublicKey(const std::string& key) {
-    return "-----BEGIN PUBLIC KEY-----\n" + keyLines(key, 76) + "\n-----END PUBLIC KEY-----\n";
+    return "-----BEGIN PUBLIC KEY-----\n" + platform::pemLines(key, 76) + "\n-----END PUBLIC KEY-----\n";
 }
 
 bool RSADataVerifier::verifyString(const std::string& text, const std::string& sign) const {

@@ -26,12 +26,6 @@ namespace {
 
 constexpr double kShortToast = 0.5, kCheckToast = 0.8;
 
-std::string jsonText(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "";
-    return value.dump();
-}
-
 // A rounded 44-high button of the accent colour with a white title.
 std::shared_ptr<platform::Button> filledButton(const std::string& title, const Rect& frame) {
     auto button = ViewFactory::styleButtonWithTitle(title, frame);
@@ -62,11 +56,6 @@ std::weak_ptr<Screen> weakSelf(Screen& screen) {
 }
 
 }  // namespace
-
-std::string refusalText(const StatusManager& status) {
-    const std::string text = status.errDesc.value_or("");
-    return text == "token错误" ? std::string("请重新登录") : text;
-}
 
 std::string balanceText(long long fen) {
     const float yuan = static_cast<float>(fen) / 100.0f;
@@ -112,11 +101,11 @@ void myWalletViewController::viewDidLoad() {
     view()->addSubview(rechargeBtn);
     withdrawBtn = std::make_shared<platform::Button>(Rect(20, 0, W - 40, 44));
     withdrawBtn->setTitle("提现");
-    withdrawBtn->setTitleColor(*colorWithHexString("#6CC3F0"));
+    withdrawBtn->setTitleColor(hexColor("#6CC3F0"));
     withdrawBtn->setBackgroundColor(Color::whiteColor());
     withdrawBtn->setCornerRadius(4);
     withdrawBtn->setBorderWidth(1);
-    withdrawBtn->setBorderColor(*colorWithHexString("#6CC3F0"));
+    withdrawBtn->setBorderColor(hexColor("#6CC3F0"));
     withdrawBtn->addTarget(weakSelf(*this), &myWalletViewController::withdraw, platform::ControlEventTouchUpInside);
     view()->addSubview(withdrawBtn);
 
@@ -152,8 +141,8 @@ void myWalletViewController::viewWillAppear(bool animated) {
                                                         : 0;
             screen->leftCount->setText(balanceText(fen));
             if (reply.is_object()) {
-                screen->unPayCount->setText(jsonText(reply.value("payCount", Json())));
-                screen->completeCount->setText(jsonText(reply.value("completCount", Json())));
+                screen->unPayCount->setText(CommonRequestService::fieldText(reply.value("payCount", Json())));
+                screen->completeCount->setText(CommonRequestService::fieldText(reply.value("completCount", Json())));
             }
         });
 }

@@ -19,8 +19,6 @@
 
 namespace muyou {
 
-// What a refusal shows: "请重新登录" for an expired session, else the reply's own words.
-std::string refusalText(const StatusManager& status);
 // "%.1f" of the balance in fen divided by 100 in single precision.
 std::string balanceText(long long fen);
 // Whether the device's model is one of the four older phones whose wallet buttons stand 40 apart.

@@ -23,21 +23,6 @@ namespace wechat = platform::kits::wechat;
 
 constexpr platform::Duration kUnifiedOrderTimeout{5.0};
 
-// "&", "<" and ">" as entities, so a value is one element's text whatever it holds.
-std::string escapedXml(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 const std::string* valueOf(const std::map<std::string, std::string>& dictionary, const std::string& key) {
     const auto it = dictionary.find(key);
     return it == dictionary.end() ? nullptr : &it->second;
@@ -130,7 +115,7 @@ std::string payRequsestHandler::createMd5Sign(const PayParameters& parameters) {
 std::string payRequsestHandler::genPackage(const PayParameters& parameters) {
     const std::string sign = createMd5Sign(parameters);
     std::string document = "<xml>\n";
-    for (const auto& [key, value] : parameters) document += fmt::format("<{0}>{1}</{0}>\n", key, escapedXml(value));
+    for (const auto& [key, value] : parameters) document += fmt::format("<{0}>{1}</{0}>\n", key, platform::escapedXmlText(value));
     document += fmt::format("<sign>{}</sign>\n</xml>", sign);
     return document;
 }

@@ -29,7 +29,7 @@ protected:
         tabBar().setSelectedIndex(3);
         auto pushed = std::make_shared<Screen>();
         pushed->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(pushed, true);
+        pushOnPersonalTab(pushed, true);
         ui.settle();
         screen = pushed.get();
     }
@@ -114,7 +114,7 @@ TEST_F(NewChangePasswordTest, aChangeOfSixOrTwelveKeepsTheRepetitionShowsTheMess
         EXPECT_EQ(defaults->find(password), std::string::npos);
 
         auto again = std::make_shared<newChangePasswordViewController>();
-        tabBar().personCenterNaVC->pushViewController(again, true);
+        pushOnPersonalTab(again, true);
         ui.settle();
         screen = again.get();
     }

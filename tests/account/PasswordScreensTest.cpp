@@ -173,7 +173,7 @@ protected:
         tabBar().setSelectedIndex(3);
         auto pushed = std::make_shared<NewChangePasswordViewController1>();
         pushed->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(pushed, true);
+        pushOnPersonalTab(pushed, true);
         ui.settle();
         screen = pushed.get();
     }

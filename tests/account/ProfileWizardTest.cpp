@@ -72,7 +72,7 @@ protected:
         } else {
             tabBar().setSelectedIndex(3);
             first->setHidesBottomBarWhenPushed(true);
-            tabBar().personCenterNaVC->pushViewController(first, true);
+            pushOnPersonalTab(first, true);
         }
         ui.settle();
         return *first;

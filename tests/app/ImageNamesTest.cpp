@@ -48,6 +48,7 @@ const std::vector<Site>& sites() {
         {{"iconArray", "=", "{"}, {}},
         {{"PictureSet", "<id:k>", "{"}, {}},                 // the guide's pages for one display size
         {{"placeholderImageName", "="}, {}},
+        {{"moreKeyButton", "("}, {1, 2}},                    // the chat's more panel: frame, image, highlighted, ...
         {{"return", "show", "("}, {1}},                      // the HUD with an icon
         {{"figureImageName", "<()>", "{", "return"}, {}},
         {{"reportRadioImageName", "<()>", "{", "return"}, {}},

@@ -1,8 +1,8 @@
 #pragma once
 // The chat screen on the shared IM client, signed in as "me" on the in-process service, talking
 // with "peer" (a second client of the same service): the screen is opened as the screens that
-// open a chat will open it (initWithChatter, name, delegate, pushed on a navigation stack whose
-// root is the presenter answering nicknames and head images).
+// open a chat will open it (initWithChatter, name, delegate, pushed on the app's navigation
+// stack, in the app's bar look, whose root is the presenter answering nicknames and head images).
 
 #include <chrono>
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppDelegate.h"
 #include "chat/ChatSendHelper.h"
 #include "chat/chatViewController.h"
 #include "platform/core/RunLoop.h"
@@ -20,6 +21,7 @@
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/screens/NavigationController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 namespace muyou::test {
 
@@ -68,8 +70,9 @@ protected:
         login(*peer, "peer", "pp");
         peer->addDelegate(peerEar);
         platform::Application::shared().becomeActive();
+        std::make_shared<AppDelegate>()->initAppearance();
         presenter = std::make_shared<ChatPresenter>();
-        nav = show(std::make_shared<platform::NavigationController>(presenter));
+        nav = show(std::make_shared<BaseNavigationViewController>(presenter));
     }
     void TearDown() override {
         if (chat) waitForChat();

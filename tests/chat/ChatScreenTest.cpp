@@ -1,6 +1,7 @@
 // The chat screen: time rows, pages of messages, sending, receiving, receipts and marks, driven
 // through the shared IM client on the in-process service.
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,17 @@ protected:
         return dynamic_cast<EMChatViewCell*>(chat->tableView().cellForRow(platform::IndexPath(0, int(row))));
     }
     std::size_t lastRow() const { return chat->dataSource().size() - 1; }
-    // Scrolls to the top and breaks the pull control's drop, as a pull far enough does.
+    // Pulls the list down from its top far enough to break the pull control's drop.
+    // The page is read once the finger is off, as on a phone where reading it takes longer than
+    // lifting the finger: the screen's worker waits until then.
     void pull(chatViewController& screen) {
-        ui.scrollToRow(screen.tableView(), platform::IndexPath(0, 0));
-        ui.settle();
-        screen.dragRefreshControlDidBeginRefreshing(screen.refreshControl());
+        const int before = screen.refreshControl().refreshCount();
+        std::promise<void> lifted;
+        screen.messageQueue().async([gate = lifted.get_future().share()] { gate.wait(); });
+        const bool pulled = ui.pullToRefresh(screen.tableView());
+        lifted.set_value();
+        ASSERT_TRUE(pulled);
+        EXPECT_EQ(screen.refreshControl().refreshCount(), before + 1) << "one pull, one page";
         waitForChat();
         ui.settle();
     }
@@ -147,7 +154,7 @@ TEST_F(ChatScreen, anEmptyConversationShowsNothingAndAPullOnlyEndsTheRefresh) {
     auto& screen = open();
     EXPECT_TRUE(screen.dataSource().empty());
     EXPECT_EQ(screen.tableView().numberOfRows(0), 0);
-    ui.pullToRefresh(screen.tableView());
+    pull(screen);
     EXPECT_FALSE(screen.refreshControl().isRefreshing());
     waitForChat();
     EXPECT_TRUE(screen.dataSource().empty());

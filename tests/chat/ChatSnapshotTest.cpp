@@ -41,6 +41,8 @@ protected:
 };
 
 TEST_F(ChatSnapshot, everyBubbleKindOnBothSides) {
+    // A fixed moment: the time row shows under the navigation bar.
+    loop().clock().setManualWallTime(platform::test::shanghai(2026, 5, 20, 15, 30));
     im().conversationForChatter("peer");
     const std::int64_t at = nowMillis() - 10 * 60 * 1000;
     int step = 0;

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppDelegate.h"
 #include "chat/LocationViewController.h"
 #include "platform/kits/MapView.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
+#include "ui/base/BaseNavigationViewController.h"
 
 using namespace muyou;
 using namespace platform::kits;
@@ -44,7 +46,9 @@ protected:
         UIFixture::SetUp();
         MapStandin::reset();
         chat = std::make_shared<ChatStandIn>();
-        nav = show(std::make_shared<platform::NavigationController>(chat));
+        // On the app's navigation stack, in the app's bar look.
+        std::make_shared<AppDelegate>()->initAppearance();
+        nav = show(std::make_shared<BaseNavigationViewController>(chat));
     }
     void TearDown() override {
         MapStandin::reset();

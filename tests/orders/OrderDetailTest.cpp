@@ -3,11 +3,19 @@
 // and description rows, cancelling, agreeing and refusing (done only on "errorCode" 0), and
 // calling the other party.
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "OrdersFixture.h"
+#include "home/HomeUserHeadView.h"
+#include "home/UserDetailsViewController.h"
+#include "home/UserHeaderImageView.h"
 #include "orders/OrderDetailCells.h"
+#include "platform/core/ResourceFolder.h"
 #include "platform/views/overlays/StatusHUD.h"
+#include "platform/views/web/WebImage.h"
 
 namespace muyou::test {
 namespace {
@@ -38,7 +46,7 @@ protected:
         detail->skill = "唱歌";
         detail->willing = "15000";
         detail->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(detail, false);
+        pushOnPersonalTab(detail, false);
         ui.settle();
         return detail;
     }
@@ -85,7 +93,7 @@ protected:
         detail->setHidesBottomBarWhenPushed(true);
         tabBar().personCenterNaVC->popToRootViewController(false);
         ui.settle();
-        tabBar().personCenterNaVC->pushViewController(detail, false);
+        pushOnPersonalTab(detail, false);
         ui.settle();
         // Before the detail's reply: the sender is the user the list handed in.
         ui.scrollToText(c.button);
@@ -114,6 +122,14 @@ protected:
         finishRequests();
         ui.advance(2);
         ui.settle();
+    }
+    // Serves a picture of the stand-in's seeds at "photos/NAME" and gives its address.
+    std::string servePhoto(const std::string& name) {
+        std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        api.route("photos/" + name, platform::test::Reply::text(bytes.str(), "image/jpeg"));
+        return api.baseUrl() + "photos/" + name;
     }
     std::vector<std::string> footerTitles(AboutSingleViewController& detail) {
         std::vector<std::string> titles;
@@ -281,6 +297,122 @@ TEST_F(OrderDetail, contactOnlyOnMyOrderOnceItIsNotPendingAndItDialsThePhone) {
     ui.settle();
     EXPECT_EQ(std::vector<std::string>(opened().begin() + before, opened().end()),
               std::vector<std::string>{"tel:13800000001"});
+}
+
+TEST_F(OrderDetail, viewingDetailsOpensTheOtherPartysPageAndComingBackReloadsTheOrder) {
+    struct Case {
+        const char* name;
+        bool judge;
+        platform::test::Reply reply;
+        const char* person;
+    };
+    const Case cases[] = {
+        {"my order: the person the reply names", true, detailReply(R"("useid":44)"), "44"},
+        {"an order placed with me: the person the reply names", false, detailReply(R"("useid":44)"), "44"},
+        {"no reply yet: the person the list handed in", true, refused("网络繁忙"), "31"},
+    };
+    api.route("user/queryUserInfoByUser", accepted(R"({"user":{"_id":44,"nickname":"阿杰"},"photos":[]})"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* path = c.judge ? "order/queryYueOrderDetail" : "order/queryZuOrderDetail";
+        api.route(path, c.reply);
+        auto detail = openFromList(c.judge, "1", "31");
+        finishRequests();
+        ui.advance(1.5);  // past the toast of a refused load
+        const auto loads = api.requestsTo(path).size();
+        auto* button = ui.findByAccessibilityLabel("查看详情");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(ui.tap(*button));
+        ASSERT_TRUE(ui.settle());
+        finishRequests();
+        auto* details = ui.top<UserDetailsViewController>();
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->userId(), c.person);
+        EXPECT_EQ(api.last("user/queryUserInfoByUser").field("personId"), c.person);
+        EXPECT_EQ(details->headView().nameLable->text(), "阿杰");
+        EXPECT_TRUE(ui.shows("返回")) << "the details page goes back with \"返回\"";
+
+        // Coming back shows the detail again, loaded anew.
+        ASSERT_TRUE(ui.tapBack());
+        ASSERT_TRUE(ui.settle());
+        finishRequests();
+        EXPECT_EQ(ui.top<AboutSingleViewController>(), detail.get());
+        EXPECT_EQ(api.requestsTo(path).size(), loads + 1);
+        ui.advance(1.5);
+        tabBar().personCenterNaVC->popViewController(false);
+        ui.settle();
+    }
+}
+
+TEST_F(OrderDetail, theHeadShowsTheOtherPartyInThePeoplePagesHeadView) {
+    struct Case {
+        const char* name;
+        const char* extra;
+        bool verified;
+    };
+    const Case cases[] = {
+        {"a verified person", R"("type":2)", true},
+        {"an unverified person", R"("type":0)", false},
+    };
+    api.route("order/queryZuOrderDetail", detailReply());  // a verified person first
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.route("order/queryYueOrderDetail", detailReply(c.extra));
+        auto detail = openFromList(true, "1");
+        finishRequests();
+        HomeUserHeadView& head = *detail->headView();
+        EXPECT_EQ(detail->tableView()->tableHeaderView().get(), &head);
+        EXPECT_EQ(head.frame().height(), 130);
+        EXPECT_EQ(head.nameLable->text(), "小柚");
+        EXPECT_EQ(head.ageLable->text(), "23");
+        EXPECT_EQ(head.numberLable->text(), "沐柚号:8001");
+        EXPECT_EQ(head.friendLabel->text(), "好友数:4");
+        ASSERT_NE(head.sexImg->image(), nullptr);
+        EXPECT_EQ(head.sexImg->image()->name(), "男--1");
+        EXPECT_EQ(head.addressLable->text(), "北京市");
+        EXPECT_NEAR(head.addressLable->frame().maxX(), head.frame().width() - 10, 1e-9);
+        EXPECT_EQ(head.statusLabel->superview() != nullptr, c.verified);
+        if (c.verified) {
+            EXPECT_EQ(head.statusLabel->text(), "身份已认证");
+            EXPECT_GT(head.friendImg->frame().origin.x, head.statusLabel->frame().maxX());
+        } else {
+            // The friend count moves to the line's start.
+            EXPECT_EQ(head.friendImg->frame(), head.statusImg->frame());
+            EXPECT_EQ(head.friendLabel->frame(), head.statusLabel->frame());
+        }
+        tabBar().personCenterNaVC->popViewController(false);
+        ui.settle();
+    }
+}
+
+TEST_F(OrderDetail, theHeadImageOpensTheFullScreenViewerFromItsPlace) {
+    api.route("order/queryYueOrderDetail", detailReply(R"("headPhotoUrl":")" + servePhoto("user3.jpg") + "\""));
+    auto detail = openFromList(true, "1");
+    finishRequests();
+    auto& headImage = *detail->headView()->imageView;
+    ASSERT_TRUE(waitFor([&] { return !platform::isLoadingImage(headImage) && headImage.image(); }));
+    ASSERT_TRUE(ui.tap(headImage));
+    ui.advance(UserHeaderImageView::kAnimation);
+    auto viewer = UserHeaderImageView::shared();
+    ASSERT_EQ(viewer->headImgView().window(), platform::Application::shared().keyWindow());
+    EXPECT_EQ(viewer->headImgView().image(), headImage.image());  // the picture shown in the head
+    // From the head image's place in the window, under the 64-point bar.
+    const platform::Rect place = headImage.convertRectTo(headImage.bounds(), nullptr);
+    EXPECT_EQ(viewer->lastRect(), place);
+    EXPECT_NEAR(place.origin.y, 74, 1e-9);
+    ASSERT_TRUE(ui.tap(viewer->menuView()));  // the dimmed area closes it
+    ui.advance(UserHeaderImageView::kAnimation);
+    EXPECT_EQ(viewer->headImgView().window(), nullptr);
+}
+
+TEST_F(OrderDetail, theHeadImageOpensNothingBeforeAPictureIsShown) {
+    api.route("order/queryYueOrderDetail", detailReply());  // no head image
+    auto detail = openFromList(true, "1");
+    finishRequests();
+    ASSERT_EQ(detail->headView()->imageView->image(), nullptr);
+    ASSERT_TRUE(ui.tap(*detail->headView()->imageView));
+    ui.advance(UserHeaderImageView::kAnimation);
+    EXPECT_NE(UserHeaderImageView::shared()->headImgView().window(), platform::Application::shared().keyWindow());
 }
 
 TEST_F(OrderDetail, cancellingAsksThenPopsOnlyWhenTheServiceCancelled) {

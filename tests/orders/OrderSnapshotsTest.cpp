@@ -1,11 +1,17 @@
 // Reference pictures (375 x 667) of the booking form with its date card, each list with a row in
 // every state, and the detail of both kinds.
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "OrdersFixture.h"
+#include "home/HomeUserHeadView.h"
 #include "orders/HomeAppointmentViewController.h"
 #include "platform/core/DateSettings.h"
+#include "platform/core/ResourceFolder.h"
+#include "platform/views/web/WebImage.h"
 
 namespace muyou::test {
 namespace {
@@ -47,8 +53,14 @@ TEST_F(OrderSnapshots, theRentListWithItsPendingRow) {
 }
 
 TEST_F(OrderSnapshots, theDetailOfBothKinds) {
+    // The other party's head image, served as the stand-in serves its seeded photos.
+    std::ifstream photo(platform::resourceFolder() / "standin" / "photos" / "user2.jpg", std::ios::binary);
+    std::stringstream bytes;
+    bytes << photo.rdbuf();
+    api.route("photos/user2.jpg", platform::test::Reply::text(bytes.str(), "image/jpeg"));
     const auto reply = accepted(
-        R"({"user":{"headPhotoUrl":"","nickname":"小柚","age":23,"phone":13800000001,"gender":1,"mivuid":8001,)"
+        R"({"user":{"headPhotoUrl":")" + api.baseUrl() + R"(photos/user2.jpg","nickname":"小柚","age":23,)"
+        R"("phone":13800000001,"gender":1,"mivuid":8001,)"
         R"("reservationdate":"2026-12-20","reservationtime":"18:30","area":110100,"wechartAccount":"wx_xiaoyou",)"
         R"("willing":15000,"reservation":"西湖音乐喷泉","ask":"一起去唱歌，顺便吃个晚饭。","skill":"唱歌,跑步",)"
         R"("friendCount":4,"useid":31,"orderid":9,"canceled":0,"type":2}})");
@@ -60,9 +72,11 @@ TEST_F(OrderSnapshots, theDetailOfBothKinds) {
         detail->orderid = "9";
         detail->status = judge ? "1" : "0";
         detail->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(detail, false);
+        pushOnPersonalTab(detail, false);
         ui.settle();
         finishRequests();
+        auto& head = *detail->headView()->imageView;
+        ASSERT_TRUE(waitFor([&] { return !platform::isLoadingImage(head) && head.image(); }));
         ui.settle();
         EXPECT_TRUE(ui.matchesReference(judge ? "orders-detail-appointment" : "orders-detail-rent"));
         tabBar().personCenterNaVC->popViewController(false);
@@ -78,7 +92,7 @@ TEST_F(OrderSnapshots, theBookingFormWithItsDateCard) {
     form->setPrice("150");
     form->setSelectLabelArray({"唱歌", "跑步", "看电影"});
     form->setHidesBottomBarWhenPushed(true);
-    tabBar().personCenterNaVC->pushViewController(form, true);
+    pushOnPersonalTab(form, true);
     ui.settle();
     EXPECT_TRUE(ui.matchesReference("orders-booking"));
     ui.tapRow(*form->tableView(), platform::IndexPath{0, 0});

@@ -1,11 +1,16 @@
-// Two people book, answer, call, cancel and delete one order end to end against the stand-in,
-// each on a device (home folder) of their own.
+// Two seeded people book, answer, call, cancel and delete one order end to end against the
+// stand-in, each on a device (home folder) of their own: the booking goes from the home list to
+// the person's page and its "我要预约".
 
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
 #include "OrdersFixture.h"
+#include "home/HomeUserHeadView.h"
+#include "home/HomeViewController1.h"
+#include "home/HomeViewModel.h"
+#include "home/UserViewController.h"
 #include "orders/HomeAppointmentViewController.h"
 #include "standin/StandinService.h"
 
@@ -15,8 +20,9 @@ namespace {
 using platform::IndexPath;
 
 struct Person {
-    std::string phone, token;
+    std::string phone;
     std::int64_t id = 0;
+    platform::Json record;  // as the sign-in answered it, with the token
 };
 
 class OrdersAgainstStandin : public AppFixture {
@@ -28,38 +34,57 @@ protected:
             std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()));
         useStandin();
         launch();
-        booker = signUp("13912340001");
-        booked = signUp("13912340002");
+        booker = signIn("13800000001");  // 小柚
+        booked = signIn("13900000006");  // 小满, who offers time
     }
     void TearDown() override {
         platform::http::Client::shared().cancelAll();
         AppFixture::TearDown();
     }
 
-    Person signUp(const std::string& phone) {
+    // A seeded person, given a password through the reset and signed in at the stand-in.
+    Person signIn(const std::string& phone) {
         auto& standin = *standinService();
         httplib::Client client("127.0.0.1", standin.port());
-        client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", phone}, {"isSingn", "1"}});
+        client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", phone}, {"isSingn", "0"}});
         const auto code = standin.issuedCodes().at(phone).code;
-        client.Post("/muyou/user/signup", httplib::Params{{"phone", phone}, {"pwd", "secret1"}, {"phoneCode", code}});
+        client.Post("/muyou/user/findPwd", httplib::Params{{"phone", phone}, {"pwd", "secret1"}, {"phoneCode", code}});
         const auto login = client.Post("/muyou/user/login", httplib::Params{{"phone", phone}, {"pwd", "secret1"}});
-        const auto user = platform::Json::parse(login->body)["data"];
-        return {.phone = phone, .token = user["token"].get<std::string>(), .id = user["_id"].get<std::int64_t>()};
+        auto user = platform::Json::parse(login->body)["data"];
+        return {.phone = phone, .id = user["_id"].get<std::int64_t>(), .record = user};
     }
     // A device of the person's own, signed in, on the fourth tab.
     void onDeviceOf(const Person& person) {
         relaunch(true);
-        UserPersonalInfo::instance()->token = person.token;
-        UserPersonalInfo::instance()->_id = person.id;
-        UserPersonalInfo::instance()->phone = std::stod(person.phone);
+        UserPersonalInfo::instance()->setValuesForKeysWithDictionary(person.record);
         tabBar().setSelectedIndex(3);
         ui.settle();
+    }
+    // Lets the requests of a screen and the ones their replies start end, frame by frame.
+    void finishPage() {
+        for (double passed = 0; passed < 1.0; passed += 1.0 / 60) {
+            ASSERT_TRUE(waitForRequests());
+            advance(1.0 / 60);
+        }
+        ASSERT_TRUE(ui.settle());
+    }
+    // Taps the home list's row of the person and lets the page load.
+    UserViewController* openPerson(std::int64_t id) {
+        const auto& rows = tabBar().homeVC->dataSource();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (HomeViewModel::integer(rows[i]->ID) != id) continue;
+            EXPECT_TRUE(ui.tapRow(*tabBar().homeVC->mainTableView(), {0, static_cast<int>(i)}));
+            finishPage();
+            return ui.top<UserViewController>();
+        }
+        ADD_FAILURE() << "person " << id << " is not in the home list";
+        return nullptr;
     }
     template <class List>
     std::shared_ptr<List> openList() {
         auto list = std::make_shared<List>();
         list->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(list, true);
+        pushOnPersonalTab(list, true);
         ui.settle();
         finishRequests();
         return list;
@@ -72,24 +97,27 @@ protected:
 };
 
 TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
-    // The booker books the booked user's offer with two tags.
+    // The booker finds the booked user in the home list, opens the page and books the offer
+    // with two of its tags.
     onDeviceOf(booker);
-    auto form = std::make_shared<HomeAppointmentViewController>();
-    form->setUserId(std::to_string(booked.id));
-    form->set_id("5");
-    form->setPrice("150");
-    form->setSelectLabelArray({"唱歌", "跑步", "看电影"});
-    form->setHidesBottomBarWhenPushed(true);
-    tabBar().personCenterNaVC->pushViewController(form, true);
-    ui.settle();
+    ASSERT_TRUE(ui.tapTab(0));
+    finishPage();
+    auto* page = openPerson(booked.id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(ui.tap("我要预约"));
+    ASSERT_TRUE(ui.settle());
+    auto* form = ui.top<HomeAppointmentViewController>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->selectLabelArray(), (std::vector<std::string>{"跑步", "看电影", "拍照"}));
     ui.scrollToRow(*form->tableView(), IndexPath{1, 0});
-    ui.tap(ui.within(*form->tagCell()).find("跑步"));
-    ui.tap(ui.within(*form->tagCell()).find("唱歌"));
+    ASSERT_TRUE(ui.tap(ui.within(*form->tagCell()).find("看电影")));
+    ASSERT_TRUE(ui.tap(ui.within(*form->tagCell()).find("跑步")));
     ui.scrollToText("确认预约");
-    ui.tap("确认预约");
+    ASSERT_TRUE(ui.tap("确认预约"));
     finishRequests();
     EXPECT_EQ(ui.huds(), std::vector<std::string>{"预约成功"});
     ui.settle();
+    EXPECT_EQ(ui.top<HomeViewController1>(), tabBar().homeVC.get());  // back at the root
 
     // The booked user finds it pending and agrees from the row.
     onDeviceOf(booked);
@@ -97,7 +125,7 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     ui.tap("待确认");
     ASSERT_EQ(rent->shownOrders().size(), 1u);
     const auto orderid = textOf(rent->shownOrders()[0].orderid);
-    EXPECT_EQ(row(*rent, 0).iconLabel().text(), "跑步,唱歌  150/小时");
+    EXPECT_EQ(row(*rent, 0).iconLabel().text(), "看电影,跑步  60/小时");
     const auto& pending = rent->shownOrders()[0];
     ASSERT_FALSE(row(*rent, 0).agrdeButton()->isHidden())
         << dateAndTimeText(pending) << " endtime " << textOf(pending.endtime) << " canceled " << textOf(pending.canceled);
@@ -121,6 +149,7 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     ASSERT_EQ(detail->rowValues().size(), 6u);
     EXPECT_EQ(detail->rowValues()[3], booked.phone);
     EXPECT_EQ(detail->rowValues()[4], "未填");  // no WeChat account on record
+    EXPECT_EQ(detail->headView()->nameLable->text(), "小满");
     ui.tap(*ui.findByAccessibilityLabel("联系方式"));
     ui.settle();
     const auto before = platform::Application::shared().openedURLs().size();

@@ -47,7 +47,7 @@ protected:
     std::shared_ptr<List> openList() {
         auto list = std::make_shared<List>();
         list->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(list, true);
+        pushOnPersonalTab(list, true);
         ui.settle();
         finishRequests();
         return list;

@@ -1,6 +1,7 @@
 // The rent-out form end to end against the stand-in service: a seeded user signs in, picks an
 // image, two catalogue tags and one of their own, a price and a window, and publishes; the home
-// list shows them in their city, and the service answers the offer to another client.
+// list shows them in their city, the service answers the offer to another client, and another
+// user's app shows it on the publisher's page.
 
 #include <httplib.h>
 
@@ -9,6 +10,7 @@
 
 #include "RentFormFixture.h"
 #include "home/HomeViewController1.h"
+#include "home/UserViewController.h"
 #include "platform/views/lists/CollectionViewLayout.h"
 #include "platform/views/pickers/PickerView.h"
 #include "rentout/CustomTagsView.h"
@@ -43,16 +45,16 @@ protected:
         if (!reply) return json();
         return json::parse(reply->body, nullptr, false);
     }
-    // Gives the seeded account a password through the service's own reset.
-    void setPassword() {
-        post("user/getphonecode", {{"phone", kSeededPhone}});
-        const auto code = standinService()->issuedCodes().at(kSeededPhone).code;
-        ASSERT_EQ(post("user/findPwd", {{"phone", kSeededPhone}, {"phoneCode", code}, {"pwd", kRentPassword}})["errorCode"], 0);
+    // Gives a seeded account a password through the service's own reset.
+    void setPassword(const std::string& phone = kSeededPhone) {
+        post("user/getphonecode", {{"phone", phone}});
+        const auto code = standinService()->issuedCodes().at(phone).code;
+        ASSERT_EQ(post("user/findPwd", {{"phone", phone}, {"phoneCode", code}, {"pwd", kRentPassword}})["errorCode"], 0);
     }
-    void signIn() {
+    void signIn(const std::string& phone = kSeededPhone) {
         ASSERT_TRUE(ui.tapTab("我的"));
         ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号码"), kSeededPhone));
+        ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号码"), phone));
         ASSERT_TRUE(ui.typeInto(ui.find("请输入6-12位密码"), kRentPassword));
         ASSERT_TRUE(ui.tap("登录"));
         finishRequests();
@@ -73,62 +75,71 @@ protected:
         ASSERT_TRUE(ui.tap(*header));
         ASSERT_TRUE(ui.settle());
     }
+
+    // Signs the seeded user in and publishes an offer as a person would: a camera picture, the
+    // catalogue tags "跑步" and "游泳" and the own tag "遛狗", 120 an hour from 09:00 to 21:00.
+    // Leaves the uploaded picture's URL in `picture`.
+    void publishOffer(std::string& picture) {
+        setPassword();
+        platform::mediaScript().cameraPhoto = platform::Image::solid(platform::Color::rgb(90, 160, 220), {1000, 800});
+        launch();
+        finishRequests();
+        signIn();
+        ASSERT_TRUE(ui.tapTab("我要出租"));
+        ASSERT_TRUE(ui.settle());
+        auto& table = *form().mainTableView;
+
+        // The image, through the camera and the upload.
+        ASSERT_TRUE(ui.tapRow(table, IndexPath{0, 0}));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.tapAlertButton("拍照"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.takePhoto());
+        finishRequests();
+        picture = form().saveDic.value("personalimages", "");
+        ASSERT_TRUE(picture.find("/standin/photos/offer-1-") != std::string::npos) << picture;
+
+        // Two catalogue tags and one of the user's own.
+        ASSERT_TRUE(ui.tapRow(table, IndexPath{1, 0}));
+        finishRequests();
+        ASSERT_TRUE(ui.top<RequirementSkillController>());
+        tapHeader("运动健身");
+        ASSERT_TRUE(ui.tap("跑步"));
+        ASSERT_TRUE(ui.tap("游泳"));
+        tapHeader("特殊技能");
+        auto* special = dynamic_cast<RequirementSpecialCell*>(
+            ui.scrollToItem(chooser().mainCollectionView(), IndexPath{int(chooser().dataSource.size()) - 1, 0}));
+        ASSERT_TRUE(special);
+        auto& view = special->mySkillFooterView();
+        ASSERT_TRUE(ui.replaceText(*view.textField(), "遛狗"));
+        ASSERT_TRUE(ui.tap(*dynamic_cast<RequirementSpecialHeaderView*>(view.textField()->superview())->addButton));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_EQ(chooser().confirmBtn().currentTitle(), "确定(3/3)");
+        ASSERT_TRUE(ui.tap(chooser().confirmBtn()));
+        ASSERT_TRUE(ui.settle());
+
+        // The price and the window 09:00-21:00.
+        auto* price = dynamic_cast<RequirementSkillPublishTextfieldCell*>(ui.scrollToRow(table, IndexPath{1, 1}));
+        ASSERT_TRUE(price);
+        ASSERT_TRUE(ui.replaceText(*price->textField, "120"));
+        form().view()->endEditing(true);
+        ASSERT_TRUE(ui.tapRow(table, IndexPath{1, 2}));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.spinPicker(form().timePickerView->mainPickerView(), 0, 18));
+        ASSERT_TRUE(ui.spinPicker(form().timePickerView->mainPickerView(), 1, 42));
+        ASSERT_TRUE(ui.within(*form().timePickerView).tap("确定"));
+        ASSERT_TRUE(ui.settle());
+
+        ASSERT_TRUE(ui.scrollToText("发布"));
+        ASSERT_TRUE(ui.tap("发布"));
+        finishRequests(1.5);
+    }
 };
 
 TEST_F(RentAgainstStandin, aPublishedOfferReachesTheHomeListAndTheService) {
-    setPassword();
-    platform::mediaScript().cameraPhoto = platform::Image::solid(platform::Color::rgb(90, 160, 220), {1000, 800});
-    launch();
-    finishRequests();
-    signIn();
-    ASSERT_TRUE(ui.tapTab("我要出租"));
-    ASSERT_TRUE(ui.settle());
-    auto& table = *form().mainTableView;
-
-    // The image, through the camera and the upload.
-    ASSERT_TRUE(ui.tapRow(table, IndexPath{0, 0}));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapAlertButton("拍照"));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.takePhoto());
-    finishRequests();
-    const std::string picture = form().saveDic.value("personalimages", "");
-    ASSERT_TRUE(picture.find("/standin/photos/offer-1-") != std::string::npos) << picture;
-
-    // Two catalogue tags and one of the user's own.
-    ASSERT_TRUE(ui.tapRow(table, IndexPath{1, 0}));
-    finishRequests();
-    ASSERT_TRUE(ui.top<RequirementSkillController>());
-    tapHeader("运动健身");
-    ASSERT_TRUE(ui.tap("跑步"));
-    ASSERT_TRUE(ui.tap("游泳"));
-    tapHeader("特殊技能");
-    auto* special = dynamic_cast<RequirementSpecialCell*>(
-        ui.scrollToItem(chooser().mainCollectionView(), IndexPath{int(chooser().dataSource.size()) - 1, 0}));
-    ASSERT_TRUE(special);
-    auto& view = special->mySkillFooterView();
-    ASSERT_TRUE(ui.replaceText(*view.textField(), "遛狗"));
-    ASSERT_TRUE(ui.tap(*dynamic_cast<RequirementSpecialHeaderView*>(view.textField()->superview())->addButton));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_EQ(chooser().confirmBtn().currentTitle(), "确定(3/3)");
-    ASSERT_TRUE(ui.tap(chooser().confirmBtn()));
-    ASSERT_TRUE(ui.settle());
-
-    // The price and the window 09:00-21:00.
-    auto* price = dynamic_cast<RequirementSkillPublishTextfieldCell*>(ui.scrollToRow(table, IndexPath{1, 1}));
-    ASSERT_TRUE(price);
-    ASSERT_TRUE(ui.replaceText(*price->textField, "120"));
-    form().view()->endEditing(true);
-    ASSERT_TRUE(ui.tapRow(table, IndexPath{1, 2}));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.spinPicker(form().timePickerView->mainPickerView(), 0, 18));
-    ASSERT_TRUE(ui.spinPicker(form().timePickerView->mainPickerView(), 1, 42));
-    ASSERT_TRUE(ui.within(*form().timePickerView).tap("确定"));
-    ASSERT_TRUE(ui.settle());
-
-    ASSERT_TRUE(ui.scrollToText("发布"));
-    ASSERT_TRUE(ui.tap("发布"));
-    finishRequests(1.5);
+    std::string picture;
+    publishOffer(picture);
+    if (HasFatalFailure()) return;
 
     // The home tab, reloaded in the user's own city, lists the user.
     ASSERT_EQ(tabBar().selectedIndex(), 0u);
@@ -155,6 +166,47 @@ TEST_F(RentAgainstStandin, aPublishedOfferReachesTheHomeListAndTheService) {
     EXPECT_EQ(offer["skill"], "遛狗");
     EXPECT_EQ(offer["personalimages"], picture);
     EXPECT_FALSE(offer.contains("token"));
+}
+
+// A second device signed in as user 2 finds the publisher in its home list and opens their page.
+TEST_F(RentAgainstStandin, anotherUserSeesThePublishedOfferOnThePublishersPage) {
+    std::string picture;
+    publishOffer(picture);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(tabBar().selectedIndex(), 0u);
+
+    setPassword("13800000002");
+    relaunch(true);
+    finishRequests();
+    signIn("13800000002");
+    ASSERT_EQ(UserPersonalInfo::instance()->_id, 2);
+    ASSERT_TRUE(ui.tapTab(0));
+    finishRequests();
+
+    auto& home = *tabBar().homeVC;
+    const auto& rows = home.dataSource();
+    std::optional<int> publisher;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (HomeViewModel::integer(rows[i]->ID) == 1) publisher = int(i);
+    }
+    ASSERT_TRUE(publisher) << "the publisher is not in the other user's home list";
+    ASSERT_TRUE(ui.tapRow(*home.mainTableView(), IndexPath{0, *publisher}));
+    finishRequests(1.0);
+    auto* page = ui.top<UserViewController>();
+    ASSERT_TRUE(page);
+
+    // What the page shows, found on screen as a person reads it.
+    for (const char* text : {"120元/小时", "09:00-21:00", "跑步", "游泳", "遛狗"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(ui.scrollToText(text));
+    }
+    EXPECT_EQ(page->tagNames(), (std::vector<std::string>{"跑步", "游泳", "遛狗"}));
+    ASSERT_TRUE(page->rowValues());
+    EXPECT_EQ((*page->rowValues())[0], "120元/小时");
+    EXPECT_EQ((*page->rowValues())[1], "09:00-21:00");
+    // User 2 is among user 1's seeded friends: the booking is the one button.
+    ASSERT_EQ(page->bottomButtons().size(), 1u);
+    EXPECT_EQ(page->bottomButtons()[0]->currentTitle(), "我要预约");
 }
 
 }  // namespace

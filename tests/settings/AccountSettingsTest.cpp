@@ -82,7 +82,7 @@ protected:
     SettingViewController1& open() {
         auto screen = std::make_shared<SettingViewController1>();
         screen->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(screen, true);
+        pushOnPersonalTab(screen, true);
         ui.settle();
         return *screen;
     }

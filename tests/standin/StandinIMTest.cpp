@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/testing/StandinProgram.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMStore.h"
@@ -262,82 +257,25 @@ TEST_F(StandinIMTest, theAppsClientSpeaksToTheStandinWhenTheSettingNamesIt) {
 
 // --- Through a separately started muyou-standin ---
 
-fs::path standinProgram() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "muyou-standin";
-}
-
-// A muyou-standin of its own, stopped with the test.
-class StandinProcess {
-public:
-    explicit StandinProcess(const std::vector<std::string>& env) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        const auto path = standinProgram().string();
-        std::vector<std::string> args = {path, "--port", "0"};
-        pid_ = fork();
-        if (pid_ == 0) {
-            for (const auto& variable : env) putenv(const_cast<char*>(variable.c_str()));
-            dup2(fds[1], STDOUT_FILENO);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDERR_FILENO);
-            std::vector<char*> argv;
-            for (auto& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~StandinProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    // The API base URL the program prints first, waiting up to ten seconds for it.
-    std::string url() {
-        std::string line;
-        char c = 0;
-        while (true) {
-            pollfd p{.fd = out_, .events = POLLIN, .revents = 0};
-            if (poll(&p, 1, 10'000) <= 0 || read(out_, &c, 1) != 1 || c == '\n') break;
-            line += c;
-        }
-        const std::string prefix = "listening on ";
-        return line.starts_with(prefix) ? line.substr(prefix.size()) : std::string();
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
+using muyou::test::StandinProgram;
 
 class StandinIMProgramTest : public WireFixture {
 protected:
     // Signs a phone up and in through the API, as the app does, for its IM identity.
-    ImAccount signUp(httplib::Client& http, const std::string& phone) {
-        http.Post("/muyou/user/getphonecode", httplib::Params{{"token", ""}, {"phone", phone}, {"isSingn", "1"}});
-        http.Post("/muyou/user/signup",
-                  httplib::Params{{"token", ""}, {"phone", phone}, {"pwd", "secret1"}, {"phoneCode", "123456"}});
-        auto reply = http.Post("/muyou/user/login", httplib::Params{{"token", ""}, {"phone", phone}, {"pwd", "secret1"}});
-        if (!reply) return {};
-        const auto data = nlohmann::json::parse(reply->body).value("data", nlohmann::json::object());
-        return {data.value("personChatId", ""), data.value("chatpwd", "")};
+    static ImAccount signUp(StandinProgram& program, const std::string& phone) {
+        const auto identity = program.signUp(phone, "123456");
+        return {identity.imId, identity.imPassword};
     }
 };
 
 TEST_F(StandinIMProgramTest, twoClientsExchangeATextAnImageAndAReceipt) {
-    if (!fs::exists(standinProgram())) GTEST_SKIP() << "muyou-standin is not built";
-    StandinProcess program({"StandinSmsCode=123456"});
+    if (!StandinProgram::built()) GTEST_SKIP() << "muyou-standin is not built";
+    StandinProgram program({"--port", "0"}, {"StandinSmsCode=123456"});
     const auto api = program.url();
     ASSERT_TRUE(api.ends_with("/muyou/")) << api;
-    const auto base = api.substr(0, api.size() - std::string("muyou/").size());
-    const auto port = std::stoi(base.substr(base.rfind(':') + 1));
-    httplib::Client http("127.0.0.1", port);
-    const auto first = signUp(http, "13911110001");
-    const auto second = signUp(http, "13911110002");
+    const auto base = program.root();
+    const auto first = signUp(program, "13911110001");
+    const auto second = signUp(program, "13911110002");
     ASSERT_FALSE(first.imId.empty());
     ASSERT_FALSE(second.imId.empty());
 
@@ -370,6 +308,62 @@ TEST_F(StandinIMProgramTest, twoClientsExchangeATextAnImageAndAReceipt) {
     b.client->sendReadAckForMessage(b.ear->received[0]);
     ASSERT_TRUE(runUntil([&] { return !a.ear->receipts.empty(); }));
     EXPECT_EQ(a.ear->receipts[0].chatId, text->messageId);
+}
+
+}  // namespace
+
+namespace {
+
+// What waits for a signed-out account (a text and an image with its file) is kept in the
+// stand-in's state: a restart on the same data folder loses none of it.
+TEST_F(StandinIMProgramTest, whatWaitsForASignedOutAccountOutlivesARestart) {
+    if (!StandinProgram::built()) GTEST_SKIP() << "muyou-standin is not built";
+    const auto data = (home() / "standin-data").string();
+    ImAccount first, second;
+    std::shared_ptr<IMImageMessageBody> imageBody;
+    {
+        StandinProgram program({"--port", "0", "--data", data}, {"StandinSmsCode=123456"});
+        ASSERT_FALSE(program.url().empty());
+        first = signUp(program, "13911110003");
+        second = signUp(program, "13911110004");
+        ASSERT_FALSE(second.imId.empty());
+        Side a = side(program.imUrl(), first);
+        ASSERT_EQ(login(a), std::nullopt);
+        EXPECT_EQ(send(a, textTo(second.imId, "等你上线"))->deliveryState, IMDeliveryState::Delivered);
+        auto picture = platform::Image::solid(platform::Color{200, 90, 40, 255}, {300, 400});
+        imageBody = std::make_shared<IMImageMessageBody>(IMChatImage{picture, "image.jpg", std::make_shared<IMImageOptions>()});
+        auto image = send(a, std::make_shared<IMMessage>(second.imId, IMMessageBodies{imageBody}));
+        EXPECT_EQ(image->deliveryState, IMDeliveryState::Delivered);
+        a.client->logoff(false);
+        loop().runUntilIdle();
+        EXPECT_EQ(program.stop(SIGTERM), 0);
+    }
+    StandinProgram program({"--port", "0", "--data", data});
+    ASSERT_FALSE(program.url().empty());
+    Side b = side(program.imUrl(), second);
+    ASSERT_EQ(login(b), std::nullopt);
+    ASSERT_EQ(b.ear->offline.size(), 2u);
+    EXPECT_EQ(textOf(b.ear->offline[0]), "等你上线");
+    EXPECT_EQ(b.ear->offline[0]->from, first.imId);
+    auto body = std::dynamic_pointer_cast<IMImageMessageBody>(b.ear->offline[1]->firstBody());
+    ASSERT_NE(body, nullptr);
+    b.client->asyncFetchMessage(b.ear->offline[1]);
+    ASSERT_TRUE(runUntil([&] {
+        return body->attachmentDownloadStatus == IMDownloadStatus::Successed ||
+               body->attachmentDownloadStatus == IMDownloadStatus::Failed;
+    }));
+    ASSERT_EQ(body->attachmentDownloadStatus, IMDownloadStatus::Successed) << "the file outlived the restart";
+    std::ifstream sentFile(imageBody->localPath, std::ios::binary), gotFile(body->localPath, std::ios::binary);
+    const std::string sentBytes{std::istreambuf_iterator<char>(sentFile), {}}, gotBytes{std::istreambuf_iterator<char>(gotFile), {}};
+    EXPECT_FALSE(gotBytes.empty());
+    EXPECT_EQ(gotBytes, sentBytes);
+
+    // Given once: the next login brings nothing again.
+    b.client->logoff(false);
+    loop().runUntilIdle();
+    b.ear->offline.clear();
+    ASSERT_EQ(login(b), std::nullopt);
+    EXPECT_TRUE(b.ear->offline.empty());
 }
 
 }  // namespace

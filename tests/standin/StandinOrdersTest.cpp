@@ -41,6 +41,12 @@ protected:
         booker = signUp("13912345671");
         booked = signUp("13912345672");
         other = signUp("13912345673");
+        // The booked user offers time with two standard tags (by id) and one of their own.
+        const auto published = send(false, "letoneself/letsave",
+                                    {{"token", booked.second}, {"price", "10000"}, {"rentalrange", "201,101"},
+                                     {"skill", "摄影"}, {"starttime", "540"}, {"endtime", "1260"}});
+        ASSERT_EQ(code(published), 0);
+        offerId = published["data"]["_id"].dump();
     }
     void TearDown() override {
         service.reset();
@@ -71,12 +77,17 @@ protected:
     }
     int code(const json& reply) { return reply.is_object() ? reply.value("errorCode", -1) : -1; }
 
-    // The booker books the user `jid` for the date and time.
+    // The booker books the user `jid` on the offer `lenId` (the booked user's) for the date and
+    // time, with the tags `skill`.
+    json booking(const std::string& day, const std::string& time, const std::string& jid,
+                 const std::string& skill = "唱歌,跑步", const std::string& lenId = {}) {
+        return send(false, "order/insertOrder",
+                    {{"token", booker.second}, {"lenId", lenId.empty() ? offerId : lenId}, {"jid", jid},
+                     {"skill", skill}, {"reservationdate", day}, {"reservationtime", time}, {"phone", booker.first},
+                     {"willing", "10000"}, {"ask", "一起唱歌"}});
+    }
     int book(const std::string& day, const std::string& time, const std::string& jid) {
-        return code(send(false, "order/insertOrder",
-                         {{"token", booker.second}, {"lenId", "5"}, {"jid", jid}, {"skill", "唱歌,跑步"},
-                          {"reservationdate", day}, {"reservationtime", time}, {"phone", booker.first},
-                          {"willing", "10000"}, {"ask", "一起唱歌"}}));
+        return code(booking(day, time, jid));
     }
     std::string accountId(const std::string& phone) {
         for (const auto& account : service->accounts()) {
@@ -94,6 +105,7 @@ protected:
     std::atomic<std::int64_t> seconds{kNoon};
     std::unique_ptr<StandinService> service;
     std::pair<std::string, std::string> booker, booked, other;
+    std::string offerId;  // the booked user's offer
 };
 
 TEST_F(StandinOrdersTest, aBookingIsPendingOnBothSidesEachSeeingTheOtherParty) {
@@ -137,6 +149,51 @@ TEST_F(StandinOrdersTest, aBookingOfNobodyOrOneselfOrWithoutADateIsRefused) {
     EXPECT_EQ(code(send(false, "order/insertOrder", {{"token", "nobody"}, {"lenId", "5"}, {"jid", "1"}})), 9);
 }
 
+TEST_F(StandinOrdersTest, aBookingMustBeOnThePersonsCurrentOfferAndForTagsItHolds) {
+    const auto jid = accountId(booked.first);
+    struct Case {
+        const char* name;
+        std::string jid, skill, lenId;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a standard tag and the person's own", jid, "跑步,摄影", offerId, 0, ""},
+        {"no tag chosen", jid, "可以租", offerId, 0, ""},
+        {"no skill sent", jid, "", offerId, 0, ""},
+        {"a tag the offer lacks", jid, "唱歌,游泳", offerId, 25, "所选标签不在对方的出租信息中"},
+        {"a tag named by its id", jid, "201", offerId, 25, "所选标签不在对方的出租信息中"},
+        {"another offer's id", jid, "唱歌", "424242", 16, "出租记录不存在"},
+        {"a person without an offer", accountId(other.first), "唱歌", offerId, 24, "对方暂未发布出租信息"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = list(booker, true)["data"].size();
+        const auto reply = booking("2026-12-14", "18:00", c.jid, c.skill, c.lenId);
+        EXPECT_EQ(code(reply), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(reply.value("errormsg", ""), c.message);
+            EXPECT_EQ(list(booker, true)["data"].size(), before);  // nothing booked
+        } else {
+            EXPECT_EQ(list(booker, true)["data"].size(), before + 1);
+        }
+    }
+    EXPECT_EQ(list(booker, true)["data"][0]["skill"], "可以租");  // the booking without tags
+}
+
+TEST_F(StandinOrdersTest, aNewerOfferReplacesTheOneThatCanBeBooked) {
+    const auto jid = accountId(booked.first);
+    const auto older = offerId;
+    seconds = kNoon + 60;
+    const auto published = send(false, "letoneself/letsave",
+                                {{"token", booked.second}, {"price", "8000"}, {"rentalrange", "202"}, {"skill", ""}});
+    ASSERT_EQ(code(published), 0);
+    const auto newer = published["data"]["_id"].dump();
+    EXPECT_EQ(code(booking("2026-12-14", "18:00", jid, "看电影", older)), 16);
+    EXPECT_EQ(code(booking("2026-12-14", "18:00", jid, "唱歌", newer)), 25);  // the older offer's tag
+    EXPECT_EQ(code(booking("2026-12-14", "18:00", jid, "看电影", newer)), 0);
+}
+
 TEST_F(StandinOrdersTest, movesAreRefusedOnTheWrongSideStateOrOrder) {
     ASSERT_EQ(book("2026-12-14", "18:00", accountId(booked.first)), 0);
     const auto id = list(booker, true)["data"][0]["orderid"].dump();
@@ -156,11 +213,18 @@ TEST_F(StandinOrdersTest, movesAreRefusedOnTheWrongSideStateOrOrder) {
         {"the booked user cancels a pending order", &booked, "order/cancelOrder", {{"orderid", id}, {"type", "1"}}, 22},
         {"the booked user cancels as the booker", &booked, "order/cancelOrder", {{"orderid", id}, {"type", "2"}}, 21},
         {"a standing order is deleted", &booker, "order/delOrder", {{"type", "2"}, {"orderid", id}}, 22},
+        {"a cancel of no side", &booker, "order/cancelOrder", {{"orderid", id}, {"type", "3"}}, 23},
+        {"a delete of no side", &booker, "order/delOrder", {{"type", "0"}, {"orderid", id}}, 23},
+        {"a stranger cancels", &other, "order/cancelOrder", {{"orderid", id}, {"type", "2"}}, 21},
+        {"a stranger deletes", &other, "order/delOrder", {{"type", "1"}, {"orderid", id}}, 21},
+        {"an unknown order is cancelled", &booker, "order/cancelOrder", {{"orderid", "424242"}, {"type", "2"}}, 20},
+        {"an unknown order is deleted", &booked, "order/delOrder", {{"type", "1"}, {"orderid", "x"}}, 20},
+        {"a cancel without a session", nullptr, "order/cancelOrder", {{"orderid", id}, {"type", "2"}}, 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto fields = c.fields;
-        fields.emplace("token", c.who->second);
+        fields.emplace("token", c.who ? c.who->second : std::string("nobody"));
         const auto reply = send(true, c.path, fields);
         EXPECT_EQ(code(reply), c.code);
         EXPECT_FALSE(reply.value("errormsg", "").empty());

@@ -13,15 +13,11 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/testing/StandinProgram.h"
 #include "platform/testing/Fixture.h"
 
 namespace {
@@ -29,88 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The program is built beside the tests: build/tests/test_standin and build/src/muyou-standin.
-fs::path programPath() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "muyou-standin";
-}
-
-// A running muyou-standin with its standard output on a pipe. `env` ("NAME=value") is added to
-// this process's environment for it. Its standard error goes to `errorFile`, else nowhere.
-class Program {
-public:
-    explicit Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                     const fs::path& errorFile = {}) {
-        const std::string errorPath = errorFile.empty() ? "/dev/null" : errorFile.string();
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        const auto path = programPath().string();
-        std::vector<char*> argv{const_cast<char*>(path.c_str())};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        const auto replaced = [&](std::string_view variable) {
-            return std::any_of(env.begin(), env.end(), [&](const std::string& mine) {
-                return variable.substr(0, variable.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
-            });
-        };
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            if (!replaced(*variable)) envp.push_back(*variable);
-        }
-        for (const auto& variable : env) envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            const int errors = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(errors, STDERR_FILENO);
-            execve(path.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out_ = fds[0];
-    }
-
-    ~Program() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-
-    // The first line of standard output, waiting up to ten seconds for it.
-    std::string firstLine() {
-        std::string line;
-        char c = 0;
-        while (true) {
-            pollfd p{.fd = out_, .events = POLLIN, .revents = 0};
-            if (poll(&p, 1, 10'000) <= 0) return line;
-            if (read(out_, &c, 1) != 1 || c == '\n') return line;
-            line += c;
-        }
-    }
-
-    // Sends the signal and gives the exit status (-1 when it did not exit normally).
-    int stop(int signal) {
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // Waits for an exit that needs no signal.
-    int exitStatus() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
+using Program = muyou::test::StandinProgram;
 
 json post(int port, const std::string& path, const httplib::Params& fields) {
     httplib::Client client("127.0.0.1", port);
@@ -126,7 +41,7 @@ class StandinProgramTest : public platform::test::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        if (!fs::exists(programPath())) GTEST_SKIP() << "muyou-standin is not built";
+        if (!Program::built()) GTEST_SKIP() << "muyou-standin is not built";
     }
 
     // Starts the program and reads its port from the line it prints.

@@ -206,3 +206,42 @@ TEST_F(StandinStateTest, theSnapshotOfPeopleFollowsStoredRecordsAndStaysWhatItWa
 
 }  // namespace
 }  // namespace muyou::standin
+
+namespace muyou::standin {
+namespace {
+
+// The IM service's waiting messages and files are kept in the file, in the order they came,
+// each account's apart; a state of the version before them gets their tables and keeps its
+// accounts.
+TEST_F(StandinStateTest, waitingImMessagesAndFilesOutliveARestartAndAnOlderStateIsUpgraded) {
+    // Bound values: quotes and SQL are kept as they came.
+    const std::string sly = R"({"text":"'); DROP TABLE im_waiting; --"})";
+    {
+        auto state = open();
+        ASSERT_EQ(signUp(*state, "13900000009", "secret1"), Outcome::Ok);
+        // An older file: what the IM service keeps did not exist yet.
+        state.reset();
+        auto old = platform::Database::open(home() / "data" / "standin.db");
+        ASSERT_FALSE(old.error);
+        ASSERT_FALSE(old.database->executeScript("DROP TABLE im_waiting; DROP TABLE im_files; PRAGMA user_version = 3;"));
+    }
+    {
+        auto state = open();
+        EXPECT_TRUE(state->account("13900000009", now).has_value()) << "the upgrade kept the accounts";
+        EXPECT_TRUE(state->keepImMessage("b", R"({"text":"one"})"));
+        EXPECT_TRUE(state->keepImMessage("c", R"({"text":"for c"})"));
+        EXPECT_TRUE(state->keepImMessage("b", sly));  // kept whole, the table with it
+        EXPECT_TRUE(state->keepImFile("files/x", std::string("\0\xff\xd8 jpeg", 8)));
+        EXPECT_EQ(state->imMessageCount("b"), 2u);
+    }
+    auto state = open();
+    EXPECT_EQ(state->imMessageCount("b"), 2u);
+    EXPECT_EQ(state->takeImMessages("b"), (std::vector<std::string>{R"({"text":"one"})", sly}));
+    EXPECT_EQ(state->takeImMessages("b"), std::vector<std::string>{}) << "given once";
+    EXPECT_EQ(state->imMessageCount("c"), 1u);
+    EXPECT_EQ(state->imFile("files/x"), std::string("\0\xff\xd8 jpeg", 8));
+    EXPECT_EQ(state->imFile("files/y"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace muyou::standin

@@ -35,7 +35,7 @@ protected:
         ui.settle();
         screen = std::make_shared<rechargeViewController>();
         screen->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(screen, false);
+        pushOnPersonalTab(screen, false);
         ui.settle();
     }
     void useAlipayKeys(const std::string& privateKey, const std::string& publicKey) {

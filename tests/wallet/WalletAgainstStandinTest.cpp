@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "account/WeChatOAuth.h"
 #include "app/BaseTabBarViewController.h"
 #include "app/testing/AppFixture.h"
 #include "net/UserPersonalInfo.h"
@@ -23,6 +24,7 @@
 #include "wallet/WalletScreens.h"
 #include "wallet/rechargeViewController.h"
 #include "wallet/WeChatPay.h"
+#include "wallet/withdrawViewController.h"
 
 namespace muyou::test {
 
@@ -42,7 +44,9 @@ protected:
         platform::Settings::set(kWeChatPayMerchantIdSetting, "1900000109");
         platform::Settings::set(platform::kits::wechat::kPayKeySetting, kStandinMerchantKey);
         platform::Settings::set(kWeChatPayClientIPSetting, "127.0.0.1");
-        platform::Settings::set(kWeChatPayBaseURLSetting, "http://127.0.0.1:" + std::to_string(standin.port()) + "/wxpay/");
+        const std::string origin = "http://127.0.0.1:" + std::to_string(standin.port());
+        platform::Settings::set(kWeChatPayBaseURLSetting, origin + "/wxpay/");
+        platform::Settings::set(WeChatOAuth::kBaseURLSetting, origin + "/wechat/");
 
         httplib::Client client("127.0.0.1", standin.port());
         const std::string phone = "13912340077";
@@ -78,7 +82,7 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
     platform::LogCapture log;
     auto wallet = std::make_shared<myWalletViewController>();
     wallet->setHidesBottomBarWhenPushed(true);
-    tabBar().personCenterNaVC->pushViewController(wallet, false);
+    pushOnPersonalTab(wallet, false);
     ui.settle();
     finishRequests();
     EXPECT_EQ(wallet->leftCount->text(), "0.0");
@@ -127,6 +131,47 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
     finishRequests();
     EXPECT_EQ(wallet->leftCount->text(), "12.3");
     EXPECT_EQ(wallet->completeCount->text(), "1");
+
+    // WeChat bound through the stand-in's open platform, then 5 yuan out: a wrong pay password
+    // fails, the right one pays.
+    platform::kits::OtherApps::shared().script(platform::kits::OtherApp::WeChat,
+                                               platform::kits::OtherAppAnswer::grant());
+    ASSERT_TRUE(ui.tap("提现"));
+    ui.settle();
+    ASSERT_TRUE(tapAndWait("微信未绑定（点击绑定）"));
+    ui.settle();
+    finishRequests();
+    finishRequests();
+    ASSERT_TRUE(UserPersonalInfo::instance()->wechatOpenid) << "bound";
+    ASSERT_EQ(top<myWalletViewController>(), wallet.get()) << "the bound screen pops itself";
+    finishRequests();
+    ASSERT_TRUE(ui.tap("提现"));
+    ui.settle();
+    auto* withdraw = top<withdrawViewController>();
+    ASSERT_NE(withdraw, nullptr);
+    EXPECT_TRUE(ui.shows("微信已绑定"));
+    ASSERT_TRUE(ui.typeInto(*withdraw->rechargeAccountTextField, "5"));
+    ASSERT_TRUE(ui.typeInto(*withdraw->nameTextField, "王小柚"));
+    const auto pay = [&](const std::string& digits) {
+        ASSERT_TRUE(ui.tap("提现"));
+        ui.settle();
+        auto keypad = withdraw->keypad();
+        ASSERT_TRUE(keypad);
+        for (char digit : digits) ASSERT_TRUE(ui.tap(*keypad->key(std::string(1, digit))));
+        ASSERT_TRUE(ui.tap(*keypad->key("确定")));
+        finishRequests();
+    };
+    pay("135791");
+    ASSERT_EQ(ui.alerts().size(), 1u);
+    EXPECT_EQ(ui.alerts()[0].title, "提现失败");
+    ASSERT_TRUE(ui.tapAlertButton("放弃"));
+    ui.settle();
+    pay(kPayPassword);
+    EXPECT_TRUE(ui.shows("提现成功"));
+    ASSERT_TRUE(ui.tapBack());
+    ui.settle();
+    finishRequests();
+    EXPECT_EQ(wallet->leftCount->text(), "7.3");
 
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find(kStandinMerchantKey), std::string::npos) << line;

@@ -36,7 +36,7 @@ protected:
     std::shared_ptr<Screen> push() {
         auto screen = std::make_shared<Screen>();
         screen->setHidesBottomBarWhenPushed(true);
-        tabBar().personCenterNaVC->pushViewController(screen, false);
+        pushOnPersonalTab(screen, false);
         ui.settle();
         finishRequests();
         return screen;

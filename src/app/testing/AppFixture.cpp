@@ -9,6 +9,7 @@
 #include "platform/testing/ui/UIFixture.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/http/HttpClient.h"
+#include "platform/views/web/ImageDownloader.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/PushKit.h"
@@ -19,6 +20,7 @@
 #include "platform/media/Image.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Screen.h"
+#include "ui/base/BaseNavigationViewController.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/overlays/StatusHUD.h"
 
@@ -129,12 +131,21 @@ void AppFixture::finishRequests(double seconds) {
     auto& client = http::Client::shared();
     for (int round = 0; round < 10; ++round) {
         ASSERT_TRUE(waitForRequests());
+        // A downloaded image is decoded off the main thread and lands later: wait for it too (a
+        // load held by the test's server has already stopped the wait above).
+        runUntil([] { return platform::ImageDownloader::shared().pendingCount() == 0; }, 5);
         if (client.runningCount() == 0 && client.queuedCount() == 0) break;
     }
     for (double passed = 0; passed < seconds; passed += 1.0 / 60) {
         advance(1.0 / 60);
         loop().runUntilIdle();
     }
+}
+
+void AppFixture::pushOnPersonalTab(const std::shared_ptr<platform::ViewController>& screen, bool animated) {
+    auto& navigation = *tabBar().personCenterNaVC;
+    navigation.pushViewController(screen, animated);
+    navigation.setNavigationBarHidden(false, animated);
 }
 
 AppDelegate& AppFixture::app() const {

@@ -64,6 +64,9 @@ protected:
 
     AppDelegate& app() const;
     BaseTabBarViewController& tabBar() const;
+    // Pushes `screen` on the fourth tab's stack as the personal centre's rows do: the navigation
+    // bar, which the centre hides, shows again above it.
+    void pushOnPersonalTab(const std::shared_ptr<platform::ViewController>& screen, bool animated);
 
     // Runs the loop until `done` holds, handling the loopback replies (real I/O, clock still).
     bool waitFor(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }

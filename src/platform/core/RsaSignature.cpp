@@ -60,19 +60,24 @@ std::optional<std::string> rsaSha1Sign(std::string_view privateKeyPem, std::stri
     return signature;
 }
 
-std::string publicKeyPem(std::string_view base64) {
-    std::string pem = "-----BEGIN PUBLIC KEY-----\n";
+std::string pemLines(std::string_view base64, std::size_t lineWidth) {
+    std::string lines;
     std::size_t inLine = 0;
     for (char ch : base64) {
         if (ch == '\r' || ch == '\n') continue;
-        pem += ch;
-        if (++inLine == 64) {
-            pem += '\n';
+        lines += ch;
+        if (++inLine == lineWidth) {
+            lines += '\n';
             inLine = 0;
         }
     }
-    if (inLine != 0) pem += '\n';
-    return pem + "-----END PUBLIC KEY-----\n";
+    return lines;
+}
+
+std::string publicKeyPem(std::string_view base64) {
+    std::string body = pemLines(base64, 64);
+    if (!body.empty() && body.back() != '\n') body += '\n';
+    return "-----BEGIN PUBLIC KEY-----\n" + body + "-----END PUBLIC KEY-----\n";
 }
 
 bool rsaSha1Verify(std::string_view publicKeyPem, std::string_view message, std::string_view signature) {

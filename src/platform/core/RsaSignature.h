@@ -13,6 +13,10 @@ namespace platform {
 // read, is not RSA, fails the key check, or the signing fails.
 std::optional<std::string> rsaSha1Sign(std::string_view privateKeyPem, std::string_view message,
                                        std::string* error = nullptr);
+// The body of a PEM text: the key's characters but CR and LF, a line break after every
+// `lineWidth` of them.
+std::string pemLines(std::string_view base64, std::size_t lineWidth);
+
 // The PEM text of a public key given as one line of base64 (a subject public key info), line
 // breaks and carriage returns in it ignored.
 std::string publicKeyPem(std::string_view base64);

@@ -28,6 +28,20 @@ void onCharacters(void* userData, const XML_Char* text, int length) {
 
 }  // namespace
 
+std::string escapedXmlText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 bool readXml(std::string_view document, XmlEvents& events, std::string* error) {
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
     if (!parser) {

@@ -21,6 +21,9 @@ public:
     virtual void characters(std::string_view /*text*/) {}
 };
 
+// The text with "&", "<" and ">" as entities: one element's text whatever it holds.
+std::string escapedXmlText(std::string_view text);
+
 // Reads the whole document, handing its events to `events`. False when it is not well-formed
 // (the events before the fault were handed over), with expat's words and the line in `error`.
 bool readXml(std::string_view document, XmlEvents& events, std::string* error = nullptr);

@@ -59,10 +59,15 @@ int jpegQuality(double quality);
 
 // quality 1..100. `surface` is RGB24 or ARGB32; alpha is ignored (premultiplied: onto black).
 std::vector<std::uint8_t> encodeJpeg(cairo_surface_t* surface, int quality);
+// What a PNG of an ARGB32 bitmap keeps of its alpha: always, or only when some pixel is not
+// opaque (an opaque bitmap, as a screen's picture nearly always is, is then written as RGB: the
+// same pixels, a quarter fewer bytes to filter and compress).
+enum class PngAlpha { Keep, OnlyWhereSeen };
+
 // Fast compression (the "sub" filter, zlib level 1 with run-length matching): the files are a
 // little larger than at the default level and take a fraction of the time. ARGB32 is written with alpha (unpremultiplied),
-// RGB24 without.
-std::vector<std::uint8_t> encodePng(cairo_surface_t* surface);
+// unless `alpha` lets an opaque one go without; RGB24 without.
+std::vector<std::uint8_t> encodePng(cairo_surface_t* surface, PngAlpha alpha = PngAlpha::Keep);
 
 // A JPEG of `width` x `height` at quality 1..100, made from rows handed over in order; the same
 // bytes as encodeJpeg of the whole bitmap.

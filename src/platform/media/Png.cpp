@@ -113,6 +113,22 @@ void unpremultiply(const std::uint8_t* in, int width, png_byte* out) {
     }
 }
 
+// True when every pixel of the ARGB32 rows has alpha 255. Each row's words are ANDed together
+// (a loop the compiler vectorises), so an opaque screen is read at memory speed.
+bool everyPixelOpaque(const std::uint8_t* rows, int width, int height, int stride) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = rows + std::size_t(y) * stride;
+        std::uint32_t all = 0xFFFFFFFF;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            all &= pixel;
+        }
+        if ((all >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
 bool writePngRows(PngWriting& e, const std::uint8_t* rows, int count, int stride) {
     if (setjmp(png_jmpbuf(e.png))) return false;
     for (int i = 0; i < count && e.written < e.height; ++i, ++e.written) {
@@ -186,19 +202,22 @@ bool PngRowEncoder::finish() {
     return finished;
 }
 
-std::vector<std::uint8_t> encodePng(cairo_surface_t* surface) {
+std::vector<std::uint8_t> encodePng(cairo_surface_t* surface, PngAlpha alpha) {
     std::vector<std::uint8_t> data;
     const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
     if (width <= 0 || height <= 0) return data;
     // Room for the rows as they are: the output rarely needs more, so it is seldom reallocated.
     data.reserve(std::size_t(width) * height * 3 / 2 + 1024);
     cairo_surface_flush(surface);
-    PngRowEncoder encoder(width, height, cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32,
-                          [&](std::span<const std::uint8_t> bytes) {
-                              data.insert(data.end(), bytes.begin(), bytes.end());
-                              return true;
-                          });
-    if (!encoder.addRows(cairo_image_surface_get_data(surface), height, cairo_image_surface_get_stride(surface)) ||
+    const std::uint8_t* rows = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    bool withAlpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+    if (withAlpha && alpha == PngAlpha::OnlyWhereSeen) withAlpha = !everyPixelOpaque(rows, width, height, stride);
+    PngRowEncoder encoder(width, height, withAlpha, [&](std::span<const std::uint8_t> bytes) {
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        return true;
+    });
+    if (!encoder.addRows(rows, height, stride) ||
         !encoder.finish())
         data.clear();
     return data;

@@ -296,25 +296,31 @@ void LoopbackServer::Impl::serve(const httplib::Request& req, httplib::Response&
     }
     auto body = std::make_shared<const std::string>(std::move(reply.body));
     const std::size_t chunk = reply.trickleChunk > 0 ? reply.trickleChunk : body->size();
+    // The request stops counting as in flight as its last bytes go out: from then on the client
+    // may hold the whole answer and send its next request.
+    auto counted = std::make_shared<std::shared_ptr<InFlight>>(std::move(inFlight));
+    const auto write = [body, counted](httplib::DataSink& sink, std::size_t offset, std::size_t length) {
+        if (offset + length >= body->size()) counted->reset();
+        return sink.write(body->data() + offset, length);
+    };
     if (reply.chunked) {
         res.set_chunked_content_provider(
             reply.contentType,
-            [this, body, chunk, gap = reply.trickleGap, inFlight](std::size_t offset, httplib::DataSink& sink) {
+            [this, body, chunk, gap = reply.trickleGap, write](std::size_t offset, httplib::DataSink& sink) {
                 if (offset >= body->size()) {
                     sink.done();
                     return true;
                 }
                 if (offset > 0 && !pause(gap)) return false;
-                return sink.write(body->data() + offset, std::min(chunk, body->size() - offset));
+                return write(sink, offset, std::min(chunk, body->size() - offset));
             });
         return;
     }
     res.set_content_provider(
         body->size(), reply.contentType,
-        [this, body, chunk, gap = reply.trickleGap, inFlight](std::size_t offset, std::size_t length,
-                                                               httplib::DataSink& sink) {
+        [this, chunk, gap = reply.trickleGap, write](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             if (offset > 0 && !pause(gap)) return false;
-            return sink.write(body->data() + offset, std::min(chunk, length));
+            return write(sink, offset, std::min(chunk, length));
         });
 }
 

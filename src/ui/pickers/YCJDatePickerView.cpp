@@ -25,7 +25,7 @@ YCJDatePickerView::YCJDatePickerView(const Rect& frame, Variant variant)
     setClipsToBounds(true);
 
     titleLabel_ = View::make<Label>(Rect(0, 10, w, 30));
-    titleLabel_->setText("预约日期");
+    titleLabel_->setText(variant_.title);
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setTextColor(Color::rgb(100, 100, 100));
     titleLabel_->setCornerRadius(4);
@@ -59,11 +59,14 @@ DayTexts YCJDatePickerView::today() {
 }
 
 void YCJDatePickerView::standOn(const DayTexts& day, bool animated) {
-    // A year the list lacks (the card has outlived its years) leaves the wheel on its last row.
-    selectedYearRow_ = rowOf(yearArray_, day.year).value_or(int(yearArray_.size()) - 1);
+    // A year the list lacks (the card has outlived its years, or the list is a fixed range)
+    // leaves the wheel on its first or last row, and that row's year is the chosen one.
+    const int unlistedYear = variant_.unlistedYearOnFirstRow ? 0 : int(yearArray_.size()) - 1;
+    selectedYearRow_ = rowOf(yearArray_, day.year).value_or(unlistedYear);
     selectedMonthRow_ = rowOf(monthArray_, day.month).value_or(0);
     selectedDayRow_ = rowOf(dayArray_, day.day).value_or(0);
-    current_ = day;
+    current_ = DayTexts{titleForRow(int(selectedYearRow_), 0), titleForRow(int(selectedMonthRow_), 1),
+                        titleForRow(int(selectedDayRow_), 2)};
     reloadWheels();
     datePicker_->selectRow(int(selectedYearRow_), 0, animated);
     datePicker_->selectRow(int(selectedMonthRow_), 1, animated);

@@ -84,6 +84,10 @@ protected:
         std::vector<std::string> years;
         double rowFontSize = 15;
         bool keepsPastDaysOut = true;
+        std::string title = "预约日期";
+        // Where the year wheel starts when the list lacks today's year: its first row, else
+        // its last.
+        bool unlistedYearOnFirstRow = false;
     };
     // `years` of none: the year of today and the next.
     YCJDatePickerView(const platform::Rect& frame, Variant variant);
@@ -92,7 +96,8 @@ private:
     class Wiring;
     // Today of the booking clock.
     static DayTexts today();
-    // Sets the chosen texts and rows to `day`, and turns the wheels there.
+    // Turns the wheels to `day` (a year the list lacks to the variant's row) and takes the
+    // rows' texts as the chosen ones.
     void standOn(const DayTexts& day, bool animated);
     // Cuts the chosen day back to the chosen month's length, then reloads the wheels (which
     // keep their rows, cut back to the rows they have).

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include <cairo.h>
@@ -357,6 +359,42 @@ ViewRef box(Rect frame, Color colour, View& parent) {
     return made;
 }
 
+// A snapshot file keeps alpha only when some pixel is not opaque: an opaque screen is written as
+// RGB, and either way the file holds the pixels drawn. The uncovered pixels sit in the last row or
+// the last column, where a check that stops short would miss them.
+TEST_F(Render, aSnapshotOfAnOpaqueScreenIsWrittenWithoutAlphaAndTheSamePixels) {
+    struct Case {
+        const char* name;
+        Rect cover;  // a red box over a root with no background; the rest stays transparent
+        int colourType;  // of the file's header: 2 is RGB, 6 is RGB with alpha
+    };
+    const Case cases[] = {
+        {"the whole screen covered", Rect(0, 0, 100, 100), 2},
+        {"the last row uncovered", Rect(0, 0, 100, 99), 6},
+        {"the last column uncovered", Rect(0, 0, 99, 100), 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = View::make(Rect(0, 0, 100, 100));
+        box(c.cover, Color::red(), *screen);
+        const auto file = home() / "snapshot.png";
+        ASSERT_TRUE(renderToPng(*screen, file, 1));
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 25u);
+        EXPECT_EQ(int(bytes[25]), c.colourType);
+
+        const ImageRef drawn = renderToImage(*screen, 1), read = Image::fromFile(file);
+        ASSERT_TRUE(read);
+        std::vector<std::uint32_t> readPixels = pixels(*read);
+        // cairo leaves the top byte of an opaque bitmap's pixels unused: opaque is what it means.
+        if (cairo_image_surface_get_format(read->surface()) == CAIRO_FORMAT_RGB24) {
+            for (auto& pixel : readPixels) pixel |= 0xFF000000;
+        }
+        EXPECT_EQ(readPixels, pixels(*drawn));
+    }
+}
+
 class CoveredBackgrounds : public Render {
 protected:
     void TearDown() override {
@@ -573,33 +611,42 @@ TEST_F(Render, aViewDrawsInTheSameStateWhateverItsEarlierSiblingsDrew) {
 }
 
 TEST_F(Render, anImageKeepsItsPixelsWhileLaterOnesAreDrawn) {
-    root->setBackgroundColor(Color::red());
-    ImageRef red = renderToImage(*root, 2);
-    const ImageRef turned = red->withOrientation(ImageOrientation::Down);
-    red.reset();  // its turned variant still holds the pixels
-    root->setBackgroundColor(Color::blue());
-    ImageRef blue = renderToImage(*root, 2);
-    EXPECT_EQ(at(*turned, 50, 50), kRed);
-    EXPECT_EQ(at(*blue, 50, 50), kBlue);
+    // A small frame, and a phone's screen whose frames (megabytes) are mapped memory of their own.
+    for (const Size size : {Size(100, 100), Size(375, 667)}) {
+        SCOPED_TRACE(size.width);
+        root = View::make(Rect(0, 0, size.width, size.height));
+        const double right = size.width - 0.25, bottom = size.height - 0.25;  // the last pixel
+        root->setBackgroundColor(Color::red());
+        ImageRef red = renderToImage(*root, 2);
+        const ImageRef turned = red->withOrientation(ImageOrientation::Down);
+        red.reset();  // its turned variant still holds the pixels
+        root->setBackgroundColor(Color::blue());
+        ImageRef blue = renderToImage(*root, 2);
+        EXPECT_EQ(at(*turned, 50, 50), kRed);
+        EXPECT_EQ(at(*blue, 50, 50), kBlue);
+        EXPECT_EQ(at(*blue, right, bottom), kBlue);
 
-    // Once nobody holds a picture, the next one may be drawn where it was: what no opaque view
-    // covers is transparent all the same, not what was there before.
-    blue.reset();
-    root->setBackgroundColor(std::nullopt);
-    auto spot = View::make(Rect(10.5, 10.5, 20, 20));
-    spot->setBackgroundColor(Color::red());
-    root->addSubview(spot);
-    const ImageRef sparse = renderToImage(*root, 2);
-    EXPECT_EQ(at(*sparse, 20, 20), kRed);
-    EXPECT_EQ(at(*sparse, 50, 50), 0u);
-    EXPECT_EQ(at(*sparse, 10.25, 20), 0u);
-    EXPECT_EQ(pixelAt(*sparse, {10.75, 20}).a, 1);
-    EXPECT_EQ(at(*turned, 50, 50), kRed);
+        // Once nobody holds a picture, the next one may be drawn where it was: what no opaque view
+        // covers is transparent all the same, not what was there before.
+        blue.reset();
+        root->setBackgroundColor(std::nullopt);
+        auto spot = View::make(Rect(10.5, 10.5, 20, 20));
+        spot->setBackgroundColor(Color::red());
+        root->addSubview(spot);
+        const ImageRef sparse = renderToImage(*root, 2);
+        EXPECT_EQ(at(*sparse, 20, 20), kRed);
+        EXPECT_EQ(at(*sparse, 50, 50), 0u);
+        EXPECT_EQ(at(*sparse, 10.25, 20), 0u);
+        EXPECT_EQ(at(*sparse, right, bottom), 0u);
+        EXPECT_EQ(pixelAt(*sparse, {10.75, 20}).a, 1);
+        EXPECT_EQ(at(*turned, 50, 50), kRed);
 
-    root->setHidden(true);
-    ImageRef none;
-    for (int i = 0; i < 2; ++i) none = renderToImage(*root, 2);  // the second drawn into the first's pixels
-    EXPECT_EQ(at(*none, 20, 20), 0u);
+        root->setHidden(true);
+        ImageRef none;
+        for (int i = 0; i < 2; ++i) none = renderToImage(*root, 2);  // the second drawn into the first's pixels
+        EXPECT_EQ(at(*none, 20, 20), 0u);
+        EXPECT_EQ(at(*none, right, bottom), 0u);
+    }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "platform/core/RunLoop.h"
 #include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/core/Window.h"
 #include "platform/views/lists/CollectionView.h"
 #include "platform/views/lists/DragRefreshControl.h"
 #include "platform/views/lists/RefreshView.h"
@@ -283,12 +285,24 @@ bool Driver::pullToRefresh(ScrollView& scroll) {
     // Past the top the content follows the finger half-way.
     const double pull = 2 * (header ? RefreshView::height : DragRefreshControl::breakDistance) + 40;
     const Rect shown = visibleRect(scroll);
-    const Point from{shown.minX() + shown.width() * 0.4, shown.minY() + 20};
-    const int before = header ? header->refreshCount() : 0;
-    dragAndHold(from, {from.x, from.y + pull}, 8);
-    if (!header) return true;
-    if (header->refreshCount() > before) return true;
-    failure() << "pulling did not start the refresh header\n" << dumpTree();
+    // The finger goes down near the top of what it can touch of the list: a list that reaches
+    // under a bar is covered there by the bar.
+    Window& win = window();
+    std::optional<Point> from;
+    for (double y = shown.minY() + 20; y < shown.maxY() - pull / 2 && !from; y += 10) {
+        const Point p{shown.minX() + shown.width() * 0.4, y};
+        const View* hit = win.hitTest(win.convertPointFrom(p, nullptr));
+        if (hit && hit->isDescendantOf(&scroll)) from = p;
+    }
+    if (!from) {
+        failure() << "no part of the " << scroll.className() << " takes a finger to pull\n" << dumpTree();
+        return false;
+    }
+    const int before = header ? header->refreshCount() : control->refreshCount();
+    dragAndHold(*from, {from->x, from->y + pull}, 8);
+    const int after = header ? header->refreshCount() : control->refreshCount();
+    if (after > before) return true;
+    failure() << "pulling did not start the " << (header ? "refresh header" : "pull control") << "\n" << dumpTree();
     return false;
 }
 

@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "platform/testing/driver/Driver.h"
+
+#include "platform/core/RunLoop.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/web/ImageDownloader.h"
 
 namespace platform::test {
 
@@ -91,6 +94,10 @@ std::filesystem::path Driver::referenceFolder() { return referenceFolderInForce(
 void Driver::setReferenceFolder(std::filesystem::path folder) { referenceFolderInForce() = std::move(folder); }
 
 bool Driver::matchesReference(const std::string& name, Where where) const {
+    // Images still being read or decoded off the main thread land first, as a person looking at
+    // the screen would see them; a load that does not finish in real time is drawn as it stands.
+    RunLoop::main().runUntil([] { return ImageDownloader::shared().pendingCount() == 0; }, Duration(5));
+    RunLoop::main().runUntilIdle();
     const ImageRef drawn = renderToImage(window());
     if (!drawn) {
         fail(where, "matchesReference(\"" + name + "\"): the window draws nothing");

@@ -41,7 +41,9 @@ void DragRefreshControl::scrollViewDidScroll() {
     if (!scroll) return;
     const auto keep = weakView().lock();
     const double pull = -(scroll->contentOffset().y + scroll->contentInset().top - insetAdded_);
-    if (pull <= 0) missed_ = false;  // back at rest: the next pull starts afresh
+    // Back at rest, the finger off: the next pull starts afresh. Under the finger a pull that is
+    // spent stays spent, even when the list's offset jumps (rows put in above while it is held).
+    if (pull <= 0 && !scroll->isDragging()) missed_ = false;
     if (refreshing_) {
         stretch_ = std::max(pull, 0.0);
         place();
@@ -64,6 +66,7 @@ void DragRefreshControl::scrollViewDidScroll() {
     stretch_ = std::max(pull, 0.0);
     if (pull >= breakDistance) {
         refreshing_ = true;
+        ++refreshCount_;
         spinner_->startAnimating();
         place();
         if (auto d = delegate()) d->dragRefreshControlDidBeginRefreshing(*this);
@@ -88,6 +91,8 @@ void DragRefreshControl::endRefresh() {
     spinner_->stopAnimating();
     stretch_ = 0;
     lastPull_ = 0;
+    // Ended under the finger (a quick delegate ends it at once): the rest of this pull is spent.
+    if (ScrollView* scroll = scrollView(); scroll && scroll->isDragging()) missed_ = true;
     if (ScrollView* scroll = scrollView(); scroll && insetAdded_ > 0) {
         EdgeInsets in = scroll->contentInset();
         in.top -= insetAdded_;

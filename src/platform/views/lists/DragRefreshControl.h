@@ -7,7 +7,8 @@
 // did-end-dragging calls; the control does not observe by itself. With
 // disappearsWhenDraggedBack, a pull that goes back before it breaks hides the drop until the
 // content is back at rest. While refreshing, letting go keeps the control in sight (the top
-// inset grows by its resting height plus upInset) until endRefresh().
+// inset grows by its resting height plus upInset) until endRefresh(). A refresh ended while the
+// finger still pulls does not begin another until the content has been back at rest.
 
 #include <memory>
 
@@ -45,6 +46,8 @@ public:
     double lineWidth = 1, shadowBlur = 4;
 
     bool isRefreshing() const { return refreshing_; }
+    // How many refreshes have begun (a count the test driver reads).
+    int refreshCount() const { return refreshCount_; }
     // How far the drop is stretched now (0 at rest or hidden).
     double stretch() const { return stretch_; }
 
@@ -63,6 +66,7 @@ private:
     std::weak_ptr<DragRefreshControlDelegate> delegate_;
     std::shared_ptr<ActivityIndicatorView> spinner_;
     bool refreshing_ = false, missed_ = false, insetGrown_ = false;
+    int refreshCount_ = 0;
     double stretch_ = 0, lastPull_ = 0, insetAdded_ = 0;
 };
 

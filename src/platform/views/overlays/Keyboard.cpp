@@ -1,6 +1,7 @@
 #include "platform/views/overlays/Keyboard.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
@@ -21,6 +22,7 @@ struct State {
     Rect frame;                            // its frame while shown
     TimerRef pendingDid;                   // the did-show or did-hide still to come
     std::weak_ptr<KeyboardLayer> layer;    // the layer showing it, in the responder's window
+    std::optional<double> panelHeight;     // the input method's panel height, when switched
 };
 
 State& state() {
@@ -32,6 +34,8 @@ bool wantsKeyboard(const Responder* r) {
     return r && (r->acceptsKeyboardInput() || r->inputView());
 }
 
+// Posts the will notifications now and the did ones after the slide; `willName` and `didName`
+// none: the change-frame pair alone.
 void post(const char* willName, const char* didName, const Rect& begin, const Rect& end) {
     Json info = {{KeyboardFrameBeginUserInfoKey, toJson(begin)},
                  {KeyboardFrameEndUserInfoKey, toJson(end)},
@@ -39,10 +43,14 @@ void post(const char* willName, const char* didName, const Rect& begin, const Re
                  {KeyboardAnimationCurveUserInfoKey, static_cast<int>(AnimationCurve::EaseInOut)}};
     auto& s = state();
     if (s.pendingDid) s.pendingDid->invalidate();
-    NotificationCenter::defaultCenter().post(willName, nullptr, info);
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(KeyboardWillChangeFrameNotification, nullptr, info);
+    if (willName) center.post(willName, nullptr, info);
     s.pendingDid = RunLoop::main().postAfter(Duration(Keyboard::animationDuration), [didName, info] {
         state().pendingDid.reset();
-        NotificationCenter::defaultCenter().post(didName, nullptr, info);
+        auto& center = NotificationCenter::defaultCenter();
+        if (didName) center.post(didName, nullptr, info);
+        center.post(KeyboardDidChangeFrameNotification, nullptr, info);
     });
 }
 
@@ -52,7 +60,8 @@ Rect frameFor(const Responder& r) {
     const Rect screen = Screen::main().bounds();
     const View* input = r.inputView();
     const View* accessory = r.inputAccessoryView();
-    const double h = (input ? input->bounds().height() : Keyboard::height()) + (accessory ? accessory->bounds().height() : 0);
+    const double panel = state().panelHeight.value_or(Keyboard::height());
+    const double h = (input ? input->bounds().height() : panel) + (accessory ? accessory->bounds().height() : 0);
     return Rect(0, screen.height() - h, screen.width(), h);
 }
 
@@ -163,6 +172,19 @@ void Keyboard::firstResponderChanged(Responder* old, Responder* now) {
         if (auto layer = s.layer.lock()) layer->slideOut(below(s.frame));
         post(KeyboardWillHideNotification, KeyboardDidHideNotification, s.frame, below(s.frame));
     }
+}
+
+bool Keyboard::switchInputMethod(double panelHeight) {
+    auto& s = state();
+    s.panelHeight = panelHeight;
+    auto shown = s.shownFor.lock();
+    if (!isVisible() || shown->inputView()) return false;
+    const Rect begin = s.frame, end = frameFor(*shown);
+    if (begin == end) return true;
+    s.frame = end;
+    if (auto layer = s.layer.lock()) layer->slideIn(*shown, end);
+    post(nullptr, nullptr, begin, end);
+    return true;
 }
 
 void Keyboard::reset() {

@@ -5,7 +5,10 @@
 // device's keyboard height high, or the input view, and the input accessory view above either.
 // It slides out when the responder resigns. Each change posts the will-show or will-hide
 // notification at once and the did-show or did-hide one when the 0.25-second slide has run on
-// the main loop's clock. The userInfo holds the begin and end frames (screen coordinates,
+// the main loop's clock; each also posts the will-change-frame notification just before its
+// will-show or will-hide one, and the did-change-frame one after its did one. Switching the
+// input method to a panel of another height while the keyboard is up (switchInputMethod) posts
+// the change-frame pair alone. The userInfo holds the begin and end frames (screen coordinates,
 // objects {"x", "y", "width", "height"}), the duration and the curve (an AnimationCurve value).
 //
 // Keys reach the first responder through the keyboard shown for it, which has the keys of its
@@ -35,6 +38,8 @@ inline constexpr const char* KeyboardWillShowNotification = "UIKeyboardWillShowN
 inline constexpr const char* KeyboardDidShowNotification = "UIKeyboardDidShowNotification";
 inline constexpr const char* KeyboardWillHideNotification = "UIKeyboardWillHideNotification";
 inline constexpr const char* KeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+inline constexpr const char* KeyboardWillChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
+inline constexpr const char* KeyboardDidChangeFrameNotification = "UIKeyboardDidChangeFrameNotification";
 inline constexpr const char* KeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
 inline constexpr const char* KeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
 inline constexpr const char* KeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
@@ -62,6 +67,12 @@ public:
     // Presses the key for `key` (one character) or the delete key on the keyboard shown.
     static KeyPress typeKey(const std::string& key);
     static KeyPress pressDelete();
+
+    // Switches to an input method whose panel is `panelHeight` high (another language's board):
+    // while the keyboard panel shows it slides to the new height at once, with the change-frame
+    // notifications. The height holds for later keyboards until reset(). False when no keyboard
+    // panel shows (the height still holds).
+    static bool switchInputMethod(double panelHeight);
 
     // Told whenever the first responder changes (it watches Responder's changes from the
     // start): slides the keyboard layer in, out or to its new height and posts the
