@@ -15,6 +15,7 @@
 #include "chat/EMChatViewCell.h"
 #include "chat/voice/EMCDDeviceManager.h"
 #include "platform/media/AudioSession.h"
+#include "platform/media/MovieExport.h"
 #include "platform/core/Log.h"
 #include "platform/views/overlays/EditMenu.h"
 #include "platform/core/NotificationCenter.h"
@@ -55,13 +56,6 @@ bool isMedia(const kits::IMMessage& message) {
 
 bool notDownloaded(kits::IMDownloadStatus status) {
     return static_cast<int>(status) >= 2;
-}
-
-// Whether the file is an MPEG-4 movie: its first box is "ftyp".
-bool isMpeg4(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    return in.read(head, sizeof head) && std::string(head + 4, 4) == "ftyp";
 }
 
 // The shared device manager as the screen's audio device.
@@ -131,6 +125,12 @@ chatViewController::~chatViewController() {
     if (refreshControl_) refreshControl_->setDelegate({});
     if (chatToolBar_) chatToolBar_->setDelegate({});
     if (audioDevice_) audioDevice_->stopPlaying();
+    if (isViewLoaded()) {
+        // The delegate is held weakly: once this screen is being released it has expired, so
+        // an expired one is the screen's own and is cleared; another screen's stays.
+        auto& devices = EMCDDeviceManager::sharedInstance();
+        if (devices.delegate().expired()) devices.setDelegate({});
+    }
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     im().removeDelegate(static_cast<kits::IMClientDelegate*>(this));
     if (imagePicker_ && imagePicker_->presentingViewController()) imagePicker_->dismissViewController(false);
@@ -161,6 +161,8 @@ void chatViewController::viewDidLoad() {
     title->setFrame(platform::Rect(0, 0, title->frame().width(), 25));
     navigationItem().setTitleView(title);
 
+    // Voices play through the shared device manager, which tells the screen of the sensor.
+    EMCDDeviceManager::sharedInstance().setDelegate(std::static_pointer_cast<EMCDDeviceManagerDelegate>(self()));
     im().removeDelegate(static_cast<kits::IMClientDelegate*>(this));
     im().addDelegate(std::static_pointer_cast<kits::IMClientDelegate>(self()));
 
@@ -190,6 +192,12 @@ void chatViewController::viewDidLoad() {
     tableView_->setTableFooterView(platform::View::make(platform::Rect()));
     tableView_->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
     view()->addSubview(tableView_);
+    std::weak_ptr<chatViewController> weakSelf = self();
+    auto longPress = std::make_shared<platform::LongPressGestureRecognizer>([weakSelf](platform::GestureRecognizer& recognizer) {
+        if (auto screen = weakSelf.lock()) screen->handleLongPress(static_cast<platform::LongPressGestureRecognizer&>(recognizer));
+    });
+    longPress->minimumPressDuration = 0.5;
+    tableView_->addGestureRecognizer(longPress);
 
     refreshControl_ = platform::View::make<platform::DragRefreshControl>();
     refreshControl_->setDelegate(std::static_pointer_cast<platform::DragRefreshControlDelegate>(self()));
@@ -627,14 +635,27 @@ void chatViewController::moreViewVideoCallAction(DXChatBarMoreView&) { view()->e
 // --- Image picker ---
 
 std::optional<std::filesystem::path> chatViewController::convert2Mp4(const std::filesystem::path& movie) {
-    // Only a movie that is MPEG-4 already can be written as one; it goes beside the picked file
-    // with the extension "mp4".
-    if (!isMpeg4(movie)) return std::nullopt;
+    // Exported with the highest-quality preset beside the picked file, with the extension
+    // "mp4"; a movie offered no such preset cannot be sent as MPEG-4. The caller waits for the
+    // export, as the video goes out only once its file is whole.
+    const auto presets = platform::MovieExportSession::exportPresetsCompatibleWithAsset(movie);
+    if (std::find(presets.begin(), presets.end(), platform::kMovieExportPresetHighestQuality) == presets.end()) {
+        return std::nullopt;
+    }
     auto target = movie;
     target.replace_extension("mp4");
+    // A picked ".mp4" file is the MPEG-4 copy already; exporting onto it would destroy it.
+    if (target == movie) return target;
+    platform::MovieExportSession session(movie, platform::kMovieExportPresetHighestQuality);
+    session.setOutputURL(target);
+    session.exportAsynchronously({});
+    session.waitUntilDone();
+    if (session.status() != platform::MovieExportSession::Status::Completed) {
+        platform::logf("movie export failed: {}", session.error());
+        return std::nullopt;
+    }
     std::error_code error;
-    if (target != movie) std::filesystem::copy_file(movie, target, std::filesystem::copy_options::overwrite_existing, error);
-    if (error || !std::filesystem::exists(target)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(target, error)) return std::nullopt;
     return target;
 }
 

@@ -205,7 +205,6 @@ public:
     void copyMenuAction();
     void deleteMenuAction();
     bool isPlayingAudio() const { return isPlayingAudio_; }
-    bool isScrollToBottom() const { return isScrollToBottom_; }
     const std::optional<platform::IndexPath>& longPressIndexPath() const { return longPressIndexPath_; }
 
     // --- IM kit callbacks ---
