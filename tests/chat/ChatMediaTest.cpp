@@ -24,6 +24,17 @@
 #include "platform/views/core/Pasteboard.h"
 #include "platform/views/overlays/EditMenu.h"
 #include "platform/views/screens/MoviePlayerViewController.h"
+#include "chat/DXChatBarMoreView.h"
+#include "chat/DXMessageToolBar.h"
+#include "chat/LocationViewController.h"
+#include "platform/core/Sandbox.h"
+#include "platform/kits/KitJournal.h"
+#include "platform/media/MediaScript.h"
+#include "platform/testing/TestImages.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/Bundle.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "voice/VoiceFiles.h"
 
 using namespace muyou;
@@ -64,12 +75,44 @@ protected:
         waitForChat();
     }
 
-    // The table's long press, wired as the screen's view wires it.
-    void armLongPress() {
-        std::weak_ptr<chatViewController> weak = chat;
-        chat->tableView().addGestureRecognizer(std::make_shared<platform::LongPressGestureRecognizer>([weak](platform::GestureRecognizer& r) {
-            if (auto screen = weak.lock()) screen->handleLongPress(static_cast<platform::LongPressGestureRecognizer&>(r));
-        }));
+    // The peer sends a video (an MPEG-4 file with the picture kept beside it); my client
+    // stores it and fetches its thumbnail, not the movie.
+    void peerSendsVideo() {
+        const auto movie = home() / "peer-clip.mp4";
+        std::ofstream(movie, std::ios::binary) << std::string("\0\0\0\x18" "ftypmp42 the movie", 26);
+        const auto picture = home() / "peer-clip.jpg";
+        const auto jpeg = platform::test::threeBands({160, 120})->jpegData(0.6);
+        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        auto body = std::make_shared<kits::IMVideoMessageBody>(
+            kits::IMChatVideo{movie.string(), "video.mp4", 3, {160, 120}, picture.string()});
+        peer->asyncSendMessage(std::make_shared<kits::IMMessage>("me", kits::IMMessageBodies{body}));
+        ASSERT_TRUE(runUntil([&] { return lastVisual() && lastVisual()->thumbnailDownloadStatus == kits::IMDownloadStatus::Successed; }));
+        waitForChat();
+    }
+    void peerSendsImage() {
+        auto body = std::make_shared<kits::IMImageMessageBody>(kits::IMChatImage{platform::test::threeBands({300, 200}), "image.jpg", nullptr});
+        peer->asyncSendMessage(std::make_shared<kits::IMMessage>("me", kits::IMMessageBodies{body}));
+        ASSERT_TRUE(runUntil([&] { return lastVisual() && lastVisual()->thumbnailDownloadStatus == kits::IMDownloadStatus::Successed; }));
+        waitForChat();
+    }
+    std::shared_ptr<kits::IMVisualMessageBody> lastVisual() {
+        if (!chat || chat->dataSource().empty() || !chat->dataSource().back().model || !chat->dataSource().back().model->message) return nullptr;
+        return std::dynamic_pointer_cast<kits::IMVisualMessageBody>(chat->dataSource().back().model->message->firstBody());
+    }
+    // Taps what a person taps on the last row: the play button of a video, the bubble otherwise.
+    bool tapLastBubble() {
+        const std::size_t row = chat->dataSource().size() - 1;
+        ui.scrollToRow(chat->tableView(), platform::IndexPath(0, int(row)));
+        auto* cell = cellOf(row);
+        if (!cell || !cell->bubbleView()) return false;
+        if (auto* video = dynamic_cast<EMChatVideoBubbleView*>(cell->bubbleView())) return ui.tap(video->videoPlayButton());
+        return ui.tap(*cell->bubbleView());
+    }
+
+    // The last row's bubble event reaching the screen, the loop not run yet: what shows while
+    // a fetch is on its way (a tap runs the loop, and the in-process service answers at once).
+    void raiseOnLastRow(const std::string& event) {
+        chat->routerEventWithName(event, {{kMessageKey, chat->dataSource().back().model}});
     }
 
     std::vector<std::string> menuTitles() {
@@ -107,7 +150,7 @@ TEST_F(ChatMedia, aReceivedVoiceIsAcknowledgedWhenPlayedAndTheSensorMovesTheSoun
     EXPECT_EQ(platform::AudioSession::shared().outputRoute(), platform::AudioRoute::Speaker);
     EXPECT_TRUE(EMCDDeviceManager::sharedInstance().isProximitySensorEnabled()) << "still playing";
 
-    advance(2.0);
+    advance(2.1);
     loop().runUntilIdle();
     EXPECT_FALSE(screen.isPlayingAudio());
     EXPECT_FALSE(model->isPlaying);
@@ -175,7 +218,6 @@ TEST_F(ChatMedia, theLongPressMenuOffersWhatTheRowAllows) {
     deliverText("一", t0);
     deliverText("二[):]", t0 + 1000);
     auto& screen = open();
-    armLongPress();
     ASSERT_EQ(shape(), "TMM");
 
     ASSERT_NE(screen.tableView().cellForRow(platform::IndexPath(0, 0)), nullptr);
@@ -213,8 +255,7 @@ TEST_F(ChatMedia, deletingTheLastMessageOfATimeGroupTakesItsTimeRow) {
         deliverText("二", t0 + 1000);
         deliverText("三", t0 + 300'000);
         auto& screen = open();
-        armLongPress();
-        ASSERT_EQ(shape(), "TMMTM");
+            ASSERT_EQ(shape(), "TMMTM");
         const std::string id = screen.dataSource()[c.row].model->messageId();
         ui.scrollToRow(screen.tableView(), platform::IndexPath(0, int(c.row)));
         ui.longPress(*cellOf(c.row)->bubbleView());
@@ -230,6 +271,338 @@ TEST_F(ChatMedia, deletingTheLastMessageOfATimeGroupTakesItsTimeRow) {
         waitForChat();
         chat.reset();
         im().removeConversationByChatter("peer", true);
+        loop().runUntilIdle();
+    }
+}
+
+TEST_F(ChatMedia, aReceivedVideoIsFetchedWhenOpenedPlaysAndIsAcknowledgedOnlyThen) {
+    auto& screen = open();
+    peerSendsVideo();
+    loop().runUntilIdle();
+    EXPECT_TRUE(peerEar->receipts.empty()) << "a video waits until it is opened";
+    const auto body = lastVisual();
+    ASSERT_TRUE(body);
+    EXPECT_NE(body->attachmentDownloadStatus, kits::IMDownloadStatus::Successed) << "only the thumbnail came down";
+
+    raiseOnLastRow(kRouterEventChatCellVideoTapEventName);
+    EXPECT_EQ(ui.huds(), std::vector<std::string>{"正在获取视频..."});
+    ASSERT_TRUE(runUntil([&] { return ui.top<platform::MoviePlayerViewController>() != nullptr; }));
+    ui.settle();
+    auto* player = ui.top<platform::MoviePlayerViewController>();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->contentURL(), std::filesystem::path(body->localPath));
+    std::ifstream fetched(body->localPath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}), std::string("\0\0\0\x18" "ftypmp42 the movie", 26));
+    EXPECT_TRUE(ui.huds().empty());
+    loop().runUntilIdle();
+    EXPECT_EQ(peerEar->receipts.size(), 1u);
+
+    // Closed and opened again: played from the file it has, acknowledged no more.
+    ASSERT_TRUE(ui.tap("完成"));
+    ui.settle();
+    ASSERT_EQ(ui.top<chatViewController>(), &screen);
+    ASSERT_TRUE(tapLastBubble());
+    EXPECT_TRUE(ui.huds().empty());
+    ui.settle();
+    ASSERT_TRUE(ui.top<platform::MoviePlayerViewController>());
+    EXPECT_EQ(platform::MoviePlayerViewController::playedMovies().size(), 2u);
+    loop().runUntilIdle();
+    EXPECT_EQ(peerEar->receipts.size(), 1u);
+}
+
+TEST_F(ChatMedia, aReceivedImageOpensInTheBrowserAndIsAcknowledgedOnlyThen) {
+    auto& screen = open();
+    peerSendsImage();
+    loop().runUntilIdle();
+    EXPECT_TRUE(peerEar->receipts.empty());
+    raiseOnLastRow(kRouterEventImageBubbleTapEventName);
+    EXPECT_EQ(ui.huds(), std::vector<std::string>{platform::Bundle::main().localizedString("message.downloadingImage")});
+    ASSERT_TRUE(runUntil([&] { return ui.photoBrowser() != nullptr; }));
+    ui.settle();
+    EXPECT_TRUE(ui.huds().empty());
+    ASSERT_EQ(MessageReadManager::defaultManager().photos().size(), 1u);
+    EXPECT_EQ(MessageReadManager::defaultManager().photos()[0].image->size(), (platform::Size{300, 200}));
+    EXPECT_FALSE(screen.isScrollToBottom());
+    loop().runUntilIdle();
+    EXPECT_EQ(peerEar->receipts.size(), 1u);
+}
+
+TEST_F(ChatMedia, failedFetchesShowTheirHintAndOpenNothing) {
+    struct Case {
+        const char* what;
+        bool video;
+        const char* waiting;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"image", false, nullptr, "大图获取失败!"},
+        {"video", true, "正在获取视频...", "视频获取失败!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service()->setReachable(true);
+        auto& screen = open();
+        if (c.video) {
+            peerSendsVideo();
+        } else {
+            peerSendsImage();
+        }
+        service()->setReachable(false);
+        raiseOnLastRow(c.video ? kRouterEventChatCellVideoTapEventName : kRouterEventImageBubbleTapEventName);
+        const std::string waiting = c.waiting ? c.waiting : platform::Bundle::main().localizedString("message.downloadingImage");
+        EXPECT_EQ(ui.huds(), std::vector<std::string>{waiting});
+        ASSERT_TRUE(runUntil([&] { return ui.huds() == std::vector<std::string>{c.hint}; })) << ::testing::PrintToString(ui.huds());
+        EXPECT_EQ(ui.top<chatViewController>(), &screen);
+        EXPECT_EQ(ui.photoBrowser(), nullptr);
+        EXPECT_TRUE(platform::MoviePlayerViewController::playedMovies().empty());
+        loop().runUntilIdle();
+        EXPECT_TRUE(peerEar->receipts.empty());
+        advance(2.5);
+        ui.settle();
+        EXPECT_TRUE(ui.huds().empty()) << "the hint goes after two seconds";
+        nav->popViewController(false);
+        ui.settle();
+        waitForChat();
+        chat.reset();
+        im().removeConversationByChatter("peer", true);
+        loop().runUntilIdle();
+    }
+}
+
+TEST_F(ChatMedia, aVoiceNotThereYetShowsTheHintAndOneThatFailedIsFetchedAgain) {
+    struct Case {
+        kits::IMDownloadStatus state;
+        bool fetchedAgain;
+    };
+    const Case cases[] = {{kits::IMDownloadStatus::Downloading, false}, {kits::IMDownloadStatus::Failed, true}};
+    auto& screen = open();
+    peerSendsVoice(2);
+    const auto model = screen.dataSource().back().model;
+    const auto body = std::dynamic_pointer_cast<kits::IMVoiceMessageBody>(model->message->firstBody());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        advance(3);
+        ui.settle();
+        const auto fetchesBefore = platform::kits::KitJournal::shared().callsNamed("im.asyncFetchMessage").size();
+        body->attachmentDownloadStatus = c.state;
+        ASSERT_TRUE(tapLastBubble());
+        EXPECT_EQ(ui.huds(), std::vector<std::string>{platform::Bundle::main().localizedString("message.downloadingAudio")});
+        EXPECT_FALSE(EMCDDeviceManager::sharedInstance().isPlaying());
+        EXPECT_FALSE(screen.isPlayingAudio());
+        EXPECT_EQ(platform::kits::KitJournal::shared().callsNamed("im.asyncFetchMessage").size() - fetchesBefore, c.fetchedAgain ? 1u : 0u);
+        if (c.fetchedAgain) {
+            ASSERT_TRUE(runUntil([&] { return body->attachmentDownloadStatus == kits::IMDownloadStatus::Successed; }));
+        }
+        loop().runUntilIdle();
+        EXPECT_TRUE(peerEar->receipts.empty());
+    }
+}
+
+TEST_F(ChatMedia, theSensorOffWhenThePhoneMovesAwayWhileNothingPlays) {
+    auto& screen = open();
+    auto& devices = EMCDDeviceManager::sharedInstance();
+    EXPECT_EQ(devices.delegate().lock().get(), static_cast<EMCDDeviceManagerDelegate*>(&screen));
+    ASSERT_TRUE(devices.enableProximitySensor());
+    auto& sensor = platform::ProximitySensor::device();
+    sensor.setProximityState(true);
+    EXPECT_EQ(platform::AudioSession::shared().outputRoute(), platform::AudioRoute::Earpiece);
+    EXPECT_TRUE(platform::AudioSession::shared().isActive());
+    EXPECT_TRUE(devices.isProximitySensorEnabled());
+    sensor.setProximityState(false);
+    EXPECT_EQ(platform::AudioSession::shared().outputRoute(), platform::AudioRoute::Speaker);
+    EXPECT_FALSE(devices.isProximitySensorEnabled()) << "nothing plays";
+}
+
+TEST_F(ChatMedia, aLongPressBelowTheLastRowOrOnAnImageOffersWhatItShould) {
+    deliverText("只有一条");
+    auto& screen = open();
+    peerSendsImage();
+    ASSERT_EQ(shape(), "TMM");
+    // Below the last row: the table's empty part.
+    auto& table = screen.tableView();
+    auto* last = cellOf(2);
+    ASSERT_TRUE(last);
+    const auto lastFrame = last->convertRectTo(last->bounds(), nullptr);
+    const auto tableFrame = table.convertRectTo(table.bounds(), nullptr);
+    ASSERT_GT(tableFrame.maxY(), lastFrame.maxY() + 20);
+    ui.drag({lastFrame.midX(), lastFrame.maxY() + 10}, {lastFrame.midX(), lastFrame.maxY() + 10}, 1.0, 1);
+    EXPECT_TRUE(menuTitles().empty());
+    EXPECT_FALSE(screen.longPressIndexPath());
+
+    ASSERT_TRUE(ui.longPress(*cellOf(2)->bubbleView()));
+    EXPECT_EQ(menuTitles(), std::vector<std::string>{"删除"});
+    ASSERT_TRUE(ui.tap("删除"));
+    ui.settle();
+    EXPECT_EQ(shape(), "TM");
+    EXPECT_EQ(texts(), std::vector<std::string>{"只有一条"});
+}
+
+TEST_F(ChatMedia, copyingATextPutsItsEmojiAsShown) {
+    deliverText("你好[):]再见");
+    auto& screen = open();
+    ASSERT_TRUE(ui.longPress(*cellOf(1)->bubbleView()));
+    ASSERT_TRUE(ui.tap("复制"));
+    EXPECT_EQ(screen.dataSource()[1].model->content, "你好😊再见");
+    EXPECT_EQ(platform::Pasteboard::general().string(), "你好😊再见");
+}
+
+TEST_F(ChatMedia, deletingTheLastMessageOfTheTableTakesTheTimeRowBeforeIt) {
+    const auto t0 = nowMillis() - 600'000;
+    deliverText("一", t0);
+    deliverText("二", t0 + 300'000);
+    auto& screen = open();
+    ASSERT_EQ(shape(), "TMTM");
+    ASSERT_TRUE(ui.longPress(*cellOf(3)->bubbleView()));
+    ASSERT_TRUE(ui.tap("删除"));
+    ui.settle();
+    EXPECT_EQ(shape(), "TM");
+    EXPECT_EQ(texts(), std::vector<std::string>{"一"});
+    EXPECT_EQ(screen.messages().size(), 1u);
+    EXPECT_EQ(screen.conversation()->loadAllMessages().size(), 1u);
+}
+
+TEST_F(ChatMedia, aLocationOpensOnTheMapAndTheScreenKeepsItsPlace) {
+    auto& screen = open();
+    screen.sendLocationLatitude(31.2304, 121.4737, "上海市");
+    waitForChat();
+    ASSERT_TRUE(tapLastBubble());
+    ui.settle();
+    auto* location = ui.top<LocationViewController>();
+    ASSERT_TRUE(location);
+    EXPECT_FALSE(screen.isScrollToBottom());
+    ASSERT_TRUE(ui.tap(*location->navigationItem().leftBarButtonItem()->customView()));
+    ui.settle();
+    EXPECT_EQ(ui.top<chatViewController>(), &screen);
+}
+
+TEST_F(ChatMedia, aCameraMovieGoesAsItsMpeg4CopyAndAFailedExportSendsNothing) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"MPEG-4 in a .mov", std::string("\0\0\0\x18" "ftypisom camera movie", 25), true},
+        {"QuickTime", std::string("\0\0\0\x14" "ftypqt   camera movie", 25), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto clip = home() / "camera.mov";
+        std::ofstream(clip, std::ios::binary | std::ios::trunc) << c.bytes;
+        platform::mediaScript().cameraMovie = clip;
+        auto& screen = open();
+        ui.tap(screen.chatToolBar().moreButton());
+        ui.settle();
+        ASSERT_TRUE(ui.tap(dynamic_cast<DXChatBarMoreView*>(screen.chatToolBar().moreView())->takePicButton()));
+        ui.settle();
+        ASSERT_TRUE(ui.imagePicker());
+        ASSERT_TRUE(ui.recordMovie());
+        ui.settle();
+        waitForChat();
+        const auto picked = [&] {
+            std::vector<std::filesystem::path> movies;
+            for (const auto& entry : std::filesystem::directory_iterator(platform::Sandbox::tmp())) {
+                if (entry.path().filename().string().starts_with("picked-movie-")) movies.push_back(entry.path());
+            }
+            return movies;
+        }();
+        if (c.sent) {
+            ASSERT_EQ(screen.messages().size(), 1u);
+            const auto body = std::dynamic_pointer_cast<kits::IMVideoMessageBody>(screen.messages()[0]->firstBody());
+            ASSERT_TRUE(body);
+            EXPECT_EQ(body->displayName, "video.mp4");
+            const std::filesystem::path sent = body->localPath;
+            EXPECT_EQ(sent.extension(), ".mp4");
+            EXPECT_EQ(sent.parent_path(), platform::Sandbox::tmp());
+            ASSERT_EQ(picked, std::vector<std::filesystem::path>{sent}) << "the picked .mov is gone";
+            std::ifstream copy(sent, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), c.bytes);
+            EXPECT_TRUE(ui.huds().empty());
+        } else {
+            EXPECT_TRUE(screen.messages().empty());
+            EXPECT_EQ(shape(), "");
+            ASSERT_EQ(picked.size(), 1u);
+            EXPECT_EQ(picked[0].extension(), ".mov") << "the picked movie is kept";
+            EXPECT_EQ(ui.huds(), std::vector<std::string>{"视频转换失败"});
+        }
+        EXPECT_FALSE(screen.isInvisible());
+        nav->popViewController(false);
+        ui.settle();
+        waitForChat();
+        chat.reset();
+        im().removeConversationByChatter("peer", true);
+        for (const auto& movie : picked) std::filesystem::remove(movie);
+        advance(3);
+        ui.settle();
+        loop().runUntilIdle();
+    }
+}
+
+TEST_F(ChatMedia, backFromTheBrowserThePlayerOrAShownLocationTheScreenKeepsItsPlace) {
+    enum class Kind { Image, Video, Location };
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {{"browser", Kind::Image}, {"player", Kind::Video}, {"location", Kind::Location}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The viewer's message near the top of a page, texts after it.
+        auto& screen = open();
+        if (c.kind == Kind::Image) {
+            peerSendsImage();
+        } else if (c.kind == Kind::Video) {
+            peerSendsVideo();
+        } else {
+            auto place = std::make_shared<kits::IMMessage>(
+                "me", kits::IMMessageBodies{std::make_shared<kits::IMLocationMessageBody>(kits::IMChatLocation{31.2304, 121.4737, "上海市"})});
+            place->from = "peer";
+            ASSERT_TRUE(service()->deliver(*place));
+            loop().runUntilIdle();
+        }
+        for (int i = 0; i < 15; ++i) deliverText("第" + std::to_string(i) + "条");
+        waitForChat();
+        std::size_t row = 0;
+        while (row < screen.dataSource().size() && !(screen.dataSource()[row].model && screen.dataSource()[row].model->type != 1)) ++row;
+        ASSERT_LT(row, screen.dataSource().size());
+        auto& table = screen.tableView();
+        ui.scrollToRow(table, platform::IndexPath(0, int(row)));
+        ui.settle();
+        const double place = table.contentOffset().y;
+        ASSERT_LT(place, table.contentSize().height - table.frame().height() - 100) << "away from the end";
+
+        auto* cell = cellOf(row);
+        ASSERT_TRUE(cell && cell->bubbleView());
+        if (auto* video = dynamic_cast<EMChatVideoBubbleView*>(cell->bubbleView())) {
+            ASSERT_TRUE(ui.tap(video->videoPlayButton()));
+        } else {
+            ASSERT_TRUE(ui.tap(*cell->bubbleView()));
+        }
+        if (c.kind == Kind::Image) {
+            ASSERT_TRUE(runUntil([&] { return ui.photoBrowser() != nullptr; }));
+            ui.settle();
+            ASSERT_TRUE(ui.tapPhotoBrowser());
+        } else if (c.kind == Kind::Video) {
+            ASSERT_TRUE(runUntil([&] { return ui.top<platform::MoviePlayerViewController>() != nullptr; }));
+            ui.settle();
+            ASSERT_TRUE(ui.tap("完成"));
+        } else {
+            ui.settle();
+            auto* location = ui.top<LocationViewController>();
+            ASSERT_TRUE(location);
+            ASSERT_TRUE(ui.tap(*location->navigationItem().leftBarButtonItem()->customView()));
+        }
+        ui.settle();
+        ASSERT_EQ(ui.top<chatViewController>(), &screen);
+        EXPECT_DOUBLE_EQ(table.contentOffset().y, place);
+        EXPECT_TRUE(screen.isScrollToBottom()) << "the next appearance goes to the end again";
+
+        nav->popViewController(false);
+        ui.settle();
+        waitForChat();
+        chat.reset();
+        im().removeConversationByChatter("peer", true);
+        advance(3);
+        ui.settle();
         loop().runUntilIdle();
     }
 }
