@@ -2,7 +2,9 @@
 // signed up through the stand-in's API, its IM client logged in with the identity the sign-in
 // gave, and its chat screen open in a window of its own. The driver works the window in front.
 
+#include <cmath>
 #include <csignal>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,11 +13,22 @@
 
 #include "ChatFixture.h"
 #include "app/testing/StandinProgram.h"
+#include "chat/DXChatBarMoreView.h"
+#include "chat/DXFaceView.h"
+#include "chat/DXMessageToolBar.h"
+#include "chat/EMChatBubbleViews.h"
 #include "chat/EMChatViewCell.h"
+#include "chat/Emoji.h"
+#include "platform/media/AudioDevices.h"
+#include "platform/media/MediaScript.h"
+#include "platform/views/core/Pasteboard.h"
+#include "platform/views/screens/MoviePlayerViewController.h"
+#include "voice/VoiceFiles.h"
 #include "platform/core/Sandbox.h"
 #include "platform/kits/MapKit.h"
 #include "platform/testing/TestImages.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/lists/TableView.h"
 
@@ -264,6 +277,121 @@ TEST_F(ChatTwoApps, aMessageSentWhileTheStandinIsDownFailsAndIsOfferedForResend)
     ASSERT_TRUE(cell);
     EXPECT_TRUE(ui.isOnScreen(*cell->retryButton()));
     EXPECT_EQ(a.chat->messages().size(), 1u) << "the resend keeps its row";
+}
+
+TEST_F(ChatTwoApps, aHeldVoiceIsPlayedAndReadATypedTextIsCopiedAndACameraVideoIsPlayed) {
+    openChat(b, a);
+    auto& chatA = openChat(a, b);
+
+    // A holds the talk button for 2.3 s with the recorder fed a spoken fixture.
+    const fs::path spoken = home() / "spoken.wav";
+    {
+        std::vector<std::int16_t> samples;
+        for (std::size_t i = 0; i < 8000 * 3; ++i) {
+            // A voice-like sound: a 180 Hz fundamental with its overtones, rising and falling.
+            const double t = double(i) / 8000, envelope = 0.5 + 0.5 * std::sin(2 * 3.14159265 * 3 * t);
+            samples.push_back(std::int16_t(envelope * (5000 * std::sin(2 * 3.14159265 * 180 * t) +
+                                                       2500 * std::sin(2 * 3.14159265 * 360 * t) +
+                                                       1200 * std::sin(2 * 3.14159265 * 720 * t))));
+        }
+        writeMonoWav(spoken, samples);
+    }
+    ASSERT_TRUE(platform::AudioDevices::feedInputFromWav(spoken));
+    auto& barA = chatA.chatToolBar();
+    ASSERT_TRUE(ui.tap(barA.styleChangeButton()));
+    ui.settle();
+    ASSERT_TRUE(ui.longPress(barA.recordButton(), 2.3));
+    ASSERT_TRUE(until([&] { return shape(a) == "TM" && model(a, 1).status() == 2; })) << shape(a);
+    EXPECT_EQ(model(a, 1).type, 5);
+    EXPECT_EQ(model(a, 1).time, 2);
+
+    // B's row shows "2'" and the red dot; B plays it.
+    ASSERT_TRUE(until([&] {
+        if (shape(b) != "TM") return false;
+        const auto body = std::dynamic_pointer_cast<kits::IMVoiceMessageBody>(model(b, 1).message->firstBody());
+        return body && body->attachmentDownloadStatus == kits::IMDownloadStatus::Successed;
+    })) << shape(b);
+    finish(b);
+    front(b);
+    b.chat->tableView().reloadData();
+    b.window->layoutIfNeeded();
+    auto* voiceCell = cellOf(b, 1);
+    ASSERT_TRUE(voiceCell);
+    auto* audio = dynamic_cast<EMChatAudioBubbleView*>(voiceCell->bubbleView());
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->timeLabel().text(), "2'");
+    EXPECT_FALSE(audio->isReadView().isHidden()) << "the red dot of a voice not played";
+    const fs::path amr = std::dynamic_pointer_cast<kits::IMVoiceMessageBody>(model(b, 1).message->firstBody())->localPath;
+    ASSERT_EQ(amr.extension(), ".amr");
+    EXPECT_FALSE(fs::exists(fs::path(amr).replace_extension(".wav")));
+    ASSERT_TRUE(ui.tap(*audio));
+    EXPECT_TRUE(b.chat->isPlayingAudio());
+    EXPECT_TRUE(fs::exists(fs::path(amr).replace_extension(".wav"))) << "the WAV beside the AMR";
+    b.window->layoutIfNeeded();
+    audio = dynamic_cast<EMChatAudioBubbleView*>(cellOf(b, 1)->bubbleView());
+    ASSERT_TRUE(audio);
+    EXPECT_TRUE(audio->isReadView().isHidden()) << "the dot goes";
+    advance(2.5);
+    ASSERT_TRUE(until([&] { return !b.chat->isPlayingAudio(); }));
+
+    // A's row reads "已读".
+    ASSERT_TRUE(until([&] { return model(a, 1).isReadAcknowledged(); }));
+    finish(a);
+    front(a);
+    a.chat->tableView().reloadData();
+    a.window->layoutIfNeeded();
+    ASSERT_TRUE(cellOf(a, 1));
+    EXPECT_EQ(cellOf(a, 1)->hasRead()->text(), "已读");
+    EXPECT_TRUE(ui.isOnScreen(*cellOf(a, 1)->hasRead()));
+
+    // A types a text with the emoji panel and sends it from there; B copies it.
+    ASSERT_TRUE(ui.tap(barA.styleChangeButton()));
+    ui.settle();
+    ASSERT_TRUE(ui.typeInto(barA.inputTextView(), "hi"));
+    ASSERT_TRUE(ui.tap(barA.faceButton()));
+    ui.settle();
+    const std::string smile = Emoji::emojiWithCode(0x1F60A);
+    ASSERT_TRUE(ui.within(*barA.faceView()).tap(smile));
+    ASSERT_TRUE(ui.within(*barA.faceView()).tap("发送"));
+    ASSERT_TRUE(until([&] { return model(b, lastRow(b)).type == 1; })) << shape(b);
+    finish(b);
+    front(b);
+    const std::size_t textRow = lastRow(b);
+    EXPECT_EQ(model(b, textRow).content, "hi" + smile);
+    ui.scrollToRow(b.chat->tableView(), platform::IndexPath(0, int(textRow)));
+    ASSERT_TRUE(cellOf(b, textRow));
+    ASSERT_TRUE(ui.longPress(*cellOf(b, textRow)->bubbleView()));
+    ASSERT_TRUE(ui.tap("复制"));
+    EXPECT_EQ(platform::Pasteboard::general().string(), "hi" + smile);
+
+    // A takes a video with the camera; B opens it in the player.
+    const fs::path clip = home() / "camera.mov";
+    const std::string movieBytes("\0\0\0\x18" "ftypmp42 a short take", 29);
+    std::ofstream(clip, std::ios::binary) << movieBytes;
+    platform::mediaScript().cameraMovie = clip;
+    front(a);
+    ASSERT_TRUE(ui.tap(barA.moreButton()));
+    ui.settle();
+    ASSERT_TRUE(ui.tap(dynamic_cast<DXChatBarMoreView*>(barA.moreView())->takePicButton()));
+    ui.settle();
+    ASSERT_TRUE(ui.recordMovie());
+    ui.settle();
+    ASSERT_TRUE(until([&] { return model(b, lastRow(b)).type == 3; })) << shape(b);
+    finish(b);
+    front(b);
+    const std::size_t videoRow = lastRow(b);
+    ui.scrollToRow(b.chat->tableView(), platform::IndexPath(0, int(videoRow)));
+    auto* video = cellOf(b, videoRow) ? dynamic_cast<EMChatVideoBubbleView*>(cellOf(b, videoRow)->bubbleView()) : nullptr;
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(ui.tap(video->videoPlayButton()));
+    ASSERT_TRUE(until([&] { return ui.top<platform::MoviePlayerViewController>() != nullptr; }));
+    ui.settle();
+    auto* player = ui.top<platform::MoviePlayerViewController>();
+    ASSERT_TRUE(player);
+    std::ifstream played(player->contentURL(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(played), {}), movieBytes);
+    EXPECT_EQ(platform::MoviePlayerViewController::playedMovies(), std::vector<fs::path>{player->contentURL()});
+    EXPECT_TRUE(ui.shows(player->contentURL().filename().string()));
 }
 
 }  // namespace
