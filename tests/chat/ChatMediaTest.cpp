@@ -79,7 +79,7 @@ protected:
     // stores it and fetches its thumbnail, not the movie.
     void peerSendsVideo() {
         const auto movie = home() / "peer-clip.mp4";
-        std::ofstream(movie, std::ios::binary) << std::string("\0\0\0\x18" "ftypmp42 the movie", 26);
+        std::ofstream(movie, std::ios::binary) << std::string("\0\0\0\x18" "ftypmp42 the movie", 22);
         const auto picture = home() / "peer-clip.jpg";
         const auto jpeg = platform::test::threeBands({160, 120})->jpegData(0.6);
         std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
@@ -292,7 +292,7 @@ TEST_F(ChatMedia, aReceivedVideoIsFetchedWhenOpenedPlaysAndIsAcknowledgedOnlyThe
     ASSERT_TRUE(player);
     EXPECT_EQ(player->contentURL(), std::filesystem::path(body->localPath));
     std::ifstream fetched(body->localPath, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}), std::string("\0\0\0\x18" "ftypmp42 the movie", 26));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}), std::string("\0\0\0\x18" "ftypmp42 the movie", 22));
     EXPECT_TRUE(ui.huds().empty());
     loop().runUntilIdle();
     EXPECT_EQ(peerEar->receipts.size(), 1u);

@@ -366,7 +366,7 @@ TEST_F(ChatTwoApps, aHeldVoiceIsPlayedAndReadATypedTextIsCopiedAndACameraVideoIs
 
     // A takes a video with the camera; B opens it in the player.
     const fs::path clip = home() / "camera.mov";
-    const std::string movieBytes("\0\0\0\x18" "ftypmp42 a short take", 29);
+    const std::string movieBytes("\0\0\0\x18" "ftypmp42 a short take", 25);
     std::ofstream(clip, std::ios::binary) << movieBytes;
     platform::mediaScript().cameraMovie = clip;
     front(a);
