@@ -288,6 +288,9 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
             std::cerr << error << "\n(without a display, run with --headless --script FILE)\n";
             return 1;
         }
+        // Voice through the machine's microphone and loudspeaker; a headless run keeps the
+        // silent stand-ins.
+        window->startSound();
     }
 
     bool told_to_end = false;

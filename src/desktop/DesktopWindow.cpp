@@ -1,5 +1,6 @@
 #include "desktop/DesktopWindow.h"
 
+#include "desktop/SdlAudio.h"
 #include "desktop/SdlLibrary.h"
 
 #include <cairo.h>
@@ -162,6 +163,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(double scale, std::string& er
 
 DesktopWindow::~DesktopWindow() {
     if (timer_) timer_->invalidate();
+    sound_.reset();  // its devices closed before SDL goes
     if (texture_) sdl_->DestroyTexture(texture_);
     if (renderer_) sdl_->DestroyRenderer(renderer_);
     if (window_) sdl_->DestroyWindow(window_);
@@ -175,10 +177,15 @@ void DesktopWindow::start() {
     timer_ = RunLoop::main().scheduleTimer(Duration(1.0 / 60), true, [this](Timer&) { pump(); });
 }
 
+void DesktopWindow::startSound() {
+    if (!sound_) sound_ = SdlAudio::install(*sdl_);
+}
+
 void DesktopWindow::close() {
     if (closed_) return;
     closed_ = true;
     if (timer_) timer_->invalidate();
+    if (sound_) sound_->stopAll();
     sdl_->HideWindow(window_);
     Application::shared().terminate();
     RunLoop::main().stop();

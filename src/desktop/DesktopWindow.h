@@ -12,7 +12,8 @@
 //   written) and the main loop stops.
 //
 // SDL is loaded when the first window opens (desktop/SdlLibrary.h), so a run without one never
-// loads it.
+// loads it. startSound() makes the window's run record and play voice through SDL's audio
+// (desktop/SdlAudio.h); closing the window silences every device.
 //
 // The main run loop stays the program's loop: pump() polls SDL's events and draws, and start()
 // calls it from a repeating timer about 60 times a second. A frame is drawn (the view tree by the
@@ -40,6 +41,7 @@ class View;
 namespace platform::desktop {
 
 struct SdlFunctions;
+class SdlAudio;
 
 // A fingerprint of what the renderer would draw of `root`'s tree: the views, their geometry,
 // scroll offsets, visibility, colours, texts, images and first responder. Two equal digests mean
@@ -62,6 +64,11 @@ public:
     void start();
     // Handles the events waiting, then draws a frame if the screen may look different.
     void pump();
+    // Recordings and playbacks from now on use the machine's sound devices where it has them.
+    void startSound();
+    // The sound devices, once started.
+    SdlAudio* sound() const { return sound_.get(); }
+
     // Whether the person closed the window (or close() was called).
     bool isClosed() const { return closed_; }
     // Ends the application as a close of the window does: terminate, then stop the main loop.
@@ -83,6 +90,7 @@ private:
     void scrollUnderPointer(Point point, double dx, double dy);
 
     const SdlFunctions* sdl_ = nullptr;  // the window's library, loaded when it opened
+    std::unique_ptr<SdlAudio> sound_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
