@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/core/Color.h"
+#include "platform/core/Log.h"
 #include "platform/media/Image.h"
+#include "platform/media/ProximitySensor.h"
 #include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Control.h"
@@ -195,6 +197,7 @@ void DesktopWindow::pump() {
     SDL_Event event;
     while (!closed_ && sdl_->PollEvent(&event)) handle(event);
     if (closed_) return;
+    updateProximity();
     Window* key = Application::shared().keyWindow();
     if (!key) {
         if (!hadFrame_ || needsFrame_) draw(true);
@@ -261,6 +264,7 @@ void DesktopWindow::handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_BACKSPACE) Keyboard::pressDelete();
             else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) Keyboard::typeKey("\n");
+            else if (event.key.keysym.sym == SDLK_F2 && event.key.repeat == 0) toggleHeldClose();
             else return;
             break;
         default:
@@ -268,6 +272,23 @@ void DesktopWindow::handle(const SDL_Event& event) {
     }
     needsFrame_ = true;
     RunLoop::main().runUntilIdle();
+}
+
+void DesktopWindow::toggleHeldClose() {
+    if (!ProximitySensor::device().isSupported()) {
+        logNotice("this device has no proximity sensor");
+        return;
+    }
+    heldClose_ = !heldClose_;
+    logNotice("{}", heldClose_ ? "the phone is held to the ear" : "the phone is away from the ear");
+    updateProximity();
+}
+
+void DesktopWindow::updateProximity() {
+    // While the sensor is not monitoring it reads far whatever the hand does; once it monitors,
+    // it sees where the phone is held.
+    ProximitySensor& sensor = ProximitySensor::device();
+    if (sensor.isMonitoringEnabled() && sensor.proximityState() != heldClose_) sensor.setProximityState(heldClose_);
 }
 
 void DesktopWindow::scrollUnderPointer(Point point, double dx, double dy) {

@@ -8,6 +8,9 @@
 // - typed text goes key by key to the first responder through the on-screen keyboard shown for
 //   it (so a letter on a number pad types nothing), Backspace is its delete key, Return its
 //   return key;
+// - F2 holds the phone to the ear, and takes it away again at the next press: the proximity
+//   sensor reads near or far while it is monitoring (on a device profile with the sensor; the
+//   sensor's state follows the hand as soon as monitoring turns on);
 // - closing the window ends the application: it is told it terminates (the defaults are then
 //   written) and the main loop stops.
 //
@@ -88,6 +91,10 @@ private:
     void draw(bool present);
     // Scrolls the scroll view under `point` (window points) by the wheel's (dx, dy) points.
     void scrollUnderPointer(Point point, double dx, double dy);
+    // F2: the phone to the ear or away from it.
+    void toggleHeldClose();
+    // Tells a monitoring proximity sensor where the phone is held.
+    void updateProximity();
 
     const SdlFunctions* sdl_ = nullptr;  // the window's library, loaded when it opened
     std::unique_ptr<SdlAudio> sound_;
@@ -101,6 +108,7 @@ private:
     bool touching_ = false;       // the left button is down on the window
     bool needsFrame_ = true;      // input arrived or the window was exposed
     bool hadFrame_ = false;       // a frame was drawn
+    bool heldClose_ = false;      // the phone is held to the ear (F2)
     std::uint64_t lastDigest_ = 0;
     std::uint64_t framesDrawn_ = 0;
 };
