@@ -218,6 +218,7 @@ std::string usage(const std::string& program) {
            "                   tap TEXT               taps the view showing TEXT (or labelled TEXT)\n"
            "                   tapTab TITLE           taps the tab titled TITLE\n"
            "                   back                   taps the back button\n"
+           "                   hold TEXT [SECONDS]    holds the finger on the view showing TEXT (1 s)\n"
            "                   type TEXT              types TEXT into the field being edited\n"
            "                   typeInto FIELD TEXT    taps the field showing FIELD, types TEXT\n"
            "                   swipe left|right       swipes the front-most sideways scroller\n"
