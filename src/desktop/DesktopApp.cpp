@@ -218,6 +218,7 @@ std::string usage(const std::string& program) {
            "                   tap TEXT               taps the view showing TEXT (or labelled TEXT)\n"
            "                   tapTab TITLE           taps the tab titled TITLE\n"
            "                   back                   taps the back button\n"
+           "                   hold TEXT [SECONDS]    holds the finger on the view showing TEXT (1 s)\n"
            "                   type TEXT              types TEXT into the field being edited\n"
            "                   typeInto FIELD TEXT    taps the field showing FIELD, types TEXT\n"
            "                   swipe left|right       swipes the front-most sideways scroller\n"
@@ -288,6 +289,9 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
             std::cerr << error << "\n(without a display, run with --headless --script FILE)\n";
             return 1;
         }
+        // Voice through the machine's microphone and loudspeaker; a headless run keeps the
+        // silent stand-ins.
+        window->startSound();
     }
 
     bool told_to_end = false;

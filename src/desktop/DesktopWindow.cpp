@@ -1,5 +1,6 @@
 #include "desktop/DesktopWindow.h"
 
+#include "desktop/SdlAudio.h"
 #include "desktop/SdlLibrary.h"
 
 #include <cairo.h>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "platform/core/Color.h"
+#include "platform/core/Log.h"
 #include "platform/media/Image.h"
+#include "platform/media/ProximitySensor.h"
 #include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Control.h"
@@ -162,6 +165,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(double scale, std::string& er
 
 DesktopWindow::~DesktopWindow() {
     if (timer_) timer_->invalidate();
+    sound_.reset();  // its devices closed before SDL goes
     if (texture_) sdl_->DestroyTexture(texture_);
     if (renderer_) sdl_->DestroyRenderer(renderer_);
     if (window_) sdl_->DestroyWindow(window_);
@@ -175,10 +179,15 @@ void DesktopWindow::start() {
     timer_ = RunLoop::main().scheduleTimer(Duration(1.0 / 60), true, [this](Timer&) { pump(); });
 }
 
+void DesktopWindow::startSound() {
+    if (!sound_) sound_ = SdlAudio::install(*sdl_);
+}
+
 void DesktopWindow::close() {
     if (closed_) return;
     closed_ = true;
     if (timer_) timer_->invalidate();
+    if (sound_) sound_->stopAll();
     sdl_->HideWindow(window_);
     Application::shared().terminate();
     RunLoop::main().stop();
@@ -188,6 +197,7 @@ void DesktopWindow::pump() {
     SDL_Event event;
     while (!closed_ && sdl_->PollEvent(&event)) handle(event);
     if (closed_) return;
+    updateProximity();
     Window* key = Application::shared().keyWindow();
     if (!key) {
         if (!hadFrame_ || needsFrame_) draw(true);
@@ -254,6 +264,7 @@ void DesktopWindow::handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_BACKSPACE) Keyboard::pressDelete();
             else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) Keyboard::typeKey("\n");
+            else if (event.key.keysym.sym == SDLK_F2 && event.key.repeat == 0) toggleHeldClose();
             else return;
             break;
         default:
@@ -261,6 +272,23 @@ void DesktopWindow::handle(const SDL_Event& event) {
     }
     needsFrame_ = true;
     RunLoop::main().runUntilIdle();
+}
+
+void DesktopWindow::toggleHeldClose() {
+    if (!ProximitySensor::device().isSupported()) {
+        logNotice("this device has no proximity sensor");
+        return;
+    }
+    heldClose_ = !heldClose_;
+    logNotice("{}", heldClose_ ? "the phone is held to the ear" : "the phone is away from the ear");
+    updateProximity();
+}
+
+void DesktopWindow::updateProximity() {
+    // While the sensor is not monitoring it reads far whatever the hand does; once it monitors,
+    // it sees where the phone is held.
+    ProximitySensor& sensor = ProximitySensor::device();
+    if (sensor.isMonitoringEnabled() && sensor.proximityState() != heldClose_) sensor.setProximityState(heldClose_);
 }
 
 void DesktopWindow::scrollUnderPointer(Point point, double dx, double dy) {

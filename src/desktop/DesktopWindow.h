@@ -8,11 +8,15 @@
 // - typed text goes key by key to the first responder through the on-screen keyboard shown for
 //   it (so a letter on a number pad types nothing), Backspace is its delete key, Return its
 //   return key;
+// - F2 holds the phone to the ear, and takes it away again at the next press: the proximity
+//   sensor reads near or far while it is monitoring (on a device profile with the sensor; the
+//   sensor's state follows the hand as soon as monitoring turns on);
 // - closing the window ends the application: it is told it terminates (the defaults are then
 //   written) and the main loop stops.
 //
 // SDL is loaded when the first window opens (desktop/SdlLibrary.h), so a run without one never
-// loads it.
+// loads it. startSound() makes the window's run record and play voice through SDL's audio
+// (desktop/SdlAudio.h); closing the window silences every device.
 //
 // The main run loop stays the program's loop: pump() polls SDL's events and draws, and start()
 // calls it from a repeating timer about 60 times a second. A frame is drawn (the view tree by the
@@ -40,6 +44,7 @@ class View;
 namespace platform::desktop {
 
 struct SdlFunctions;
+class SdlAudio;
 
 // A fingerprint of what the renderer would draw of `root`'s tree: the views, their geometry,
 // scroll offsets, visibility, colours, texts, images and first responder. Two equal digests mean
@@ -62,6 +67,11 @@ public:
     void start();
     // Handles the events waiting, then draws a frame if the screen may look different.
     void pump();
+    // Recordings and playbacks from now on use the machine's sound devices where it has them.
+    void startSound();
+    // The sound devices, once started.
+    SdlAudio* sound() const { return sound_.get(); }
+
     // Whether the person closed the window (or close() was called).
     bool isClosed() const { return closed_; }
     // Ends the application as a close of the window does: terminate, then stop the main loop.
@@ -81,8 +91,13 @@ private:
     void draw(bool present);
     // Scrolls the scroll view under `point` (window points) by the wheel's (dx, dy) points.
     void scrollUnderPointer(Point point, double dx, double dy);
+    // F2: the phone to the ear or away from it.
+    void toggleHeldClose();
+    // Tells a monitoring proximity sensor where the phone is held.
+    void updateProximity();
 
     const SdlFunctions* sdl_ = nullptr;  // the window's library, loaded when it opened
+    std::unique_ptr<SdlAudio> sound_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -93,6 +108,7 @@ private:
     bool touching_ = false;       // the left button is down on the window
     bool needsFrame_ = true;      // input arrived or the window was exposed
     bool hadFrame_ = false;       // a frame was drawn
+    bool heldClose_ = false;      // the phone is held to the ear (F2)
     std::uint64_t lastDigest_ = 0;
     std::uint64_t framesDrawn_ = 0;
 };

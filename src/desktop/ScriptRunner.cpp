@@ -29,7 +29,7 @@ enum class Shape {
     OptionalText,  // dump [FILE]
     TwoTexts,      // typeInto FIELD TEXT
     Seconds,       // wait SECONDS
-    TextSeconds,   // waitFor TEXT [SECONDS]
+    TextSeconds,   // waitFor TEXT [SECONDS], hold TEXT [SECONDS]
 };
 
 const std::map<std::string, Shape, std::less<>>& verbs() {
@@ -38,6 +38,7 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
         {"type", Shape::Text},        {"typeInto", Shape::TwoTexts}, {"wait", Shape::Seconds},
         {"waitFor", Shape::TextSeconds}, {"settle", Shape::None},  {"swipe", Shape::Text},  {"scrollTo", Shape::Text},
         {"snapshot", Shape::Text},    {"dump", Shape::OptionalText}, {"quit", Shape::None},
+        {"hold", Shape::TextSeconds},
     };
     return table;
 }
@@ -224,7 +225,7 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     }
     // A person waits for a wait to go away before touching the screen: it covers the window.
     if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto" || verb == "swipe" ||
-        verb == "scrollTo") {
+        verb == "scrollTo" || verb == "hold") {
         if (!waitWhileBusy(failures)) return false;
     }
     if (verb == "tap") {
@@ -234,6 +235,7 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
         }
         return ui.tap(text);
     }
+    if (verb == "hold") return ui.longPress(ui.find(command.args[0]), command.seconds.value_or(defaultHoldSeconds));
     if (verb == "swipe") return swipe(command.args[0], failures);
     if (verb == "scrollTo") return ui.scrollToText(command.args[0]) != nullptr;
     if (verb == "tapTab") return ui.tapTab(command.args[0]);

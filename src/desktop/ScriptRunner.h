@@ -7,6 +7,8 @@
 //                            accessibility label is TEXT: buttons that show only a picture)
 //   tapTab TITLE             taps the tab titled TITLE
 //   back                     taps the back button of the front-most navigation bar
+//   hold TEXT [SECONDS]      holds the finger on the view showing TEXT for SECONDS (1 s unless
+//                            given), then lifts it, as on a talk button
 //   type TEXT                types TEXT into the first responder through its keyboard
 //   typeInto FIELD TEXT      taps the field showing FIELD (its placeholder while empty), types
 //   wait SECONDS             lets the app run that long
@@ -26,7 +28,7 @@
 // word or to end the rest of the line early (`typeInto "手机 号码" 138`); inside quotes \" is a
 // quote, \\ a backslash and \n the return key.
 //
-// The taps and drags (tap, tapTab, back, typeInto, swipe, scrollTo) first let the app run while a
+// The taps and drags (tap, tapTab, back, hold, typeInto, swipe, scrollTo) first let the app run while a
 // wait covers the window, as a person waits for it to go away. Only the screen in front counts:
 // a view of a screen under a pushed or presented one, or of a tab not selected, is not found.
 //
@@ -93,6 +95,8 @@ public:
 
     // The longest waitFor waits without a limit of its own.
     static constexpr double defaultWaitForSeconds = 10;
+    // How long `hold` keeps the finger down unless told.
+    static constexpr double defaultHoldSeconds = 1;
 
 private:
     // Runs one command; the failure messages it reports go to `failures`.

@@ -1,7 +1,7 @@
 // The desktop window, on SDL's dummy video driver: SDL events as a person's mouse and keyboard
 // make them reach the views (at the window's scale), the wheel scrolls what lies under the
 // pointer, closing ends the app, frames are drawn only when the screen changed, and a screenshot
-// holds the window's own pixels.
+// holds the window's own pixels; F2 holds the phone to the ear and away for the proximity sensor.
 
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "desktop/DesktopWindow.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/Image.h"
+#include "platform/media/ProximitySensor.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
@@ -275,4 +278,82 @@ TEST_F(DesktopWindowTest, theWindowsFocusIsTheApplicationsActivity) {
     focus(SDL_WINDOWEVENT_FOCUS_GAINED);
     window.pump();
     EXPECT_EQ(Application::shared().state(), ApplicationState::Background);
+}
+
+// F2 as a hand holding the phone to the ear: what the sensor reads after one press, and the
+// notifications it posts, by what the device profile and the sensor's monitoring allow.
+TEST_F(DesktopWindowTest, f2HoldsThePhoneToTheEarForAMonitoringSensor) {
+    struct Case {
+        const char* what;
+        bool supported;
+        bool monitoring;
+        bool nearAfterPress;
+        int notesAfterPress;
+    };
+    const Case cases[] = {
+        {"a sensor monitoring reads near and says so", true, true, true, 1},
+        {"a sensor not monitoring reads far and says nothing", true, false, false, 0},
+        {"a device without the sensor has nothing to read", false, true, false, 0},
+    };
+    LogCapture log;
+    DesktopWindow& window = open(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProximitySensor::resetDevice();
+        ProximitySensor& sensor = ProximitySensor::device();
+        sensor.setSupported(c.supported);
+        sensor.setMonitoringEnabled(c.monitoring);
+        int notes = 0;
+        NotificationCenter::defaultCenter().addObserver(this, kProximityStateDidChangeNotification,
+                                                        [&](const Notification&) { ++notes; });
+        key(SDLK_F2);
+        window.pump();
+        EXPECT_EQ(sensor.proximityState(), c.nearAfterPress);
+        EXPECT_EQ(notes, c.notesAfterPress);
+        // The next press takes it away again.
+        key(SDLK_F2);
+        window.pump();
+        EXPECT_FALSE(sensor.proximityState());
+        EXPECT_EQ(notes, 2 * c.notesAfterPress);
+        NotificationCenter::defaultCenter().removeObserver(this);
+    }
+}
+
+// The chat turns the sensor on when a voice starts playing: a phone already held to the ear
+// reads near from then on, and reads near again each time monitoring returns.
+TEST_F(DesktopWindowTest, aPhoneHeldToTheEarBeforeMonitoringReadsNearOnceItStarts) {
+    LogCapture log;
+    DesktopWindow& window = open(1);
+    ProximitySensor& sensor = ProximitySensor::device();
+    std::vector<bool> notes;
+    NotificationCenter::defaultCenter().addObserver(this, kProximityStateDidChangeNotification,
+                                                    [&](const Notification&) { notes.push_back(sensor.proximityState()); });
+
+    key(SDLK_F2);
+    window.pump();
+    EXPECT_FALSE(sensor.proximityState());
+    // A key held down repeats; the repeats move no hand.
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.keysym.sym = SDLK_F2;
+    repeat.key.repeat = 1;
+    push(repeat);
+    window.pump();
+
+    sensor.setMonitoringEnabled(true);
+    window.pump();
+    EXPECT_TRUE(sensor.proximityState());
+    EXPECT_EQ(notes, (std::vector<bool>{true}));
+
+    sensor.setMonitoringEnabled(false);
+    window.pump();
+    sensor.setMonitoringEnabled(true);
+    window.pump();
+    EXPECT_EQ(notes, (std::vector<bool>{true, true}));
+
+    key(SDLK_F2);
+    window.pump();
+    EXPECT_FALSE(sensor.proximityState());
+    EXPECT_EQ(notes, (std::vector<bool>{true, true, false}));
+    NotificationCenter::defaultCenter().removeObserver(this);
 }

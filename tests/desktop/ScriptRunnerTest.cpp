@@ -73,6 +73,8 @@ TEST(ScriptParsing, eachVerbTakesItsArguments) {
         {"quit", "quit", {}, {}},
         {"swipe up", "swipe", {"up"}, {}},
         {"scrollTo 第 45 行", "scrollTo", {"第 45 行"}, {}},
+        {"hold 按住说话 2.3", "hold", {"按住说话"}, 2.3},
+        {"hold 按住说话", "hold", {"按住说话"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -227,6 +229,25 @@ TEST_F(ScriptRunnerTest, waitingRunsTheClockForThatLong) {
     EXPECT_EQ(loop().clock().monotonic() - start, std::chrono::duration_cast<MonoTime::duration>(Duration(0.5)));
     EXPECT_EQ(run("wait 0.5"), ScriptOutcome::Finished);
     EXPECT_EQ(stack->viewControllers().size(), 2u);
+}
+
+TEST_F(ScriptRunnerTest, holdKeepsTheFingerDownForItsSecondsThenLifts) {
+    auto talk = View::make<Button>(Rect(20, 400, 335, 44), ButtonType::Custom);
+    talk->setTitle("按住说话");
+    std::vector<std::pair<std::string, double>> events;
+    const MonoTime start = loop().clock().monotonic();
+    auto at = [&] { return std::chrono::duration_cast<Duration>(loop().clock().monotonic() - start).count(); };
+    talk->addTarget(ControlEventTouchDown, [&](Control&) { events.emplace_back("down", at()); });
+    talk->addTarget(ControlEventTouchUpInside, [&](Control&) { events.emplace_back("up", at()); });
+    root->view()->addSubview(talk);
+
+    EXPECT_EQ(run("hold 按住说话 2.3\nhold 按住说话"), ScriptOutcome::Finished) << err.str();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].first, "down");
+    EXPECT_EQ(events[1].first, "up");
+    EXPECT_NEAR(events[1].second - events[0].second, 2.3, 1e-6);
+    EXPECT_NEAR(events[3].second - events[2].second, 1.0, 1e-6);  // a second unless told
+    EXPECT_EQ(run("hold 松开发送"), ScriptOutcome::Failed);  // nothing shows it
 }
 
 TEST_F(ScriptRunnerTest, theFirstFailingCommandStopsTheScriptWithItsLineAndTheTree) {
