@@ -47,6 +47,10 @@ void MovieExportSession::run() {
         error = "the movie cannot be exported with preset \"" + preset_ + "\"";
     } else if (output_.empty()) {
         error = "no output file";
+    } else if (std::error_code same; std::filesystem::equivalent(movie_, output_, same)) {
+        // Writing a movie over itself would leave nothing to copy, and the clean-up of a failed
+        // copy would delete the movie.
+        error = "the output file is the movie itself";
     } else {
         std::error_code ec;
         std::filesystem::copy_file(movie_, output_, std::filesystem::copy_options::overwrite_existing, ec);

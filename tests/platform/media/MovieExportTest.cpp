@@ -80,4 +80,18 @@ TEST_F(MovieExport, aMovieWithoutAPresetFailsAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(home() / "capture.mp4"));
 }
 
+TEST_F(MovieExport, aMovieIsNeverExportedOverItself) {
+    const auto input = movie("capture.mp4", "mp42");
+    const auto before = contents(input);
+    for (const auto& output : {input, home() / "." / "capture.mp4"}) {
+        SCOPED_TRACE(output.string());
+        MovieExportSession session(input, platform::kMovieExportPresetHighestQuality);
+        session.setOutputURL(output);
+        session.exportAsynchronously(nullptr);
+        session.waitUntilDone();
+        EXPECT_EQ(session.status(), MovieExportSession::Status::Failed);
+        EXPECT_EQ(contents(input), before);
+    }
+}
+
 }  // namespace
