@@ -214,6 +214,19 @@ TEST_F(StandinIMTest, aLoginElsewhereLogsTheFirstClientOut) {
     EXPECT_TRUE(a.ear->received.empty());
 }
 
+// The same device signing in again (an automatic sign-in after a typed one): its new session ends
+// the earlier one on the service, and the device goes on, logged in, hearing of no other device.
+TEST_F(StandinIMTest, aSecondLoginOfTheSameClientIsNoLoginElsewhere) {
+    ASSERT_EQ(login(a), std::nullopt);
+    EXPECT_TRUE(a.client->isLoggedIn());
+    // A message sent after the second login comes after any word of the first one's end.
+    send(b, textTo(a.account.imId, "still there?"));
+    ASSERT_TRUE(runUntil([&] { return !a.ear->received.empty(); }));
+    EXPECT_EQ(textOf(a.ear->received[0]), "still there?");
+    EXPECT_EQ(a.ear->kicked, 0);
+    EXPECT_TRUE(a.client->isLoggedIn());
+}
+
 TEST_F(StandinIMTest, refusedLoginsSayWhy) {
     struct Case {
         ImAccount account;

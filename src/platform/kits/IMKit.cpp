@@ -815,6 +815,12 @@ void IMClient::notifyDelegates(std::function<void(IMClientDelegate&)> method) {
 }
 
 void IMClient::kicked() {
+    if (loggingIn_) {
+        // This device's own new login ends its earlier session on the service: the new login
+        // takes over when it is answered; nobody else logged in.
+        logf("im: the earlier session ended for this device's new login");
+        return;
+    }
     if (link_) {
         link_->cancelAll();
         link_.reset();
