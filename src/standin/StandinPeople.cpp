@@ -78,6 +78,16 @@ PeopleAnswer friendList(const StandinState& state, const std::string& token, pla
     return {.data = std::move(list)};
 }
 
+PeopleAnswer delFriend(StandinState& state, const std::string& token, const std::string& friendId,
+                       platform::WallTime now) {
+    const auto self = state.sessionAccount(token, now);
+    if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
+    const auto id = personIdOf(friendId);
+    if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
+    state.removeFriendship(*self, *id);
+    return {.data = nullptr};
+}
+
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl) {
     if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken, .data = nullptr};

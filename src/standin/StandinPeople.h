@@ -32,6 +32,10 @@ PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token
 // [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the session's friends, by id.
 PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
                         const PhotoUrl& photoUrl);
+// Ends the session's friendship with `friendId` (both ways); no data. A friend of nobody
+// deleted again is no change and no error.
+PeopleAnswer delFriend(StandinState& state, const std::string& token, const std::string& friendId,
+                       platform::WallTime now);
 // {"user": record, "photos": [URL]} of `personId`.
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl);

@@ -330,6 +330,7 @@ struct StandinService::Impl {
             {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
             {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
             {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
+            {.path = "friendlist/delFriendSInOut", .required = {"token", "friendId"}, .handler = &Impl::delFriend},
             // The rent-out form (standin/StandinRentout.h).
             {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
             {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
@@ -658,6 +659,10 @@ struct StandinService::Impl {
     Answer friendList(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::friendList(*state, field(fields, "token"), options.clock(), photoUrl()));
+    }
+    Answer delFriend(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::delFriend(*state, field(fields, "token"), field(fields, "friendId"), options.clock()));
     }
     Answer queryUserInfoByUser(const Fields& fields) {
         std::lock_guard lock(mutex);

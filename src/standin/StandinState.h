@@ -243,6 +243,8 @@ public:
     std::vector<std::int64_t> friendsOf(std::int64_t userId) const;
     // The public record of an account (as a sign-in returns it, without "token"), or none.
     std::optional<nlohmann::json> recordOf(std::int64_t userId) const;
+    // Ends the friendship of the two, both ways; false when they were not friends.
+    bool removeFriendship(std::int64_t userId, std::int64_t friendId);
     // Sets fields of the public record of the session's account (StandinUserPictures.cpp).
     Outcome setRecordFields(const std::string& token, const nlohmann::json& fields, platform::WallTime now);
     // The account that holds an unexpired session of `token`, or none.
