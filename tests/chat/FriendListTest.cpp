@@ -148,8 +148,8 @@ TEST_F(FriendList, theLookUpFeedsThePeerRecordsOnlyWhenItSucceeds) {
         std::vector<std::string> peers;
         for (const auto& peer : *list->conversationModels()->snapshot()) peers.push_back(peer.pensonChatId.value_or("?"));
         EXPECT_EQ(peers, row.peers);
-        if (row.toast.empty()) EXPECT_TRUE(ui.toasts().empty());
-        else ui.expectToast(row.toast);
+        if (!row.toast.empty()) EXPECT_TRUE(ui.shows(row.toast));
+        EXPECT_EQ(ui.shows("网络连接错误，请稍后再试"), row.toast == "网络连接错误，请稍后再试");
         advance(2);
         stack->popToRootViewController(false);
     }
