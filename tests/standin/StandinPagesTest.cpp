@@ -291,8 +291,8 @@ TEST_F(StandinPagesService, deletingAFriendEndsTheFriendshipBothWays) {
     const auto friends = post("friendlist/friendList", {{"token", token}});
     ASSERT_EQ(friends["data"].size(), 1u);
     EXPECT_EQ(friends["data"][0]["_id"], 2);
-    EXPECT_EQ(post("user/queryUserInfoByUser", {{"token", token}, {"personId", "7"}})["data"]["user"]["friendCount"], 1)
-        << "7 lost its friend 1 as well";
+    EXPECT_EQ(post("user/queryUserInfoByUser", {{"token", token}, {"personId", "7"}})["data"]["user"]["friendCount"], 0)
+        << "7, whose one friend was 1, lost that friend as well";
     EXPECT_EQ(post("friendlist/delFriendSInOut", {{"token", token}, {"friendId", "7"}})["errorCode"], 0)
         << "a friend deleted again: no change, no error";
 
