@@ -7,6 +7,7 @@
 #include "net/CommonRequestService.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Log.h"
+#include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
@@ -34,13 +35,16 @@ std::string friendListRecordText(const Json& record, const char* key) {
     return CommonRequestService::fieldText(*it);
 }
 
+// Blocks a deleted friend both ways; the kit's answer is only logged.
 void blockInIM(const std::string& imId) {
-    platform::logf("blocking {} both ways", imId);
+    if (const auto error = platform::kits::IMClient::shared().blockUser(imId, true)) {
+        platform::logf("blocking {} failed: {}", imId, error->description);
+    }
 }
 
 }  // namespace
 
-friendListViewController::friendListViewController() : blockUser_(blockInIM) {}
+friendListViewController::friendListViewController() = default;
 
 friendListViewController::~friendListViewController() = default;
 
@@ -221,7 +225,7 @@ void friendListViewController::friendDeleted(const FriendRecord& record) {
         }
     }
     const auto imId = friendListRecordText(record, "personChatId");
-    if (!imId.empty() && blockUser_) blockUser_(imId);
+    if (!imId.empty()) blockInIM(imId);
 }
 
 void friendListViewController::didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) {

@@ -18,7 +18,6 @@
 // friend stays in friendIds until the list is opened again. A failed deletion toasts its text
 // for 0.5 seconds and keeps the row.
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,10 +59,6 @@ public:
     const std::shared_ptr<ChatPeerList>& conversationModels() const { return conversationModels_; }
     const std::vector<std::string>& sectionName() const { return friendIndexTitles(); }
 
-    // Blocks an IM id both ways (the IM kit by default); its answer is only logged.
-    using BlockUser = std::function<void(const std::string& imId)>;
-    void setBlockUser(BlockUser block) { blockUser_ = std::move(block); }
-
     // --- Table ---
     int numberOfSections(platform::TableView& tableView) override;
     int numberOfRows(platform::TableView& tableView, int section) override;
@@ -98,7 +93,6 @@ private:
     std::vector<std::string> array_;
     std::map<std::string, std::vector<FriendRecord>> allData_;
     std::shared_ptr<ChatPeerList> conversationModels_ = std::make_shared<ChatPeerList>();
-    BlockUser blockUser_;
 };
 
 }  // namespace muyou

@@ -177,7 +177,7 @@ TEST_F(FriendList, deletingSendsTheIdAsItArrivedFadesTheRowAndBlocksTheFriend) {
     };
     for (const auto& row : {Row{"8", "8"}, Row{R"("u-9")", "u-9"}}) {
         SCOPED_TRACE(row.sent);
-        blocked.clear();
+        platform::kits::KitJournal::shared().clear();
         api.route("friendlist/delFriendSInOut", ok("null"));
         auto list = openList(friendsOf({friendEntry("1", "Amy"), friendEntry(row.id, "Bob", "imB")}));
         auto& table = *list->friendListTableView();
@@ -189,7 +189,7 @@ TEST_F(FriendList, deletingSendsTheIdAsItArrivedFadesTheRowAndBlocksTheFriend) {
         const auto sent = api.last("friendlist/delFriendSInOut");
         EXPECT_EQ(sent.field("token"), "token-1");
         EXPECT_EQ(sent.field("friendId"), row.sent);
-        EXPECT_EQ(blocked, (std::vector<std::string>{"imB"}));
+        EXPECT_EQ(blocked(), (std::vector<std::string>{"imB, both ways"}));
         ui.settle();
         EXPECT_EQ(table.numberOfSections(), 2) << "B keeps its header";
         EXPECT_EQ(table.numberOfRows(1), 0);
@@ -210,7 +210,7 @@ TEST_F(FriendList, aFailedDeleteToastsItsTextAndKeepsTheRow) {
     advance(0.5 + 0.25);
     EXPECT_TRUE(ui.toasts().empty()) << "the toast stays 0.5 s";
     EXPECT_EQ(table.numberOfRows(0), 1);
-    EXPECT_TRUE(blocked.empty());
+    EXPECT_TRUE(blocked().empty());
 }
 
 TEST_F(FriendList, theHeaderRowOpensTheRequestsAndARowTheFriendsDetail) {

@@ -27,11 +27,10 @@ protected:
         return "[" + joined + "]";
     }
 
-    // Opens the list; the IM blocks it asks for are kept in `blocked`.
+    // Opens the list.
     std::shared_ptr<friendListViewController> openList(const std::string& friendsJson) {
         api.route("friendlist/friendList", ok(friendsJson));
         auto list = std::make_shared<friendListViewController>();
-        list->setBlockUser([this](const std::string& imId) { blocked.push_back(imId); });
         list->setHidesBottomBarWhenPushed(true);
         stack->pushViewController(list, true);
         finishRequests();
@@ -50,7 +49,14 @@ protected:
         return detail;
     }
 
-    std::vector<std::string> blocked;
+    // The IM blocks asked of the kit: "id, both ways".
+    static std::vector<std::string> blocked() {
+        std::vector<std::string> calls;
+        for (const auto& call : platform::kits::KitJournal::shared().callsNamed("im.blockUser")) {
+            calls.push_back(call.args.at(0) + (call.args.at(1) == "true" ? ", both ways" : ", one way"));
+        }
+        return calls;
+    }
 };
 
 }  // namespace muyou::test
