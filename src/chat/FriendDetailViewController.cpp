@@ -9,6 +9,7 @@
 #include "net/KeyValue.h"
 #include "net/ReferenceLists.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/core/Log.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
@@ -251,6 +252,11 @@ void FriendDetailViewController::openReport() {
 
 void FriendDetailViewController::sendMessageAction() {
     const auto chatter = friendDetailText(person, "personChatId").value_or("");
+    // A record without an IM id has no conversation to open.
+    if (chatter.empty()) {
+        platform::logf("friend {} has no IM id: no chat", userId_);
+        return;
+    }
     auto chat = chatViewController::initWithChatter(chatter, 0);
     chat->setDelelgate(std::weak_ptr<chatViewControllerDelegate>(self()));
     chat->setName(friendDetailText(person, "nickname").value_or(""));

@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in's answers about people, apart from HTTP: one person's page
-// ("letoneself/getRentoutUserInfo"), the signed-in user's friends ("friendlist/friendList") and
-// one person's record ("user/queryUserInfoByUser"). Each needs an unexpired session (else
+// ("letoneself/getRentoutUserInfo"), the signed-in user's friends ("friendlist/friendList"), the
+// end of a friendship ("friendlist/delFriendSInOut") and one person's record
+// ("user/queryUserInfoByUser"). Each needs an unexpired session (else
 // BadToken, "token错误").
 //
 // A person's record is the public record without the IM password and the social open ids, with

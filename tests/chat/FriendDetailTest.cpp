@@ -298,6 +298,13 @@ TEST_F(FriendDetailChat, sendAMessageOpensTheChatWithThisScreenAnswering) {
     EXPECT_EQ(row.model->headImageURL, "http://h/6.jpg");
 }
 
+TEST_F(FriendDetailChat, aFriendWithoutAnIMIdOpensNoChat) {
+    auto detail = openDetail("6", Json{{"_id", 6}, {"nickname", "小满"}}, recordOf(""));
+    ui.tap("发消息");
+    ui.settle();
+    EXPECT_EQ(ui.top<FriendDetailViewController>(), detail.get());
+}
+
 TEST_F(FriendDetailChat, theAnswersComeFromTheSharedRecordsAndOnlyTheOwnIdGetsTheSessionsFace) {
     auto detail = open();
     EXPECT_EQ(detail->avatarWithChatter("im6"), std::nullopt) << "before the look-up: no face";
