@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in's answers about people, apart from HTTP: one person's page
 // ("letoneself/getRentoutUserInfo"), the signed-in user's friends ("friendlist/friendList") and
-// one person's record ("user/queryUserInfoByUser"). Each needs an unexpired session (else
+// one person's record ("user/queryUserInfoByUser"), the people behind IM ids
+// ("friendlist/friendXX"). Each needs an unexpired session (else
 // BadToken, "token错误").
 //
 // A person's record is the public record without the IM password and the social open ids, with
@@ -32,6 +33,11 @@ PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token
 // [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the session's friends, by id.
 PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
                         const PhotoUrl& photoUrl);
+// [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the accounts whose IM ids `imIds`
+// lists (joined by ","), in the order listed, each once; ids of nobody (and the "1" sent for no
+// id) give no entry.
+PeopleAnswer peersByImId(const StandinState& state, const std::string& token, const std::string& imIds,
+                         platform::WallTime now, const PhotoUrl& photoUrl);
 // {"user": record, "photos": [URL]} of `personId`.
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl);
