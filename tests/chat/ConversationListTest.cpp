@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +20,9 @@
 #include "chat/chatViewController.h"
 #include "diary/ChatFriendActionController1.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/core/ResourceFolder.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/views/web/WebImage.h"
 #include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
@@ -348,6 +352,48 @@ TEST_F(ConversationList, theRowsAndButtonsOpenTheirScreensWithTheTabBarHidden) {
     auto* notices = dynamic_cast<PushInterfaceViewController*>(nav.topViewController());
     ASSERT_NE(notices, nullptr);
     EXPECT_FALSE(notices->isPop);
+}
+
+// --- As a person sees it ---
+
+std::string seedPhoto(const std::string& name) {
+    std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(ConversationList, theListWithTheDotAndBadgesAtItsPhoneSize) {
+    for (const char* name : {"user6.jpg", "user9.jpg", "user12.jpg"}) {
+        api.route(std::string("photos/") + name, Reply::text(seedPhoto(name), "image/jpeg"));
+    }
+    const auto photo = [&](const char* name) { return api.baseUrl() + "photos/" + name; };
+    // The unread messages first, then, four days on, the last message of each conversation.
+    service().deliverUnread("me", "ann", 4);
+    service().deliverUnread("me", "bob", 41);
+    service().deliverUnread("me", "dan", 119);
+    loop().runUntilIdle();
+    advance(4 * 24 * 3600);
+    const std::int64_t now = loop().clock().nowMillis();
+    deliver("ann", text("周末一起去爬山吗[):]"), now - 5 * 60'000);
+    deliver("bob", {std::make_shared<kits::IMImageMessageBody>(kits::IMChatImage{})}, now - 60 * 60'000);
+    deliver("cat", {std::make_shared<kits::IMLocationMessageBody>(kits::IMChatLocation{39.9, 116.4, "朝阳公园"})},
+            now - 26 * 60 * 60'000);
+    deliver("dan", text("好的，明天见"), now - 3 * 24 * 60 * 60'000);
+    im().conversationForChatter("cat")->markAllMessagesAsRead(true);
+    api.route("friendlist/friendXX", peers(entry("ann", "小满", photo("user6.jpg")) + "," +
+                                           entry("bob", "阿杰", photo("user9.jpg")) + "," +
+                                           entry("cat", "Lily", photo("user12.jpg")) + "," + entry("dan", "晨晨")));
+    open();
+    ASSERT_TRUE(runUntil([&] {
+        for (int i = 0; i < 4; ++i) {
+            if (platform::isLoadingImage(row(i).imageView())) return false;
+        }
+        return true;
+    }));
+    finishRequests();
+    ASSERT_FALSE(list().dian().isHidden());
+    EXPECT_TRUE(ui.matchesReference("conversation-list"));
 }
 
 }  // namespace
