@@ -25,7 +25,7 @@
 #include "app/shareWechatMenuView.h"
 #include "chat/FriendSections.h"
 #include "chat/chatViewController.h"
-#include "chat/conversationModel.h"
+#include "chat/ChatPeerList.h"
 #include "home/HomeMenueView.h"
 #include "home/HomeUserInfoModel.h"
 #include "home/ServiceShare.h"

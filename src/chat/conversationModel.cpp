@@ -3,89 +3,96 @@
 #include "net/CommonRequestService.h"
 #include "net/KeyValue.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/http/HttpClient.h"
 
 namespace muyou {
 
-using platform::Json;
+namespace {
+
+// How long the look-up may go without data moving.
+constexpr platform::Duration kPeerLookupTimeout{10};
+
+const kv::Field<conversationModel> kPeerFields[] = {
+    {"_id", &conversationModel::_id},
+    {"name", &conversationModel::name},
+    {"nickname", &conversationModel::name},
+    {"pensonChatId", &conversationModel::pensonChatId},
+    {"personChatId", &conversationModel::pensonChatId},
+    {"headPhotoUrl", &conversationModel::headPhotoUrl},
+};
+
+}  // namespace
+
+void conversationModel::setValuesForKeysWithDictionary(const Json& entry) { kv::fill(*this, entry, kPeerFields); }
 
 conversationModel conversationModel::fromEntry(const Json& entry) {
+    conversationModel record;
+    record.setValuesForKeysWithDictionary(entry);
+    return record;
+}
+
+conversationModel conversationModel::initWithDictionary(const Json& entry) {
     conversationModel record;
     if (!entry.is_object()) return record;
     record._id = kv::textAt(entry, "_id");
     record.name = kv::textAt(entry, "nickname");
-    record.pensonChatId = kv::textAt(entry, "personChatId");
     record.headPhotoUrl = kv::textAt(entry, "headPhotoUrl");
+    record.pensonChatId = kv::textAt(entry, "personChatId");
     return record;
 }
 
-std::string joinedChatIds(const std::vector<std::string>& imIds) {
+std::string peerLookupIds(const std::vector<std::string>& imIds) {
     std::string joined;
-    for (std::size_t i = 0; i < imIds.size(); ++i) {
-        if (i > 0) joined += ",";
-        joined += imIds[i];
-    }
-    return joined.empty() ? std::string("1") : joined;
+    for (std::size_t i = 0; i < imIds.size(); ++i) joined += (i ? "," : "") + imIds[i];
+    return joined.empty() ? "1" : joined;
 }
 
-namespace {
-
-PeerLookupOutcome peerOutcome(const platform::http::Response& response) {
-    if (response.status < 200 || response.status >= 300) return {};
-    const auto reply = Json::parse(response.body.begin(), response.body.end(), nullptr, false);
-    if (!reply.is_object()) return {};
-    const auto code = reply.contains("errorCode") ? kv::integerValue(reply["errorCode"]) : std::optional<std::int64_t>(0);
-    if (code != 0) {
-        return {.kind = PeerLookupOutcome::Kind::Refused, .peers = {}, .errormsg = kv::textAt(reply, "errormsg").value_or("")};
+PeerLookupOutcome peerLookupOutcome(long httpStatus, const std::string& body) {
+    PeerLookupOutcome outcome;
+    if (httpStatus < 200 || httpStatus > 299) return outcome;
+    const auto reply = platform::JSONObject(std::string_view(body));
+    if (!reply) return outcome;
+    outcome.kind = PeerLookupOutcome::Kind::NoObject;
+    if (!reply->is_object()) return outcome;
+    std::optional<std::int64_t> code = 0;   // a missing code counts as 0
+    if (const auto it = reply->find("errorCode"); it != reply->end()) code = kv::integerValue(*it);
+    if (!code) return outcome;
+    if (*code != 0) {
+        outcome.kind = PeerLookupOutcome::Kind::Refused;
+        outcome.errormsg = kv::textAt(*reply, "errormsg").value_or("");
+        return outcome;
     }
-    PeerLookupOutcome found{.kind = PeerLookupOutcome::Kind::Found, .peers = {}, .errormsg = {}};
-    if (reply.contains("data") && reply["data"].is_array()) {
-        for (const auto& entry : reply["data"]) found.peers.push_back(conversationModel::fromEntry(entry));
+    outcome.kind = PeerLookupOutcome::Kind::Accepted;
+    if (const auto data = reply->find("data"); data != reply->end() && data->is_array()) {
+        for (const auto& entry : *data) outcome.peers.push_back(conversationModel::fromEntry(entry));
     }
-    return found;
+    return outcome;
 }
-
-}  // namespace
 
 void lookUpPeers(const std::vector<std::string>& imIds, std::function<void(PeerLookupOutcome)> done) {
     auto request = platform::http::Request::formPost(APIBaseURL() + "friendlist/friendXX");
+    request->setTimeout(kPeerLookupTimeout);
     request->setField("token", CommonRequestService::sessionToken());
-    request->setField("personChatId", joinedChatIds(imIds));
-    auto handler = std::make_shared<std::function<void(PeerLookupOutcome)>>(std::move(done));
-    request->setCompletion([handler](const platform::http::Response& response) { (*handler)(peerOutcome(response)); });
-    request->setFailure([handler](const platform::http::Failure& failure) {
-        platform::logf("the peer look-up failed: {}", failure.message);
-        (*handler)(PeerLookupOutcome{});
+    request->setField("personChatId", peerLookupIds(imIds));
+    // The ids and the token stay out of the log.
+    platform::logf("looking up {} chat peers", imIds.size());
+    request->setCompletion([done](const platform::http::Response& response) {
+        done(peerLookupOutcome(response.status, response.bodyText()));
     });
-    platform::http::Client::shared().start(request);
+    request->setFailure([done](const platform::http::Failure& failure) {
+        if (failure.kind == platform::http::FailureKind::Cancelled) return;
+        done(PeerLookupOutcome{});
+    });
+    request->start();
 }
 
-std::optional<std::string> peerAvatar(const ConversationModels& peers, const std::string& chatter) {
+const conversationModel* peerWithChatId(const ConversationModels& peers, const std::string& imId) {
     for (const auto& peer : peers) {
-        if (peer.pensonChatId == chatter) return peer.headPhotoUrl;
+        if (peer.pensonChatId == imId) return &peer;
     }
-    const auto user = UserPersonalInfo::instance();
-    if (user->personChatId && *user->personChatId == chatter) return user->headPhotoUrl;
-    return std::nullopt;
-}
-
-std::string peerNickName(const ConversationModels& peers, const std::string& chatter) {
-    for (const auto& peer : peers) {
-        if (peer.pensonChatId == chatter) return peer.name.value_or(std::string());
-    }
-    return {};
-}
-
-void ChatPeerList::replace(ConversationModels peers) {
-    auto fresh = std::make_shared<const ConversationModels>(std::move(peers));
-    std::lock_guard lock(mutex_);
-    peers_ = std::move(fresh);
-}
-
-std::shared_ptr<const ConversationModels> ChatPeerList::snapshot() const {
-    std::lock_guard lock(mutex_);
-    return peers_;
+    return nullptr;
 }
 
 }  // namespace muyou

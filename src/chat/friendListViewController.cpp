@@ -131,10 +131,11 @@ void friendListViewController::loadHeaderImagesAndNickName(const std::vector<Fri
     const std::weak_ptr<ChatPeerList> peers = conversationModels_;
     lookUpPeers(imIds, [peers](PeerLookupOutcome outcome) {
         switch (outcome.kind) {
-        case PeerLookupOutcome::Kind::Found:
+        case PeerLookupOutcome::Kind::Accepted:
             if (const auto list = peers.lock()) list->replace(std::move(outcome.peers));
             return;
         case PeerLookupOutcome::Kind::Refused: JRToast::showWithText(outcome.errormsg, 1.0); return;
+        case PeerLookupOutcome::Kind::NoObject: return;
         case PeerLookupOutcome::Kind::Failed: JRToast::showWithText("网络连接错误，请稍后再试", 1.0); return;
         }
     });

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "chat/FriendSections.h"
-#include "chat/conversationModel.h"
+#include "chat/ChatPeerList.h"
 #include "platform/views/lists/TableView.h"
 #include "ui/base/BaseViewController.h"
 

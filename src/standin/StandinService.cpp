@@ -278,6 +278,7 @@ struct StandinService::Impl {
     const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
     StandinIM im;   // the IM service under "/im/" (standin/StandinIM.h)
+    std::atomic<std::int64_t> activityCount{0};   // "friendlist/findfriendListcount"
     StandinServer server;
     std::thread thread;
     int port = 0;
@@ -337,6 +338,8 @@ struct StandinService::Impl {
             // People's pages (standin/StandinPeople.h).
             {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
             {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
+            {.path = "friendlist/friendXX", .required = {"token"}, .handler = &Impl::peersByImId},
+            {.path = "friendlist/findfriendListcount", .required = {"token"}, .handler = &Impl::friendActivityCount},
             {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
             {.path = "friendlist/delFriendSInOut", .required = {"token", "friendId"}, .handler = &Impl::delFriend},
             // The rent-out form (standin/StandinRentout.h).
@@ -672,6 +675,16 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::delFriend(*state, field(fields, "token"), field(fields, "friendId"), options.clock()));
     }
+    Answer peersByImId(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::peersByImId(*state, field(fields, "token"), field(fields, "personChatId"),
+                                                 options.clock(), photoUrl()));
+    }
+    Answer friendActivityCount(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        if (!state->sessionAccount(field(fields, "token"), options.clock())) return refused(Outcome::BadToken);
+        return accepted({}, json{{"count", activityCount.load()}});
+    }
     Answer queryUserInfoByUser(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::queryUserInfoByUser(*state, field(fields, "token"), field(fields, "personId"),
@@ -963,6 +976,8 @@ std::string StandinService::weiboOAuthBaseURL() const {
 std::string StandinService::imBaseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, StandinIM::kPath);
 }
+
+void StandinService::setFriendActivityCount(std::int64_t count) { impl_->activityCount = count; }
 
 std::size_t StandinService::imOfflineCount(const std::string& imId) const { return impl_->im.offlineCount(imId); }
 

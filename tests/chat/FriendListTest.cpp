@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FriendsFixture.h"
+#include "chat/chatListViewController.h"
 #include "chat/friendApplicationViewController.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
@@ -234,6 +235,25 @@ TEST_F(FriendList, theHeaderRowOpensTheRequestsAndARowTheFriendsDetail) {
     EXPECT_EQ(detail->convationModels, list->conversationModels()) << "the same list";
     EXPECT_EQ(list->navigationItem().backBarButtonItem()->title(), "返回");
     EXPECT_FALSE(list->friendListTableView()->indexPathForSelectedRow());
+}
+
+TEST_F(FriendList, theConversationListsButtonOpensANewListEachTime) {
+    stack->pushViewController(std::make_shared<chatListViewController>(), false);
+    finishRequests();
+    std::weak_ptr<platform::ViewController> first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(ui.tap("租友"));
+        finishRequests();
+        auto* list = ui.top<friendListViewController>();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->hidesBottomBarWhenPushed());
+        const auto shown = list->shared_from_this();
+        if (round == 0) first = shown;
+        else EXPECT_NE(first.lock(), shown) << "a new list for every tap";
+        ui.tapBack();
+        ui.settle();
+    }
 }
 
 }  // namespace
