@@ -149,7 +149,9 @@ TEST_F(FriendList, theLookUpFeedsThePeerRecordsOnlyWhenItSucceeds) {
         std::vector<std::string> peers;
         for (const auto& peer : *list->conversationModels()->snapshot()) peers.push_back(peer.pensonChatId.value_or("?"));
         EXPECT_EQ(peers, row.peers);
-        if (!row.toast.empty()) EXPECT_TRUE(ui.shows(row.toast));
+        if (!row.toast.empty()) {
+            EXPECT_TRUE(ui.shows(row.toast));
+        }
         EXPECT_EQ(ui.shows("网络连接错误，请稍后再试"), row.toast == "网络连接错误，请稍后再试");
         advance(2);
         stack->popToRootViewController(false);
@@ -240,7 +242,7 @@ TEST_F(FriendList, theHeaderRowOpensTheRequestsAndARowTheFriendsDetail) {
 TEST_F(FriendList, theConversationListsButtonOpensANewListEachTime) {
     stack->pushViewController(std::make_shared<chatListViewController>(), false);
     finishRequests();
-    std::weak_ptr<platform::ViewController> first;
+    std::shared_ptr<platform::View> first;  // the first list's view, kept
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(ui.tap("租友"));
@@ -248,9 +250,8 @@ TEST_F(FriendList, theConversationListsButtonOpensANewListEachTime) {
         auto* list = ui.top<friendListViewController>();
         ASSERT_TRUE(list);
         EXPECT_TRUE(list->hidesBottomBarWhenPushed());
-        const auto shown = list->shared_from_this();
-        if (round == 0) first = shown;
-        else EXPECT_NE(first.lock(), shown) << "a new list for every tap";
+        if (round == 0) first = list->view();
+        else EXPECT_NE(first, list->view()) << "a new list for every tap";
         ui.tapBack();
         ui.settle();
     }
