@@ -1,6 +1,7 @@
 // The friends' moments feed: its rows laid out without a window, paging and failed pages,
 // likes with their failure texts, a reused row, opening a photo, and a picture of the feed.
 
+#include <cairo.h>
 #include <fmt/format.h>
 
 #include "diary/ChatFriendActionCell1.h"
@@ -13,6 +14,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/lists/RefreshView.h"
+#include "platform/views/web/WebImage.h"
 #include "MomentsFixture.h"
 
 namespace muyou::test {
@@ -314,6 +316,61 @@ TEST_F(MomentsFeed, theThirdPhotoOfTheSecondRowOpensTheBrowserThere) {
     EXPECT_EQ(browser->photoId, "502");
     EXPECT_EQ(browser->imageArray, (std::vector<std::string>{a, b, c, ""}));
     EXPECT_TRUE(ui.shows("3/3"));
+}
+
+}  // namespace
+}  // namespace muyou::test
+
+namespace muyou::test {
+namespace {
+
+TEST_F(MomentsFeed, theFeedAsAPersonSeesIt) {
+    const auto photo = [this](const std::string& name, platform::Color a, platform::Color b) {
+        platform::ImageContext context({120, 90}, true, 1);
+        cairo_t* cr = context.context();
+        cairo_set_source_rgb(cr, a.r, a.g, a.b);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, b.r, b.g, b.b);
+        cairo_arc(cr, 60, 45, 30, 0, 6.2832);
+        cairo_fill(cr);
+        const auto png = context.image()->pngData();
+        api.route("pics/" + name, Reply::text(std::string(png.begin(), png.end()), "image/png"));
+        return api.baseUrl() + "pics/" + name;
+    };
+    const auto sea = platform::Color::rgb(70, 150, 220), sun = platform::Color::rgb(250, 200, 60),
+               leaf = platform::Color::rgb(90, 170, 90);
+    loop().clock().setManualWallTime(platform::test::shanghai(2024, 6, 8, 15, 30));
+    const double fiveMinutesAgo = double(loop().clock().nowMillis() - 5 * 60 * 1000);
+    const std::string images = photo("1.png", sea, sun) + "," + photo("2.png", leaf, sun) + "," +
+                               photo("3.png", sun, sea) + "," + photo("4.png", sea, leaf) + ",";
+    api.route("friendlist/findfriendList",
+              Reply::json(pageOf({friendPost(1, {{"nickname", "小红"},
+                                                 {"headPhotoUrl", photo("head1.png", sun, leaf)},
+                                                 {"dyname", "周末去海边，天气很好"},
+                                                 {"images", images},
+                                                 {"createTime", fiveMinutesAgo},
+                                                 {"readCount", 9}}),
+                                  friendPost(2, {{"nickname", "阿青"},
+                                                 {"gender", 2},
+                                                 {"age", 31},
+                                                 {"headPhotoUrl", photo("head2.png", leaf, sea)},
+                                                 {"dyname", "新的一周"},
+                                                 {"isPraise", 1},
+                                                 {"createTime", fiveMinutesAgo - 2 * 3600 * 1000.0}})})));
+    auto& feed = openFeed();
+    ASSERT_TRUE(waitFor([&] {
+        for (auto* cell : feed.mainTableView->visibleCells()) {
+            if (platform::isLoadingImage(*cell)) return false;
+            for (const auto& button : static_cast<ChatFriendActionCell1*>(cell)->btnArray()) {
+                if (platform::isLoadingImage(*button)) return false;
+            }
+            if (platform::isLoadingImage(*static_cast<ChatFriendActionCell1*>(cell)->headImg)) return false;
+        }
+        return true;
+    }));
+    ASSERT_TRUE(ui.settle());
+    EXPECT_TRUE(ui.shows("5分钟前"));
+    EXPECT_TRUE(ui.matchesReference("moments-feed"));
 }
 
 }  // namespace
