@@ -131,6 +131,12 @@ bool StandinState::deletePost(std::int64_t author, std::int64_t post) {
     return outcome == Outcome::Ok && deleted;
 }
 
+DiaryPage diaryPageOf(const DiaryFields& fields) {
+    return {.from = std::max<std::int64_t>(diaryNumber(diaryField(fields, "from")).value_or(0), 0),
+            .pageSize = std::clamp<std::int64_t>(diaryNumber(diaryField(fields, "pageSize")).value_or(kDiaryPageSize), 1,
+                                                 kLargestDiaryPage)};
+}
+
 PeopleAnswer findPhotoList(const StandinState& state, const DiaryFields& fields, platform::WallTime now) {
     const auto viewer = state.sessionAccount(diaryField(fields, "token").value_or(""), now);
     if (!viewer) return refusedDiary(Outcome::BadToken);
@@ -140,10 +146,8 @@ PeopleAnswer findPhotoList(const StandinState& state, const DiaryFields& fields,
         if (!other || !state.recordOf(*other)) return refusedDiary(Outcome::UnknownPerson);
         author = *other;
     }
-    const auto from = std::max<std::int64_t>(diaryNumber(diaryField(fields, "from")).value_or(0), 0);
-    const auto pageSize =
-        std::clamp<std::int64_t>(diaryNumber(diaryField(fields, "pageSize")).value_or(kDiaryPageSize), 1, kLargestDiaryPage);
-    return {.data = state.postsOf({author}, *viewer, from, pageSize)};
+    const auto page = diaryPageOf(fields);
+    return {.data = state.postsOf({author}, *viewer, page.from, page.pageSize)};
 }
 
 PeopleAnswer likeDiaryPost(StandinState& state, const DiaryFields& fields, bool like, platform::WallTime now) {

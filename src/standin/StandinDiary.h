@@ -16,6 +16,7 @@
 //   nor images is refused (MissingField).
 // Each needs an unexpired session (else BadToken, "token错误").
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -27,6 +28,13 @@
 namespace muyou::standin {
 
 using DiaryFields = std::multimap<std::string, std::string>;
+
+// The page a list request asks for: "from" (default 0, at least 0) and "pageSize" (default 10,
+// 1 to 50).
+struct DiaryPage {
+    std::int64_t from = 0, pageSize = 10;
+};
+DiaryPage diaryPageOf(const DiaryFields& fields);
 
 PeopleAnswer findPhotoList(const StandinState& state, const DiaryFields& fields, platform::WallTime now);
 PeopleAnswer likeDiaryPost(StandinState& state, const DiaryFields& fields, bool like, platform::WallTime now);

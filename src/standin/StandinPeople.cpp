@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "standin/StandinDiary.h"
+
 namespace muyou::standin {
 
 namespace {
@@ -74,6 +76,25 @@ PeopleAnswer friendList(const StandinState& state, const std::string& token, pla
             if (record.contains(key)) entry[key] = record[key];
         }
         list.push_back(std::move(entry));
+    }
+    return {.data = std::move(list)};
+}
+
+PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std::string, std::string>& fields,
+                             platform::WallTime now, const PhotoUrl& photoUrl) {
+    const auto token = fields.find("token");
+    const auto self = state.sessionAccount(token == fields.end() ? std::string() : token->second, now);
+    if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
+    const auto page = diaryPageOf(fields);
+    json list = json::array();
+    for (auto post : state.postsOf(state.friendsOf(*self), *self, page.from, page.pageSize)) {
+        const auto author = post.value("personalid", std::int64_t{0});
+        const auto record = publicRecord(state, author, photoUrl);
+        post["photoid"] = post["_id"];
+        for (const char* key : {"nickname", "headPhotoUrl", "personChatId", "gender", "age", "area"}) {
+            if (record.contains(key)) post[key] = record[key];
+        }
+        list.push_back(std::move(post));
     }
     return {.data = std::move(list)};
 }

@@ -12,6 +12,9 @@
 #include <functional>
 #include <string>
 
+#include <map>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Clock.h"
@@ -32,6 +35,13 @@ PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token
 // [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the session's friends, by id.
 PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
                         const PhotoUrl& photoUrl);
+// The diary posts of the session's friends, newest first, paged by "from" and "pageSize" as the
+// diary list is: each post's record ("photoid" and "_id" its id, "dyname", "images",
+// "createTime", "readCount" likes, "praiseCount" views, "isPraise" for the session's account)
+// with its author's public "nickname", "headPhotoUrl", "personChatId", "gender", "age" and
+// "area" where the author has them.
+PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std::string, std::string>& fields,
+                             platform::WallTime now, const PhotoUrl& photoUrl);
 // {"user": record, "photos": [URL]} of `personId`.
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl);

@@ -347,6 +347,7 @@ struct StandinService::Impl {
             {.path = "photo/photodel", .required = {"token", "id"}, .handler = &Impl::deleteDiaryPost},
             {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
             {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
+            {.path = "friendlist/findfriendList", .required = {"token"}, .handler = &Impl::findFriendPosts},
         };
     }
 
@@ -666,6 +667,10 @@ struct StandinService::Impl {
     Answer friendList(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::friendList(*state, field(fields, "token"), options.clock(), photoUrl()));
+    }
+    Answer findFriendPosts(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::findFriendPosts(*state, fields, options.clock(), photoUrl()));
     }
     Answer queryUserInfoByUser(const Fields& fields) {
         std::lock_guard lock(mutex);

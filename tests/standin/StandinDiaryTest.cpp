@@ -179,5 +179,40 @@ TEST_F(StandinDiary, uploadedPhotosAnswerTheirUrlsInUploadOrderAndServeTheirByte
     EXPECT_EQ(post("photo/photosave", {{"token", "nobody"}, {"dyname", "x"}})["errormsg"], "token错误");
 }
 
+TEST_F(StandinDiary, theFriendsFeedHoldsFriendsPostsWithTheirPostersFields) {
+    // The seeded 小柚 (13800000001) and 阿杰 (13800000002) are friends; 晴天 is no friend of hers.
+    const auto stranger = signIn("15800000003");
+    save(first, "自己的");
+    save(stranger, "陌生人的");
+    for (int i = 1; i <= 3; ++i) save(second, "阿杰" + std::to_string(i), i == 3 ? "http://pics/a.png,http://pics/b.png," : "");
+
+    const auto page = post("friendlist/findfriendList", {{"token", first}, {"from", "0"}, {"pageSize", "2"}});
+    ASSERT_EQ(page["errorCode"], 0) << page.dump();
+    EXPECT_EQ(texts(page), (std::vector<std::string>{"阿杰3", "阿杰2"}));
+    const auto& newest = page["data"][0];
+    EXPECT_EQ(newest["photoid"], newest["_id"]);
+    EXPECT_EQ(newest["nickname"], "阿杰");
+    EXPECT_EQ(newest["gender"], 2);
+    EXPECT_EQ(newest["age"], 27);
+    EXPECT_EQ(newest["area"], 310100);
+    EXPECT_TRUE(newest["headPhotoUrl"].get<std::string>().starts_with("http")) << newest.dump();
+    EXPECT_EQ(newest["images"], "http://pics/a.png,http://pics/b.png,");
+    EXPECT_EQ(newest["isPraise"], 0);
+    for (const char* secret : {"pwd", "token", "phone"}) EXPECT_FALSE(newest.contains(secret)) << secret;
+
+    const auto id = newest["photoid"].get<std::int64_t>();
+    ASSERT_EQ(post("photo/readCount", {{"token", first}, {"id", std::to_string(id)}})["errorCode"], 0);
+    const auto liked = post("friendlist/findfriendList", {{"token", first}});
+    EXPECT_EQ(texts(liked), (std::vector<std::string>{"阿杰3", "阿杰2", "阿杰1"}));
+    EXPECT_EQ(liked["data"][0]["isPraise"], 1);
+    EXPECT_EQ(liked["data"][0]["readCount"], 1);
+    EXPECT_EQ(texts(post("friendlist/findfriendList", {{"token", first}, {"from", "2"}})),
+              (std::vector<std::string>{"阿杰1"}));
+
+    ASSERT_EQ(post("photo/photodel", {{"token", second}, {"id", std::to_string(id)}})["errorCode"], 0);
+    EXPECT_EQ(texts(post("friendlist/findfriendList", {{"token", first}})), (std::vector<std::string>{"阿杰2", "阿杰1"}));
+    EXPECT_EQ(post("friendlist/findfriendList", {{"token", "nobody"}})["errormsg"], "token错误");
+}
+
 }  // namespace
 }  // namespace muyou::standin
