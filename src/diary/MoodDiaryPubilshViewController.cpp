@@ -17,7 +17,7 @@
 #include "rentout/RentoutRules.h"
 #include "ui/base/ColorUtil.h"
 #include "ui/base/EndEditingTap.h"
-#include "ui/overlays/JRToast.h"
+#include "platform/views/overlays/Toast.h"
 
 namespace muyou {
 
@@ -196,7 +196,7 @@ void MoodDiaryPubilshViewController::viewDidLoad() {
 void MoodDiaryPubilshViewController::publishBarButtonItemAction() {
     const auto& text = publishView_->textView().text();
     if (rentout::isBlankString(std::optional<std::string>(text)) && publishView_->imagesArray().empty()) {
-        JRToast::showWithText("不能发送空消息", kEmptyPostToastSeconds);
+        platform::Toast::show(*view(), "不能发送空消息", kEmptyPostToastSeconds);
         return;
     }
     if (!publishView_->imagesArray().empty()) {
@@ -216,7 +216,7 @@ void MoodDiaryPubilshViewController::getImageUrl() {
             auto self = weakSelf.lock();
             if (!self || !reply) return;  // the poster has shown its time-out notice
             if (kv::integerAt(*reply, "errorCode").value_or(0) != 0) {
-                JRToast::showWithText(kv::textAt(*reply, "errormsg").value_or(""), kComposeToastSeconds);
+                platform::Toast::show(*self->view(), kv::textAt(*reply, "errormsg").value_or(""), kComposeToastSeconds);
                 return;
             }
             std::string joined;
@@ -242,7 +242,7 @@ void MoodDiaryPubilshViewController::postData(const std::optional<std::string>& 
             auto self = weakSelf.lock();
             if (!self || !reply) return;  // the poster has shown "请求失败"
             if (kv::integerAt(*reply, "errorCode").value_or(0) != 0) {
-                JRToast::showWithText(kv::textAt(*reply, "errormsg").value_or(""), kComposeToastSeconds);
+                platform::Toast::show(*self->view(), kv::textAt(*reply, "errormsg").value_or(""), kComposeToastSeconds);
                 return;
             }
             if (self->successblock) self->successblock();

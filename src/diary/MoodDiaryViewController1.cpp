@@ -15,7 +15,7 @@
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
 #include "profile/PersonalInfoViewController.h"
-#include "ui/overlays/JRToast.h"
+#include "platform/views/overlays/Toast.h"
 
 namespace muyou {
 
@@ -102,7 +102,7 @@ void MoodDiaryViewController1::replied(const std::optional<platform::Json>& repl
         return;
     }
     if (kv::integerAt(*reply, "errorCode").value_or(0) != 0) {
-        JRToast::showWithText(kv::textAt(*reply, "errormsg").value_or(""), kDiaryToastSeconds);
+        platform::Toast::show(*view(), kv::textAt(*reply, "errormsg").value_or(""), kDiaryToastSeconds);
         loadFailed();
         return;
     }
@@ -160,7 +160,7 @@ void MoodDiaryViewController1::clickSuuprtBtnAction(MyButton& sender, platform::
         if (!self) return;
         self->dismissWaitingIcon();
         if (status.networkStatus != 0) {
-            JRToast::showWithText(status.errDesc.value_or(""), kDiaryToastSeconds);
+            platform::Toast::show(*self->view(), status.errDesc.value_or(""), kDiaryToastSeconds);
             return;
         }
         applyPostLike(like, post->isPraise, post->readCount);
@@ -198,13 +198,13 @@ void MoodDiaryViewController1::deletePost(const std::shared_ptr<HomeMoodDiaryMod
             auto self = weakSelf.lock();
             if (!self) return;
             if (status.networkStatus != 0) {
-                JRToast::showWithText(status.errDesc.value_or(""), kDiaryToastSeconds);
+                platform::Toast::show(*self->view(), status.errDesc.value_or(""), kDiaryToastSeconds);
                 return;
             }
             // The record itself, wherever it is by now: rows may have moved since the tap.
             std::erase(self->dataSource_, post);
             self->mainTableView_->reloadData();
-            JRToast::showWithText("删除成功", kDiaryToastSeconds);
+            platform::Toast::show(*self->view(), "删除成功", kDiaryToastSeconds);
         });
 }
 
