@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "diary/MoodDiaryImageViewController.h"
+#include "diary/DiaryPhotoBrowserRoute.h"
+#include "diary/MoodDiaryPubilshViewController.h"
 #include "net/CommonRequestService.h"
 #include "net/HTTPManager.h"
 #include "net/KeyValue.h"
@@ -20,11 +21,6 @@ using platform::Json;
 using platform::Rect;
 using platform::View;
 
-std::shared_ptr<platform::ViewController> makeMomentsComposeScreen(std::function<void()> published) {
-    (void)published;
-    return nullptr;
-}
-
 ChatFriendActionController1::ChatFriendActionController1() = default;
 
 ChatFriendActionController1::~ChatFriendActionController1() {
@@ -35,9 +31,7 @@ ChatFriendActionController1::~ChatFriendActionController1() {
 void ChatFriendActionController1::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setTitleLabelString("租友动态");
-    from = 0;
-    pageSize = 10;
-    isUp = true;
+    paging = PostPaging{};
     const std::weak_ptr<ChatFriendActionController1> weakSelf =
         std::static_pointer_cast<ChatFriendActionController1>(shared_from_this());
     navigationItem().setRightBarButtonItem(
@@ -63,16 +57,14 @@ void ChatFriendActionController1::creatTableView() {
     refreshHeader->setRefreshingTarget([weakSelf](platform::RefreshView&) {
         auto feed = weakSelf.lock();
         if (!feed) return;
-        feed->from = 0;
-        feed->isUp = true;
+        feed->paging.headerPull();
         feed->loadData();
     });
     refreshFooter = platform::RefreshFooter::attach(*mainTableView);
     refreshFooter->setRefreshingTarget([weakSelf](platform::RefreshView&) {
         auto feed = weakSelf.lock();
         if (!feed) return;
-        feed->from += feed->pageSize;
-        feed->isUp = false;
+        feed->paging.footerPull();
         feed->loadData();
     });
     view()->addSubview(mainTableView);
@@ -80,20 +72,19 @@ void ChatFriendActionController1::creatTableView() {
 
 void ChatFriendActionController1::loadData() {
     const Json parameters = {{"token", UserPersonalInfo::instance()->token.value_or("")},
-                             {"from", std::to_string(from)},
-                             {"pageSize", std::to_string(pageSize)}};
+                             {"from", std::to_string(paging.from)},
+                             {"pageSize", std::to_string(paging.pageSize)}};
     const std::weak_ptr<ChatFriendActionController1> weakSelf =
         std::static_pointer_cast<ChatFriendActionController1>(shared_from_this());
-    const bool replacing = isUp;
-    const long asked = from;
+    const bool replacing = paging.isUp;
     HTTPManager::create()->postDataFromNetworkWithUrl(
         APIBaseURL() + "friendlist/findfriendList", parameters,
-        [weakSelf, replacing, asked](const std::optional<Json>& reply, const std::optional<HTTPManagerError>&) {
-            if (auto feed = weakSelf.lock()) feed->pageArrived(reply, replacing, asked);
+        [weakSelf, replacing](const std::optional<Json>& reply, const std::optional<HTTPManagerError>&) {
+            if (auto feed = weakSelf.lock()) feed->pageArrived(reply, replacing);
         });
 }
 
-void ChatFriendActionController1::pageArrived(const std::optional<Json>& reply, bool replacing, long asked) {
+void ChatFriendActionController1::pageArrived(const std::optional<Json>& reply, bool replacing) {
     refreshHeader->endRefreshing();
     refreshFooter->endRefreshing();
     const bool isRecord = reply && reply->is_object();
@@ -104,7 +95,7 @@ void ChatFriendActionController1::pageArrived(const std::optional<Json>& reply, 
         if (isRecord) {
             JRToast::showWithText(CommonRequestService::fieldText(reply->value("errormsg", Json(""))), 1.0);
         }
-        from = lastPageFrom_;
+        paging.failed();
         return;
     }
     if (replacing) dataSource.clear();
@@ -114,13 +105,12 @@ void ChatFriendActionController1::pageArrived(const std::optional<Json>& reply, 
             if (auto record = ChatFriendActionUserModel::fromReply(element)) dataSource.push_back(std::move(record));
         }
     }
-    lastPageFrom_ = asked;
+    paging.arrived();
     mainTableView->reloadData();
 }
 
 void ChatFriendActionController1::reloadFromFirstPage() {
-    from = 0;
-    isUp = true;
+    paging.headerPull();
     loadData();
 }
 
@@ -190,22 +180,23 @@ void ChatFriendActionController1::clickBtnAction(platform::Button& sender, const
                                                  platform::IndexPath indexPath) {
     if (indexPath.row < 0 || std::size_t(indexPath.row) >= dataSource.size()) return;
     const auto& record = *dataSource[std::size_t(indexPath.row)];
-    auto browser = std::make_shared<MoodDiaryImageViewController>();
-    browser->index = sender.tag();
-    browser->allIndex = long(images.size()) - (!images.empty() && images.back().empty() ? 1 : 0);
-    browser->desString = record.dyname;
-    browser->imageArray = images;
-    if (record._id) browser->photoId = *record._id;
-    if (auto* navigation = navigationController()) navigation->pushViewController(browser, true);
+    DiaryPhotos photos;
+    photos.index = sender.tag();
+    photos.allIndex = int(images.size()) - (!images.empty() && images.back().empty() ? 1 : 0);
+    photos.desString = record.dyname;
+    photos.imageArray = images;
+    photos.photoId = record._id;
+    if (auto* navigation = navigationController()) openDiaryPhotoBrowser(*navigation, photos);
 }
 
 void ChatFriendActionController1::publishBtnAction() {
     const std::weak_ptr<ChatFriendActionController1> weakSelf =
         std::static_pointer_cast<ChatFriendActionController1>(shared_from_this());
-    auto compose = makeMomentsComposeScreen([weakSelf] {
+    // No profile check here, unlike the diary's "添加".
+    auto compose = std::make_shared<MoodDiaryPubilshViewController>();
+    compose->successblock = [weakSelf] {
         if (auto feed = weakSelf.lock()) feed->reloadFromFirstPage();
-    });
-    if (!compose) return;
+    };
     if (auto* navigation = navigationController()) navigation->pushViewController(compose, true);
 }
 

@@ -21,6 +21,7 @@
 #include "diary/ChatFriendActionCell1.h"
 #include "diary/ChatFriendActionUserModel.h"
 #include "diary/PostLikeRule.h"
+#include "diary/PostPaging.h"
 #include "platform/core/Json.h"
 #include "platform/views/lists/TableView.h"
 #include "ui/base/BaseViewController.h"
@@ -30,10 +31,6 @@ class RefreshView;
 }  // namespace platform
 
 namespace muyou {
-
-// The compose screen the feed's "添加" pushes; `published` runs once a post was published.
-// None while no compose screen is wired in: "添加" then does nothing.
-std::shared_ptr<platform::ViewController> makeMomentsComposeScreen(std::function<void()> published);
 
 class ChatFriendActionController1 : public BaseViewController,
                                     public platform::TableViewDataSource,
@@ -47,11 +44,9 @@ public:
     std::shared_ptr<platform::TableView> mainTableView;
     std::vector<std::shared_ptr<ChatFriendActionUserModel>> dataSource;
     std::shared_ptr<platform::RefreshView> refreshHeader, refreshFooter;
-    long from = 0;
-    long pageSize = 10;
-    bool isUp = true;
+    PostPaging paging;  // from, pageSize and isUp of the next page
 
-    // Asks for the page at `from`: replacing the rows when isUp, else appending.
+    // Asks for the page at paging.from: replacing the rows when paging.isUp, else appending.
     void loadData();
     // The first page again, as a header pull does but without its animation.
     void reloadFromFirstPage();
@@ -74,10 +69,9 @@ protected:
 
 private:
     void creatTableView();
-    void pageArrived(const std::optional<platform::Json>& reply, bool replacing, long asked);
+    void pageArrived(const std::optional<platform::Json>& reply, bool replacing);
     void likeDone(const std::shared_ptr<ChatFriendActionUserModel>& record, PostLike like, const StatusManager& status);
 
-    long lastPageFrom_ = 0;  // the offset of the last page that arrived
     PostLikeRequests likes_;
 };
 

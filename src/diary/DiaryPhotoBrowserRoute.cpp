@@ -1,6 +1,7 @@
 #include "diary/DiaryPhotoBrowserRoute.h"
 
-#include "platform/core/Log.h"
+#include "diary/MoodDiaryImageViewController.h"
+#include "platform/views/screens/NavigationController.h"
 
 namespace muyou {
 
@@ -16,9 +17,15 @@ DiaryPhotoBrowserOpener& diaryPhotoBrowserOpener() {
 void openDiaryPhotoBrowser(platform::NavigationController& stack, const DiaryPhotos& photos) {
     if (const auto& opener = diaryPhotoBrowserOpener()) {
         opener(stack, photos);
-    } else {
-        platform::logf("no photo browser to open photo {} of {}", photos.index + 1, photos.allIndex);
+        return;
     }
+    auto browser = std::make_shared<MoodDiaryImageViewController>();
+    browser->index = photos.index;
+    browser->allIndex = photos.allIndex;
+    browser->desString = photos.desString;
+    browser->imageArray = photos.imageArray;
+    if (photos.photoId) browser->photoId = *photos.photoId;
+    stack.pushViewController(browser, true);
 }
 
 void setDiaryPhotoBrowserOpener(DiaryPhotoBrowserOpener opener) { diaryPhotoBrowserOpener() = std::move(opener); }

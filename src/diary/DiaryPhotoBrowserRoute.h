@@ -1,7 +1,8 @@
 #pragma once
 // The one road from a post row's photo to the diary photo browser: the rows hand over what the
 // browser shows (the photo tapped, every URL of the post, its text and id), and this opens it on
-// the navigation stack. Until a browser is set, a tap opens nothing.
+// the navigation stack: the diary photo browser (MoodDiaryImageViewController), pushed, unless
+// another opener is set.
 
 #include <functional>
 #include <optional>
@@ -26,9 +27,9 @@ struct DiaryPhotos {
 
 using DiaryPhotoBrowserOpener = std::function<void(platform::NavigationController& stack, const DiaryPhotos& photos)>;
 
-// Opens the browser on `stack` with the opener set.
+// Opens the browser on `stack`, or hands the photos to the opener set.
 void openDiaryPhotoBrowser(platform::NavigationController& stack, const DiaryPhotos& photos);
-// Sets what opens the browser (none: nothing opens).
+// Sets what opens the browser (none: the diary photo browser).
 void setDiaryPhotoBrowserOpener(DiaryPhotoBrowserOpener opener);
 
 }  // namespace muyou

@@ -8,6 +8,8 @@
 #include "diary/ChatFriendActionController1.h"
 #include "diary/MomentsCellLayout.h"
 #include "diary/MoodDiaryImageViewController.h"
+#include "diary/MoodDiaryPubilshViewController.h"
+#include "platform/views/controls/PlaceholderTextView.h"
 #include "home/CityList.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
@@ -162,7 +164,7 @@ TEST_F(MomentsFeed, aFailedPageKeepsTheRowsEndsThePullAndIsAskedAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = texts(feed);
-        const auto offsetBefore = feed.from;
+        const auto offsetBefore = feed.paging.from;
         api.route("friendlist/findfriendList", c.failure);
         ASSERT_TRUE(c.header ? ui.pullToRefresh(*feed.mainTableView) : ui.pullToLoadMore(*feed.mainTableView));
         finishRequests(0.9);
@@ -316,6 +318,27 @@ TEST_F(MomentsFeed, theThirdPhotoOfTheSecondRowOpensTheBrowserThere) {
     EXPECT_EQ(browser->photoId, "502");
     EXPECT_EQ(browser->imageArray, (std::vector<std::string>{a, b, c, ""}));
     EXPECT_TRUE(ui.shows("3/3"));
+}
+
+TEST_F(MomentsFeed, aPostPublishedFromAddReloadsTheFirstPage) {
+    servePages(2);
+    api.route("photo/photosave", Reply::json(R"({"errorCode":0,"errormsg":"成功","data":null})"));
+    auto& feed = openFeed();
+    ASSERT_TRUE(ui.pullToLoadMore(*feed.mainTableView));
+    finishRequests();
+    ASSERT_EQ(texts(feed).size(), 4u);
+
+    ASSERT_TRUE(ui.tap("添加"));
+    ASSERT_TRUE(ui.settle());
+    auto* compose = ui.top<MoodDiaryPubilshViewController>();
+    ASSERT_NE(compose, nullptr) << "no profile check before the compose screen";
+    ASSERT_TRUE(ui.typeInto(compose->publishView().textView(), "今天很开心"));
+    ASSERT_TRUE(ui.tap("发布"));
+    finishRequests(1.5);
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(ui.top<ChatFriendActionController1>(), &feed);
+    EXPECT_EQ(askedOffsets(), (std::vector<std::string>{"0", "10", "0"}));
+    EXPECT_EQ(texts(feed), (std::vector<std::string>{"第1条动态", "第2条动态"}));
 }
 
 }  // namespace
