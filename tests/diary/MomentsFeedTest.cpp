@@ -211,6 +211,27 @@ TEST_F(MomentsFeed, aLikeSendsThePhotoIdAndMovesTheCountAndTheButtonLeft) {
     EXPECT_EQ(cell.supportLabel->frame(), labelBefore);
 }
 
+TEST_F(MomentsFeed, aSecondTapWhileTheLikeRunsSendsNothing) {
+    api.route("friendlist/findfriendList", Reply::json(pageOf({friendPost(1)})));
+    HeldReply held;
+    auto answer = held.future();
+    api.routeHandler("photo/readCount", [answer](const RecordedRequest&) {
+        answer.wait();
+        return Reply::json(R"({"errorCode":0,"errormsg":"成功"})");
+    });
+    auto& feed = openFeed();
+    auto& cell = row(feed, 0);
+    ASSERT_TRUE(ui.tap(*cell.supportBtn));
+    ASSERT_TRUE(waitFor([&] { return api.inFlight() == 1; }));
+    ASSERT_TRUE(ui.tap(*cell.supportBtn));
+    held.release();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("photo/readCount").size(), 1u);
+    EXPECT_TRUE(api.requestsTo("photo/readCountdel").empty());
+    EXPECT_EQ(cell.supportLabel->text(), "4");
+    EXPECT_EQ(feed.dataSource[0]->readCount, 4);
+}
+
 TEST_F(MomentsFeed, aPostWithoutIsPraiseIsLikedByATap) {
     Json post = friendPost(4, {{"readCount", 7}});
     post.erase("isPraise");
