@@ -10,8 +10,8 @@
 namespace muyou::test {
 namespace {
 
-constexpr double kW = 375;
-constexpr double kS = 105;
+constexpr double kDiaryCellWidth = 375;
+constexpr double kDiaryPhotoSide = 105;
 
 std::string diaryUrls(int count, bool trailingComma) {
     std::string images;
@@ -23,7 +23,7 @@ std::string diaryUrls(int count, bool trailingComma) {
 
 TEST(DiaryCellLayout, photosRowsAndHeightFollowTheImagesText) {
     const std::string text = "今天去看了海，风很大，心情很好。";
-    const double h = diaryTextHeight(text, kW);
+    const double h = diaryTextHeight(text, kDiaryCellWidth);
     ASSERT_GT(h, 0);
     struct Case {
         const char* what;
@@ -40,29 +40,29 @@ TEST(DiaryCellLayout, photosRowsAndHeightFollowTheImagesText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto layout = layoutDiaryCell(text, c.images, "3", "7", true, kW);
-        EXPECT_DOUBLE_EQ(layout.S, kS);
+        const auto layout = layoutDiaryCell(text, c.images, "3", "7", true, kDiaryCellWidth);
+        EXPECT_DOUBLE_EQ(layout.S, kDiaryPhotoSide);
         ASSERT_EQ(static_cast<int>(layout.photos.size()), c.shown);
-        EXPECT_NEAR(layout.height, c.rows * (kS + 10) + h + 50, 1e-9);
-        EXPECT_DOUBLE_EQ(diaryRowHeight(text, c.images, kW), layout.height);
-        EXPECT_NEAR(layout.bottomRowY, 20 + h + 10 + c.rows * (kS + 10), 1e-9);
+        EXPECT_NEAR(layout.height, c.rows * (kDiaryPhotoSide + 10) + h + 50, 1e-9);
+        EXPECT_DOUBLE_EQ(diaryRowHeight(text, c.images, kDiaryCellWidth), layout.height);
+        EXPECT_NEAR(layout.bottomRowY, 20 + h + 10 + c.rows * (kDiaryPhotoSide + 10), 1e-9);
         if (c.shown >= 4) {
             EXPECT_DOUBLE_EQ(layout.photos[3].x(), 10);
-            EXPECT_NEAR(layout.photos[3].y(), 20 + h + 16.67 + kS + 10, 1e-9);
-            EXPECT_DOUBLE_EQ(layout.photos[2].x(), 10 + 2 * (kS + 20));
+            EXPECT_NEAR(layout.photos[3].y(), 20 + h + 16.67 + kDiaryPhotoSide + 10, 1e-9);
+            EXPECT_DOUBLE_EQ(layout.photos[2].x(), 10 + 2 * (kDiaryPhotoSide + 20));
             EXPECT_NEAR(layout.photos[2].y(), 20 + h + 16.67, 1e-9);
-            EXPECT_DOUBLE_EQ(layout.photos[2].width(), kS);
+            EXPECT_DOUBLE_EQ(layout.photos[2].width(), kDiaryPhotoSide);
         }
     }
 }
 
 TEST(DiaryCellLayout, theCountsRunFromTheDeleteButtonOrTheScreensEdge) {
-    const auto own = layoutDiaryCell("x", "", "3", "7", true, kW);
-    const auto other = layoutDiaryCell("x", "", "3", "7", false, kW);
+    const auto own = layoutDiaryCell("x", "", "3", "7", true, kDiaryCellWidth);
+    const auto other = layoutDiaryCell("x", "", "3", "7", false, kDiaryCellWidth);
     const double L = own.L;
-    EXPECT_EQ(own.deleteButton, platform::Rect(kW - 10 - L, own.bottomRowY, L, L));
+    EXPECT_EQ(own.deleteButton, platform::Rect(kDiaryCellWidth - 10 - L, own.bottomRowY, L, L));
     EXPECT_DOUBLE_EQ(own.counts.viewsLabel.maxX(), own.deleteButton.x() - 20);
-    EXPECT_DOUBLE_EQ(other.counts.viewsLabel.maxX(), kW - 20);
+    EXPECT_DOUBLE_EQ(other.counts.viewsLabel.maxX(), kDiaryCellWidth - 20);
     for (const auto* layout : {&own, &other}) {
         const auto& c = layout->counts;
         EXPECT_DOUBLE_EQ(c.viewsIcon.maxX(), c.viewsLabel.x() - 6);
@@ -71,7 +71,7 @@ TEST(DiaryCellLayout, theCountsRunFromTheDeleteButtonOrTheScreensEdge) {
         EXPECT_EQ(c.likeButton, platform::Rect(c.likeLabel.x() - 6 - L, layout->bottomRowY, L, L));
     }
     // A longer count is wider and moves what lies left of it.
-    const auto more = layoutDiaryCounts(own.bottomRowY, "3", "1234", true, kW);
+    const auto more = layoutDiaryCounts(own.bottomRowY, "3", "1234", true, kDiaryCellWidth);
     EXPECT_GT(more.likeLabel.width(), own.counts.likeLabel.width());
     EXPECT_LT(more.likeButton.x(), own.counts.likeButton.x());
 }
@@ -114,7 +114,7 @@ TEST_F(DiaryCellRow, aReusedRowShowsOnlyTheNewPostsPhotosAndNeverMoreThanNine) {
 TEST_F(DiaryCellRow, anotherUsersPostHasNoDeleteButtonAndItsCountsEndTwentyFromTheEdge) {
     auto cell = fill(post(1, "别人的"), "6");
     EXPECT_EQ(cell->delButton().superview(), nullptr);
-    EXPECT_DOUBLE_EQ(cell->browseLabel().frame().maxX(), kW - 20);
+    EXPECT_DOUBLE_EQ(cell->browseLabel().frame().maxX(), kDiaryCellWidth - 20);
     EXPECT_EQ(cell->timeLabel().text().empty(), false);
 }
 

@@ -50,7 +50,7 @@ protected:
     int successes = 0;
 };
 
-const Color kPhotoColors[] = {Color::rgb(10, 0, 0),  Color::rgb(40, 0, 0),  Color::rgb(70, 0, 0),
+const Color kComposeColors[] = {Color::rgb(10, 0, 0),  Color::rgb(40, 0, 0),  Color::rgb(70, 0, 0),
                               Color::rgb(100, 0, 0), Color::rgb(130, 0, 0), Color::rgb(160, 0, 0),
                               Color::rgb(190, 0, 0), Color::rgb(220, 0, 0), Color::rgb(250, 0, 0)};
 
@@ -81,11 +81,11 @@ TEST_F(MoodDiaryCompose, photosAreUploadedInGridOrderThenSavedWithTheTextAsTyped
     api.route("photo/updateWasPhoto", ok(R"(["http://x/1.jpg","http://x/2.jpg","http://x/3.jpg"])"));
     api.route("photo/photosave", ok("null"));
     openCompose();
-    addPhoto(kPhotoColors[0]);
-    addPhoto(kPhotoColors[3]);
-    addPhoto(kPhotoColors[6]);
+    addPhoto(kComposeColors[0]);
+    addPhoto(kComposeColors[3]);
+    addPhoto(kComposeColors[6]);
     // Replacing the second through its own sheet keeps three photos, the new one second.
-    takePhotoWith(*editor().btnArray()[1], kPhotoColors[8]);
+    takePhotoWith(*editor().btnArray()[1], kComposeColors[8]);
     ASSERT_EQ(editor().imagesArray().size(), 3u);
     ASSERT_TRUE(ui.typeInto(editor().textView(), "   "));
     ASSERT_TRUE(ui.tap("发布"));
@@ -111,7 +111,7 @@ TEST_F(MoodDiaryCompose, photosAreUploadedInGridOrderThenSavedWithTheTextAsTyped
 
 TEST_F(MoodDiaryCompose, ninePhotosHideTheAddButtonAndDeletingTheFifthMovesTheRestBack) {
     openCompose();
-    for (const auto& color : kPhotoColors) addPhoto(color);
+    for (const auto& color : kComposeColors) addPhoto(color);
     ASSERT_EQ(editor().imagesArray().size(), 9u);
     EXPECT_FALSE(ui.isOnScreen(editor().addButton()));
 
@@ -141,7 +141,7 @@ TEST_F(MoodDiaryCompose, aRefusedUploadOrSaveShowsItsReasonAndKeepsTheScreen) {
     api.routeSequence("photo/updateWasPhoto", {refused("图片太大"), ok(R"(["http://x/1.jpg"])")});
     api.route("photo/photosave", refused("内容违规"));
     auto& screen = openCompose();
-    addPhoto(kPhotoColors[2]);
+    addPhoto(kComposeColors[2]);
     ASSERT_TRUE(ui.tap("发布"));
     finishRequests();
     ui.expectToast("图片太大");
