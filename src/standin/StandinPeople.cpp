@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "standin/StandinDiary.h"
+
 namespace muyou::standin {
 
 namespace {
@@ -113,6 +115,25 @@ PeopleAnswer delFriend(StandinState& state, const std::string& token, const std:
     if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
     state.removeFriendship(*self, *id);
     return {.data = nullptr};
+}
+
+PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std::string, std::string>& fields,
+                             platform::WallTime now, const PhotoUrl& photoUrl) {
+    const auto token = fields.find("token");
+    const auto self = state.sessionAccount(token == fields.end() ? std::string() : token->second, now);
+    if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
+    const auto page = diaryPageOf(fields);
+    json list = json::array();
+    for (auto post : state.postsOf(state.friendsOf(*self), *self, page.from, page.pageSize)) {
+        const auto author = post.value("personalid", std::int64_t{0});
+        const auto record = publicRecord(state, author, photoUrl);
+        post["photoid"] = post["_id"];
+        for (const char* key : {"nickname", "headPhotoUrl", "personChatId", "gender", "age", "area"}) {
+            if (record.contains(key)) post[key] = record[key];
+        }
+        list.push_back(std::move(post));
+    }
+    return {.data = std::move(list)};
 }
 
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,

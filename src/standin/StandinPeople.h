@@ -13,6 +13,9 @@
 #include <functional>
 #include <string>
 
+#include <map>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Clock.h"
@@ -42,6 +45,13 @@ PeopleAnswer delFriend(StandinState& state, const std::string& token, const std:
 // id) give no entry.
 PeopleAnswer peersByImId(const StandinState& state, const std::string& token, const std::string& imIds,
                          platform::WallTime now, const PhotoUrl& photoUrl);
+// The diary posts of the session's friends, newest first, paged by "from" and "pageSize" as the
+// diary list is: each post's record ("photoid" and "_id" its id, "dyname", "images",
+// "createTime", "readCount" likes, "praiseCount" views, "isPraise" for the session's account)
+// with its author's public "nickname", "headPhotoUrl", "personChatId", "gender", "age" and
+// "area" where the author has them.
+PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std::string, std::string>& fields,
+                             platform::WallTime now, const PhotoUrl& photoUrl);
 // {"user": record, "photos": [URL]} of `personId`.
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl);

@@ -22,6 +22,7 @@
 #include "standin/StandinIM.h"
 #include "standin/StandinPeople.h"
 #include "standin/StandinUserPictures.h"
+#include "standin/StandinDiary.h"
 #include "standin/StandinRecords.h"
 #include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
@@ -353,6 +354,14 @@ struct StandinService::Impl {
             // The user's own offers (standin/StandinRecords.h).
             {.path = "letoneself/findletlist", .required = {"token"}, .handler = &Impl::findLetList},
             {.path = "letoneself/letdel", .required = {"token", "id"}, .handler = &Impl::deleteLet},
+            // Mood diaries (standin/StandinDiary.h).
+            {.path = "photo/findPhotoList", .required = {"token"}, .handler = &Impl::findPhotoList},
+            {.path = "photo/readCount", .required = {"token", "id"}, .handler = &Impl::likeDiaryPost},
+            {.path = "photo/readCountdel", .required = {"token", "id"}, .handler = &Impl::unlikeDiaryPost},
+            {.path = "photo/photodel", .required = {"token", "id"}, .handler = &Impl::deleteDiaryPost},
+            {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
+            {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
+            {.path = "friendlist/findfriendList", .required = {"token"}, .handler = &Impl::findFriendPosts},
         };
     }
 
@@ -692,6 +701,10 @@ struct StandinService::Impl {
         if (!state->sessionAccount(field(fields, "token"), options.clock())) return refused(Outcome::BadToken);
         return accepted({}, json{{"count", activityCount.load()}});
     }
+    Answer findFriendPosts(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::findFriendPosts(*state, fields, options.clock(), photoUrl()));
+    }
     Answer queryUserInfoByUser(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::queryUserInfoByUser(*state, field(fields, "token"), field(fields, "personId"),
@@ -706,6 +719,32 @@ struct StandinService::Impl {
     Answer deleteLet(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::deleteLet(*state, field(fields, "token"), field(fields, "id"), options.clock()));
+    }
+
+    // --- Mood diaries (standin/StandinDiary.h) ---
+    Answer findPhotoList(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::findPhotoList(*state, fields, options.clock()));
+    }
+    Answer likeDiaryPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::likeDiaryPost(*state, fields, true, options.clock()));
+    }
+    Answer unlikeDiaryPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::likeDiaryPost(*state, fields, false, options.clock()));
+    }
+    Answer deleteDiaryPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::deleteDiaryPost(*state, fields, options.clock()));
+    }
+    Answer uploadDiaryPhotos(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::uploadDiaryPhotos(*state, offerPictures, fields, options.clock(), photoUrl()));
+    }
+    Answer saveDiaryPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::saveDiaryPost(*state, fields, options.clock()));
     }
 
     // --- The rent-out form (standin/StandinRentout.h) ---

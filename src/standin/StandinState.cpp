@@ -156,6 +156,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::NoPayPassword, .code = 35, .text = "请先设置支付密码"},
     {.outcome = Outcome::BadAmount, .code = 36, .text = "金额不正确"},
     {.outcome = Outcome::BalanceTooLow, .code = 37, .text = "余额不足"},
+    {.outcome = Outcome::UnknownPost, .code = 40, .text = "日记不存在"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -320,6 +321,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createOrderTable();
     state->createImBlockTable();
     state->createWalletTables();
+    state->createDiaryTables();
 
     std::vector<json> records;
     try {

@@ -80,6 +80,7 @@ enum class Outcome {
     NoPayPassword,     // a withdrawal before a pay password is set
     BadAmount,         // an amount that is not a whole number of fen above 0
     BalanceTooLow,     // more than the balance
+    UnknownPost,       // no diary post with the id given (to delete: none of the session's own)
 };
 
 // An account record's balance in fen; 0 when it has none or holds no whole number.
@@ -261,6 +262,25 @@ public:
     // The account that holds an unexpired session of `token`, or none.
     std::optional<std::int64_t> sessionAccount(const std::string& token, platform::WallTime now) const;
 
+    // --- Mood diaries (StandinDiary.cpp) ---
+    // A post is a text ("dyname", kept as sent) and image URLs (joined by ",", kept as sent) of
+    // its author, with its time; its likes are one per account. Each answers false, 0 or an
+    // empty list when the change cannot be stored or the post is not there.
+    // Keeps a new post; answers its id, or 0 when it could not be stored.
+    std::int64_t savePost(std::int64_t author, const std::string& dyname, const std::string& images,
+                          std::int64_t createTimeMs);
+    // The posts of the authors, newest first (of one time, the later saved first), skipping
+    // `from`, at most `pageSize`: each {"_id", "personalid" (the author), "dyname", "images",
+    // "createTime", "updateTime" (Unix milliseconds), "type" 0, "praiseCount" (views) 0,
+    // "readCount" (likes), "isPraise" (1 when `viewer` likes it, else 0)}.
+    std::vector<nlohmann::json> postsOf(const std::vector<std::int64_t>& authors, std::int64_t viewer, std::int64_t from,
+                                        std::int64_t pageSize) const;
+    // Adds (`liked`) or takes back the viewer's like; false when no post has the id. A second
+    // like of one viewer, or an unlike of a post not liked, changes nothing.
+    bool setPostLike(std::int64_t post, std::int64_t viewer, bool liked);
+    // Removes a post of the author with its likes; false when the author has no post of the id.
+    bool deletePost(std::int64_t author, std::int64_t post);
+
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.
     // Keeps `message` (its JSON text) for the account's next login, after those before it.
@@ -281,6 +301,7 @@ private:
     void createOrderTable();
     void createImBlockTable();
     void createWalletTables();
+    void createDiaryTables();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;

@@ -142,6 +142,12 @@ void AppFixture::finishRequests(double seconds) {
     }
 }
 
+std::string AppFixture::servePicture(const std::string& name, platform::Size size, platform::Color color) {
+    const auto png = platform::Image::solid(color, size)->pngData();
+    api.route("pics/" + name, platform::test::Reply::text(std::string(png.begin(), png.end()), "image/png"));
+    return api.baseUrl() + "pics/" + name;
+}
+
 void AppFixture::pushOnPersonalTab(const std::shared_ptr<platform::ViewController>& screen, bool animated) {
     auto& navigation = *tabBar().personCenterNaVC;
     navigation.pushViewController(screen, animated);

@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Geometry.h"
 #include "platform/core/Json.h"
+#include "platform/core/Color.h"
 #include "platform/testing/Fixture.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/Driver.h"
@@ -67,6 +69,10 @@ protected:
     // Pushes `screen` on the fourth tab's stack as the personal centre's rows do: the navigation
     // bar, which the centre hides, shows again above it.
     void pushOnPersonalTab(const std::shared_ptr<platform::ViewController>& screen, bool animated);
+
+    // A picture of one colour and size, served by `api` at "pics/<name>"; answers its URL.
+    std::string servePicture(const std::string& name, platform::Size size,
+                             platform::Color color = platform::Color::rgb(240, 160, 60));
 
     // Runs the loop until `done` holds, handling the loopback replies (real I/O, clock still).
     bool waitFor(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }
