@@ -1,6 +1,8 @@
 // The mood diary list as a user works it: paging, another user's diary, likes, deletion, the
 // photo tap and "添加".
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "DiaryFixture.h"
@@ -14,6 +16,17 @@ namespace {
 using platform::test::Reply;
 
 class MoodDiaryList : public DiaryFixture {};
+
+// Lets a held answer go at the latest when the test ends, so the server can stop.
+struct HeldAnswer {
+    std::promise<void>& answer;
+    bool released = false;
+    void release() {
+        if (!released) answer.set_value();
+        released = true;
+    }
+    ~HeldAnswer() { release(); }
+};
 
 TEST_F(MoodDiaryList, theOwnDiaryPagesByTenFromTheFooterAndStartsAgainFromTheHeader) {
     api.routeSequence("photo/findPhotoList", {ok(page(1, 10)), ok(page(11, 10)), ok(page(21, 3)), ok(page(100, 2))});
@@ -79,7 +92,13 @@ TEST_F(MoodDiaryList, anotherUsersDiaryIsReadOnly) {
 
 TEST_F(MoodDiaryList, aLikeSendsTheIdMovesTheCountAndTheNextTapUnlikes) {
     api.route("photo/findPhotoList", ok("[" + post(41, "喜欢") + "," + post(42, "没有isPraise", "", R"("readCount":2)") + "]"));
-    api.route("photo/readCount", ok("null"));
+    // The first like's answer waits until the test lets it go.
+    std::promise<void> letGo;
+    HeldAnswer held{letGo};
+    api.routeHandler("photo/readCount", [answer = letGo.get_future().share()](const platform::test::RecordedRequest&) {
+        answer.wait();
+        return ok("null");
+    });
     api.route("photo/readCountdel", ok("null"));
     auto diary = openDiary();
     auto& cell = row(*diary, 0);
@@ -88,6 +107,8 @@ TEST_F(MoodDiaryList, aLikeSendsTheIdMovesTheCountAndTheNextTapUnlikes) {
     // A second tap before the reply sends nothing more.
     ASSERT_TRUE(ui.tap(cell.supportBtn()));
     ASSERT_TRUE(ui.tap(cell.supportBtn()));
+    ASSERT_TRUE(ui.settle());
+    held.release();
     finishRequests();
     ASSERT_EQ(api.requestsTo("photo/readCount").size(), 1u);
     EXPECT_EQ(api.last("photo/readCount").field("id"), "41");
