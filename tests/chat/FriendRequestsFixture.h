@@ -1,0 +1,85 @@
+#pragma once
+// The friend requests and the request form in the whole app against the loopback server `api`:
+// the app is launched with a session (token, user id, own IM id) on the "租友" tab, and a screen
+// is opened the way its openers open it: pushed on the tab's stack with the bottom bar hidden
+// and "返回" as the back item, or, for the requests, presented for a notification.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/AppDelegate.h"
+#include "app/BaseTabBarViewController.h"
+#include "app/testing/AppFixture.h"
+#include "chat/FriendApplicationCell.h"
+#include "chat/friendApplicationViewController.h"
+#include "chat/friendVerifyViewController.h"
+#include "net/UserPersonalInfo.h"
+#include "platform/http/HttpClient.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/lists/TableView.h"
+#include "platform/views/screens/BarButtonItem.h"
+#include "platform/views/screens/NavigationController.h"
+#include "ui/base/BaseNavigationViewController.h"
+
+namespace muyou::test {
+
+class FriendRequestsFixture : public AppFixture {
+protected:
+    static constexpr const char* kToken = "tok&en+7";
+    static constexpr const char* kOwnImId = "muyou7";
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        launch();
+        auto& session = *UserPersonalInfo::instance();
+        session.token = kToken;
+        session._id = 7;
+        session.personChatId = kOwnImId;
+        tabBar().setSelectedIndex(2);
+        ui.settle();
+    }
+    void TearDown() override {
+        platform::http::Client::shared().cancelAll();
+        AppFixture::TearDown();
+    }
+
+    platform::NavigationController& chatTab() { return *tabBar()._messageNaVC; }
+
+    // Pushes `screen` on the "租友" tab's stack and lets its first load end.
+    template <class Screen>
+    std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
+        screen->setHidesBottomBarWhenPushed(true);
+        chatTab().topViewController()->navigationItem().setBackBarButtonItem(
+            platform::BarButtonItem::withTitle("返回"));
+        chatTab().pushViewController(screen, true);
+        ui.settle();
+        finishRequests();
+        return screen;
+    }
+
+    static platform::test::Reply accepted(const std::string& data = "null") {
+        return platform::test::Reply::json(R"({"errorCode":0,"errormsg":"成功","data":)" + data + "}");
+    }
+    static platform::test::Reply refused(const std::string& message) {
+        return platform::test::Reply::json(R"({"errorCode":9,"errormsg":")" + message + R"("})");
+    }
+
+    // An answer the route holds until release(); later requests to it get `after` at once.
+    std::unique_ptr<HeldReply> holdNext(const std::string& path, platform::test::Reply held,
+                                        platform::test::Reply after) {
+        auto hold = std::make_unique<HeldReply>();
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        api.routeHandler(path, [released = hold->future(), held, after, first](const platform::test::RecordedRequest&) {
+            if (!first->exchange(false)) return after;
+            released.wait();
+            return held;
+        });
+        return hold;
+    }
+};
+
+}  // namespace muyou::test
