@@ -1,0 +1,112 @@
+// A friend request end to end against the stand-in: one user sends it from a person's page with
+// a message; on a second device that person finds it among the requests received and agrees,
+// and the service then lists the two as friends.
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "FriendRequestsFixture.h"
+#include "home/HomeViewController1.h"
+#include "home/HomeViewModel.h"
+#include "home/UserViewController.h"
+#include "platform/views/controls/PlaceholderTextView.h"
+#include "standin/StandinService.h"
+
+namespace muyou::test {
+namespace {
+
+class FriendRequestsAgainstStandin : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        useStandin();
+    }
+    void TearDown() override {
+        platform::http::Client::shared().cancelAll();
+        AppFixture::TearDown();
+    }
+
+    void finishPage() {
+        for (double passed = 0; passed < 1.0; passed += 1.0 / 60) {
+            ASSERT_TRUE(waitForRequests());
+            advance(1.0 / 60);
+        }
+        ASSERT_TRUE(ui.settle());
+    }
+    nlohmann::json post(const std::string& path, const httplib::Params& fields) {
+        httplib::Client client("127.0.0.1", standinService()->port());
+        const auto result = client.Post(("/muyou/" + path).c_str(), fields);
+        return result ? nlohmann::json::parse(result->body) : nlohmann::json();
+    }
+    void givePassword(const std::string& phone) {
+        EXPECT_EQ(post("user/getphonecode", {{"phone", phone}, {"isSingn", "0"}})["errorCode"], 0);
+        const auto code = standinService()->issuedCodes().at(phone).code;
+        EXPECT_EQ(post("user/findPwd", {{"phone", phone}, {"phoneCode", code}, {"pwd", "pair123"}})["errorCode"], 0);
+    }
+    // Signs in on the "我的" tab of the running app and comes back to the home list.
+    void signIn(const std::string& phone) {
+        finishPage();
+        ASSERT_TRUE(ui.tapTab("我的"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号码"), phone));
+        ASSERT_TRUE(ui.typeInto(ui.find("请输入6-12位密码"), "pair123"));
+        ASSERT_TRUE(ui.tap("登录"));
+        finishPage();
+        ASSERT_TRUE(UserPersonalInfo::instance()->token.has_value());
+        ASSERT_TRUE(ui.tapTab(0));
+        finishPage();
+    }
+    UserViewController* openPerson(std::int64_t id) {
+        auto& home = *tabBar().homeVC;
+        const auto& rows = home.dataSource();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (HomeViewModel::integer(rows[i]->ID) != id) continue;
+            EXPECT_TRUE(ui.tapRow(*home.mainTableView(), {0, static_cast<int>(i)}));
+            finishPage();
+            return ui.top<UserViewController>();
+        }
+        ADD_FAILURE() << "person " << id << " is not in the list";
+        return nullptr;
+    }
+};
+
+TEST_F(FriendRequestsAgainstStandin, aRequestSentWithAMessageIsAgreedToOnTheOtherDevice) {
+    givePassword("13800000001");
+    givePassword("13900000006");
+    launch();
+    signIn("13800000001");
+    ASSERT_TRUE(openPerson(6));
+    ASSERT_TRUE(ui.tap("加租友"));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(ui.top<friendVerifyViewController>());
+    ASSERT_TRUE(ui.typeInto(ui.find<platform::PlaceholderTextView>(), "你好"));
+    ASSERT_TRUE(ui.tap("发送"));
+    finishPage();
+    EXPECT_TRUE(ui.top<UserViewController>()) << "the form is gone";
+
+    relaunch(true);
+    signIn("13900000006");
+    ASSERT_TRUE(ui.tapTab(2));
+    ASSERT_TRUE(ui.settle());
+    auto requests = std::make_shared<friendApplicationViewController>();
+    requests->setHidesBottomBarWhenPushed(true);
+    tabBar()._messageNaVC->pushViewController(requests, true);
+    finishPage();
+    ASSERT_EQ(requests->applications().size(), 1u);
+    EXPECT_TRUE(ui.shows("小柚"));
+    EXPECT_TRUE(ui.shows("你好"));
+    ASSERT_TRUE(ui.tap("同意"));
+    finishPage();
+    EXPECT_TRUE(ui.shows("已同意"));
+    EXPECT_FALSE(ui.shows("同意"));
+
+    const auto friends = post("friendlist/friendList", {{"token", *UserPersonalInfo::instance()->token}})["data"];
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends[0]["_id"], 1);
+    EXPECT_EQ(friends[0]["nickname"], "小柚");
+}
+
+}  // namespace
+}  // namespace muyou::test
