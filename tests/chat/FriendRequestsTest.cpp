@@ -191,10 +191,10 @@ TEST_F(FriendRequests, pullsPageOnAndAPullDownOrAnAppearanceStartsAgainFromTheFi
 }
 
 TEST_F(FriendRequests, aFailedPullUpKeepsTheRowsAndAsksForTheSamePageNext) {
-    api.routeSequence(kFindFriendListPath, {accepted(page(1, 20)), platform::test::Reply::json("{}", 500),
+    api.routeSequence(kFindFriendListPath, {accepted(page(1, 20)), platform::test::Reply::text("<html>", "text/html"),
                                             refused("服务器忙"), accepted(page(21, 2))});
     auto screen = open();
-    for (const char* failure : {"an HTTP error", "a refusal"}) {
+    for (const char* failure : {"a body that is not JSON", "a refusal"}) {
         SCOPED_TRACE(failure);
         ASSERT_TRUE(ui.pullToLoadMore(table(*screen)));
         finishRequests();
