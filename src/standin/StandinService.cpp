@@ -197,6 +197,14 @@ public:
         std::lock_guard lock(mutex_);
         return state_->imFile(path);
     }
+    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
+        std::lock_guard lock(mutex_);
+        return static_cast<platform::kits::IMBlockWay>(state_->imBlockWay(owner, other));
+    }
+    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
+        std::lock_guard lock(mutex_);
+        return state_->keepImBlock(owner, other, static_cast<int>(way));
+    }
 
 private:
     std::mutex& mutex_;

@@ -280,10 +280,15 @@ public:
     std::size_t imMessageCount(const std::string& account) const;
     bool keepImFile(const std::string& path, const std::string& bytes);
     std::optional<std::string> imFile(const std::string& path) const;
+    // How one IM account blocks another (0 not, 1 its messages, 2 both ways), and a change of it
+    // (0 lifts the block).
+    int imBlockWay(const std::string& owner, const std::string& other) const;
+    bool keepImBlock(const std::string& owner, const std::string& other, int way);
 
 private:
     StandinState() = default;
     void createOrderTable();
+    void createImBlockTable();
     void createWalletTables();
     void createFriendRequestTable();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
