@@ -1,13 +1,15 @@
 #include "chat/FriendBlockList.h"
 
 #include "platform/core/Log.h"
+#include "platform/kits/IMKit.h"
 
 namespace muyou {
 
 void liftImBlock(const std::string& imId) {
     if (imId.empty()) return;
-    // TODO: through the IM kit's block list once it has one.
-    platform::logf("unblock {}", imId);
+    if (const auto error = platform::kits::IMClient::shared().unblockUser(imId)) {
+        platform::logf("unblock {} failed: {}", imId, error->description);
+    }
 }
 
 }  // namespace muyou

@@ -49,16 +49,30 @@ TEST_F(FriendRequestForm, theMessageGoesAsTypedAndOnlyWhenThereIsOne) {
     }
 }
 
-TEST_F(FriendRequestForm, aSentRequestMarksForASecondAndPopsTheForm) {
+TEST_F(FriendRequestForm, aSentRequestMarksForASecondPopsTheFormAndLiftsTheBlockOnThePersonsImId) {
+    struct Case {
+        const char* personChatId;  // "": the opener has none
+        platform::kits::IMBlockWay after;
+    };
+    const Case cases[] = {{"muyou6", platform::kits::IMBlockWay::None}, {"", platform::kits::IMBlockWay::BothWays}};
+    signInToImBlocking({"muyou6"});
     api.route(kSavePath, accepted());
-    auto form = open();
-    send("你好");
-    EXPECT_EQ(ui.huds(), std::vector<std::string>{"申请发送成功"});
-    ui.settle();
-    EXPECT_NE(ui.top<friendVerifyViewController>(), form.get());
-    ui.advance(1.0);
-    ui.settle();
-    EXPECT_TRUE(ui.huds().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.personChatId);
+        ASSERT_EQ(blockWay("muyou6"), platform::kits::IMBlockWay::BothWays);
+        auto form = open(c.personChatId);
+        send("你好");
+        EXPECT_EQ(ui.huds(), std::vector<std::string>{"申请发送成功"});
+        ui.settle();
+        EXPECT_NE(ui.top<friendVerifyViewController>(), form.get());
+        EXPECT_EQ(blockWay("muyou6"), c.after);
+        ui.advance(1.0);
+        ui.settle();
+        EXPECT_TRUE(ui.huds().empty());
+        if (c.after == platform::kits::IMBlockWay::None) {
+            ASSERT_FALSE(platform::kits::IMClient::shared().blockUser("muyou6", true).has_value());
+        }
+    }
 }
 
 TEST_F(FriendRequestForm, aFailureShowsItsWordsForASecondAndKeepsTheText) {

@@ -18,6 +18,8 @@
 #include "chat/friendVerifyViewController.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/http/HttpClient.h"
+#include "platform/kits/IMBlockRules.h"
+#include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/lists/TableView.h"
@@ -66,6 +68,28 @@ protected:
     }
     static platform::test::Reply refused(const std::string& message) {
         return platform::test::Reply::json(R"({"errorCode":9,"errormsg":")" + message + R"("})");
+    }
+
+    // Logs the app's IM client in to the user's own IM account and blocks each of `blocked` both
+    // ways, as a deleted friendship leaves them.
+    void signInToImBlocking(const std::vector<std::string>& blocked) {
+        namespace kits = platform::kits;
+        auto& service = *kits::IMService::shared();
+        service.registerAccount(kOwnImId, "im-password");
+        for (const auto& id : blocked) service.registerAccount(id, "im-password");
+        bool done = false;
+        kits::IMClient::shared().asyncLogin(kOwnImId, "im-password",
+                                            [&](const kits::IMLoginInfo&, const std::optional<kits::IMError>& error) {
+                                                EXPECT_FALSE(error.has_value());
+                                                done = true;
+                                            });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        for (const auto& id : blocked) {
+            ASSERT_FALSE(kits::IMClient::shared().blockUser(id, true).has_value()) << id;
+        }
+    }
+    static platform::kits::IMBlockWay blockWay(const std::string& other) {
+        return platform::kits::IMService::shared()->blockWay(kOwnImId, other);
     }
 
     // An answer the route holds until release(); later requests to it get `after` at once.

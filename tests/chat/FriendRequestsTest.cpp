@@ -81,7 +81,8 @@ TEST_F(FriendRequests, rowsShowButtonsWhilePendingAndTheOutcomeOnceAnsweredWithB
     EXPECT_EQ(cell(*screen, 6).descriptionLabel().text(), "");
 }
 
-TEST_F(FriendRequests, agreeingWaitsBehindACoverThenMarksAndReadsAgreedWithoutAReload) {
+TEST_F(FriendRequests, agreeingWaitsBehindACoverThenMarksLiftsTheBlockAndReadsAgreedWithoutAReload) {
+    signInToImBlocking({"muyou101", "muyou102"});
     api.route(kFindFriendListPath, accepted("[" + request(1) + "," + request(2) + "]"));
     auto screen = open();
     auto held = holdNext(kAddFriendListUpdatePath, accepted(), accepted());
@@ -103,6 +104,8 @@ TEST_F(FriendRequests, agreeingWaitsBehindACoverThenMarksAndReadsAgreedWithoutAR
                              {"token", kToken}, {"personChatId", kOwnImId}, {"id", "2"}, {"friendid", "102"}, {"status", "1"}}));
     EXPECT_EQ(api.requestsTo(kAddFriendListUpdatePath).size(), 1u) << "the covered tap sent nothing";
     EXPECT_EQ(ui.huds(), std::vector<std::string>{"成功添加对方为好友"});
+    EXPECT_EQ(blockWay("muyou102"), platform::kits::IMBlockWay::None);
+    EXPECT_EQ(blockWay("muyou101"), platform::kits::IMBlockWay::BothWays);
     EXPECT_EQ(cell(*screen, 1).agreeOrRefuseLabel().text(), "已同意");
     EXPECT_FALSE(inCell(cell(*screen, 1).agreeBtn()));
     EXPECT_TRUE(inCell(cell(*screen, 0).agreeBtn()));
@@ -112,7 +115,8 @@ TEST_F(FriendRequests, agreeingWaitsBehindACoverThenMarksAndReadsAgreedWithoutAR
     EXPECT_TRUE(ui.huds().empty());
 }
 
-TEST_F(FriendRequests, refusingReadsRefusedWithoutAMark) {
+TEST_F(FriendRequests, refusingReadsRefusedWithoutAMarkAndKeepsTheBlock) {
+    signInToImBlocking({"muyou101"});
     api.route(kFindFriendListPath, accepted("[" + request(1) + "]"));
     api.route(kAddFriendListUpdatePath, accepted());
     auto screen = open();
@@ -121,6 +125,7 @@ TEST_F(FriendRequests, refusingReadsRefusedWithoutAMark) {
     EXPECT_EQ(api.last(kAddFriendListUpdatePath).field("status"), "2");
     EXPECT_EQ(cell(*screen, 0).agreeOrRefuseLabel().text(), "已拒绝");
     EXPECT_TRUE(ui.huds().empty());
+    EXPECT_EQ(blockWay("muyou101"), platform::kits::IMBlockWay::BothWays);
 }
 
 TEST_F(FriendRequests, aRefusedAnswerShowsItsWordsForHalfASecondAndTheRowStaysPending) {
@@ -134,6 +139,7 @@ TEST_F(FriendRequests, aRefusedAnswerShowsItsWordsForHalfASecondAndTheRowStaysPe
         {"another refusal", refused("该申请已处理"), "该申请已处理"},
         {"not JSON", platform::test::Reply::text("<html>", "text/html"), ""},
     };
+    signInToImBlocking({"muyou101"});
     api.route(kFindFriendListPath, accepted("[" + request(1) + "]"));
     auto screen = open();
     for (const auto& c : cases) {
@@ -151,6 +157,7 @@ TEST_F(FriendRequests, aRefusedAnswerShowsItsWordsForHalfASecondAndTheRowStaysPe
         EXPECT_TRUE(ui.toasts().empty());
         EXPECT_TRUE(inCell(cell(*screen, 0).agreeBtn()));
         EXPECT_EQ(screen->applications().at(0).status, 0);
+        EXPECT_EQ(blockWay("muyou101"), platform::kits::IMBlockWay::BothWays);
     }
 }
 
