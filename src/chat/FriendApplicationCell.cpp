@@ -36,10 +36,10 @@ std::shared_ptr<platform::Button> answerButton(const Rect& frame, const char* ti
     return button;
 }
 
-std::string shownText(const std::optional<std::string>& text) { return isBlankString(text) ? std::string() : *text; }
+std::string applicationText(const std::optional<std::string>& text) { return isBlankString(text) ? std::string() : *text; }
 
 // Puts `view` into `parent`, or takes it out.
-void placeIn(View& parent, const std::shared_ptr<View>& view, bool in) {
+void placeInCell(View& parent, const std::shared_ptr<View>& view, bool in) {
     if (!in) view->removeFromSuperview();
     else if (view->superview() != &parent) parent.addSubview(view);
 }
@@ -76,12 +76,12 @@ void FriendApplicationCell::setModel(const FriendApplicationModel& model) {
     model_ = model;
     platform::setImageWithURL(*headImgView_, model_.headPhotoUrl.value_or(""),
                               platform::Image::named(placeholderImageName));
-    nameLabel_->setText(shownText(model_.nickname));
-    descriptionLabel_->setText(shownText(model_.friendname));
+    nameLabel_->setText(applicationText(model_.nickname));
+    descriptionLabel_->setText(applicationText(model_.friendname));
     const auto state = friendApplicationRowState(model_.status);
-    placeIn(contentView(), agreeBtn_, state.buttons);
-    placeIn(contentView(), refuseBtn_, state.buttons);
-    placeIn(contentView(), agreeOrRefuseLabel_, !state.buttons);
+    placeInCell(contentView(), agreeBtn_, state.buttons);
+    placeInCell(contentView(), refuseBtn_, state.buttons);
+    placeInCell(contentView(), agreeOrRefuseLabel_, !state.buttons);
     agreeOrRefuseLabel_->setText(state.outcome);
 }
 

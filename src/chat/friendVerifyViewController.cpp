@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kAddFriendListSavePath = "addfriendlist/addfriendlistsave";
 constexpr double kVerifyMessageSeconds = 1.0;
-constexpr double kPanelHeight = 120;
+constexpr double kVerifyPanelHeight = 120;
 
 }  // namespace
 
@@ -38,7 +38,7 @@ void friendVerifyViewController::viewDidLoad() {
     view()->setBackgroundColor(hexColor("f5f5f5"));
     const double W = platform::Screen::main().points.width;
 
-    backgroundView_ = View::make(Rect(0, 0, W, kPanelHeight));
+    backgroundView_ = View::make(Rect(0, 0, W, kVerifyPanelHeight));
     backgroundView_->setBackgroundColor(Color::whiteColor());
     view()->addSubview(backgroundView_);
 
@@ -58,7 +58,7 @@ void friendVerifyViewController::viewDidLoad() {
     line_->setBackgroundColor(hexColor("d2d2d2"));
     backgroundView_->addSubview(line_);
 
-    sendBtn_ = View::make<platform::Button>(Rect(30, kPanelHeight + 40 - 20, W - 60, 40));
+    sendBtn_ = View::make<platform::Button>(Rect(30, kVerifyPanelHeight + 40 - 20, W - 60, 40));
     sendBtn_->setTitle("发送");
     sendBtn_->setTitleColor(Color::whiteColor());
     sendBtn_->titleLabel().setFont(Font::system(16));

@@ -9,7 +9,7 @@
 namespace muyou::test {
 namespace {
 
-constexpr const char* kSavePath = "addfriendlist/addfriendlistsave";
+constexpr const char* kFriendSavePath = "addfriendlist/addfriendlistsave";
 
 class FriendRequestForm : public FriendRequestsFixture {
 protected:
@@ -36,13 +36,13 @@ TEST_F(FriendRequestForm, theMessageGoesAsTypedAndOnlyWhenThereIsOne) {
         {"   ", {{"token", kToken}, {"friendid", "6"}, {"friendname", "   "}}},
         {" 你好😊 ", {{"token", kToken}, {"friendid", "6"}, {"friendname", " 你好😊 "}}},
     };
-    api.route(kSavePath, refused("稍后再试"));
+    api.route(kFriendSavePath, refused("稍后再试"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         auto form = open();
         EXPECT_EQ(form->titleLabelString(), "租友验证");
         send(c.typed);
-        EXPECT_EQ(api.last(kSavePath).form, c.form);
+        EXPECT_EQ(api.last(kFriendSavePath).form, c.form);
         ui.advance(1.5);
         ui.tapBack();
         ui.settle();
@@ -56,7 +56,7 @@ TEST_F(FriendRequestForm, aSentRequestMarksForASecondPopsTheFormAndLiftsTheBlock
     };
     const Case cases[] = {{"muyou6", platform::kits::IMBlockWay::None}, {"", platform::kits::IMBlockWay::BothWays}};
     signInToImBlocking({"muyou6"});
-    api.route(kSavePath, accepted());
+    api.route(kFriendSavePath, accepted());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.personChatId);
         ASSERT_EQ(blockWay("muyou6"), platform::kits::IMBlockWay::BothWays);
@@ -90,7 +90,7 @@ TEST_F(FriendRequestForm, aFailureShowsItsWordsForASecondAndKeepsTheText) {
     ui.typeInto(*form->messageView(), "你好");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        api.route(kSavePath, c.reply);
+        api.route(kFriendSavePath, c.reply);
         ui.tap("发送");
         finishRequests(0);
         if (*c.toast) {
@@ -107,14 +107,14 @@ TEST_F(FriendRequestForm, aFailureShowsItsWordsForASecondAndKeepsTheText) {
 }
 
 TEST_F(FriendRequestForm, twoQuickTapsSendOneRequest) {
-    auto held = holdNext(kSavePath, accepted(), accepted());
+    auto held = holdNext(kFriendSavePath, accepted(), accepted());
     auto form = open();
     ui.tap("发送");
     ASSERT_TRUE(waitFor([&] { return api.inFlight() == 1; }));
     ui.tap("发送");
     held->release();
     finishRequests();
-    EXPECT_EQ(api.requestsTo(kSavePath).size(), 1u);
+    EXPECT_EQ(api.requestsTo(kFriendSavePath).size(), 1u);
     EXPECT_NE(ui.top<friendVerifyViewController>(), form.get());
 }
 

@@ -40,21 +40,11 @@ protected:
         const auto result = client.Post(("/muyou/" + path).c_str(), fields);
         return result ? nlohmann::json::parse(result->body) : nlohmann::json();
     }
-    void givePassword(const std::string& phone) {
-        EXPECT_EQ(post("user/getphonecode", {{"phone", phone}, {"isSingn", "0"}})["errorCode"], 0);
-        const auto code = standinService()->issuedCodes().at(phone).code;
-        EXPECT_EQ(post("user/findPwd", {{"phone", phone}, {"phoneCode", code}, {"pwd", "pair123"}})["errorCode"], 0);
-    }
     // Signs in on the "我的" tab of the running app and comes back to the home list.
     void signIn(const std::string& phone) {
         finishPage();
-        ASSERT_TRUE(ui.tapTab("我的"));
-        ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号码"), phone));
-        ASSERT_TRUE(ui.typeInto(ui.find("请输入6-12位密码"), "pair123"));
-        ASSERT_TRUE(ui.tap("登录"));
+        signInOnMyTab(phone, "pair123");
         finishPage();
-        ASSERT_TRUE(UserPersonalInfo::instance()->token.has_value());
         ASSERT_TRUE(ui.tapTab(0));
         finishPage();
     }
@@ -73,8 +63,8 @@ protected:
 };
 
 TEST_F(FriendRequestsAgainstStandin, aRequestSentWithAMessageIsAgreedToOnTheOtherDevice) {
-    givePassword("13800000001");
-    givePassword("13900000006");
+    setStandinPassword("13800000001", "pair123");
+    setStandinPassword("13900000006", "pair123");
     launch();
     signIn("13800000001");
     ASSERT_TRUE(openPerson(6));

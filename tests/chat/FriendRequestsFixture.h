@@ -4,7 +4,6 @@
 // is opened the way its openers open it: pushed on the tab's stack with the bottom bar hidden
 // and "返回" as the back item, or, for the requests, presented for a notification.
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -90,19 +89,6 @@ protected:
     }
     static platform::kits::IMBlockWay blockWay(const std::string& other) {
         return platform::kits::IMService::shared()->blockWay(kOwnImId, other);
-    }
-
-    // An answer the route holds until release(); later requests to it get `after` at once.
-    std::unique_ptr<HeldReply> holdNext(const std::string& path, platform::test::Reply held,
-                                        platform::test::Reply after) {
-        auto hold = std::make_unique<HeldReply>();
-        auto first = std::make_shared<std::atomic<bool>>(true);
-        api.routeHandler(path, [released = hold->future(), held, after, first](const platform::test::RecordedRequest&) {
-            if (!first->exchange(false)) return after;
-            released.wait();
-            return held;
-        });
-        return hold;
     }
 };
 

@@ -15,16 +15,16 @@ namespace {
 using platform::IndexPath;
 
 // One request as the list reply carries it; `extra` adds or replaces keys.
-std::string request(int id, const std::string& status = "0", const std::string& extra = {}) {
+std::string applicationEntry(int id, const std::string& status = "0", const std::string& extra = {}) {
     return fmt::format(R"({{"_id":{},"friendId":7,"gender":1,"status":{},"userId":{},"createTime":1,)"
                        R"("friendname":"留言{}","headPhotoUrl":"","nickname":"人{}","personChatId":"muyou{}"{}}})",
                        id, status, 100 + id, id, id, 100 + id, extra.empty() ? "" : "," + extra);
 }
 
 // Requests `first` to `first + count - 1`, pending.
-std::string page(int first, int count) {
+std::string applicationPage(int first, int count) {
     std::string list = "[";
-    for (int id = first; id < first + count; ++id) list += (id > first ? "," : "") + request(id);
+    for (int id = first; id < first + count; ++id) list += (id > first ? "," : "") + applicationEntry(id);
     return list + "]";
 }
 
@@ -53,10 +53,13 @@ protected:
 };
 
 TEST_F(FriendRequests, rowsShowButtonsWhilePendingAndTheOutcomeOnceAnsweredWithBlankTextsEmpty) {
-    api.route(kFindFriendListPath,
-              accepted("[" + request(1, "0") + "," + request(2, "1") + "," + request(3, "2") + "," + request(4, "3") + "," +
-                       request(5, "null") + "," + request(6, R"("2")") + "," +
-                       request(7, "0", R"("nickname":" \n","friendname":null)") + "]"));
+    const std::string entries[] = {applicationEntry(1, "0"),       applicationEntry(2, "1"),
+                                   applicationEntry(3, "2"),       applicationEntry(4, "3"),
+                                   applicationEntry(5, "null"),    applicationEntry(6, R"("2")"),
+                                   applicationEntry(7, "0", R"("nickname":" \n","friendname":null)")};
+    std::string list = "[";
+    for (const auto& entry : entries) list += (list.size() > 1 ? "," : "") + entry;
+    api.route(kFindFriendListPath, accepted(list + "]"));
     auto screen = open();
     const auto sent = api.last(kFindFriendListPath);
     EXPECT_EQ(sent.form, (std::vector<std::pair<std::string, std::string>>{
@@ -83,7 +86,7 @@ TEST_F(FriendRequests, rowsShowButtonsWhilePendingAndTheOutcomeOnceAnsweredWithB
 
 TEST_F(FriendRequests, agreeingWaitsBehindACoverThenMarksLiftsTheBlockAndReadsAgreedWithoutAReload) {
     signInToImBlocking({"muyou101", "muyou102"});
-    api.route(kFindFriendListPath, accepted("[" + request(1) + "," + request(2) + "]"));
+    api.route(kFindFriendListPath, accepted("[" + applicationEntry(1) + "," + applicationEntry(2) + "]"));
     auto screen = open();
     auto held = holdNext(kAddFriendListUpdatePath, accepted(), accepted());
     ui.tap(cell(*screen, 1).agreeBtn());
@@ -117,7 +120,7 @@ TEST_F(FriendRequests, agreeingWaitsBehindACoverThenMarksLiftsTheBlockAndReadsAg
 
 TEST_F(FriendRequests, refusingReadsRefusedWithoutAMarkAndKeepsTheBlock) {
     signInToImBlocking({"muyou101"});
-    api.route(kFindFriendListPath, accepted("[" + request(1) + "]"));
+    api.route(kFindFriendListPath, accepted("[" + applicationEntry(1) + "]"));
     api.route(kAddFriendListUpdatePath, accepted());
     auto screen = open();
     ui.tap(cell(*screen, 0).refuseBtn());
@@ -140,7 +143,7 @@ TEST_F(FriendRequests, aRefusedAnswerShowsItsWordsForHalfASecondAndTheRowStaysPe
         {"not JSON", platform::test::Reply::text("<html>", "text/html"), ""},
     };
     signInToImBlocking({"muyou101"});
-    api.route(kFindFriendListPath, accepted("[" + request(1) + "]"));
+    api.route(kFindFriendListPath, accepted("[" + applicationEntry(1) + "]"));
     auto screen = open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +168,7 @@ TEST_F(FriendRequests, pullsPageOnAndAPullDownOrAnAppearanceStartsAgainFromTheFi
     // Each request answers the page its offset asks for: 20 from 0, then a short page of 3.
     api.routeHandler(kFindFriendListPath, [](const platform::test::RecordedRequest& r) {
         const auto from = std::stoi(r.field("from").value_or("0"));
-        return accepted(from == 0 ? page(1, 20) : from == 20 ? page(21, 3) : "[]");
+        return accepted(from == 0 ? applicationPage(1, 20) : from == 20 ? applicationPage(21, 3) : "[]");
     });
     auto screen = open();
     ASSERT_EQ(screen->applications().size(), 20u);
@@ -198,8 +201,8 @@ TEST_F(FriendRequests, pullsPageOnAndAPullDownOrAnAppearanceStartsAgainFromTheFi
 }
 
 TEST_F(FriendRequests, aFailedPullUpKeepsTheRowsAndAsksForTheSamePageNext) {
-    api.routeSequence(kFindFriendListPath, {accepted(page(1, 20)), platform::test::Reply::text("<html>", "text/html"),
-                                            refused("服务器忙"), accepted(page(21, 2))});
+    api.routeSequence(kFindFriendListPath, {accepted(applicationPage(1, 20)), platform::test::Reply::text("<html>", "text/html"),
+                                            refused("服务器忙"), accepted(applicationPage(21, 2))});
     auto screen = open();
     for (const char* failure : {"a body that is not JSON", "a refusal"}) {
         SCOPED_TRACE(failure);
@@ -241,7 +244,7 @@ TEST_F(FriendRequests, presentedForANotificationTheFanhuiButtonDismissesItPushed
 }
 
 TEST_F(FriendRequests, aRowOpensTheApplicantsPageInFriendRequestMode) {
-    api.route(kFindFriendListPath, accepted("[" + request(1) + "," + request(2) + "]"));
+    api.route(kFindFriendListPath, accepted("[" + applicationEntry(1) + "," + applicationEntry(2) + "]"));
     auto screen = open();
     ui.tapRow(table(*screen), IndexPath{0, 1});
     ui.settle();
