@@ -345,6 +345,11 @@ struct StandinService::Impl {
             {.path = "friendlist/findfriendListcount", .required = {"token"}, .handler = &Impl::friendActivityCount},
             {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
             {.path = "friendlist/delFriendSInOut", .required = {"token", "friendId"}, .handler = &Impl::delFriend},
+            // Friend requests: sent, listed to the person asked, answered.
+            {.path = "addfriendlist/addfriendlistsave", .required = {"token", "friendid"}, .handler = &Impl::saveFriendRequest},
+            {.path = "addfriendlist/findfriendList", .required = {"token"}, .handler = &Impl::friendRequests},
+            {.path = "addfriendlist/addfriendlistupdate", .required = {"token", "personChatId", "id", "friendid", "status"},
+             .handler = &Impl::answerFriendRequest},
             // The rent-out form (standin/StandinRentout.h).
             {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
             {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
@@ -614,12 +619,14 @@ struct StandinService::Impl {
         const auto outcome = state->requestMeeting(field(fields, "token"), fields, options.clock());
         return outcome == Outcome::Ok ? accepted("预约请求已发送") : refused(outcome);
     }
+    // A paging field ("from", "pageSize") of up to nine digits; none when absent or not one.
+    std::optional<std::int64_t> pagingNumber(const Fields& fields, const char* name) const {
+        const auto text = field(fields, name);
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        return std::stoll(text);
+    }
     Answer orderList(const Fields& fields, bool booker) {
-        const auto number = [&](const char* name) -> std::optional<std::int64_t> {
-            const auto text = field(fields, name);
-            if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-            return std::stoll(text);
-        };
+        const auto number = [&](const char* name) { return pagingNumber(fields, name); };
         json list;
         std::lock_guard lock(mutex);
         const auto outcome =
@@ -682,6 +689,30 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::rentoutUserInfo(*state, field(fields, "token"), field(fields, "rentoutid"),
                                                      options.clock(), photoUrl()));
+    }
+    Answer saveFriendRequest(const Fields& fields) {
+        const auto message = fields.find("friendname");
+        std::lock_guard lock(mutex);
+        const auto outcome = state->saveFriendRequest(
+            field(fields, "token"), field(fields, "friendid"),
+            message == fields.end() ? std::nullopt : std::optional<std::string>(message->second), options.clock());
+        return outcome == Outcome::Ok ? accepted("申请发送成功") : refused(outcome);
+    }
+    Answer friendRequests(const Fields& fields) {
+        json list;
+        std::lock_guard lock(mutex);
+        const auto outcome = state->friendRequestsOf(field(fields, "token"), pagingNumber(fields, "from").value_or(0),
+                                                     pagingNumber(fields, "pageSize"), options.clock(), &list);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        for (auto& entry : list) entry = withPhotoUrls(std::move(entry));
+        return accepted({}, std::move(list));
+    }
+    Answer answerFriendRequest(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->answerFriendRequest(field(fields, "token"), field(fields, "personChatId"), field(fields, "id"),
+                                       field(fields, "friendid"), field(fields, "status"), options.clock());
+        return outcome == Outcome::Ok ? accepted("操作成功") : refused(outcome);
     }
     Answer friendList(const Fields& fields) {
         std::lock_guard lock(mutex);

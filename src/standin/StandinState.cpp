@@ -157,6 +157,11 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::BadAmount, .code = 36, .text = "金额不正确"},
     {.outcome = Outcome::BalanceTooLow, .code = 37, .text = "余额不足"},
     {.outcome = Outcome::UnknownPost, .code = 40, .text = "日记不存在"},
+    {.outcome = Outcome::FriendRequestOfSelf, .code = 41, .text = "不能加自己为好友"},
+    {.outcome = Outcome::FriendRequestUnknown, .code = 42, .text = "好友申请不存在"},
+    {.outcome = Outcome::FriendRequestAnswered, .code = 43, .text = "该申请已处理"},
+    {.outcome = Outcome::BadFriendAnswer, .code = 44, .text = "处理结果不正确"},
+    {.outcome = Outcome::NotOwnImId, .code = 45, .text = "聊天账号与登录账号不符"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -322,6 +327,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createImBlockTable();
     state->createWalletTables();
     state->createDiaryTables();
+    state->createFriendRequestTable();
 
     std::vector<json> records;
     try {

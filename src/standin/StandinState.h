@@ -81,6 +81,11 @@ enum class Outcome {
     BadAmount,         // an amount that is not a whole number of fen above 0
     BalanceTooLow,     // more than the balance
     UnknownPost,       // no diary post with the id given (to delete: none of the session's own)
+    FriendRequestOfSelf,      // a friend request to oneself
+    FriendRequestUnknown,     // no request of that id (and applicant) made to the session's account
+    FriendRequestAnswered,    // the request was agreed to or refused already
+    BadFriendAnswer,          // an answer other than "1" (agree) or "2" (refuse)
+    NotOwnImId,               // an IM id sent as the caller's own that is not the session's
 };
 
 // An account record's balance in fen; 0 when it has none or holds no whole number.
@@ -280,6 +285,22 @@ public:
     bool setPostLike(std::int64_t post, std::int64_t viewer, bool liked);
     // Removes a post of the author with its likes; false when the author has no post of the id.
     bool deletePost(std::int64_t author, std::int64_t post);
+    // --- Friend requests (StandinFriendRequests.cpp) ---
+    // The session's account asks the account `friendid` to become friends, with a message (none:
+    // the request has none). Refused for oneself and for an id of no account.
+    Outcome saveFriendRequest(const std::string& token, const std::string& friendid,
+                              const std::optional<std::string>& message, platform::WallTime now);
+    // The requests the session's account received, newest first, `from` on, at most `pageSize`
+    // (none: all): each {"_id", "friendId", "gender", "status", "userId", "createTime",
+    // "friendname", "headPhotoUrl", "nickname", "personChatId"}, the applicant's values from
+    // their record as it is now ("friendname" the message; absent without one).
+    Outcome friendRequestsOf(const std::string& token, std::int64_t from, std::optional<std::int64_t> pageSize,
+                             platform::WallTime now, nlohmann::json* list);
+    // The session's account answers a pending request made to it: "1" agrees, and the two become
+    // friends; "2" refuses. `personChatId` must be the session's own IM id and `friendid` the
+    // applicant of the request `id`.
+    Outcome answerFriendRequest(const std::string& token, const std::string& personChatId, const std::string& id,
+                                const std::string& friendid, const std::string& status, platform::WallTime now);
 
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.
@@ -302,6 +323,7 @@ private:
     void createImBlockTable();
     void createWalletTables();
     void createDiaryTables();
+    void createFriendRequestTable();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;

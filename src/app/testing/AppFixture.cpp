@@ -1,5 +1,6 @@
 #include "app/testing/AppFixture.h"
 
+#include <atomic>
 #include <random>
 
 #include "app/AppDelegate.h"
@@ -125,6 +126,18 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     }
     pointAPI();
     return launch();
+}
+
+std::unique_ptr<AppFixture::HeldReply> AppFixture::holdNext(const std::string& path, platform::test::Reply held,
+                                                            platform::test::Reply after) {
+    auto hold = std::make_unique<HeldReply>();
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    api.routeHandler(path, [released = hold->future(), held, after, first](const platform::test::RecordedRequest&) {
+        if (!first->exchange(false)) return after;
+        released.wait();
+        return held;
+    });
+    return hold;
 }
 
 void AppFixture::finishRequests(double seconds) {

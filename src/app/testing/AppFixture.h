@@ -98,6 +98,16 @@ protected:
         bool released_ = false;
     };
 
+    // The next request to `path` on `api` waits for release() of the answer returned; later
+    // ones get `after` at once.
+    std::unique_ptr<HeldReply> holdNext(const std::string& path, platform::test::Reply held,
+                                        platform::test::Reply after);
+
+    // With the stand-in (AppFixtureStandin.cpp): gives a seeded account `password` through the
+    // service's own reset, and signs in through the "我的" tab's form of the running app.
+    void setStandinPassword(const std::string& phone, const std::string& password);
+    void signInOnMyTab(const std::string& phone, const std::string& password);
+
     platform::test::LoopbackServer api;
     platform::test::Driver ui;
 
