@@ -4,7 +4,10 @@
 //     stepping the same 20 rows of the same file with a prepared statement;
 //   - one text's round trip between two IM clients through the stand-in's IM service (sent by
 //     one, received by the other), median and 99th percentile, against plain libcurl doing the
-//     same exchanges (the send, then the other side's events poll).
+//     same exchanges (the send, then the other side's events poll), and against plain libcurl
+//     and plain SQLite doing the same exchanges and keeping what the kit keeps: the sender
+//     stores the message before it goes and its state after the reply, the receiver stores
+//     what arrives, each commit flushed to the disk as the kit's store does.
 // Run a Release build: build/rel/bench/im_bench.
 
 #include <algorithm>
@@ -132,6 +135,43 @@ std::string curlPost(CURL* curl, const std::string& url, const std::string& body
     return reply;
 }
 
+// A message table in a file of its own, written as the kit's store writes: write-ahead log,
+// every commit flushed to the disk, one statement prepared for each write.
+struct PlainStore {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insertStmt = nullptr;
+    sqlite3_stmt* stateStmt = nullptr;
+
+    explicit PlainStore(const fs::path& file) {
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                     "CREATE TABLE IF NOT EXISTS messages (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
+                     " state INTEGER NOT NULL, bodies TEXT NOT NULL)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO messages (id, state, bodies) VALUES (?, ?, ?)", -1, &insertStmt, nullptr);
+        sqlite3_prepare_v2(db, "UPDATE messages SET state = ? WHERE id = ?", -1, &stateStmt, nullptr);
+    }
+    ~PlainStore() {
+        sqlite3_finalize(insertStmt);
+        sqlite3_finalize(stateStmt);
+        sqlite3_close(db);
+    }
+    void insert(const std::string& id, const std::string& bodies, int state) {
+        sqlite3_bind_text(insertStmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insertStmt, 2, state);
+        sqlite3_bind_text(insertStmt, 3, bodies.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insertStmt);
+        sqlite3_reset(insertStmt);
+    }
+    void setState(const std::string& id, int state) {
+        sqlite3_bind_int(stateStmt, 1, state);
+        sqlite3_bind_text(stateStmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(stateStmt);
+        sqlite3_reset(stateStmt);
+    }
+};
+
 void roundTripBench() {
     muyou::standin::StandinService service;
     service.start();
@@ -171,18 +211,29 @@ void roundTripBench() {
     const auto sa = session(a, accounts[0]);
     const auto sb = session(b, accounts[1]);
     std::int64_t after = 0;
-    const auto plain = timeEach(kRoundTrips, [&](int i) {
-        nlohmann::json message = {{"id", "plain" + std::to_string(i)}, {"from", accounts[0].first}, {"to", accounts[1].first},
-                                  {"chatType", 0}, {"timestamp", i}, {"bodies", {{{"type", "txt"}, {"text", "ping"}}}}};
+    auto exchange = [&](const std::string& id, PlainStore* sending, PlainStore* receiving) {
+        nlohmann::json message = {{"id", id}, {"from", accounts[0].first}, {"to", accounts[1].first},
+                                  {"chatType", 0}, {"timestamp", 0}, {"bodies", {{{"type", "txt"}, {"text", "ping"}}}}};
+        if (sending) sending->insert(id, message["bodies"].dump(), 1);
         curlPost(a, base + "send", nlohmann::json{{"session", sa}, {"message", message}}.dump());
+        if (sending) sending->setState(id, 2);
         auto events = nlohmann::json::parse(curlPost(b, base + "events", nlohmann::json{{"session", sb}, {"after", after}}.dump()));
-        for (const auto& e : events["events"]) after = std::max(after, e.value("seq", std::int64_t(0)));
-    });
+        for (const auto& e : events["events"]) {
+            after = std::max(after, e.value("seq", std::int64_t(0)));
+            if (receiving && e.contains("message"))
+                receiving->insert(e["message"].value("id", ""), e["message"].value("bodies", nlohmann::json()).dump(), 2);
+        }
+    };
+    const auto plain = timeEach(kRoundTrips, [&](int i) { exchange("plain" + std::to_string(i), nullptr, nullptr); });
+    PlainStore sending(fs::temp_directory_path() / ("muyou-im-bench-" + std::to_string(::getpid())) / "plain-a.sqlite");
+    PlainStore receiving(fs::temp_directory_path() / ("muyou-im-bench-" + std::to_string(::getpid())) / "plain-b.sqlite");
+    const auto stored = timeEach(kRoundTrips, [&](int i) { exchange("stored" + std::to_string(i), &sending, &receiving); });
     curl_easy_cleanup(a);
     curl_easy_cleanup(b);
 
     std::printf("round trip of one text between two clients through the stand-in (median / p99, us):\n");
-    std::printf("  kit %8.1f / %8.1f   plain libcurl %8.1f / %8.1f\n", kit.median, kit.p99, plain.median, plain.p99);
+    std::printf("  kit %8.1f / %8.1f   plain libcurl %8.1f / %8.1f   plain libcurl + SQLite keeping it %8.1f / %8.1f\n",
+                kit.median, kit.p99, plain.median, plain.p99, stored.median, stored.p99);
 }
 
 }  // namespace
