@@ -1,7 +1,8 @@
 // The IM kit's store and its road through the stand-in, each beside an anchor:
 //   - 100,000 messages stored in one conversation: the first page (the 20 newest) and a page
 //     pulled from the middle, read through the kit's store into messages, against plain SQLite
-//     stepping the same 20 rows of the same file with a prepared statement;
+//     stepping the same 20 rows of the same file with a prepared statement, and against plain
+//     SQLite and nlohmann::json making those rows into values (every column, the bodies parsed);
 //   - one text's round trip between two IM clients through the stand-in's IM service (sent by
 //     one, received by the other), median and 99th percentile, against plain libcurl doing the
 //     same exchanges (the send, then the other side's events poll), and against plain libcurl
@@ -101,14 +102,52 @@ void storeBench(const fs::path& home) {
     };
     const auto plainFirst = timeEach(kReads, [&](int) { plain(newest); });
     const auto plainPulled = timeEach(kReads, [&](int) { plain(middle); });
+
+    // The same rows made into values as the kit makes messages: every column read, texts
+    // copied, the bodies' JSON parsed.
+    struct Row {
+        std::string id, chatter, sender, receiver, groupSender;
+        std::int64_t chatType, timestamp, state, flags[5];
+        nlohmann::json bodies, ext;
+    };
+    sqlite3_stmt* all = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, chatter, sender, receiver, group_sender, chat_type, timestamp, state, is_read, "
+                       "read_acked, delivered_acked, offline, encrypted, bodies, ext FROM messages WHERE chatter = ? "
+                       "AND timestamp < ? ORDER BY timestamp DESC, seq DESC LIMIT ?",
+                       -1, &all, nullptr);
+    auto text = [&](int column) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(all, column));
+        return chars ? std::string(chars, std::size_t(sqlite3_column_bytes(all, column))) : std::string();
+    };
+    auto built = [&](std::int64_t before) {
+        sqlite3_reset(all);
+        sqlite3_bind_text(all, 1, "peer", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(all, 2, before);
+        sqlite3_bind_int(all, 3, kPage);
+        std::vector<Row> rows;
+        while (sqlite3_step(all) == SQLITE_ROW) {
+            Row r{text(0), text(1), text(2), text(3), text(4), sqlite3_column_int64(all, 5),
+                  sqlite3_column_int64(all, 6), sqlite3_column_int64(all, 7), {}, {}, {}};
+            for (int f = 0; f < 5; ++f) r.flags[f] = sqlite3_column_int64(all, 8 + f);
+            r.bodies = nlohmann::json::parse(text(13), nullptr, false);
+            if (sqlite3_column_type(all, 14) != SQLITE_NULL) r.ext = nlohmann::json::parse(text(14), nullptr, false);
+            rows.push_back(std::move(r));
+        }
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto builtFirst = timeEach(kReads, [&](int) { built(newest); });
+    const auto builtPulled = timeEach(kReads, [&](int) { built(middle); });
+    sqlite3_finalize(all);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 
     std::printf("store of %d messages, a page of %d (median / p99, us):\n", kStored, kPage);
-    std::printf("  first page   kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f\n", first.median, first.p99,
-                plainFirst.median, plainFirst.p99);
-    std::printf("  pulled page  kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f\n", pulled.median, pulled.p99,
-                plainPulled.median, plainPulled.p99);
+    std::printf("  first page   kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f   plain SQLite + JSON into values %8.1f / %8.1f\n",
+                first.median, first.p99, plainFirst.median, plainFirst.p99, builtFirst.median, builtFirst.p99);
+    std::printf("  pulled page  kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f   plain SQLite + JSON into values %8.1f / %8.1f\n",
+                pulled.median, pulled.p99, plainPulled.median, plainPulled.p99, builtPulled.median, builtPulled.p99);
 }
 
 // --- The round trip ---
