@@ -14,11 +14,14 @@
 #include "app/BaseTabBarViewController.h"
 #include "app/testing/AppFixture.h"
 #include "chat/ChatListCell.h"
+#include "chat/EMChatViewCell.h"
+#include "chat/chatViewController.h"
 #include "chat/chatListViewController.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Settings.h"
 #include "platform/http/HttpClient.h"
 #include "platform/kits/IMKit.h"
+#include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/web/WebImage.h"
@@ -72,6 +75,29 @@ protected:
         ASSERT_TRUE(waitFor([] { return kits::IMClient::shared().isLoggedIn(); })) << "the app's IM login";
     }
 
+    // The other person's IM client, logged in to their stand-in IM account, writes to `to`.
+    void write(const standin::AccountView& from, const std::string& to, const std::string& text) {
+        if (!writer) {
+            writer = kits::IMClient::makeRemote(standinService()->imBaseURL());
+            writer->addDelegate(writerEar);
+            bool loggedIn = false;
+            writer->asyncLogin(from.personChatId, from.chatpwd, [&](const auto&, const auto& error) {
+                EXPECT_FALSE(error.has_value());
+                loggedIn = true;
+            });
+            ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+        }
+        auto message = std::make_shared<kits::IMMessage>(
+            to, kits::IMMessageBodies{std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{text})});
+        writer->asyncSendMessage(message);
+    }
+
+    struct WriterEar : kits::IMClientDelegate {
+        std::vector<kits::IMReceipt> receipts;
+        void didReceiveHasReadResponse(const kits::IMReceipt& receipt) override { receipts.push_back(receipt); }
+    };
+    std::shared_ptr<WriterEar> writerEar = std::make_shared<WriterEar>();
+
     standin::AccountView account(const std::string& phone) {
         auto found = standinService()->account(phone);
         EXPECT_TRUE(found.has_value()) << phone;
@@ -87,16 +113,7 @@ TEST_F(ConversationListAgainstStandin, aMessageFromAnotherPersonShowsTheirNameFa
     const auto other = account("13900000006");
     standinService()->setFriendActivityCount(2);
 
-    writer = kits::IMClient::makeRemote(standinService()->imBaseURL());
-    bool loggedIn = false;
-    writer->asyncLogin(other.personChatId, other.chatpwd, [&](const auto&, const auto& error) {
-        EXPECT_FALSE(error.has_value());
-        loggedIn = true;
-    });
-    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
-    auto message = std::make_shared<kits::IMMessage>(
-        me.personChatId, kits::IMMessageBodies{std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{"你好[):]"})});
-    writer->asyncSendMessage(message);
+    write(other, me.personChatId, "你好[):]");
     ASSERT_TRUE(waitFor([&] { return kits::IMClient::shared().totalUnreadCount() == 1; })) << "the message arrives";
 
     ASSERT_TRUE(ui.tapTab("租友"));
@@ -116,6 +133,41 @@ TEST_F(ConversationListAgainstStandin, aMessageFromAnotherPersonShowsTheirNameFa
     EXPECT_NE(row->imageView().image()->name(), "约单头像加载") << "the stand-in's head image arrived";
     EXPECT_NE(list.avatarWithChatter(other.personChatId).value_or("").find("/standin/photos/"), std::string::npos);
     EXPECT_EQ(list.nickNameWithChatter(other.personChatId), other.nickname);
+}
+
+TEST_F(ConversationListAgainstStandin, theRowOpensTheChatThatReadsTheMessageAndABlockMakesTheReplyFail) {
+    signIn("13800000001");
+    const auto me = account("13800000001");
+    const auto other = account("13900000006");
+    write(other, me.personChatId, "在吗");
+    ASSERT_TRUE(waitFor([&] { return kits::IMClient::shared().totalUnreadCount() == 1; }));
+    ASSERT_TRUE(ui.tapTab("租友"));
+    finishPage();
+    auto& list = *tabBar()._home;
+    ASSERT_EQ(list.tableView().numberOfRows(0), 1);
+    ASSERT_TRUE(ui.tapRow(list.tableView(), {0, 0}));
+    finishPage();
+    auto* chat = ui.top<chatViewController>();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->chatter(), other.personChatId);
+    EXPECT_EQ(chat->name(), other.nickname);
+    ASSERT_TRUE(waitFor([&] { return !writerEar->receipts.empty(); })) << "the writer hears that it was read";
+    EXPECT_EQ(writerEar->receipts[0].from, me.personChatId);
+
+    // The writer ends the friendship: blocked both ways, the answer fails with its resend button.
+    ASSERT_EQ(writer->blockUser(me.personChatId, true), std::nullopt);
+    chat->sendTextMessage("在的");
+    kits::IMMessageRef sent;
+    ASSERT_TRUE(waitFor([&] {
+        sent = chat->conversation()->latestMessage();
+        return sent && sent->from == me.personChatId && sent->deliveryState == kits::IMDeliveryState::Failed;
+    }));
+    finishPage();
+    int resendButtons = 0;
+    for (auto* cell : ui.findAll<EMChatViewCell>()) {
+        if (cell->retryButton() && ui.isOnScreen(*cell->retryButton())) ++resendButtons;
+    }
+    EXPECT_EQ(resendButtons, 1) << "the failed reply's";
 }
 
 }  // namespace
