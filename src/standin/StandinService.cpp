@@ -28,6 +28,7 @@
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
 #include "standin/StandinThumbnails.h"
+#include "standin/StandinAlipay.h"
 #include "standin/StandinWeChatPay.h"
 
 namespace muyou::standin {
@@ -325,6 +326,7 @@ struct StandinService::Impl {
             {.path = "getTradeNo.do", .required = {"token", "iosOrAd"}, .handler = &Impl::tradeNumber},
             {.path = "UserWechartGetMoney.do", .required = {"token", "amount", "payPwd"}, .handler = &Impl::withdraw},
             {.path = "order/insertOrder", .required = {"token", "lenId", "jid"}, .handler = &Impl::insertOrder},
+            {.path = "queryPlaceInsert.do", .required = {"token", "yid"}, .handler = &Impl::requestMeeting},
             {.path = "order/queryYueOrder", .required = {"token"}, .handler = &Impl::bookedOrders, .query = true},
             {.path = "order/queryZuOrder", .required = {"token"}, .handler = &Impl::ordersForMe, .query = true},
             {.path = "order/queryYueOrderDetail", .required = {"token", "orderid"}, .handler = &Impl::bookedOrder},
@@ -597,6 +599,11 @@ struct StandinService::Impl {
         const auto outcome = state->insertOrder(field(fields, "token"), fields, tagNames, options.clock());
         return outcome == Outcome::Ok ? accepted("预约成功") : refused(outcome);
     }
+    Answer requestMeeting(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->requestMeeting(field(fields, "token"), fields, options.clock());
+        return outcome == Outcome::Ok ? accepted("预约请求已发送") : refused(outcome);
+    }
     Answer orderList(const Fields& fields, bool booker) {
         const auto number = [&](const char* name) -> std::optional<std::int64_t> {
             const auto text = field(fields, name);
@@ -844,6 +851,15 @@ struct StandinService::Impl {
                 StandinWeChatPay(*state, mutex).notify(request, response);
                 return;
             }
+            if (request.path.starts_with(StandinAlipay::kPath)) {
+                StandinAlipay(*state, mutex)
+                    .answer(request.path.substr(std::string_view(StandinAlipay::kPath).size()), request, response);
+                return;
+            }
+            if (request.path == base + StandinAlipay::kNotifyPath) {
+                StandinAlipay(*state, mutex).notify(request, response);
+                return;
+            }
             if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {
                 answerOpenPlatform(prefix, *openPlatform, request, response);
                 return;
@@ -1016,6 +1032,11 @@ std::vector<ReceivedComplaint> StandinService::complaints() const {
 }
 
 std::filesystem::path StandinService::stateFile() const { return impl_->state->file(); }
+
+std::int64_t StandinService::meetingRequestCount(std::int64_t invited) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->meetingRequestCount(invited);
+}
 
 void StandinService::refusePath(const std::string& path, std::optional<std::string> message) {
     std::lock_guard lock(impl_->mutex);

@@ -622,7 +622,8 @@ AccountView StandinState::view(const Account& account, bool signedIn) {
                        .nickname = text("nickname"),
                        .personChatId = text("personChatId"),
                        .chatpwd = text("chatpwd"),
-                       .signedIn = signedIn};
+                       .signedIn = signedIn,
+                       .balance = balanceOf(account.record)};
 }
 
 std::map<std::string, IssuedCode> StandinState::issuedCodes() const {

@@ -82,6 +82,9 @@ enum class Outcome {
     BalanceTooLow,     // more than the balance
 };
 
+// An account record's balance in fen; 0 when it has none or holds no whole number.
+std::int64_t balanceOf(const nlohmann::json& record);
+
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
 int errorCode(Outcome outcome);
 std::string refusalText(Outcome outcome);
@@ -186,6 +189,10 @@ public:
     // its date and time have passed at `now`. The fields are the request's, by their names.
     using OrderFields = std::multimap<std::string, std::string>;
     using TagNames = std::map<std::int64_t, std::string>;
+    // A request for a meeting with the account "yid", kept for that account: BadOrder for nobody
+    // or oneself, MissingField for an empty date, time, place, phone or requirement.
+    Outcome requestMeeting(const std::string& token, const OrderFields& fields, platform::WallTime now);
+    std::int64_t meetingRequestCount(std::int64_t invited) const;
     Outcome insertOrder(const std::string& token, const OrderFields& fields, const TagNames& tagNames,
                         platform::WallTime now);
     // The orders the session's account made (`booker`) or was booked for, newest first, each as
@@ -222,6 +229,10 @@ public:
     std::optional<std::string> tradeOfPrepay(const std::string& prepay) const;
     // Pays a priced, unpaid trade: its account's balance grows by its fee, once.
     Outcome payTrade(const std::string& number);
+    // Records a trade paid outside the issued numbers (an Alipay order names its own number and
+    // the account to credit) and credits its fee to the account, once per number; TradeUnknown
+    // for a number seen before or a fee of 0 or less, UnknownPerson for no such account.
+    Outcome creditPaidTrade(const std::string& number, std::int64_t account, std::int64_t fee);
     // Pays `amount` fen (decimal text) out of the session's balance to its bound WeChat, checked
     // against the pay password.
     Outcome withdrawToWeChat(const std::string& token, const std::string& amount, const std::string& payPassword,

@@ -329,9 +329,16 @@ void IMClient::asyncLogin(const std::string& username, const std::string& passwo
     std::weak_ptr<IMClient> weakSelf = weak_from_this();
     std::uint64_t generation = loginGeneration_;
     auto link = makeLink();
+    // The client keeps the link while its login runs; the answer holds it only weakly, since the
+    // link owns the request that holds the answer.
+    loggingIn_ = link;
+    std::weak_ptr<IMServiceLink> weakLink = link;
     link->login(username, password, deviceToken_,
-                [weakSelf, generation, link, username, completion = std::move(completion)](IMLoginResult result) {
+                [weakSelf, generation, weakLink, username, completion = std::move(completion)](IMLoginResult result) {
         auto self = weakSelf.lock();
+        auto link = weakLink.lock();
+        if (!link) return;
+        if (self && self->loggingIn_ == link) self->loggingIn_.reset();
         if (!self || self->loginGeneration_ != generation) {
             link->cancelAll();
             return;
@@ -859,6 +866,7 @@ void IMClient::kicked() {
 }
 
 void IMClient::reset() {
+    loggingIn_.reset();
     if (link_) {
         link_->cancelAll();
         link_.reset();

@@ -329,6 +329,7 @@ private:
     std::shared_ptr<IMService> service_;   // none for a client of the stand-in
     std::string remoteUrl_;               // the stand-in's IM service, for a remote client
     std::shared_ptr<IMServiceLink> link_;  // the logged-in link
+    std::shared_ptr<IMServiceLink> loggingIn_;  // the link of the login under way
     std::shared_ptr<IMStore> store_;
     std::map<std::string, std::shared_ptr<IMConversation>> conversations_;  // by chatter
     IMConversations conversationOrder_;                                      // oldest first
