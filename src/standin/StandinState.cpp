@@ -319,6 +319,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
 
     state->createOrderTable();
     state->createWalletTables();
+    state->createRealnameTables();
 
     std::vector<json> records;
     try {

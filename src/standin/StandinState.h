@@ -89,6 +89,13 @@ std::int64_t balanceOf(const nlohmann::json& record);
 int errorCode(Outcome outcome);
 std::string refusalText(Outcome outcome);
 
+// A real-name application: the name and ID number as typed, the three photos' addresses.
+struct RealnameApplication {
+    std::string realname, idnumber;
+    std::string identitycard, identitycardnegative, personalphoto;
+    bool operator==(const RealnameApplication&) const = default;
+};
+
 struct Account {
     nlohmann::json record;  // the public user record; "phone" is a number, "_id" an integer
     PasswordHash password;  // empty: the account cannot sign in with a password until a reset
@@ -259,6 +266,12 @@ public:
     // The account that holds an unexpired session of `token`, or none.
     std::optional<std::int64_t> sessionAccount(const std::string& token, platform::WallTime now) const;
 
+    // --- Real-name accreditation (StandinRealname.cpp) ---
+    // Keeps the session's application (replacing an earlier one) and sets its record's "type" to 1.
+    Outcome applyForRealname(const std::string& token, const RealnameApplication& application, platform::WallTime now);
+    // The account's latest application, or none.
+    std::optional<RealnameApplication> realnameApplicationOf(std::int64_t account) const;
+
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.
     // Keeps `message` (its JSON text) for the account's next login, after those before it.
@@ -274,6 +287,7 @@ private:
     StandinState() = default;
     void createOrderTable();
     void createWalletTables();
+    void createRealnameTables();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
