@@ -39,7 +39,7 @@ public:
 };
 
 // A row: the title at (10, 0, w, 67) with w the width of "真实姓名" in the 15-point font, and the
-// field beside it to 20 points from the right edge.
+// field beside it, 10 points from the title, to 10 points from the right edge.
 class PersonalAccreditationCell : public platform::TableViewCell {
 public:
     static constexpr const char* reuseIdentifier = "PersonalAccreditationCell";
