@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "AccreditationFixture.h"
+#include "home/HomeUserCells.h"
+#include "home/HomeUserHeadView.h"
 #include "platform/kits/SocialKits.h"
+#include "platform/views/controls/ImageView.h"
 #include "profile/PreViewViewController.h"
 
 namespace muyou::test {
@@ -37,7 +40,7 @@ TEST_F(ProfileSnapshot, thePreviewOfTheOwnPage) {
     }
     api.route("photo/findPhotoList", Reply::json(platform::Json{{"errorCode", 0}, {"data", {{{"images", photos}}}}}.dump()));
     auto session = defaultSession();
-    session["headPhotoUrl"] = servePicture("head.jpg", {200, 200}, Color::rgb(126, 206, 244));
+    session["headPhotoUrl"] = servePicture("head.jpg", {200, 200}, Color::rgb(150, 110, 200));
     session["mivuid"] = "100086";
     session["friendCount"] = 12;
     session["introduction"] = "周末有空,一起去爬山吧";
@@ -51,8 +54,17 @@ TEST_F(ProfileSnapshot, thePreviewOfTheOwnPage) {
     preview->constellation = "双子座";
     preview->wechartAccount = "";
     preview->sex = 1;
+    preview->setHidesBottomBarWhenPushed(true);  // as under the profile editor
     pushOnPersonalTab(preview, false);
     finishRequests();
+    ASSERT_TRUE(waitFor([&] {
+        auto* row = dynamic_cast<HomeUserImageCell*>(preview->tableView->cellForRow({0, 0}));
+        if (!row || row->thumbnails().size() != 3) return false;
+        for (const auto& thumbnail : row->thumbnails()) {
+            if (!thumbnail->image() || thumbnail->image()->size().width != 300) return false;
+        }
+        return preview->headView->imageView->image() && preview->headView->imageView->image()->size().width == 200;
+    }));
     ASSERT_TRUE(ui.settle());
     EXPECT_TRUE(ui.matchesReference("profile-preview"));
 }

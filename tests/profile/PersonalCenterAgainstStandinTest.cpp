@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <set>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -39,6 +41,16 @@ protected:
         post("user/getphonecode", {{"phone", kHeadPhone}});
         const auto code = standinService()->issuedCodes().at(kHeadPhone).code;
         ASSERT_EQ(post("user/findPwd", {{"phone", kHeadPhone}, {"phoneCode", code}, {"pwd", kHeadPassword}})["errorCode"], 0);
+    }
+    // The files in the home folder that hold a picture, but for the downloads' cache (pictures
+    // fetched from the service).
+    static std::set<std::filesystem::path> picturesOnDevice() {
+        std::set<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::Sandbox::home())) {
+            if (entry.path().parent_path().filename() == "ImageDownloader") continue;
+            if (entry.is_regular_file() && platform::Image::fromFile(entry.path())) found.insert(entry.path());
+        }
+        return found;
     }
     void signIn() {
         ASSERT_TRUE(ui.tapTab("我的"));
@@ -97,6 +109,7 @@ TEST_F(CentreAgainstStandin, anAccreditationAppliedForStaysUnderReviewAfterARest
     finishRequests();
     signIn();
     ASSERT_EQ(UserPersonalInfo::instance()->type, 0.0);
+    const auto picturesBefore = picturesOnDevice();
     ASSERT_TRUE(ui.tapRow(table(), {0, 3}));
     ASSERT_TRUE(ui.settle());
     auto* form = ui.top<AccreditationViewController>();
@@ -121,6 +134,7 @@ TEST_F(CentreAgainstStandin, anAccreditationAppliedForStaysUnderReviewAfterARest
     ASSERT_TRUE(ui.settle());
     EXPECT_EQ(ui.topController(), &centre());
     EXPECT_EQ(row({0, 3}).detailLabel->text(), "审核中");
+    EXPECT_EQ(picturesOnDevice(), picturesBefore) << "no identity photo was written on the device";
 
     relaunch();
     finishRequests();
@@ -132,14 +146,6 @@ TEST_F(CentreAgainstStandin, anAccreditationAppliedForStaysUnderReviewAfterARest
     ASSERT_TRUE(ui.tapRow(table(), {0, 3}));
     ASSERT_TRUE(ui.settle());
     EXPECT_EQ(ui.topController(), &centre()) << "the row is inert";
-
-    // Nothing on the device holds an identity photo: no poster's copy, no 800-point upload.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::Sandbox::home())) {
-        if (!entry.is_regular_file()) continue;
-        SCOPED_TRACE(entry.path().string());
-        EXPECT_NE(entry.path().filename(), "headimage.png");
-        if (const auto image = platform::Image::fromFile(entry.path())) EXPECT_NE(image->pixelWidth(), 800);
-    }
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ protected:
         preview->signature = "正在编辑的签名";
         preview->sex = 1;
         if (setUp) setUp(*preview);
+        preview->setHidesBottomBarWhenPushed(true);  // as under the profile editor
         pushOnPersonalTab(preview, false);
         finishRequests();
         EXPECT_TRUE(ui.settle());
