@@ -221,6 +221,8 @@ TEST_F(Accreditation, aRefusedApplicationShowsItsWordsAndKeepsTheEntries) {
     EXPECT_EQ(numberField().text(), kFullNumber);
     EXPECT_EQ(slots().btnList, (std::array<std::string, 3>{"u-front", "u-back", "u-head"}));
     EXPECT_EQ(UserPersonalInfo::instance()->type, 0.0);
+    ASSERT_TRUE(ui.tap(numberField()));  // "认证" straight from the keyboard
+    ASSERT_TRUE(ui.settle());
     expectRefusalOnApply("身份证号已被使用");
     EXPECT_EQ(api.requestsTo(kApply).size(), 2u) << "a new tap after the answer sends again";
 }
