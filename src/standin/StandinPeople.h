@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in's answers about people, apart from HTTP: one person's page
-// ("letoneself/getRentoutUserInfo"), the signed-in user's friends ("friendlist/friendList") and
-// one person's record ("user/queryUserInfoByUser"). Each needs an unexpired session (else
-// BadToken, "token错误").
+// ("letoneself/getRentoutUserInfo"), the signed-in user's friends ("friendlist/friendList"), the
+// end of a friendship ("friendlist/delFriendSInOut"), one person's record
+// ("user/queryUserInfoByUser") and the people behind IM ids ("friendlist/friendXX"). Each needs
+// an unexpired session (else BadToken, "token错误").
 //
 // A person's record is the public record without the IM password and the social open ids, with
 // "friendCount" the number of the person's friends; photo names become URLs. A person without
@@ -32,6 +33,15 @@ PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token
 // [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the session's friends, by id.
 PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
                         const PhotoUrl& photoUrl);
+// Ends the session's friendship with `friendId` (both ways); no data. A friend of nobody
+// deleted again is no change and no error.
+PeopleAnswer delFriend(StandinState& state, const std::string& token, const std::string& friendId,
+                       platform::WallTime now);
+// [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the accounts whose IM ids `imIds`
+// lists (joined by ","), in the order listed, each once; ids of nobody (and the "1" sent for no
+// id) give no entry.
+PeopleAnswer peersByImId(const StandinState& state, const std::string& token, const std::string& imIds,
+                         platform::WallTime now, const PhotoUrl& photoUrl);
 // {"user": record, "photos": [URL]} of `personId`.
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl);

@@ -198,6 +198,14 @@ public:
         std::lock_guard lock(mutex_);
         return state_->imFile(path);
     }
+    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
+        std::lock_guard lock(mutex_);
+        return static_cast<platform::kits::IMBlockWay>(state_->imBlockWay(owner, other));
+    }
+    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
+        std::lock_guard lock(mutex_);
+        return state_->keepImBlock(owner, other, static_cast<int>(way));
+    }
 
 private:
     std::mutex& mutex_;
@@ -271,6 +279,7 @@ struct StandinService::Impl {
     const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
     StandinIM im;   // the IM service under "/im/" (standin/StandinIM.h)
+    std::atomic<std::int64_t> activityCount{0};   // "friendlist/findfriendListcount"
     StandinServer server;
     std::thread thread;
     int port = 0;
@@ -331,7 +340,10 @@ struct StandinService::Impl {
             // People's pages (standin/StandinPeople.h).
             {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
             {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
+            {.path = "friendlist/friendXX", .required = {"token"}, .handler = &Impl::peersByImId},
+            {.path = "friendlist/findfriendListcount", .required = {"token"}, .handler = &Impl::friendActivityCount},
             {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
+            {.path = "friendlist/delFriendSInOut", .required = {"token", "friendId"}, .handler = &Impl::delFriend},
             // The rent-out form (standin/StandinRentout.h).
             {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
             {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
@@ -671,6 +683,20 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::friendList(*state, field(fields, "token"), options.clock(), photoUrl()));
     }
+    Answer delFriend(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::delFriend(*state, field(fields, "token"), field(fields, "friendId"), options.clock()));
+    }
+    Answer peersByImId(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::peersByImId(*state, field(fields, "token"), field(fields, "personChatId"),
+                                                 options.clock(), photoUrl()));
+    }
+    Answer friendActivityCount(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        if (!state->sessionAccount(field(fields, "token"), options.clock())) return refused(Outcome::BadToken);
+        return accepted({}, json{{"count", activityCount.load()}});
+    }
     Answer queryUserInfoByUser(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::queryUserInfoByUser(*state, field(fields, "token"), field(fields, "personId"),
@@ -990,6 +1016,8 @@ std::string StandinService::weiboOAuthBaseURL() const {
 std::string StandinService::imBaseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, StandinIM::kPath);
 }
+
+void StandinService::setFriendActivityCount(std::int64_t count) { impl_->activityCount = count; }
 
 std::size_t StandinService::imOfflineCount(const std::string& imId) const { return impl_->im.offlineCount(imId); }
 

@@ -158,6 +158,9 @@ public:
     std::size_t imOfflineCount(const std::string& imId) const;
     // Whether an IM client is logged in to the IM id now.
     bool imLoggedIn(const std::string& imId) const;
+    // The count of friends' activity that "friendlist/findfriendListcount" answers as "count" to
+    // any session (0 at first); a test moves it to make the conversation list's dot show.
+    void setFriendActivityCount(std::int64_t count);
     // The bytes read from clients so far, headers and bodies.
     std::uint64_t bytesReceived() const;
 

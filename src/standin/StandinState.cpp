@@ -318,6 +318,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     }
 
     state->createOrderTable();
+    state->createImBlockTable();
     state->createWalletTables();
     state->createRealnameTables();
 

@@ -261,6 +261,8 @@ public:
     std::vector<std::int64_t> friendsOf(std::int64_t userId) const;
     // The public record of an account (as a sign-in returns it, without "token"), or none.
     std::optional<nlohmann::json> recordOf(std::int64_t userId) const;
+    // Ends the friendship of the two, both ways; false when they were not friends.
+    bool removeFriendship(std::int64_t userId, std::int64_t friendId);
     // Sets fields of the public record of the session's account (StandinUserPictures.cpp).
     Outcome setRecordFields(const std::string& token, const nlohmann::json& fields, platform::WallTime now);
     // The account that holds an unexpired session of `token`, or none.
@@ -282,10 +284,15 @@ public:
     std::size_t imMessageCount(const std::string& account) const;
     bool keepImFile(const std::string& path, const std::string& bytes);
     std::optional<std::string> imFile(const std::string& path) const;
+    // How one IM account blocks another (0 not, 1 its messages, 2 both ways), and a change of it
+    // (0 lifts the block).
+    int imBlockWay(const std::string& owner, const std::string& other) const;
+    bool keepImBlock(const std::string& owner, const std::string& other, int way);
 
 private:
     StandinState() = default;
     void createOrderTable();
+    void createImBlockTable();
     void createWalletTables();
     void createRealnameTables();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
