@@ -1,4 +1,5 @@
 #include "account/RegisterHeadImageViewController.h"
+#include "ui/photos/ImageSourcePicker.h"
 
 #include "account/ProfileWizardRules.h"
 #include "account/RegisterMySexViewController.h"
@@ -65,22 +66,7 @@ void RegisterHeadImageViewController::clickedButtonAtIndex(platform::AlertView& 
 }
 
 void RegisterHeadImageViewController::pickFrom(platform::ImagePickerSourceType source) {
-    using platform::ImagePickerController;
-    if (!ImagePickerController::isSourceTypeAvailable(source) ||
-        ImagePickerController::availableMediaTypes(source).empty()) {
-        auto notice = std::make_shared<platform::AlertView>("错误信息!", "当前设备不支持拍摄功能",
-                                                            std::weak_ptr<platform::AlertViewDelegate>(), "确认");
-        notice->show();
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->navigationBar().setTintColor(platform::Color::whiteColor());
-    picker->setAllowsEditing(true);
-    picker->setSourceType(source);
-    picker->setMediaTypes({platform::mediaTypeImage});
-    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(
-        std::static_pointer_cast<RegisterHeadImageViewController>(shared_from_this())));
-    presentViewController(picker, true);
+    presentImagePicker(*this, source, std::static_pointer_cast<RegisterHeadImageViewController>(shared_from_this()));
 }
 
 void RegisterHeadImageViewController::didFinishPickingMedia(platform::ImagePickerController& picker,

@@ -1,4 +1,5 @@
 #include "diary/MoodDiaryPubilshViewController.h"
+#include "ui/photos/ImageSourcePicker.h"
 
 #include <algorithm>
 
@@ -115,20 +116,7 @@ void MoodDiaryPublishView::showSourceSheet(bool withDelete) {
 void MoodDiaryPublishView::getMediaFromSource(ImagePickerSourceType source) {
     auto screen = viewController.lock();
     if (!screen) return;
-    if (!ImagePickerController::isSourceTypeAvailable(source) || ImagePickerController::availableMediaTypes(source).empty()) {
-        auto notice = std::make_shared<platform::AlertView>("错误信息", "当前设备不支持拍摄功能",
-                                                            std::weak_ptr<platform::AlertViewDelegate>(), "确认");
-        notice->show();
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->setSourceType(source);
-    picker->setMediaTypes({platform::mediaTypeImage});
-    picker->setAllowsEditing(true);
-    picker->navigationBar().setTintColor(Color::whiteColor());
-    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(
-        std::static_pointer_cast<MoodDiaryPublishView>(shared_from_this())));
-    screen->presentViewController(picker, true);
+    presentImagePicker(*screen, source, std::static_pointer_cast<MoodDiaryPublishView>(shared_from_this()), "错误信息");
 }
 
 void MoodDiaryPublishView::didFinishPickingMedia(ImagePickerController& picker, const platform::PickedMedia& media) {

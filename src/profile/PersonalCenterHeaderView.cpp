@@ -1,4 +1,5 @@
 #include "profile/PersonalCenterHeaderView.h"
+#include "ui/photos/ImageSourcePicker.h"
 
 #include <fmt/format.h>
 
@@ -113,21 +114,8 @@ void PersonalCenterHeaderView::doHeadBtnAction() {
 void PersonalCenterHeaderView::getMediaFromSource(ImagePickerSourceType source) {
     auto screen = personalVC.lock();
     if (!screen) return;
-    if (!ImagePickerController::isSourceTypeAvailable(source) || ImagePickerController::availableMediaTypes(source).empty()) {
-        // The same words for the album as for the camera.
-        auto notice = std::make_shared<platform::AlertView>("错误信息!", "当前设备不支持拍摄功能",
-                                                            std::weak_ptr<platform::AlertViewDelegate>(), "确认");
-        notice->show();
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->setSourceType(source);
-    picker->setMediaTypes({platform::mediaTypeImage});
-    picker->setAllowsEditing(true);
-    picker->navigationBar().setTintColor(Color::whiteColor());
-    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(
-        std::static_pointer_cast<PersonalCenterHeaderView>(shared_from_this())));
-    screen->presentViewController(picker, true);
+    // The same words for the album as for the camera.
+    presentImagePicker(*screen, source, std::static_pointer_cast<PersonalCenterHeaderView>(shared_from_this()));
 }
 
 void PersonalCenterHeaderView::didFinishPickingMedia(ImagePickerController& picker, const platform::PickedMedia& media) {

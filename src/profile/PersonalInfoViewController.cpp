@@ -1,4 +1,5 @@
 #include "profile/PersonalInfoViewController.h"
+#include "ui/photos/ImageSourcePicker.h"
 
 #include <cmath>
 
@@ -551,18 +552,7 @@ void PersonalInfoViewController::showImageSourceSheet() {
 }
 
 void PersonalInfoViewController::getMediaFromSource(ImagePickerSourceType source) {
-    if (!ImagePickerController::isSourceTypeAvailable(source) || ImagePickerController::availableMediaTypes(source).empty()) {
-        auto notice = std::make_shared<AlertView>("错误信息", "当前设备不支持拍摄功能", std::weak_ptr<AlertViewDelegate>(), "确认");
-        notice->show();
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->setSourceType(source);
-    picker->setMediaTypes({mediaTypeImage});
-    picker->setAllowsEditing(true);
-    picker->navigationBar().setTintColor(Color::whiteColor());
-    picker->setDelegate(std::weak_ptr<ImagePickerControllerDelegate>(self()));
-    presentViewController(picker, true);
+    presentImagePicker(*this, source, self(), "错误信息");
 }
 
 void PersonalInfoViewController::didFinishPickingMedia(ImagePickerController& picker, const PickedMedia& media) {

@@ -1,4 +1,5 @@
 #include "profile/PresonAccreditationHeadView.h"
+#include "ui/photos/ImageSourcePicker.h"
 
 #include "net/CommonRequestService.h"
 #include "net/HTTPManager.h"
@@ -74,20 +75,7 @@ void PresonAccreditationHeadView::clickedButtonAtIndex(platform::AlertView& aler
 void PresonAccreditationHeadView::getMediaFromSource(ImagePickerSourceType source) {
     auto screen = viewController.lock();
     if (!screen) return;
-    if (!ImagePickerController::isSourceTypeAvailable(source) || ImagePickerController::availableMediaTypes(source).empty()) {
-        auto notice = std::make_shared<platform::AlertView>("错误信息!", "当前设备不支持拍摄功能",
-                                                            std::weak_ptr<platform::AlertViewDelegate>(), "确认");
-        notice->show();
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->setSourceType(source);
-    picker->setMediaTypes({platform::mediaTypeImage});
-    picker->setAllowsEditing(true);
-    picker->navigationBar().setTintColor(Color::whiteColor());
-    picker->setDelegate(std::weak_ptr<platform::ImagePickerControllerDelegate>(
-        std::static_pointer_cast<PresonAccreditationHeadView>(shared_from_this())));
-    screen->presentViewController(picker, true);
+    presentImagePicker(*screen, source, std::static_pointer_cast<PresonAccreditationHeadView>(shared_from_this()));
 }
 
 void PresonAccreditationHeadView::didFinishPickingMedia(ImagePickerController& picker, const platform::PickedMedia& media) {

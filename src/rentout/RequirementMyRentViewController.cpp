@@ -1,4 +1,5 @@
 #include "rentout/RequirementMyRentViewController.h"
+#include "ui/photos/ImageSourcePicker.h"
 
 #include <cmath>
 
@@ -442,19 +443,7 @@ void RequirementMyRentViewController::showImageSourceSheet() {
 }
 
 void RequirementMyRentViewController::getMediaFromSource(ImagePickerSourceType source) {
-    if (!ImagePickerController::isSourceTypeAvailable(source) || ImagePickerController::availableMediaTypes(source).empty()) {
-        auto notice = std::make_shared<AlertView>("错误信息!", "当前设备不支持拍摄功能", std::weak_ptr<AlertViewDelegate>(), "确认");
-        notice->show();
-        return;
-    }
-    auto picker = std::make_shared<ImagePickerController>();
-    picker->setSourceType(source);
-    picker->setMediaTypes({mediaTypeImage});
-    picker->setAllowsEditing(true);
-    picker->navigationBar().setTintColor(Color::whiteColor());
-    picker->setDelegate(std::weak_ptr<ImagePickerControllerDelegate>(
-        std::static_pointer_cast<RequirementMyRentViewController>(shared_from_this())));
-    presentViewController(picker, true);
+    presentImagePicker(*this, source, std::static_pointer_cast<RequirementMyRentViewController>(shared_from_this()));
 }
 
 void RequirementMyRentViewController::didFinishPickingMedia(ImagePickerController& picker, const PickedMedia& media) {

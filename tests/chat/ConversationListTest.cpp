@@ -341,9 +341,13 @@ TEST_F(ConversationList, theRowsAndButtonsOpenTheirScreensWithTheTabBarHidden) {
     ASSERT_TRUE(ui.tapBack());
     ui.settle();
 
+    // The feed loads its first page behind a wait, then can be left.
+    api.route("friendlist/findfriendList", platform::test::Reply::json(R"({"errorCode":0,"errormsg":"成功","data":[]})"));
     ASSERT_TRUE(ui.tap(*ui.findByAccessibilityLabel("好友动态")));
     ui.settle();
     EXPECT_NE(dynamic_cast<ChatFriendActionController1*>(nav.topViewController()), nullptr);
+    finishRequests();
+    ui.settle();
     ASSERT_TRUE(ui.tapBack());
     ui.settle();
 

@@ -227,6 +227,12 @@ TEST_F(StandinIMTest, aSecondLoginOfTheSameClientIsNoLoginElsewhere) {
     EXPECT_TRUE(a.client->isLoggedIn());
 }
 
+TEST_F(StandinIMTest, textsSentOneAfterAnotherArriveInTheOrderTheyWereSent) {
+    for (int i = 0; i < 20; ++i) a.client->asyncSendMessage(textTo(b.account.imId, "第" + std::to_string(i) + "条"));
+    ASSERT_TRUE(runUntil([&] { return b.ear->received.size() == 20; })) << b.ear->received.size();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(textOf(b.ear->received[i]), "第" + std::to_string(i) + "条");
+}
+
 TEST_F(StandinIMTest, refusedLoginsSayWhy) {
     struct Case {
         ImAccount account;

@@ -1,5 +1,7 @@
 #include "platform/kits/IMRemote.h"
 
+#include <deque>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Json.h"
@@ -108,22 +110,16 @@ public:
         }, [done](const http::Failure& failure) { done({std::nullopt, unreachable(failure.message)}); });
     }
 
+    // Messages go to the service one at a time, in the order they were given: a text sent before
+    // a location reaches the peer before it, whatever the connections make of two requests at once.
     void send(const std::string& wire, std::function<void(IMSendResult)> done) override {
         auto message = JSONObject(std::string_view(wire));
         if (!message) {
             RunLoop::main().post([done] { done({IMError{IMErrorCode::InvalidMessage, "The message cannot be written"}, 0}); });
             return;
         }
-        post("send", {{"session", session_}, {"message", *message}}, [done](const http::Response& response) {
-            if (response.status != 200) return done({refusal(response), 0});
-            auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
-            std::int64_t timestamp = 0;
-            if (reply && reply->is_object()) {
-                if (auto t = reply->find("timestamp"); t != reply->end() && t->is_number_integer())
-                    timestamp = t->get<std::int64_t>();
-            }
-            done({std::nullopt, timestamp});
-        }, [done](const http::Failure& failure) { done({unreachable(failure.message), 0}); });
+        sendQueue_.push_back({std::move(*message), std::move(done)});
+        if (!sending_) sendNext();
     }
 
     void sendReceipt(const IMReceipt& receipt) override {
@@ -143,11 +139,44 @@ public:
 
     void cancelAll() override {
         ++generation_;
+        sendQueue_.clear();
+        sending_ = false;
         http_->cancelAll();
         if (retry_) retry_->invalidate();
     }
 
 private:
+    struct PendingSend {
+        Json message;
+        std::function<void(IMSendResult)> done;
+    };
+
+    void sendNext() {
+        if (sendQueue_.empty()) {
+            sending_ = false;
+            return;
+        }
+        sending_ = true;
+        PendingSend next = std::move(sendQueue_.front());
+        sendQueue_.pop_front();
+        const auto generation = generation_;
+        auto finished = [weak = weak_from_this(), generation, done = std::move(next.done)](IMSendResult result) {
+            done(std::move(result));
+            auto self = weak.lock();
+            if (self && self->generation_ == generation) self->sendNext();
+        };
+        post("send", {{"session", session_}, {"message", std::move(next.message)}}, [finished](const http::Response& response) {
+            if (response.status != 200) return finished({refusal(response), 0});
+            auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
+            std::int64_t timestamp = 0;
+            if (reply && reply->is_object()) {
+                if (auto t = reply->find("timestamp"); t != reply->end() && t->is_number_integer())
+                    timestamp = t->get<std::int64_t>();
+            }
+            finished({std::nullopt, timestamp});
+        }, [finished](const http::Failure& failure) { finished({unreachable(failure.message), 0}); });
+    }
+
     void post(const std::string& name, const Json& body, std::function<void(const http::Response&)> completion,
               std::function<void(const http::Failure&)> failure, Duration timeout = kExchangeTimeout) {
         auto request = http::Request::rawPost(base_ + name, bytesOf(body), "application/json");
@@ -241,6 +270,8 @@ private:
     std::string base_;
     std::shared_ptr<IMLinkEvents> events_;   // holds its client weakly
     std::unique_ptr<http::Client> http_;
+    std::deque<PendingSend> sendQueue_;   // messages waiting for the one on its way
+    bool sending_ = false;
     std::string session_;
     std::int64_t after_ = 0;
     std::uint64_t generation_ = 0;

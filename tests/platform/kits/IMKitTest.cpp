@@ -136,6 +136,34 @@ TEST_F(IMClientTest, aRemoteClientLetGoOfDuringItsLoginTakesTheLoginWithIt) {
     EXPECT_FALSE(answered);
 }
 
+// Messages go to a remote service one at a time, so they reach it in the order they were sent:
+// with the first one's answer slow, the second waits for it rather than racing it.
+TEST_F(IMClientTest, aRemoteClientSendsItsMessagesOneAtATimeInOrder) {
+    platform::test::LoopbackServer service;
+    service.route("login", platform::test::Reply::json(R"({"session":"s1","offline":[]})"));
+    platform::test::Reply silent;
+    silent.silent = true;
+    service.route("events", silent);
+    platform::test::Reply slow = platform::test::Reply::json(R"({"timestamp":1})");
+    slow.delay = platform::Duration(0.3);
+    service.routeSequence("send", {slow, platform::test::Reply::json(R"({"timestamp":2})")});
+    auto remote = IMClient::makeRemote(service.baseUrl());
+    bool loggedIn = false;
+    remote->asyncLogin("u1", "p1", [&](const IMLoginInfo&, const std::optional<IMError>& e) { loggedIn = !e; });
+    ASSERT_TRUE(runUntil([&] { return loggedIn; }));
+    const auto text = [](const std::string& words) {
+        return std::make_shared<IMMessage>("u2", IMMessageBodies{std::make_shared<IMTextMessageBody>(IMChatText{words})});
+    };
+    remote->asyncSendMessage(text("first"));
+    remote->asyncSendMessage(text("second"));
+    ASSERT_TRUE(runUntil([&] { return service.requestsTo("send").size() == 2 && service.inFlight() <= 1; }));
+    const auto sends = service.requestsTo("send");
+    EXPECT_NE(sends[0].body.find("first"), std::string::npos);
+    EXPECT_NE(sends[1].body.find("second"), std::string::npos);
+    EXPECT_EQ(service.maxInFlight(), 2) << "the events poll and one message at a time";
+    remote->reset();
+}
+
 TEST_F(IMClientTest, unreadChangesReachTheDelegatesOnTheMainLoop) {
     loggedIn();
     auto listener = std::make_shared<Listener>();
