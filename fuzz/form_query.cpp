@@ -18,17 +18,11 @@ namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// The query of `url` as the kits read it; empty items are skipped there, so an empty name with
-// an empty value reads as nothing.
+// The query of `url` as the kits read it.
 std::optional<Fields> decodedQuery(const std::string& url) {
     const auto parsed = platform::kits::KitUrl::parse(url);
     if (!parsed) return std::nullopt;
     return parsed->query;
-}
-
-Fields withoutEmptyItems(Fields fields) {
-    std::erase_if(fields, [](const auto& field) { return field.first.empty() && field.second.empty(); });
-    return fields;
 }
 
 }  // namespace
@@ -58,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kitUrl.add(name, value);
     }
     fuzz::require(form->fields() == inForce, "a form's fields are those in force");
-    fuzz::require(decodedQuery("x://h?" + form->encodedForm()) == withoutEmptyItems(inForce),
+    fuzz::require(decodedQuery("x://h?" + form->encodedForm()) == inForce,
                   "a form body decodes to its fields");
-    fuzz::require(decodedQuery(get->fullUrl()) == withoutEmptyItems(inForce), "a query decodes to its fields");
+    fuzz::require(decodedQuery(get->fullUrl()) == inForce, "a query decodes to its fields");
     const auto kit = platform::kits::KitUrl::parse(kitUrl.str());
-    fuzz::require(kit && kit->query == withoutEmptyItems(sent), "a kit URL reads back its query");
+    fuzz::require(kit && kit->query == sent, "a kit URL reads back its query");
 
     const std::string text = sent.empty() ? std::string() : sent.front().second;
     fuzz::require(platform::kits::percentDecode(platform::http::percentEncode(text)) == text,
