@@ -19,6 +19,7 @@
 #include "platform/core/Overloaded.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
 
 namespace platform {
 
@@ -300,14 +301,16 @@ fs::path UserDefaults::standardFile() {
 }
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
-    const auto bytes = readWholeFile(file_);
-    if (!bytes) return;
-    plist_t root = nullptr;
-    if (bytes->size() <= UINT32_MAX) {
-        plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
+    const std::uint64_t maxBytes = maxPropertyListBytes();
+    const auto bytes = readWholeFile(file_, maxBytes);
+    if (!bytes) {
+        std::error_code ec;
+        if (const auto size = fs::file_size(file_, ec); !ec && size > maxBytes) {
+            logWarning("UserDefaults: {} is larger than {} bytes; starting empty", file_.string(), maxBytes);
+        }
+        return;
     }
-    const PlistPtr owner(root);
-    auto value = root ? fromPlist(root) : std::nullopt;
+    auto value = decodePlist(*bytes);
     if (auto* dictionary = value ? value->get<PlistDictionary>() : nullptr) {
         values_ = std::move(*dictionary);
     } else {
@@ -399,12 +402,17 @@ void UserDefaults::save(bool flush) {
     onDisk_ = !saved ? OnDisk::behind : flush ? OnDisk::flushed : OnDisk::written;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& file) {
+std::uint64_t maxPropertyListBytes() {
+    return std::min<std::uint64_t>(Settings::positiveNumber("MaxPropertyListBytes", kDefaultMaxPropertyListBytes),
+                                   UINT32_MAX);
+}
+
+std::optional<std::string> readWholeFile(const fs::path& file, std::uint64_t maxBytes) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
     std::string bytes;
-    bool ok = ::fstat(fd, &info) == 0;
+    bool ok = ::fstat(fd, &info) == 0 && std::uint64_t(std::max<off_t>(info.st_size, 0)) <= maxBytes;
     // One read of the size the file has; a file that grows meanwhile is read on to its end.
     if (ok) bytes.resize(info.st_size > 0 ? std::size_t(info.st_size) + 1 : 4096);
     std::size_t used = 0;
@@ -417,6 +425,10 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
             break;
         }
         used += std::size_t(n);
+        if (used > maxBytes) {
+            ok = false;  // grew past the limit while being read
+            break;
+        }
     }
     ::close(fd);
     if (!ok) return std::nullopt;
@@ -439,7 +451,7 @@ std::string encodePlist(const PlistValue& value, bool xml) {
 }
 
 std::optional<PlistValue> decodePlist(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+    if (bytes.empty() || bytes.size() > maxPropertyListBytes()) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     const PlistPtr owner(root);

@@ -191,16 +191,25 @@ private:
     std::weak_ptr<PendingWrite> pending_;
 };
 
-// File helpers the stores share. The whole content of `file`, or none when it cannot be read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file);
+// File helpers the stores share. The whole content of `file`, or none when it cannot be read or
+// holds more than `maxBytes` (then nothing past them is read).
+std::optional<std::string> readWholeFile(const std::filesystem::path& file,
+                                         std::uint64_t maxBytes = UINT64_MAX);
 // Replaces `file` with `bytes` (mode 0600) through a temp file beside it that is renamed over it,
 // so readers see the old content or the new, never a mix; `flush` first waits until the bytes
 // are on the disk. Logs a failure.
 bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool flush);
 
+// Property lists longer than the setting "MaxPropertyListBytes" (8 MB by default) are refused
+// before the parser sees them: the library builds a node for every element it reads, at many
+// times the bytes' size. The app's own lists and store are a few kilobytes.
+inline constexpr std::uint64_t kDefaultMaxPropertyListBytes = 8 * 1024 * 1024;
+std::uint64_t maxPropertyListBytes();
+
 // A value as property-list bytes, in the XML form or the binary one.
 std::string encodePlist(const PlistValue& value, bool xml);
-// The value of property-list bytes in either form; none when they are not a property list.
+// The value of property-list bytes in either form; none when they are not a property list or are
+// longer than maxPropertyListBytes().
 std::optional<PlistValue> decodePlist(std::string_view bytes);
 
 }  // namespace platform
