@@ -12,13 +12,20 @@
 #include "FuzzSupport.h"
 #include "platform/core/Log.h"
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
 #include "platform/media/Codecs.h"
 #include "platform/media/Image.h"
 #include "platform/media/ScaledImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::LogCapture quiet;
-    static const std::filesystem::path pngFile = (fuzz::home(), platform::Sandbox::tmp() / "prepared.png");
+    static const std::filesystem::path pngFile = [] {
+        fuzz::home();
+        // A 16-megapixel limit rather than the app's 100: a picture at the limit takes seconds to
+        // decode under the sanitizers, and the checks are the same at any limit.
+        platform::Settings::set("MaxImagePixels", "16000000");
+        return platform::Sandbox::tmp() / "prepared.png";
+    }();
     const std::span<const std::uint8_t> bytes(data, size);
 
     if (platform::codecs::isJpeg(bytes)) {
