@@ -79,7 +79,8 @@ private:
 // One property-list value: a text, an integer, a real, a boolean, a date, bytes, an array or a
 // dictionary. Dates are kept to the second between 1933 and 2069, the range the file holds, so a
 // value reads back from the file exactly as it was set. (The file cannot hold a NUL byte inside a
-// text or a key: such a text reads back cut off there.)
+// text or a key: such a text reads back cut off there; nor a text or key that is not UTF-8: it is
+// written with U+FFFD in place of each invalid byte sequence, so the rest of the file still reads.)
 class PlistValue {
 public:
     using Variant = std::variant<std::string, std::int64_t, double, bool, WallTime, PlistData,
