@@ -1,10 +1,14 @@
 // The IM kit's store and its road through the stand-in, each beside an anchor:
 //   - 100,000 messages stored in one conversation: the first page (the 20 newest) and a page
 //     pulled from the middle, read through the kit's store into messages, against plain SQLite
-//     stepping the same 20 rows of the same file with a prepared statement;
+//     stepping the same 20 rows of the same file with a prepared statement, and against plain
+//     SQLite and nlohmann::json making those rows into values (every column, the bodies parsed);
 //   - one text's round trip between two IM clients through the stand-in's IM service (sent by
 //     one, received by the other), median and 99th percentile, against plain libcurl doing the
-//     same exchanges (the send, then the other side's events poll).
+//     same exchanges (the send, then the other side's events poll), and against plain libcurl
+//     and plain SQLite doing the same exchanges and keeping what the kit keeps: the sender
+//     stores the message before it goes and its state after the reply, the receiver stores
+//     what arrives, each commit flushed to the disk as the kit's store does.
 // Run a Release build: build/rel/bench/im_bench.
 
 #include <algorithm>
@@ -98,14 +102,52 @@ void storeBench(const fs::path& home) {
     };
     const auto plainFirst = timeEach(kReads, [&](int) { plain(newest); });
     const auto plainPulled = timeEach(kReads, [&](int) { plain(middle); });
+
+    // The same rows made into values as the kit makes messages: every column read, texts
+    // copied, the bodies' JSON parsed.
+    struct Row {
+        std::string id, chatter, sender, receiver, groupSender;
+        std::int64_t chatType, timestamp, state, flags[5];
+        nlohmann::json bodies, ext;
+    };
+    sqlite3_stmt* all = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, chatter, sender, receiver, group_sender, chat_type, timestamp, state, is_read, "
+                       "read_acked, delivered_acked, offline, encrypted, bodies, ext FROM messages WHERE chatter = ? "
+                       "AND timestamp < ? ORDER BY timestamp DESC, seq DESC LIMIT ?",
+                       -1, &all, nullptr);
+    auto text = [&](int column) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(all, column));
+        return chars ? std::string(chars, std::size_t(sqlite3_column_bytes(all, column))) : std::string();
+    };
+    auto built = [&](std::int64_t before) {
+        sqlite3_reset(all);
+        sqlite3_bind_text(all, 1, "peer", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(all, 2, before);
+        sqlite3_bind_int(all, 3, kPage);
+        std::vector<Row> rows;
+        while (sqlite3_step(all) == SQLITE_ROW) {
+            Row r{text(0), text(1), text(2), text(3), text(4), sqlite3_column_int64(all, 5),
+                  sqlite3_column_int64(all, 6), sqlite3_column_int64(all, 7), {}, {}, {}};
+            for (int f = 0; f < 5; ++f) r.flags[f] = sqlite3_column_int64(all, 8 + f);
+            r.bodies = nlohmann::json::parse(text(13), nullptr, false);
+            if (sqlite3_column_type(all, 14) != SQLITE_NULL) r.ext = nlohmann::json::parse(text(14), nullptr, false);
+            rows.push_back(std::move(r));
+        }
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto builtFirst = timeEach(kReads, [&](int) { built(newest); });
+    const auto builtPulled = timeEach(kReads, [&](int) { built(middle); });
+    sqlite3_finalize(all);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 
     std::printf("store of %d messages, a page of %d (median / p99, us):\n", kStored, kPage);
-    std::printf("  first page   kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f\n", first.median, first.p99,
-                plainFirst.median, plainFirst.p99);
-    std::printf("  pulled page  kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f\n", pulled.median, pulled.p99,
-                plainPulled.median, plainPulled.p99);
+    std::printf("  first page   kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f   plain SQLite + JSON into values %8.1f / %8.1f\n",
+                first.median, first.p99, plainFirst.median, plainFirst.p99, builtFirst.median, builtFirst.p99);
+    std::printf("  pulled page  kit %8.1f / %8.1f   plain SQLite %8.1f / %8.1f   plain SQLite + JSON into values %8.1f / %8.1f\n",
+                pulled.median, pulled.p99, plainPulled.median, plainPulled.p99, builtPulled.median, builtPulled.p99);
 }
 
 // --- The round trip ---
@@ -131,6 +173,43 @@ std::string curlPost(CURL* curl, const std::string& url, const std::string& body
     curl_easy_perform(curl);
     return reply;
 }
+
+// A message table in a file of its own, written as the kit's store writes: write-ahead log,
+// every commit flushed to the disk, one statement prepared for each write.
+struct PlainStore {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insertStmt = nullptr;
+    sqlite3_stmt* stateStmt = nullptr;
+
+    explicit PlainStore(const fs::path& file) {
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                     "CREATE TABLE IF NOT EXISTS messages (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
+                     " state INTEGER NOT NULL, bodies TEXT NOT NULL)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO messages (id, state, bodies) VALUES (?, ?, ?)", -1, &insertStmt, nullptr);
+        sqlite3_prepare_v2(db, "UPDATE messages SET state = ? WHERE id = ?", -1, &stateStmt, nullptr);
+    }
+    ~PlainStore() {
+        sqlite3_finalize(insertStmt);
+        sqlite3_finalize(stateStmt);
+        sqlite3_close(db);
+    }
+    void insert(const std::string& id, const std::string& bodies, int state) {
+        sqlite3_bind_text(insertStmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insertStmt, 2, state);
+        sqlite3_bind_text(insertStmt, 3, bodies.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insertStmt);
+        sqlite3_reset(insertStmt);
+    }
+    void setState(const std::string& id, int state) {
+        sqlite3_bind_int(stateStmt, 1, state);
+        sqlite3_bind_text(stateStmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(stateStmt);
+        sqlite3_reset(stateStmt);
+    }
+};
 
 void roundTripBench() {
     muyou::standin::StandinService service;
@@ -171,18 +250,29 @@ void roundTripBench() {
     const auto sa = session(a, accounts[0]);
     const auto sb = session(b, accounts[1]);
     std::int64_t after = 0;
-    const auto plain = timeEach(kRoundTrips, [&](int i) {
-        nlohmann::json message = {{"id", "plain" + std::to_string(i)}, {"from", accounts[0].first}, {"to", accounts[1].first},
-                                  {"chatType", 0}, {"timestamp", i}, {"bodies", {{{"type", "txt"}, {"text", "ping"}}}}};
+    auto exchange = [&](const std::string& id, PlainStore* sending, PlainStore* receiving) {
+        nlohmann::json message = {{"id", id}, {"from", accounts[0].first}, {"to", accounts[1].first},
+                                  {"chatType", 0}, {"timestamp", 0}, {"bodies", {{{"type", "txt"}, {"text", "ping"}}}}};
+        if (sending) sending->insert(id, message["bodies"].dump(), 1);
         curlPost(a, base + "send", nlohmann::json{{"session", sa}, {"message", message}}.dump());
+        if (sending) sending->setState(id, 2);
         auto events = nlohmann::json::parse(curlPost(b, base + "events", nlohmann::json{{"session", sb}, {"after", after}}.dump()));
-        for (const auto& e : events["events"]) after = std::max(after, e.value("seq", std::int64_t(0)));
-    });
+        for (const auto& e : events["events"]) {
+            after = std::max(after, e.value("seq", std::int64_t(0)));
+            if (receiving && e.contains("message"))
+                receiving->insert(e["message"].value("id", ""), e["message"].value("bodies", nlohmann::json()).dump(), 2);
+        }
+    };
+    const auto plain = timeEach(kRoundTrips, [&](int i) { exchange("plain" + std::to_string(i), nullptr, nullptr); });
+    PlainStore sending(fs::temp_directory_path() / ("muyou-im-bench-" + std::to_string(::getpid())) / "plain-a.sqlite");
+    PlainStore receiving(fs::temp_directory_path() / ("muyou-im-bench-" + std::to_string(::getpid())) / "plain-b.sqlite");
+    const auto stored = timeEach(kRoundTrips, [&](int i) { exchange("stored" + std::to_string(i), &sending, &receiving); });
     curl_easy_cleanup(a);
     curl_easy_cleanup(b);
 
     std::printf("round trip of one text between two clients through the stand-in (median / p99, us):\n");
-    std::printf("  kit %8.1f / %8.1f   plain libcurl %8.1f / %8.1f\n", kit.median, kit.p99, plain.median, plain.p99);
+    std::printf("  kit %8.1f / %8.1f   plain libcurl %8.1f / %8.1f   plain libcurl + SQLite keeping it %8.1f / %8.1f\n",
+                kit.median, kit.p99, plain.median, plain.p99, stored.median, stored.p99);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SignedInStack.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,14 +75,7 @@ struct PageScene {
         Settings::set("APIBaseURL", api.baseUrl());
         api.route("letoneself/getRentoutUserInfo", test::Reply::json(pageReply()));
         api.route("friendlist/friendList", test::Reply::json(R"({"errorCode":0,"data":[{"_id":2}]})"));
-        auto user = muyou::UserPersonalInfo::instance();
-        user->_id = 1;
-        user->token = "bench";
-        user->nickname = "我";
-        stack = std::make_shared<NavigationController>(ViewController::make());
-        window->setRootViewController(stack);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
+        stack = showSignedInStack(*window);
     }
     ~PageScene() {
         std::error_code ec;

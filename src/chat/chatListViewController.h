@@ -1,18 +1,127 @@
 #pragma once
-// The root of the "租友" tab: the conversation list. For now an empty screen with its title.
+// The root of the "租友" tab: the user's one-to-one conversations in the IM kit, one row each
+// with the peer's nickname and head image as the service knows them, the last message, its
+// time and the unread count, under two header rows: "好友动态" (the friends' moments, with a red
+// dot when the service reports new activity) and "小柚推送" (the stored notices). The right bar
+// button "租友" opens the friend list.
+//
+// Every appearance, in order: the activity check ("friendlist/findfriendListcount": the dot
+// shows when "count" differs from the one stored under "actionCount", which then takes it, and
+// hides when equal), the removal of empty and chat-room conversations (with their messages,
+// unannounced), the refresh, and the registration as an IM delegate (which it stays only while
+// visible, never twice). The refresh sorts the conversations newest first and looks their IM ids
+// up (conversationModel.h); a successful look-up replaces the rows, in the reply's order, so a
+// conversation the reply does not name has no row. Without an IM id in the session nothing is
+// sent. A refusal shows its "errormsg" for 1 s, a failed transfer "网络连接错误，请稍后再试";
+// the rows stay. The IM kit's offline messages and unread changes refresh again.
+//
+// A swipe deletes the conversation on the device only (the kit announces it, so the tab's badge
+// follows). A row opens the chat with this screen as the delegate answering names and head
+// images: those answers read a copy of the peer records taken on the main loop (the chat may ask
+// from its worker), and an IM id without a record gets no head image unless it is the session's
+// own, and no name.
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "chat/chatViewController.h"
+#include "chat/conversationModel.h"
+#include "platform/kits/IMKit.h"
+#include "platform/views/lists/TableView.h"
 #include "ui/base/BaseViewController.h"
+
+namespace platform {
+class Button;
+}
 
 namespace muyou {
 
-class chatListViewController : public BaseViewController {
+// The screen the "租友" button pushes; none pushes nothing.
+std::shared_ptr<platform::ViewController> makeFriendListScreen();
+
+class chatListViewController : public BaseViewController,
+                               public platform::TableViewDataSource,
+                               public platform::TableViewDelegate,
+                               public platform::kits::IMClientDelegate,
+                               public chatViewControllerDelegate {
 public:
+    // `client`: the IM client whose conversations it lists; none: the shared one.
+    explicit chatListViewController(std::shared_ptr<platform::kits::IMClient> client = nullptr);
+    ~chatListViewController() override;
     std::string className() const override { return "chatListViewController"; }
+
+    // --- What each appearance runs ---
+    void getActionCount();
+    void removeEmptyConversationsFromDB();
+    void refreshDataSource();
+    void registerNoitifications();
+    void unregisterNotifications();
+
+    // The conversations, newest latest message first (none counts as 0).
+    platform::kits::IMConversations loadDataSource() const;
+    void loadHeaderImagesAndNickName(const std::vector<std::string>& chatIds);
+
+    // What a row shows of its conversation.
+    static std::string lastMessageTextByConversation(const platform::kits::IMConversation& conversation);
+    static std::string lastMessageTimeByConversation(const platform::kits::IMConversation& conversation);
+    static int unreadMessageCountByConversation(const platform::kits::IMConversation& conversation);
+
+    // The chat screen's questions; thread-safe.
+    std::optional<std::string> avatarWithChatter(const std::string& chatter) override;
+    std::optional<std::string> nickNameWithChatter(const std::string& chatter) override;
+
+    platform::TableView& tableView();
+    const ConversationModels& conversationModels() const { return conversationModels_; }
+    const std::vector<std::string>& huanxinids() const { return huanxinids_; }
+    platform::Button& dian() const { return *dian_; }
+
+    // --- Table ---
+    int numberOfRows(platform::TableView& tableView, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRow(platform::TableView& tableView,
+                                                        platform::IndexPath indexPath) override;
+    double heightForRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
+    bool canEditRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
+    void commitEditingStyle(platform::TableView& tableView, platform::TableViewCellEditingStyle style,
+                            platform::IndexPath indexPath) override;
+    void didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) override;
+
+    // --- IM kit ---
+    void didReceiveOfflineMessages(const platform::kits::IMMessages& messages) override;
+    void didFinishedReceiveOfflineMessages() override;
+    void didUnreadMessagesCountChanged() override;
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    std::shared_ptr<chatListViewController> self();
+    platform::kits::IMClient& client() const;
+    platform::ViewRef makeHeaderView();
+    void openFriendActions();   // "好友动态"
+    void openNotices();         // "小柚推送"
+    void openFriendList();      // "租友"
+    void push(const std::shared_ptr<platform::ViewController>& screen, bool whiteBar);
+    // Copies the records and the session's IM id and head image for the chat's questions.
+    void keepPeersForChat();
+
+    std::shared_ptr<platform::kits::IMClient> client_;
+    std::shared_ptr<platform::TableView> tableView_;
+    std::shared_ptr<platform::Button> dian_;
+    ConversationModels conversationModels_;
+    std::vector<std::string> huanxinids_;
+
+    struct ChatPeers {
+        ConversationModels peers;
+        std::optional<std::string> ownChatId, ownHeadPhotoUrl;
+    };
+    mutable std::mutex chatPeersMutex_;
+    std::shared_ptr<const ChatPeers> chatPeers_ = std::make_shared<ChatPeers>();
 };
 
 }  // namespace muyou

@@ -13,6 +13,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/ScrollView.h"
+#include "platform/views/lists/TableViewCell.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/overlays/StatusHUD.h"
 
@@ -25,11 +26,12 @@ namespace {
 // The arguments each verb takes.
 enum class Shape {
     None,          // back, settle, quit
-    Text,          // tap, tapTab, type, swipe, scrollTo, snapshot: one text (the rest of the line)
+    Text,          // tap, tapTab, tapAlert, type, swipe, swipeRow, pull, scrollTo, snapshot: one
+                   // text (the rest of the line)
     OptionalText,  // dump [FILE]
-    TwoTexts,      // typeInto FIELD TEXT
+    TwoTexts,      // typeInto FIELD TEXT, replace FIELD TEXT
     Seconds,       // wait SECONDS
-    TextSeconds,   // waitFor TEXT [SECONDS], hold TEXT [SECONDS]
+    TextSeconds,   // waitFor TEXT [SECONDS], waitGone TEXT [SECONDS], hold TEXT [SECONDS]
 };
 
 const std::map<std::string, Shape, std::less<>>& verbs() {
@@ -38,7 +40,8 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
         {"type", Shape::Text},        {"typeInto", Shape::TwoTexts}, {"wait", Shape::Seconds},
         {"waitFor", Shape::TextSeconds}, {"settle", Shape::None},  {"swipe", Shape::Text},  {"scrollTo", Shape::Text},
         {"snapshot", Shape::Text},    {"dump", Shape::OptionalText}, {"quit", Shape::None},
-        {"hold", Shape::TextSeconds},
+        {"hold", Shape::TextSeconds}, {"replace", Shape::TwoTexts}, {"tapAlert", Shape::Text},
+        {"pull", Shape::Text},        {"swipeRow", Shape::Text},   {"waitGone", Shape::TextSeconds},
     };
     return table;
 }
@@ -225,7 +228,8 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     }
     // A person waits for a wait to go away before touching the screen: it covers the window.
     if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto" || verb == "swipe" ||
-        verb == "scrollTo" || verb == "hold") {
+        verb == "scrollTo" || verb == "hold" || verb == "replace" || verb == "tapAlert" || verb == "pull" ||
+        verb == "swipeRow") {
         if (!waitWhileBusy(failures)) return false;
     }
     if (verb == "tap") {
@@ -242,6 +246,13 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     if (verb == "back") return ui.tapBack();
     if (verb == "type") return ui.typeText(command.args[0]);
     if (verb == "typeInto") return ui.typeInto(ui.find(command.args[0]), command.args[1]);
+    if (verb == "replace") return ui.replaceText(ui.find(command.args[0]), command.args[1]);
+    if (verb == "tapAlert") return ui.tapAlertButton(command.args[0]);
+    if (verb == "pull") return pull(command.args[0], failures);
+    if (verb == "swipeRow") return swipeRow(command.args[0], failures);
+    if (verb == "waitGone") {
+        return waitFor(command.args[0], command.seconds.value_or(defaultWaitForSeconds), failures, false);
+    }
     if (verb == "settle") return ui.settle();
     if (verb == "wait") {
         RunLoop& loop = RunLoop::main();
@@ -336,11 +347,38 @@ bool ScriptRunner::swipe(const std::string& direction, std::vector<std::string>&
     return ui.swipe(**wide, direction == "left" ? -distance : distance, 0);
 }
 
-bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<std::string>& failures) {
+bool ScriptRunner::pull(const std::string& direction, std::vector<std::string>& failures) {
+    if (direction != "down" && direction != "up") {
+        failures.push_back("pull takes \"down\" (refresh) or \"up\" (the next page), not \"" + direction + "\"");
+        return false;
+    }
+    Driver ui;
+    ScrollView* list = ui.mainVerticalScrollView();
+    if (!list) {
+        failures.push_back("no view on screen scrolls up or down");
+        return false;
+    }
+    return direction == "down" ? ui.pullToRefresh(*list) : ui.pullToLoadMore(*list);
+}
+
+bool ScriptRunner::swipeRow(const std::string& text, std::vector<std::string>& failures) {
+    Driver ui;
+    View* row = &ui.find(text);
+    while (row && !dynamic_cast<TableViewCell*>(row)) row = row->superview();
+    if (!row) {
+        failures.push_back("\"" + text + "\" is not in a row of a list");
+        return false;
+    }
+    // Leftwards across most of the row: the row shows its actions.
+    return ui.swipe(*row, -0.6 * row->bounds().size.width, 0);
+}
+
+bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<std::string>& failures, bool toShow) {
     Driver ui;
     RunLoop& loop = RunLoop::main();
     auto shown = [&] {
-        return Application::shared().keyWindow() && (ui.shows(text) || ui.findByAccessibilityLabel(text));
+        const bool showing = Application::shared().keyWindow() && (ui.shows(text) || ui.findByAccessibilityLabel(text));
+        return showing == toShow;
     };
     const MonoTime deadline = loop.clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(Duration(seconds));
     for (;;) {
@@ -358,7 +396,8 @@ bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<
             loop.runUntil([&] { return shown() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
         }
     }
-    std::string message = fmt::format("no view showed \"{}\" within {:g} s", text, seconds);
+    std::string message = toShow ? fmt::format("no view showed \"{}\" within {:g} s", text, seconds)
+                                 : fmt::format("\"{}\" still showed after {:g} s", text, seconds);
     if (Application::shared().keyWindow()) message += "\nThe view tree:\n" + ui.dumpTree();
     failures.push_back(message);
     return false;

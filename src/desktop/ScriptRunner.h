@@ -11,14 +11,19 @@
 //                            given), then lifts it, as on a talk button
 //   type TEXT                types TEXT into the first responder through its keyboard
 //   typeInto FIELD TEXT      taps the field showing FIELD (its placeholder while empty), types
+//   replace FIELD TEXT       taps the field showing FIELD and puts TEXT in place of what it holds
+//   tapAlert BUTTON          taps the button titled BUTTON of the alert or sheet on screen
 //   wait SECONDS             lets the app run that long
 //   swipe left|right         swipes the front-most horizontal scroll view by most of its width
 //   swipe up|down            swipes the main list (the scroll view on screen that scrolls up and
 //                            down and shows the most) by most of its height; up shows what lies
 //                            below, and the content flies on as after a flick (settle waits)
+//   swipeRow TEXT            swipes leftwards across the list row showing TEXT (its actions show)
+//   pull down|up             pulls the main list down to refresh it, or up for its next page
 //   scrollTo TEXT            drags the main list, a page at a time, down to its end and back up
 //                            to its top, until a view showing TEXT is wholly in view
 //   waitFor TEXT [SECONDS]   lets the app run until a view shows TEXT or is labelled TEXT (10 s at most)
+//   waitGone TEXT [SECONDS]  lets the app run until no view shows TEXT (10 s at most)
 //   settle                   lets the app run until nothing moves
 //   snapshot FILE.png        writes what the screen shows to a PNG file
 //   dump [FILE]              writes the view tree, to the file or to the output
@@ -28,7 +33,8 @@
 // word or to end the rest of the line early (`typeInto "手机 号码" 138`); inside quotes \" is a
 // quote, \\ a backslash and \n the return key.
 //
-// The taps and drags (tap, tapTab, back, hold, typeInto, swipe, scrollTo) first let the app run while a
+// The taps and drags (tap, tapTab, tapAlert, back, hold, typeInto, replace, swipe, swipeRow,
+// pull, scrollTo) first let the app run while a
 // wait covers the window, as a person waits for it to go away. Only the screen in front counts:
 // a view of a screen under a pushed or presented one, or of a tab not selected, is not found.
 //
@@ -101,8 +107,11 @@ public:
 private:
     // Runs one command; the failure messages it reports go to `failures`.
     bool runCommand(const ScriptCommand& command, std::vector<std::string>& failures);
-    bool waitFor(const std::string& text, double seconds, std::vector<std::string>& failures);
+    // Until TEXT shows (`toShow`) or no longer shows.
+    bool waitFor(const std::string& text, double seconds, std::vector<std::string>& failures, bool toShow = true);
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
+    bool pull(const std::string& direction, std::vector<std::string>& failures);
+    bool swipeRow(const std::string& text, std::vector<std::string>& failures);
     // Lets the app run while a wait covers the window (at most defaultWaitForSeconds).
     bool waitWhileBusy(std::vector<std::string>& failures);
     bool interrupted() const { return hooks_.interrupted && hooks_.interrupted(); }

@@ -1,14 +1,10 @@
 #include "home/UserHeaderImageView.h"
 
-#include "platform/core/Log.h"
-#include "platform/media/AssetLibrary.h"
-#include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
-#include "ui/overlays/JRToast.h"
 
 namespace muyou {
 
@@ -20,14 +16,6 @@ namespace {
 
 platform::Size viewerScreen() { return platform::Screen::main().points; }
 platform::Window* viewerWindow() { return platform::Application::shared().keyWindow(); }
-
-std::shared_ptr<platform::Button> panelButton(const Rect& frame, const std::string& title) {
-    auto button = View::make<platform::Button>(frame);
-    button->setTitle(title);
-    button->setTitleColor(Color::black());
-    button->titleLabel().setFont(platform::Font::system(18));
-    return button;
-}
 
 }  // namespace
 
@@ -74,36 +62,13 @@ platform::ImageView& UserHeaderImageView::headImgView() {
     return *headImgView_;
 }
 
-View& UserHeaderImageView::menu() {
-    if (!menu_) {
-        const auto screen = viewerScreen();
-        menu_ = View::make(Rect(0, screen.height, screen.width, 110));
-        menu_->setBackgroundColor(Color::whiteColor());
-        const std::weak_ptr<UserHeaderImageView> weakSelf = weak_from_this();
-        auto save = panelButton(Rect(0, 0, screen.width, 50), "保存图片");
-        save->addTarget(weakSelf, &UserHeaderImageView::clickSaveBtnAction, platform::ControlEventTouchUpInside);
-        menu_->addSubview(save);
-        auto bar = View::make(Rect(0, 50, screen.width, 10));
-        bar->setBackgroundColor(Color::rgb(150, 150, 150));
-        menu_->addSubview(bar);
-        auto cancel = panelButton(Rect(0, 60, screen.width, 60), "取消");
-        cancel->addTarget(weakSelf, &UserHeaderImageView::clickCancelBtnAction, platform::ControlEventTouchUpInside);
-        menu_->addSubview(cancel);
-    }
-    return *menu_;
-}
+View& UserHeaderImageView::menu() { return saveMenu().menu(); }
 
-View& UserHeaderImageView::backMenu() {
-    if (!backMenu_) {
-        const auto screen = viewerScreen();
-        backMenu_ = View::make(Rect(0, 0, screen.width, screen.height));
-        backMenu_->setBackgroundColor(Color::clear());
-        const std::weak_ptr<UserHeaderImageView> weakSelf = weak_from_this();
-        backMenu_->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([weakSelf](platform::GestureRecognizer&) {
-            if (auto self = weakSelf.lock()) self->touchBackMenuViewAction();
-        }));
-    }
-    return *backMenu_;
+View& UserHeaderImageView::backMenu() { return saveMenu().backMenu(); }
+
+SaveImageMenu& UserHeaderImageView::saveMenu() {
+    if (!saveMenu_) saveMenu_ = SaveImageMenu::create();
+    return *saveMenu_;
 }
 
 void UserHeaderImageView::show(platform::ImageRef image, const Rect& frame) {
@@ -141,42 +106,19 @@ void UserHeaderImageView::dismiss() {
 }
 
 void UserHeaderImageView::pressLongAction() {
-    platform::Window* window = viewerWindow();
-    if (!window) return;
-    const auto screen = viewerScreen();
-    backMenu();
-    View& panel = menu();
-    window->addSubview(backMenu_);
-    window->addSubview(menu_);
-    View::animate(kAnimation, [&panel, screen] { panel.setFrame(Rect(0, screen.height - 110, screen.width, 110)); });
-}
-
-void UserHeaderImageView::touchBackMenuViewAction() {
-    if (!menu_ || !menu_->superview()) return;
-    const auto screen = viewerScreen();
-    const auto panel = menu_;
-    const auto catcher = backMenu_;
-    View::animate(
-        kAnimation, [panel, screen] { panel->setFrame(Rect(0, screen.height, screen.width, 110)); },
-        [panel, catcher](bool) {
-            panel->removeFromSuperview();
-            catcher->removeFromSuperview();
-        });
-}
-
-void UserHeaderImageView::clickSaveBtnAction() {
     const std::weak_ptr<UserHeaderImageView> weakSelf = weak_from_this();
-    platform::saveImageToSavedPhotosAlbum(headImgView().image(),
-                                          [weakSelf](const std::optional<platform::MediaError>& error, const std::string&) {
-                                              if (auto self = weakSelf.lock()) self->imageSavedToPhotosAlbum(error);
-                                          });
-    touchBackMenuViewAction();
+    saveMenu().show([weakSelf]() -> platform::ImageRef {
+        auto self = weakSelf.lock();
+        return self ? self->headImgView().image() : nullptr;
+    });
 }
+
+void UserHeaderImageView::touchBackMenuViewAction() { saveMenu().close(); }
+
+void UserHeaderImageView::clickSaveBtnAction() { saveMenu().save(); }
 
 void UserHeaderImageView::imageSavedToPhotosAlbum(const std::optional<platform::MediaError>& error) {
-    const std::string message = error ? error->description : std::string("成功保存到相册");
-    platform::logf("message is {}", message);
-    JRToast::showWithText(message, 1.0);
+    SaveImageMenu::imageSavedToPhotosAlbum(error);
 }
 
 }  // namespace muyou

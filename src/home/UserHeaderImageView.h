@@ -4,8 +4,7 @@
 // (30, H / 2 − 100, W − 60, 200), fitted with its proportions kept, over a backdrop that dims to
 // alpha 0.5. A tap on the backdrop shrinks it back and takes both away; the picture itself takes
 // taps without closing. A long press on either raises the save panel, (0, H − 110, W, 110), over
-// a clear catcher: while the panel is up a tap anywhere closes only the panel. "保存图片" saves the
-// picture to the album and toasts "成功保存到相册" or the error's description for 1 second.
+// a clear catcher (SaveImageMenu): while the panel is up a tap anywhere closes only the panel.
 //
 // One shared viewer serves the process; its views are made at first use, reused by every showing
 // and on the key window only while shown. It keeps no reference to the host. Every animation
@@ -19,6 +18,7 @@
 #include "platform/media/Image.h"
 #include "platform/media/MediaError.h"
 #include "platform/views/core/View.h"
+#include "ui/photos/SaveImageMenu.h"
 
 namespace platform {
 class Button;
@@ -55,7 +55,10 @@ public:
     const platform::Rect& lastRect() const { return lastRect_; }
 
 private:
-    platform::ViewRef menuView_, menu_, backMenu_;
+    SaveImageMenu& saveMenu();
+
+    platform::ViewRef menuView_;
+    std::shared_ptr<SaveImageMenu> saveMenu_;
     std::shared_ptr<platform::ImageView> headImgView_;
     platform::Rect lastRect_;
 };

@@ -8,7 +8,6 @@
 #include "home/HomeUserHeadView.h"
 #include "home/UserHeaderImageView.h"
 #include "home/UserPageRules.h"
-#include "net/AliImageFile.h"
 #include "net/CommonRequestService.h"
 #include "net/KeyValue.h"
 #include "net/NamedRequests.h"
@@ -16,12 +15,10 @@
 #include "net/UserPersonalInfo.h"
 #include "orders/HomeAppointmentViewController.h"
 #include "platform/core/Log.h"
-#include "platform/core/Settings.h"
 #include "platform/http/HttpClient.h"
 #include "platform/kits/SocialKits.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
-#include "platform/views/core/Pasteboard.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/BarButtonItem.h"
@@ -55,45 +52,13 @@ bool isDefaultHeadImage(const std::optional<std::string>& url) {
 
 std::string personText(const RecordNumber& value) { return recordText(value); }
 
-// Fetches `url` without holding the loop and hands its bytes (empty on any failure) to `done`.
-void fetchLogo(const std::string& url, std::function<void(std::string bytes)> done) {
-    auto request = platform::http::Request::get(url);
-    auto shared = std::make_shared<std::function<void(std::string)>>(std::move(done));
-    request->setCompletion([shared](const platform::http::Response& response) {
-        const bool ok = response.status >= 200 && response.status < 300 && !response.body.empty();
-        (*shared)(ok ? std::string(response.body.begin(), response.body.end()) : std::string());
-    });
-    request->setFailure([shared](const platform::http::Failure& failure) {
-        platform::logf("the logo could not be fetched: {}", failure.message);
-        (*shared)(std::string());
-    });
-    platform::http::Client::shared().start(request);
-}
-
 }  // namespace
-
-// --- Share settings
-
-std::string UserPageShare::serviceHomePageURL() {
-    return platform::Settings::string("ServiceHomePageURL", "https://www.muyou.example.com/");
-}
-std::string UserPageShare::shareLogoURL() {
-    return platform::Settings::string("ShareLogoURL", "https://img.muyou.example.com/icon_logo.jpg?t1.4.1");
-}
-std::string UserPageShare::weiboRedirectURI() {
-    return platform::Settings::string("WeiboRedirectURI", kits::weibo::kDefaultRedirectURI);
-}
 
 // --- The page
 
 UserViewController::UserViewController() = default;
 
-UserViewController::~UserViewController() {
-    if (share_) {
-        if (share_->cover) share_->cover->removeFromSuperview();
-        if (share_->sheet) share_->sheet->removeFromSuperview();
-    }
-}
+UserViewController::~UserViewController() = default;
 
 std::shared_ptr<UserViewController> UserViewController::self() {
     return std::static_pointer_cast<UserViewController>(shared_from_this());
@@ -103,8 +68,8 @@ const std::vector<std::string>& UserViewController::titles() const {
     return isFriendApplicationView_ ? kFriendTitles : kNormalTitles;
 }
 
-shareWechatMenuView* UserViewController::wechatmenu() const { return share_ ? share_->sheet.get() : nullptr; }
-View* UserViewController::menuCover() const { return share_ ? share_->cover.get() : nullptr; }
+shareWechatMenuView* UserViewController::wechatmenu() const { return share_.sheet(); }
+View* UserViewController::menuCover() const { return share_.cover(); }
 
 void UserViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
@@ -587,77 +552,14 @@ void UserViewController::loadHeaderImagesAndNickName(const std::vector<std::stri
 
 // --- Sharing
 
-void UserViewController::showMenu() {
-    if (share_) {
-        if (share_->cover) share_->cover->removeFromSuperview();
-        if (share_->sheet) share_->sheet->removeFromSuperview();
-        share_.reset();
-    }
-    share_ = presentShareSheet(std::weak_ptr<shareWechatMenuViewDelegate>(self()));
-    // A tap on the cover closes the sheet (presentShareSheet); the page drops it at the next opening.
-}
+void UserViewController::showMenu() { share_.open(std::weak_ptr<shareWechatMenuViewDelegate>(self())); }
 
-void UserViewController::dismissMenuCover() {
-    if (!share_) return;
-    const auto closing = share_;
-    const std::weak_ptr<UserViewController> weakSelf = self();
-    closeShareSheet(closing, [weakSelf, closing] {
-        if (auto strong = weakSelf.lock(); strong && strong->share_ == closing) strong->share_.reset();
-    });
-}
+void UserViewController::dismissMenuCover() { share_.close(); }
 
 void UserViewController::shareWechatMenuViewDidClickButtonType(shareWechatMenuView&, int buttonType) {
-    switch (buttonType) {
-    case kShareTencentWeibo: return;
-    case kShareWechatSession:
-    case kShareWechatTimeline: dismissMenuCover(); sendWechat(buttonType); return;
-    case kShareQQ:
-    case kShareQZone: dismissMenuCover(); sendQQAndQZone(buttonType); return;
-    case kShareSinaWeibo: dismissMenuCover(); sendXweibo(); return;
-    case kShareCopyURL: dismissMenuCover(); copyUrl(); return;
-    default: dismissMenuCover(); return;
-    }
+    share_.clicked(buttonType, *view());
 }
 
-void UserViewController::sendWechat(int buttonType) {
-    const bool moments = buttonType == kShareWechatTimeline;
-    fetchLogo(AliImageFile::getSmallThumbnail(UserPageShare::shareLogoURL()), [moments](std::string thumbnail) {
-        kits::wechat::WebPageMessage message{
-            .title = std::string(UserPageShare::kTitle) + (moments ? "\n" : ""),
-            .description = UserPageShare::kDescription,
-            .thumbData = std::move(thumbnail),
-            .webpageUrl = UserPageShare::serviceHomePageURL(),
-        };
-        kits::WeChatKit::sendReq(kits::wechat::SendMessageRequest{
-            .message = std::move(message), .scene = moments ? kits::wechat::Scene::Timeline : kits::wechat::Scene::Session});
-    });
-}
-
-void UserViewController::sendQQAndQZone(int buttonType) {
-    const kits::qq::NewsObject news{
-        .url = UserPageShare::serviceHomePageURL(),
-        .title = UserPageShare::kTitle,
-        .description = UserPageShare::kDescription,
-        .previewImageURL = AliImageFile::getSmallThumbnail(UserPageShare::shareLogoURL()),
-    };
-    if (buttonType == kShareQQ) kits::QQKit::sendNews(news);
-    else kits::QQKit::sendNewsToQZone(news);
-}
-
-void UserViewController::sendXweibo() {
-    fetchLogo(UserPageShare::shareLogoURL(), [](std::string logo) {
-        kits::weibo::Message message{.text = std::string(UserPageShare::kDescription) + " " + UserPageShare::serviceHomePageURL(),
-                                     .imageObject = std::nullopt};
-        if (!logo.empty()) message.imageObject = kits::weibo::ImageObject{.imageData = std::move(logo)};
-        kits::WeiboKit::sendRequest(kits::weibo::SendMessageRequest{
-            .message = std::move(message),
-            .userInfo = Json{{"scope", "all"}, {"redirectURI", UserPageShare::weiboRedirectURI()}}});
-    });
-}
-
-void UserViewController::copyUrl() {
-    platform::Pasteboard::general().setString(UserPageShare::serviceHomePageURL());
-    platform::Toast::show(*view(), "已复制", 3.0, platform::ToastPosition::Bottom);
-}
+void UserViewController::copyUrl() { sendServiceShare(kShareCopyURL, *view()); }
 
 }  // namespace muyou

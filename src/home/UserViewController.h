@@ -27,6 +27,7 @@
 #include "app/shareWechatMenuView.h"
 #include "home/HomeMenueView.h"
 #include "home/HomeUserInfoModel.h"
+#include "home/ServiceShare.h"
 #include "platform/core/Json.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/overlays/AlertView.h"
@@ -44,16 +45,6 @@ namespace muyou {
 
 class HomeUserHeadView;
 struct StatusManager;
-
-// The share texts and addresses.
-struct UserPageShare {
-    static constexpr const char* kTitle = "沐柚,时间交易平台!快来出租!";
-    static constexpr const char* kDescription = "沐柚,出租你的时间,时间就是金钱!约饭逛街电影K歌聊天伴游想租就租...";
-    // The settings "ServiceHomePageURL" (ends in "/"), "ShareLogoURL" and "WeiboRedirectURI".
-    static std::string serviceHomePageURL();
-    static std::string shareLogoURL();
-    static std::string weiboRedirectURI();
-};
 
 // The tags of the profile prompt: the action it continues.
 enum UserPageAction : int { kActionBooking = 100, kActionFriendRequest = 200, kActionReport = 300 };
@@ -169,9 +160,6 @@ private:
     // The person shown: the offer's owner on the normal page, the record's id in the other mode.
     std::string shownPersonId() const;
     bool isOwnPage() const;
-    void sendWechat(int buttonType);
-    void sendQQAndQZone(int buttonType);
-    void sendXweibo();
     std::shared_ptr<UserViewController> self();
 
     std::string userId_;
@@ -189,7 +177,7 @@ private:
     std::shared_ptr<HomeUserHeadView> headView_;
     std::shared_ptr<HomeMenueView> menuView_;
     std::vector<std::shared_ptr<platform::Button>> bottomButtons_;
-    std::shared_ptr<ShareSheetPresentation> share_;
+    ServiceShareSheet share_;
     std::shared_ptr<platform::AlertView> profilePrompt_;
     std::shared_ptr<platform::kits::QQAuth> tencentOAuth_;
     std::vector<ChatPeer> conversationModels_;

@@ -54,6 +54,7 @@ PersonalCenterHeaderView::PersonalCenterHeaderView(const Rect& frame) : View(fra
 
     personalBtn = View::make<platform::Button>(Rect(width - 72, 25, 57, 34));
     personalBtn->setBackgroundImage(platform::Image::named("个人资料-2"));
+    personalBtn->setAccessibilityLabel("资料");  // the picture carries the word
     childView->addSubview(personalBtn);
 
     const auto font = platform::Font::system(16);

@@ -40,15 +40,8 @@ std::string rentPriceText(std::int64_t fen);
 // "10:00-22:00" for 600 and 1320; "01:05" for a start of 65.
 std::string rentWindowText(std::int64_t startMinutes, std::int64_t endMinutes);
 
-// How old an offer made at `createTimeMs` (Unix milliseconds, cut to whole seconds) looks at
-// `now`, by calendar dates in `calendar`'s zone:
-//   another year than now's                     "yyyy年MM月dd日 HH:mm" (so 31 December seen on
-//                                               1 January is a full date, not "昨天")
-//   the day before today                        "昨天 HH:mm"
-//   today, under a minute (or later than now)   "刚刚"
-//   today, under an hour                        "5分钟前"
-//   today, an hour or more                      "3小时前"
-//   any other day of this year                  "MM月dd日 HH:mm"
+// How old an offer made at `createTimeMs` (Unix milliseconds) looks at `now`: the relative post
+// time of ui/texts/PostTimeText.h.
 std::string rentRecordAgeText(double createTimeMs, platform::WallTime now,
                               const platform::Calendar& calendar = platform::Calendar::current());
 

@@ -25,12 +25,14 @@ constexpr const char* kImJson = "application/json; charset=utf-8";
 // The codes of the kit's errors that this service answers with.
 enum ImCode {
     kNotLoggedIn = 5,
+    kInvalidUsername = 2,
     kUserNotFound = 3,
     kAuthenticationFailed = 4,
     kInvalidMessage = 8,
     kSenderRefused = 9,
     kFileNotFound = 10,
     kTooLarge = 11,
+    kBlocked = 12,
     kContentRefused = 1014,
 };
 
@@ -91,10 +93,20 @@ public:
         auto it = files_.find(path);
         return it == files_.end() ? std::nullopt : std::optional(it->second);
     }
+    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
+        auto it = blocks_.find({owner, other});
+        return it == blocks_.end() ? platform::kits::IMBlockWay::None : it->second;
+    }
+    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
+        if (way == platform::kits::IMBlockWay::None) blocks_.erase({owner, other});
+        else blocks_[{owner, other}] = way;
+        return true;
+    }
 
 private:
     std::map<std::string, std::vector<std::string>> waiting_;  // account -> messages, oldest first
     std::map<std::string, std::string> files_;                 // remote path -> bytes
+    std::map<std::pair<std::string, std::string>, platform::kits::IMBlockWay> blocks_;   // (owner, other) -> how
 };
 
 }  // namespace
@@ -210,6 +222,11 @@ struct StandinIM::Impl {
         if (imText(*message, "id").empty() || !message->contains("bodies"))
             return refuse(response, 400, kInvalidMessage, "a message needs an id and bodies");
         if (to.empty() || !options.passwordOf(to)) return refuse(response, 404, kUserNotFound, "no such receiver");
+        {
+            std::lock_guard lock(mutex);
+            if (platform::kits::imBlockRefuses(store->blockWay(to, account), store->blockWay(account, to)))
+                return refuse(response, 403, kBlocked, "one of the two blocks the other");
+        }
         const auto text = searchable(*message);
         for (const auto& word : options.refusedWords) {
             if (text.find(word) != std::string::npos)
@@ -238,6 +255,41 @@ struct StandinIM::Impl {
             // Who read it is the session's account, whatever the request says.
             push(*reader, json{{"kind", "receipt"}, {"chatId", imText(body, "chatId")}, {"from", session->account}});
         }
+        reply(response, json::object());
+    }
+
+    // The session's account blocks "imId" ("bothWays" true: messages to it are refused as well).
+    void block(const json& body, httplib::Response& response) {
+        std::string owner;
+        {
+            std::lock_guard lock(mutex);
+            auto session = sessionOf(imText(body, "session"));
+            if (!session) return refuse(response, 401, kNotLoggedIn, "not logged in");
+            owner = session->account;
+        }
+        const auto other = imText(body, "imId");
+        auto wanted = body.find("bothWays");
+        const bool bothWays = wanted != body.end() && wanted->is_boolean() && wanted->get<bool>();
+        const bool known = !other.empty() && options.passwordOf(other).has_value();
+        std::lock_guard lock(mutex);
+        if (auto refusal = platform::kits::imBlockRefusal(owner, other, store->blockWay(owner, other), bothWays)) {
+            const int status = refusal->code == platform::kits::IMErrorCode::AlreadyBlocked ? 409 : 400;
+            return refuse(response, status, refusal->errorCode(), refusal->description);
+        }
+        if (!known) return refuse(response, 404, kUserNotFound, "no such IM account");
+        const auto way = bothWays ? platform::kits::IMBlockWay::BothWays : platform::kits::IMBlockWay::Incoming;
+        if (!store->keepBlock(owner, other, way)) return refuse(response, 503, kInvalidMessage, "the block cannot be kept");
+        reply(response, json::object());
+    }
+
+    void unblock(const json& body, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        auto session = sessionOf(imText(body, "session"));
+        if (!session) return refuse(response, 401, kNotLoggedIn, "not logged in");
+        const auto other = imText(body, "imId");
+        if (other.empty()) return refuse(response, 400, kInvalidUsername, "no IM id");
+        if (!store->keepBlock(session->account, other, platform::kits::IMBlockWay::None))
+            return refuse(response, 503, kInvalidMessage, "the block cannot be lifted");
         reply(response, json::object());
     }
 
@@ -302,6 +354,7 @@ void StandinIM::answer(const std::string& name, const httplib::Request& request,
     static const std::map<std::string, Handler> handlers = {
         {"login", &Impl::login},     {"logoff", &Impl::logoff}, {"token", &Impl::token},   {"send", &Impl::send},
         {"receipt", &Impl::receipt}, {"file", &Impl::file},     {"events", &Impl::events},
+        {"block", &Impl::block},     {"unblock", &Impl::unblock},
     };
     auto handler = handlers.find(name);
     if (handler == handlers.end()) return refuse(response, 404, kInvalidMessage, "no such IM request");

@@ -8,8 +8,10 @@
 // separated by ","; refused with code 1014). A message is delivered (the sender hears state 2)
 // once it is stored for the receiver: in the receiver's session's events when one is open, else
 // kept for the receiver's next login (refused when it cannot be kept). Files uploaded are kept
-// and fetched by their remote path with a session. What is kept for later (waiting messages and
-// files) goes to the options' store, which outlives a restart; without one, to memory. Nothing of a message's content, a password or a session token is
+// and fetched by their remote path with a session. A session's account may block another account
+// and lift the block (platform/kits/IMBlockRules.h): a message that a block refuses is answered
+// with code 12 and never delivered. What is kept for later (waiting messages, files and blocks)
+// goes to the options' store, which outlives a restart; without one, to memory. Nothing of a message's content, a password or a session token is
 // logged.
 //
 // Include only in the service's own sources: it brings in httplib.h.
@@ -22,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/kits/IMBlockRules.h"
 
 namespace muyou::standin {
 
@@ -38,6 +42,9 @@ public:
     virtual std::size_t waitingCount(const std::string& account) = 0;
     virtual bool keepFile(const std::string& path, const std::string& bytes) = 0;
     virtual std::optional<std::string> file(const std::string& path) = 0;
+    // How `owner` blocks `other`, and a change of it (None lifts it).
+    virtual platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) = 0;
+    virtual bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) = 0;
 };
 
 struct StandinIMOptions {

@@ -1,11 +1,44 @@
-// The IM service's messages that wait for an account's next login, and the files uploaded to
-// it, in the state's file: a restart of the service loses neither.
+// The IM service's messages that wait for an account's next login, the files uploaded to it and
+// its block list, in the state's file: a restart of the service loses none of them.
 
 #include "standin/StandinState.h"
 
 #include "platform/core/Log.h"
 
 namespace muyou::standin {
+
+namespace {
+
+constexpr const char* kImBlockTable = R"(
+CREATE TABLE IF NOT EXISTS im_blocks(
+    owner TEXT NOT NULL,             -- the IM id that blocks
+    other TEXT NOT NULL,             -- the IM id blocked
+    way INTEGER NOT NULL,            -- 1 its messages are refused, 2 both ways
+    PRIMARY KEY(owner, other));
+)";
+
+}  // namespace
+
+void StandinState::createImBlockTable() { db_->executeScript(kImBlockTable); }
+
+int StandinState::imBlockWay(const std::string& owner, const std::string& other) const {
+    try {
+        const auto found = rows("SELECT way FROM im_blocks WHERE owner = ? AND other = ?", {owner, other});
+        return found.empty() ? 0 : int(found[0].integer("way").value_or(0));
+    } catch (const std::exception& e) {
+        platform::logError("standin: the IM block list cannot be read: {}", e.what());
+        return 0;
+    }
+}
+
+bool StandinState::keepImBlock(const std::string& owner, const std::string& other, int way) {
+    return transaction([&] {
+               if (way == 0) execute("DELETE FROM im_blocks WHERE owner = ? AND other = ?", {owner, other});
+               else execute("INSERT OR REPLACE INTO im_blocks(owner, other, way) VALUES(?, ?, ?)",
+                            {owner, other, std::int64_t(way)});
+               return Outcome::Ok;
+           }) == Outcome::Ok;
+}
 
 bool StandinState::keepImMessage(const std::string& account, const std::string& message) {
     return transaction([&] {

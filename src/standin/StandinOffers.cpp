@@ -142,4 +142,16 @@ std::optional<std::int64_t> StandinState::sessionAccount(const std::string& toke
     return account->id();
 }
 
+// Ends a friendship both ways: a friend deleted is no longer anyone's friend of the two.
+bool StandinState::removeFriendship(std::int64_t userId, std::int64_t friendId) {
+    bool removed = false;
+    transaction([&] {
+        execute("DELETE FROM friendships WHERE (account = ? AND friend = ?) OR (account = ? AND friend = ?)",
+                {userId, friendId, friendId, userId});
+        removed = db_->changes() > 0;
+        return Outcome::Ok;
+    });
+    return removed;
+}
+
 }  // namespace muyou::standin

@@ -33,6 +33,16 @@ CREATE TABLE IF NOT EXISTS orders(
     canceled INTEGER NOT NULL DEFAULT 0,  -- 0 standing, 2 by the booker, 1 by the booked user
     hidden_by_booker INTEGER NOT NULL DEFAULT 0,
     hidden_by_booked INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS meeting_requests(
+    id INTEGER PRIMARY KEY,
+    asker INTEGER NOT NULL,            -- the account that asks for the meeting
+    invited INTEGER NOT NULL,          -- the account asked ("yid")
+    day TEXT NOT NULL,                 -- "reservationdate" as the form wrote it (yy年MM月dd日)
+    time TEXT NOT NULL,                -- "reservationtime", HH:mm
+    place TEXT NOT NULL,
+    phone TEXT NOT NULL,
+    willing TEXT NOT NULL,
+    ask TEXT NOT NULL);
 )";
 
 constexpr const char* kOrderColumns =
@@ -167,6 +177,28 @@ json StandinState::orderAsSeen(const platform::DatabaseRow& order, bool booker, 
         {"reservationtime", order.text("time").value_or("")},
         {"ask", order.text("ask").value_or("")},
     };
+}
+
+Outcome StandinState::requestMeeting(const std::string& token, const OrderFields& fields, platform::WallTime now) {
+    return transaction([&] {
+        const auto account = findBySession(token, now);
+        if (!account) return Outcome::BadToken;
+        const auto invited = wholeNumber(orderField(fields, "yid"));
+        if (!invited || *invited == account->id() || !findById(*invited)) return Outcome::BadOrder;
+        for (const char* name : {"reservationdate", "reservationtime", "reservation", "iphone", "ask"}) {
+            if (orderField(fields, name).empty()) return Outcome::MissingField;
+        }
+        execute("INSERT INTO meeting_requests(asker, invited, day, time, place, phone, willing, ask) "
+                "VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+                {account->id(), *invited, orderField(fields, "reservationdate"), orderField(fields, "reservationtime"),
+                 orderField(fields, "reservation"), orderField(fields, "iphone"), orderField(fields, "willing"),
+                 orderField(fields, "ask")});
+        return Outcome::Ok;
+    });
+}
+
+std::int64_t StandinState::meetingRequestCount(std::int64_t invited) const {
+    return rows("SELECT count(*) AS n FROM meeting_requests WHERE invited = ?", {invited}).at(0).integer("n").value_or(0);
 }
 
 Outcome StandinState::insertOrder(const std::string& token, const OrderFields& fields, const TagNames& tagNames,

@@ -1,6 +1,11 @@
 #include "standin/StandinPeople.h"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
+#include <set>
+
+#include "standin/StandinDiary.h"
 
 namespace muyou::standin {
 
@@ -62,18 +67,71 @@ PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token
                          {"rentinfo", offerForPage(std::move(offer))}}};
 }
 
+// The entry of a person as a list of people shows it.
+json personEntry(const StandinState& state, std::int64_t id, const PhotoUrl& photoUrl) {
+    const auto record = publicRecord(state, id, photoUrl);
+    json entry = {{"_id", id}};
+    for (const char* key : {"nickname", "headPhotoUrl", "personChatId"}) {
+        if (record.contains(key)) entry[key] = record[key];
+    }
+    return entry;
+}
+
+PeopleAnswer peersByImId(const StandinState& state, const std::string& token, const std::string& imIds,
+                         platform::WallTime now, const PhotoUrl& photoUrl) {
+    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken, .data = nullptr};
+    std::map<std::string, std::int64_t> byImId;
+    for (const auto& account : state.accounts(now)) {
+        if (!account.personChatId.empty()) byImId.emplace(account.personChatId, account.id);
+    }
+    json list = json::array();
+    std::set<std::string> seen;
+    std::size_t start = 0;
+    while (start <= imIds.size()) {
+        const auto end = std::min(imIds.find(',', start), imIds.size());
+        const auto imId = imIds.substr(start, end - start);
+        start = end + 1;
+        const auto found = byImId.find(imId);
+        if (found == byImId.end() || !seen.insert(imId).second) continue;
+        list.push_back(personEntry(state, found->second, photoUrl));
+    }
+    return {.data = std::move(list)};
+}
+
 PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
                         const PhotoUrl& photoUrl) {
     const auto self = state.sessionAccount(token, now);
     if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
     json list = json::array();
-    for (const auto id : state.friendsOf(*self)) {
-        const auto record = publicRecord(state, id, photoUrl);
-        json entry = {{"_id", id}};
-        for (const char* key : {"nickname", "headPhotoUrl", "personChatId"}) {
-            if (record.contains(key)) entry[key] = record[key];
+    for (const auto id : state.friendsOf(*self)) list.push_back(personEntry(state, id, photoUrl));
+    return {.data = std::move(list)};
+}
+
+PeopleAnswer delFriend(StandinState& state, const std::string& token, const std::string& friendId,
+                       platform::WallTime now) {
+    const auto self = state.sessionAccount(token, now);
+    if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
+    const auto id = personIdOf(friendId);
+    if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
+    state.removeFriendship(*self, *id);
+    return {.data = nullptr};
+}
+
+PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std::string, std::string>& fields,
+                             platform::WallTime now, const PhotoUrl& photoUrl) {
+    const auto token = fields.find("token");
+    const auto self = state.sessionAccount(token == fields.end() ? std::string() : token->second, now);
+    if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
+    const auto page = diaryPageOf(fields);
+    json list = json::array();
+    for (auto post : state.postsOf(state.friendsOf(*self), *self, page.from, page.pageSize)) {
+        const auto author = post.value("personalid", std::int64_t{0});
+        const auto record = publicRecord(state, author, photoUrl);
+        post["photoid"] = post["_id"];
+        for (const char* key : {"nickname", "headPhotoUrl", "personChatId", "gender", "age", "area"}) {
+            if (record.contains(key)) post[key] = record[key];
         }
-        list.push_back(std::move(entry));
+        list.push_back(std::move(post));
     }
     return {.data = std::move(list)};
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in's answers about people, apart from HTTP: one person's page
-// ("letoneself/getRentoutUserInfo"), the signed-in user's friends ("friendlist/friendList") and
-// one person's record ("user/queryUserInfoByUser"). Each needs an unexpired session (else
-// BadToken, "token错误").
+// ("letoneself/getRentoutUserInfo"), the signed-in user's friends ("friendlist/friendList"), the
+// end of a friendship ("friendlist/delFriendSInOut"), one person's record
+// ("user/queryUserInfoByUser") and the people behind IM ids ("friendlist/friendXX"). Each needs
+// an unexpired session (else BadToken, "token错误").
 //
 // A person's record is the public record without the IM password and the social open ids, with
 // "friendCount" the number of the person's friends; photo names become URLs. A person without
@@ -10,6 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +36,22 @@ PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token
 // [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the session's friends, by id.
 PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,
                         const PhotoUrl& photoUrl);
+// Ends the session's friendship with `friendId` (both ways); no data. A friend of nobody
+// deleted again is no change and no error.
+PeopleAnswer delFriend(StandinState& state, const std::string& token, const std::string& friendId,
+                       platform::WallTime now);
+// [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the accounts whose IM ids `imIds`
+// lists (joined by ","), in the order listed, each once; ids of nobody (and the "1" sent for no
+// id) give no entry.
+PeopleAnswer peersByImId(const StandinState& state, const std::string& token, const std::string& imIds,
+                         platform::WallTime now, const PhotoUrl& photoUrl);
+// The diary posts of the session's friends, newest first, paged by "from" and "pageSize" as the
+// diary list is: each post's record ("photoid" and "_id" its id, "dyname", "images",
+// "createTime", "readCount" likes, "praiseCount" views, "isPraise" for the session's account)
+// with its author's public "nickname", "headPhotoUrl", "personChatId", "gender", "age" and
+// "area" where the author has them.
+PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std::string, std::string>& fields,
+                             platform::WallTime now, const PhotoUrl& photoUrl);
 // {"user": record, "photos": [URL]} of `personId`.
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl);

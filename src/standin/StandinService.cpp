@@ -22,12 +22,14 @@
 #include "standin/StandinIM.h"
 #include "standin/StandinPeople.h"
 #include "standin/StandinUserPictures.h"
+#include "standin/StandinDiary.h"
 #include "standin/StandinRecords.h"
 #include "standin/StandinRentout.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
 #include "standin/StandinThumbnails.h"
+#include "standin/StandinAlipay.h"
 #include "standin/StandinWeChatPay.h"
 
 namespace muyou::standin {
@@ -197,6 +199,14 @@ public:
         std::lock_guard lock(mutex_);
         return state_->imFile(path);
     }
+    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
+        std::lock_guard lock(mutex_);
+        return static_cast<platform::kits::IMBlockWay>(state_->imBlockWay(owner, other));
+    }
+    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
+        std::lock_guard lock(mutex_);
+        return state_->keepImBlock(owner, other, static_cast<int>(way));
+    }
 
 private:
     std::mutex& mutex_;
@@ -270,6 +280,7 @@ struct StandinService::Impl {
     const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
     StandinIM im;   // the IM service under "/im/" (standin/StandinIM.h)
+    std::atomic<std::int64_t> activityCount{0};   // "friendlist/findfriendListcount"
     StandinServer server;
     std::thread thread;
     int port = 0;
@@ -316,6 +327,7 @@ struct StandinService::Impl {
             {.path = "getTradeNo.do", .required = {"token", "iosOrAd"}, .handler = &Impl::tradeNumber},
             {.path = "UserWechartGetMoney.do", .required = {"token", "amount", "payPwd"}, .handler = &Impl::withdraw},
             {.path = "order/insertOrder", .required = {"token", "lenId", "jid"}, .handler = &Impl::insertOrder},
+            {.path = "queryPlaceInsert.do", .required = {"token", "yid"}, .handler = &Impl::requestMeeting},
             {.path = "order/queryYueOrder", .required = {"token"}, .handler = &Impl::bookedOrders, .query = true},
             {.path = "order/queryZuOrder", .required = {"token"}, .handler = &Impl::ordersForMe, .query = true},
             {.path = "order/queryYueOrderDetail", .required = {"token", "orderid"}, .handler = &Impl::bookedOrder},
@@ -329,7 +341,15 @@ struct StandinService::Impl {
             // People's pages (standin/StandinPeople.h).
             {.path = "letoneself/getRentoutUserInfo", .required = {"token", "rentoutid"}, .handler = &Impl::rentoutUserInfo},
             {.path = "friendlist/friendList", .required = {"token"}, .handler = &Impl::friendList},
+            {.path = "friendlist/friendXX", .required = {"token"}, .handler = &Impl::peersByImId},
+            {.path = "friendlist/findfriendListcount", .required = {"token"}, .handler = &Impl::friendActivityCount},
             {.path = "user/queryUserInfoByUser", .required = {"token", "personId"}, .handler = &Impl::queryUserInfoByUser},
+            {.path = "friendlist/delFriendSInOut", .required = {"token", "friendId"}, .handler = &Impl::delFriend},
+            // Friend requests: sent, listed to the person asked, answered.
+            {.path = "addfriendlist/addfriendlistsave", .required = {"token", "friendid"}, .handler = &Impl::saveFriendRequest},
+            {.path = "addfriendlist/findfriendList", .required = {"token"}, .handler = &Impl::friendRequests},
+            {.path = "addfriendlist/addfriendlistupdate", .required = {"token", "personChatId", "id", "friendid", "status"},
+             .handler = &Impl::answerFriendRequest},
             // The rent-out form (standin/StandinRentout.h).
             {.path = "letoneself/letsave", .required = {"token"}, .handler = &Impl::letSave},
             {.path = "letoneself/updateLetphoto", .required = {"token", "photos"}, .handler = &Impl::updateLetphoto, .files = true},
@@ -339,6 +359,14 @@ struct StandinService::Impl {
             // The user's own offers (standin/StandinRecords.h).
             {.path = "letoneself/findletlist", .required = {"token"}, .handler = &Impl::findLetList},
             {.path = "letoneself/letdel", .required = {"token", "id"}, .handler = &Impl::deleteLet},
+            // Mood diaries (standin/StandinDiary.h).
+            {.path = "photo/findPhotoList", .required = {"token"}, .handler = &Impl::findPhotoList},
+            {.path = "photo/readCount", .required = {"token", "id"}, .handler = &Impl::likeDiaryPost},
+            {.path = "photo/readCountdel", .required = {"token", "id"}, .handler = &Impl::unlikeDiaryPost},
+            {.path = "photo/photodel", .required = {"token", "id"}, .handler = &Impl::deleteDiaryPost},
+            {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
+            {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
+            {.path = "friendlist/findfriendList", .required = {"token"}, .handler = &Impl::findFriendPosts},
         };
     }
 
@@ -586,12 +614,19 @@ struct StandinService::Impl {
         const auto outcome = state->insertOrder(field(fields, "token"), fields, tagNames, options.clock());
         return outcome == Outcome::Ok ? accepted("预约成功") : refused(outcome);
     }
+    Answer requestMeeting(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->requestMeeting(field(fields, "token"), fields, options.clock());
+        return outcome == Outcome::Ok ? accepted("预约请求已发送") : refused(outcome);
+    }
+    // A paging field ("from", "pageSize") of up to nine digits; none when absent or not one.
+    std::optional<std::int64_t> pagingNumber(const Fields& fields, const char* name) const {
+        const auto text = field(fields, name);
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        return std::stoll(text);
+    }
     Answer orderList(const Fields& fields, bool booker) {
-        const auto number = [&](const char* name) -> std::optional<std::int64_t> {
-            const auto text = field(fields, name);
-            if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-            return std::stoll(text);
-        };
+        const auto number = [&](const char* name) { return pagingNumber(fields, name); };
         json list;
         std::lock_guard lock(mutex);
         const auto outcome =
@@ -655,9 +690,51 @@ struct StandinService::Impl {
         return peopleAnswer(standin::rentoutUserInfo(*state, field(fields, "token"), field(fields, "rentoutid"),
                                                      options.clock(), photoUrl()));
     }
+    Answer saveFriendRequest(const Fields& fields) {
+        const auto message = fields.find("friendname");
+        std::lock_guard lock(mutex);
+        const auto outcome = state->saveFriendRequest(
+            field(fields, "token"), field(fields, "friendid"),
+            message == fields.end() ? std::nullopt : std::optional<std::string>(message->second), options.clock());
+        return outcome == Outcome::Ok ? accepted("申请发送成功") : refused(outcome);
+    }
+    Answer friendRequests(const Fields& fields) {
+        json list;
+        std::lock_guard lock(mutex);
+        const auto outcome = state->friendRequestsOf(field(fields, "token"), pagingNumber(fields, "from").value_or(0),
+                                                     pagingNumber(fields, "pageSize"), options.clock(), &list);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        for (auto& entry : list) entry = withPhotoUrls(std::move(entry));
+        return accepted({}, std::move(list));
+    }
+    Answer answerFriendRequest(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome =
+            state->answerFriendRequest(field(fields, "token"), field(fields, "personChatId"), field(fields, "id"),
+                                       field(fields, "friendid"), field(fields, "status"), options.clock());
+        return outcome == Outcome::Ok ? accepted("操作成功") : refused(outcome);
+    }
     Answer friendList(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::friendList(*state, field(fields, "token"), options.clock(), photoUrl()));
+    }
+    Answer delFriend(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::delFriend(*state, field(fields, "token"), field(fields, "friendId"), options.clock()));
+    }
+    Answer peersByImId(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::peersByImId(*state, field(fields, "token"), field(fields, "personChatId"),
+                                                 options.clock(), photoUrl()));
+    }
+    Answer friendActivityCount(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        if (!state->sessionAccount(field(fields, "token"), options.clock())) return refused(Outcome::BadToken);
+        return accepted({}, json{{"count", activityCount.load()}});
+    }
+    Answer findFriendPosts(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::findFriendPosts(*state, fields, options.clock(), photoUrl()));
     }
     Answer queryUserInfoByUser(const Fields& fields) {
         std::lock_guard lock(mutex);
@@ -673,6 +750,32 @@ struct StandinService::Impl {
     Answer deleteLet(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::deleteLet(*state, field(fields, "token"), field(fields, "id"), options.clock()));
+    }
+
+    // --- Mood diaries (standin/StandinDiary.h) ---
+    Answer findPhotoList(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::findPhotoList(*state, fields, options.clock()));
+    }
+    Answer likeDiaryPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::likeDiaryPost(*state, fields, true, options.clock()));
+    }
+    Answer unlikeDiaryPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::likeDiaryPost(*state, fields, false, options.clock()));
+    }
+    Answer deleteDiaryPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::deleteDiaryPost(*state, fields, options.clock()));
+    }
+    Answer uploadDiaryPhotos(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::uploadDiaryPhotos(*state, offerPictures, fields, options.clock(), photoUrl()));
+    }
+    Answer saveDiaryPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::saveDiaryPost(*state, fields, options.clock()));
     }
 
     // --- The rent-out form (standin/StandinRentout.h) ---
@@ -823,6 +926,15 @@ struct StandinService::Impl {
                 StandinWeChatPay(*state, mutex).notify(request, response);
                 return;
             }
+            if (request.path.starts_with(StandinAlipay::kPath)) {
+                StandinAlipay(*state, mutex)
+                    .answer(request.path.substr(std::string_view(StandinAlipay::kPath).size()), request, response);
+                return;
+            }
+            if (request.path == base + StandinAlipay::kNotifyPath) {
+                StandinAlipay(*state, mutex).notify(request, response);
+                return;
+            }
             if (const auto [prefix, openPlatform] = openPlatformOf(request.path); openPlatform != nullptr) {
                 answerOpenPlatform(prefix, *openPlatform, request, response);
                 return;
@@ -951,6 +1063,8 @@ std::string StandinService::imBaseURL() const {
     return fmt::format("http://127.0.0.1:{}{}", impl_->port, StandinIM::kPath);
 }
 
+void StandinService::setFriendActivityCount(std::int64_t count) { impl_->activityCount = count; }
+
 std::size_t StandinService::imOfflineCount(const std::string& imId) const { return impl_->im.offlineCount(imId); }
 
 bool StandinService::imLoggedIn(const std::string& imId) const { return impl_->im.isLoggedIn(imId); }
@@ -993,6 +1107,11 @@ std::vector<ReceivedComplaint> StandinService::complaints() const {
 }
 
 std::filesystem::path StandinService::stateFile() const { return impl_->state->file(); }
+
+std::int64_t StandinService::meetingRequestCount(std::int64_t invited) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->meetingRequestCount(invited);
+}
 
 void StandinService::refusePath(const std::string& path, std::optional<std::string> message) {
     std::lock_guard lock(impl_->mutex);

@@ -105,6 +105,7 @@ struct AccountView {
     std::string personChatId;
     std::string chatpwd;
     bool signedIn = false;  // holds a session token
+    std::int64_t balance = 0;  // fen
 };
 
 // A feedback the service received ("feedback/findfeedbacksave"), and a report on a user
@@ -157,6 +158,9 @@ public:
     std::size_t imOfflineCount(const std::string& imId) const;
     // Whether an IM client is logged in to the IM id now.
     bool imLoggedIn(const std::string& imId) const;
+    // The count of friends' activity that "friendlist/findfriendListcount" answers as "count" to
+    // any session (0 at first); a test moves it to make the conversation list's dot show.
+    void setFriendActivityCount(std::int64_t count);
     // The bytes read from clients so far, headers and bodies.
     std::uint64_t bytesReceived() const;
 
@@ -171,6 +175,9 @@ public:
     // user as if published at `createTimeMs` (its id; 0 when it could not be stored).
     std::vector<nlohmann::json> offersOf(std::int64_t userId) const;
     std::int64_t saveOffer(std::int64_t userId, const nlohmann::json& fields, std::int64_t createTimeMs);
+
+    // The meeting requests kept for the account ("queryPlaceInsert.do").
+    std::int64_t meetingRequestCount(std::int64_t invited) const;
 
     // The SQLite file that holds the state.
     std::filesystem::path stateFile() const;

@@ -156,6 +156,12 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::NoPayPassword, .code = 35, .text = "请先设置支付密码"},
     {.outcome = Outcome::BadAmount, .code = 36, .text = "金额不正确"},
     {.outcome = Outcome::BalanceTooLow, .code = 37, .text = "余额不足"},
+    {.outcome = Outcome::UnknownPost, .code = 40, .text = "日记不存在"},
+    {.outcome = Outcome::FriendRequestOfSelf, .code = 41, .text = "不能加自己为好友"},
+    {.outcome = Outcome::FriendRequestUnknown, .code = 42, .text = "好友申请不存在"},
+    {.outcome = Outcome::FriendRequestAnswered, .code = 43, .text = "该申请已处理"},
+    {.outcome = Outcome::BadFriendAnswer, .code = 44, .text = "处理结果不正确"},
+    {.outcome = Outcome::NotOwnImId, .code = 45, .text = "聊天账号与登录账号不符"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -318,7 +324,10 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     }
 
     state->createOrderTable();
+    state->createImBlockTable();
     state->createWalletTables();
+    state->createDiaryTables();
+    state->createFriendRequestTable();
 
     std::vector<json> records;
     try {
@@ -621,7 +630,8 @@ AccountView StandinState::view(const Account& account, bool signedIn) {
                        .nickname = text("nickname"),
                        .personChatId = text("personChatId"),
                        .chatpwd = text("chatpwd"),
-                       .signedIn = signedIn};
+                       .signedIn = signedIn,
+                       .balance = balanceOf(account.record)};
 }
 
 std::map<std::string, IssuedCode> StandinState::issuedCodes() const {

@@ -80,7 +80,16 @@ enum class Outcome {
     NoPayPassword,     // a withdrawal before a pay password is set
     BadAmount,         // an amount that is not a whole number of fen above 0
     BalanceTooLow,     // more than the balance
+    UnknownPost,       // no diary post with the id given (to delete: none of the session's own)
+    FriendRequestOfSelf,      // a friend request to oneself
+    FriendRequestUnknown,     // no request of that id (and applicant) made to the session's account
+    FriendRequestAnswered,    // the request was agreed to or refused already
+    BadFriendAnswer,          // an answer other than "1" (agree) or "2" (refuse)
+    NotOwnImId,               // an IM id sent as the caller's own that is not the session's
 };
+
+// An account record's balance in fen; 0 when it has none or holds no whole number.
+std::int64_t balanceOf(const nlohmann::json& record);
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
 int errorCode(Outcome outcome);
@@ -186,6 +195,10 @@ public:
     // its date and time have passed at `now`. The fields are the request's, by their names.
     using OrderFields = std::multimap<std::string, std::string>;
     using TagNames = std::map<std::int64_t, std::string>;
+    // A request for a meeting with the account "yid", kept for that account: BadOrder for nobody
+    // or oneself, MissingField for an empty date, time, place, phone or requirement.
+    Outcome requestMeeting(const std::string& token, const OrderFields& fields, platform::WallTime now);
+    std::int64_t meetingRequestCount(std::int64_t invited) const;
     Outcome insertOrder(const std::string& token, const OrderFields& fields, const TagNames& tagNames,
                         platform::WallTime now);
     // The orders the session's account made (`booker`) or was booked for, newest first, each as
@@ -222,6 +235,10 @@ public:
     std::optional<std::string> tradeOfPrepay(const std::string& prepay) const;
     // Pays a priced, unpaid trade: its account's balance grows by its fee, once.
     Outcome payTrade(const std::string& number);
+    // Records a trade paid outside the issued numbers (an Alipay order names its own number and
+    // the account to credit) and credits its fee to the account, once per number; TradeUnknown
+    // for a number seen before or a fee of 0 or less, UnknownPerson for no such account.
+    Outcome creditPaidTrade(const std::string& number, std::int64_t account, std::int64_t fee);
     // Pays `amount` fen (decimal text) out of the session's balance to its bound WeChat, checked
     // against the pay password.
     Outcome withdrawToWeChat(const std::string& token, const std::string& amount, const std::string& payPassword,
@@ -243,10 +260,47 @@ public:
     std::vector<std::int64_t> friendsOf(std::int64_t userId) const;
     // The public record of an account (as a sign-in returns it, without "token"), or none.
     std::optional<nlohmann::json> recordOf(std::int64_t userId) const;
+    // Ends the friendship of the two, both ways; false when they were not friends.
+    bool removeFriendship(std::int64_t userId, std::int64_t friendId);
     // Sets fields of the public record of the session's account (StandinUserPictures.cpp).
     Outcome setRecordFields(const std::string& token, const nlohmann::json& fields, platform::WallTime now);
     // The account that holds an unexpired session of `token`, or none.
     std::optional<std::int64_t> sessionAccount(const std::string& token, platform::WallTime now) const;
+
+    // --- Mood diaries (StandinDiary.cpp) ---
+    // A post is a text ("dyname", kept as sent) and image URLs (joined by ",", kept as sent) of
+    // its author, with its time; its likes are one per account. Each answers false, 0 or an
+    // empty list when the change cannot be stored or the post is not there.
+    // Keeps a new post; answers its id, or 0 when it could not be stored.
+    std::int64_t savePost(std::int64_t author, const std::string& dyname, const std::string& images,
+                          std::int64_t createTimeMs);
+    // The posts of the authors, newest first (of one time, the later saved first), skipping
+    // `from`, at most `pageSize`: each {"_id", "personalid" (the author), "dyname", "images",
+    // "createTime", "updateTime" (Unix milliseconds), "type" 0, "praiseCount" (views) 0,
+    // "readCount" (likes), "isPraise" (1 when `viewer` likes it, else 0)}.
+    std::vector<nlohmann::json> postsOf(const std::vector<std::int64_t>& authors, std::int64_t viewer, std::int64_t from,
+                                        std::int64_t pageSize) const;
+    // Adds (`liked`) or takes back the viewer's like; false when no post has the id. A second
+    // like of one viewer, or an unlike of a post not liked, changes nothing.
+    bool setPostLike(std::int64_t post, std::int64_t viewer, bool liked);
+    // Removes a post of the author with its likes; false when the author has no post of the id.
+    bool deletePost(std::int64_t author, std::int64_t post);
+    // --- Friend requests (StandinFriendRequests.cpp) ---
+    // The session's account asks the account `friendid` to become friends, with a message (none:
+    // the request has none). Refused for oneself and for an id of no account.
+    Outcome saveFriendRequest(const std::string& token, const std::string& friendid,
+                              const std::optional<std::string>& message, platform::WallTime now);
+    // The requests the session's account received, newest first, `from` on, at most `pageSize`
+    // (none: all): each {"_id", "friendId", "gender", "status", "userId", "createTime",
+    // "friendname", "headPhotoUrl", "nickname", "personChatId"}, the applicant's values from
+    // their record as it is now ("friendname" the message; absent without one).
+    Outcome friendRequestsOf(const std::string& token, std::int64_t from, std::optional<std::int64_t> pageSize,
+                             platform::WallTime now, nlohmann::json* list);
+    // The session's account answers a pending request made to it: "1" agrees, and the two become
+    // friends; "2" refuses. `personChatId` must be the session's own IM id and `friendid` the
+    // applicant of the request `id`.
+    Outcome answerFriendRequest(const std::string& token, const std::string& personChatId, const std::string& id,
+                                const std::string& friendid, const std::string& status, platform::WallTime now);
 
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.
@@ -258,11 +312,18 @@ public:
     std::size_t imMessageCount(const std::string& account) const;
     bool keepImFile(const std::string& path, const std::string& bytes);
     std::optional<std::string> imFile(const std::string& path) const;
+    // How one IM account blocks another (0 not, 1 its messages, 2 both ways), and a change of it
+    // (0 lifts the block).
+    int imBlockWay(const std::string& owner, const std::string& other) const;
+    bool keepImBlock(const std::string& owner, const std::string& other, int way);
 
 private:
     StandinState() = default;
     void createOrderTable();
+    void createImBlockTable();
     void createWalletTables();
+    void createDiaryTables();
+    void createFriendRequestTable();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;

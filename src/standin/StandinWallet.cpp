@@ -27,13 +27,12 @@ CREATE TABLE IF NOT EXISTS trades(
     paid INTEGER NOT NULL DEFAULT 0);
 )";
 
-// The record's balance in fen; 0 when it has none or holds no whole number.
+}  // namespace
+
 std::int64_t balanceOf(const json& record) {
     const auto it = record.find("balance");
     return it != record.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
 }
-
-}  // namespace
 
 void StandinState::createWalletTables() { db_->executeScript(kWalletTables); }
 
@@ -124,6 +123,20 @@ Outcome StandinState::payTrade(const std::string& number) {
         if (!account) return Outcome::TradeUnknown;
         execute("UPDATE trades SET paid = 1 WHERE number = ?", {number});
         account->record["balance"] = balanceOf(account->record) + trade[0].integer("fee").value_or(0);
+        storeRecord(*account);
+        return Outcome::Ok;
+    });
+}
+
+Outcome StandinState::creditPaidTrade(const std::string& number, std::int64_t accountId, std::int64_t fee) {
+    return transaction([&] {
+        if (number.empty() || fee <= 0 || !rows("SELECT number FROM trades WHERE number = ?", {number}).empty()) {
+            return Outcome::TradeUnknown;
+        }
+        auto account = findById(accountId);
+        if (!account) return Outcome::UnknownPerson;
+        execute("INSERT INTO trades(number, account, fee, paid) VALUES(?, ?, ?, 1)", {number, account->id(), fee});
+        account->record["balance"] = balanceOf(account->record) + fee;
         storeRecord(*account);
         return Outcome::Ok;
     });

@@ -95,8 +95,8 @@ TEST_F(PushNotifications, eachPayloadOpensItsScreenAtOnceOutOfFrontAndAfterConfi
     const Case cases[] = {
         {R"({"type":2,"content":"x"})", "PushInterfaceViewController", "", ""},
         {R"({"type":2,"status":7})", "PushInterfaceViewController", "", ""},
-        {R"({"type":1,"status":0})", "friendApplicationViewController", "好友申请", ""},
-        {R"({"type":"1","status":"0"})", "friendApplicationViewController", "好友申请", ""},
+        {R"({"type":1,"status":0})", "friendApplicationViewController", "租友自荐", ""},
+        {R"({"type":"1","status":"0"})", "friendApplicationViewController", "租友自荐", ""},
         {R"({"type":0,"status":1})", "MyCovenantViewController", "我的约单", ""},
         {R"({"type":0,"status":0,"_id":42})", "AboutSingleViewController", "租单详情", "42"},
         {R"({"_id":"5a1b"})", "AboutSingleViewController", "租单详情", "5a1b"},

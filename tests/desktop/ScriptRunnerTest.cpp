@@ -19,6 +19,7 @@
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextField.h"
+#include "platform/views/overlays/AlertController.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
@@ -75,6 +76,11 @@ TEST(ScriptParsing, eachVerbTakesItsArguments) {
         {"scrollTo 第 45 行", "scrollTo", {"第 45 行"}, {}},
         {"hold 按住说话 2.3", "hold", {"按住说话"}, 2.3},
         {"hold 按住说话", "hold", {"按住说话"}, {}},
+        {"replace 小柚 小柚二号", "replace", {"小柚", "小柚二号"}, {}},
+        {"tapAlert 确定", "tapAlert", {"确定"}, {}},
+        {"pull down", "pull", {"down"}, {}},
+        {"swipeRow 小柚", "swipeRow", {"小柚"}, {}},
+        {"waitGone 正在请求... 5", "waitGone", {"正在请求..."}, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -117,6 +123,8 @@ TEST(ScriptParsing, mistakesNameTheirLine) {
         {"waitFor \"登录\" later", 1, "waitFor: \"later\" is not a number of seconds"},
         {"snapshot", 1, "snapshot needs a text"},
         {"scrollTo", 1, "scrollTo needs a text"},
+        {"replace 手机号", 1, "replace needs a field and a text"},
+        {"waitGone", 1, "waitGone needs a text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -335,6 +343,40 @@ TEST_F(ScriptRunnerTest, snapshotsGoThroughTheHookWhenThereIsOne) {
     EXPECT_EQ(asked, std::vector<std::filesystem::path>{"a.png"});
     hooks.snapshot = [](const std::filesystem::path&) { return false; };
     EXPECT_EQ(run("snapshot b.png", hooks), ScriptOutcome::Failed);
+}
+
+TEST_F(ScriptRunnerTest, replaceTapAlertAndWaitGoneWorkFieldsAlertsAndWhatGoesAway) {
+    field->setText("13800000000");
+    auto alert = std::make_shared<AlertController>("提示", "要退出吗", AlertControllerStyle::Alert);
+    std::string chosen;
+    alert->addAction({"取消", AlertActionStyle::Cancel, [&](const AlertAction& a) { chosen = a.title; }});
+    alert->addAction({"确定", AlertActionStyle::Default, [&](const AlertAction& a) { chosen = a.title; }});
+    auto notice = View::make<Label>(Rect(20, 300, 335, 30));
+    notice->setText("正在请求...");
+    root->view()->addSubview(notice);
+    loop().postAfter(Duration(3), [&] { notice->removeFromSuperview(); });
+
+    EXPECT_EQ(run("replace 13800000000 13900000000\n"
+                  "waitGone 正在请求... 5\n"),
+              ScriptOutcome::Finished)
+        << err.str();
+    EXPECT_EQ(field->text(), "13900000000") << "the old text is gone, not added to";
+    root->presentViewController(alert, false);
+    EXPECT_EQ(run("tapAlert 确定\nsettle\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(chosen, "确定");
+
+    struct Case {
+        std::string script, message;
+    };
+    const std::vector<Case> failures{
+        {"waitGone 13900000000 1", "\"13900000000\" still showed after 1 s"},
+        {"swipeRow 登录", "\"登录\" is not in a row of a list"},
+        {"pull sideways", "pull takes \"down\" (refresh) or \"up\" (the next page), not \"sideways\""},
+    };
+    for (const Case& c : failures) {
+        EXPECT_EQ(run(c.script), ScriptOutcome::Failed) << c.script;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
 }
 
 TEST_F(ScriptRunnerTest, dumpWritesTheTreeToAFile) {

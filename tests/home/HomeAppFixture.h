@@ -75,19 +75,6 @@ protected:
         return out + "]";
     }
 
-    // The next request to `path` waits for release(); later ones get `after`.
-    std::unique_ptr<HeldReply> holdNext(const std::string& path, platform::test::Reply held,
-                                        platform::test::Reply after) {
-        auto hold = std::make_unique<HeldReply>();
-        auto first = std::make_shared<std::atomic<bool>>(true);
-        api.routeHandler(path, [released = hold->future(), held, after, first](const platform::test::RecordedRequest&) {
-            if (!first->exchange(false)) return after;
-            released.wait();
-            return held;
-        });
-        return hold;
-    }
-
     std::vector<std::string> journal(const std::string& kit) const {
         return platform::kits::KitJournal::shared().names(kit);
     }

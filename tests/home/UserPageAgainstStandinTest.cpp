@@ -63,13 +63,8 @@ protected:
     void signIn(const std::string& phone) {
         launch();
         finishPage();
-        ASSERT_TRUE(ui.tapTab("我的"));
-        ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号码"), phone));
-        ASSERT_TRUE(ui.typeInto(ui.find("请输入6-12位密码"), "page123"));
-        ASSERT_TRUE(ui.tap("登录"));
+        signInOnMyTab(phone, "page123");
         finishPage();
-        ASSERT_TRUE(UserPersonalInfo::instance()->token.has_value());
         ASSERT_TRUE(ui.tapTab(0));
         finishPage();
     }

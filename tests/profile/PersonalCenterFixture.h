@@ -57,14 +57,6 @@ protected:
         if (!cell) throw platform::test::DriverFailure("no row");
         return dynamic_cast<PersonalCenterCell1&>(*cell);
     }
-
-    // A picture of one colour and size, served by `api` at "pics/<name>"; answers its URL.
-    std::string servePicture(const std::string& name, platform::Size size,
-                             platform::Color color = platform::Color::rgb(240, 160, 60)) {
-        const auto png = platform::Image::solid(color, size)->pngData();
-        api.route("pics/" + name, platform::test::Reply::text(std::string(png.begin(), png.end()), "image/png"));
-        return api.baseUrl() + "pics/" + name;
-    }
 };
 
 }  // namespace muyou::test

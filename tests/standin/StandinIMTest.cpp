@@ -214,6 +214,19 @@ TEST_F(StandinIMTest, aLoginElsewhereLogsTheFirstClientOut) {
     EXPECT_TRUE(a.ear->received.empty());
 }
 
+// The same device signing in again (an automatic sign-in after a typed one): its new session ends
+// the earlier one on the service, and the device goes on, logged in, hearing of no other device.
+TEST_F(StandinIMTest, aSecondLoginOfTheSameClientIsNoLoginElsewhere) {
+    ASSERT_EQ(login(a), std::nullopt);
+    EXPECT_TRUE(a.client->isLoggedIn());
+    // A message sent after the second login comes after any word of the first one's end.
+    send(b, textTo(a.account.imId, "still there?"));
+    ASSERT_TRUE(runUntil([&] { return !a.ear->received.empty(); }));
+    EXPECT_EQ(textOf(a.ear->received[0]), "still there?");
+    EXPECT_EQ(a.ear->kicked, 0);
+    EXPECT_TRUE(a.client->isLoggedIn());
+}
+
 TEST_F(StandinIMTest, refusedLoginsSayWhy) {
     struct Case {
         ImAccount account;
@@ -240,6 +253,56 @@ TEST_F(StandinIMTest, aMessageSentWhileTheStandinIsDownFailsAndCanBeSentAgainLat
     ASSERT_TRUE(a.ear->sendErrors.back().has_value());
     EXPECT_EQ(a.ear->sendErrors.back()->code, IMErrorCode::ServerNotReachable);
     EXPECT_EQ(a.client->conversationForChatter(b.account.imId)->latestMessage()->deliveryState, IMDeliveryState::Failed);
+}
+
+TEST_F(StandinIMTest, aBlockAnswersInTheCallAndTheSendersRowFailsUntilItIsLifted) {
+    ASSERT_EQ(a.client->blockUser(b.account.imId, true), std::nullopt);
+    struct Refusal {
+        std::string imId;
+        bool bothWays;
+        IMErrorCode code;
+    };
+    const Refusal refusals[] = {
+        {b.account.imId, true, IMErrorCode::AlreadyBlocked},
+        {b.account.imId, false, IMErrorCode::AlreadyBlocked},
+        {a.account.imId, true, IMErrorCode::InvalidUsername},
+        {"", true, IMErrorCode::InvalidUsername},
+        {"nobody-here", true, IMErrorCode::UserNotFound},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.imId);
+        auto error = a.client->blockUser(r.imId, r.bothWays);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->code, r.code);
+    }
+
+    // Blocked both ways: each side's row fails and nothing arrives.
+    auto fromB = send(b, textTo(a.account.imId, "hello?"));
+    auto fromA = send(a, textTo(b.account.imId, "hi"));
+    for (const auto& [side, message] : {std::pair{&b, fromB}, std::pair{&a, fromA}}) {
+        EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
+        ASSERT_TRUE(side->ear->sendErrors.back().has_value());
+        EXPECT_EQ(side->ear->sendErrors.back()->code, IMErrorCode::Blocked);
+    }
+
+    // Lifted (twice: a second lift is no error), then narrowed to one way: only b's side fails.
+    ASSERT_EQ(a.client->unblockUser(b.account.imId), std::nullopt);
+    ASSERT_EQ(a.client->unblockUser(b.account.imId), std::nullopt);
+    ASSERT_EQ(a.client->blockUser(b.account.imId, false), std::nullopt);
+    EXPECT_EQ(send(a, textTo(b.account.imId, "one way")).get()->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(send(b, textTo(a.account.imId, "still no")).get()->deliveryState, IMDeliveryState::Failed);
+    ASSERT_EQ(a.client->unblockUser(b.account.imId), std::nullopt);
+    EXPECT_EQ(send(b, textTo(a.account.imId, "now?")).get()->deliveryState, IMDeliveryState::Delivered);
+    ASSERT_TRUE(runUntil([&] { return !a.ear->received.empty(); }));
+    EXPECT_EQ(textOf(a.ear->received.back()), "now?");
+    ASSERT_TRUE(runUntil([&] { return !b.ear->received.empty(); }));
+    ASSERT_EQ(b.ear->received.size(), 1u);
+    EXPECT_EQ(textOf(b.ear->received[0]), "one way");
+
+    // Without the service, the calls give up with an error.
+    service_->stop();
+    EXPECT_EQ(a.client->blockUser(b.account.imId, true)->code, IMErrorCode::ServerNotReachable);
+    EXPECT_EQ(a.client->unblockUser(b.account.imId)->code, IMErrorCode::ServerNotReachable);
 }
 
 TEST_F(StandinIMTest, theAppsClientSpeaksToTheStandinWhenTheSettingNamesIt) {
@@ -316,7 +379,7 @@ namespace {
 
 // What waits for a signed-out account (a text and an image with its file) is kept in the
 // stand-in's state: a restart on the same data folder loses none of it.
-TEST_F(StandinIMProgramTest, whatWaitsForASignedOutAccountOutlivesARestart) {
+TEST_F(StandinIMProgramTest, whatWaitsForASignedOutAccountAndBlocksOutliveARestart) {
     if (!StandinProgram::built()) GTEST_SKIP() << "muyou-standin is not built";
     const auto data = (home() / "standin-data").string();
     ImAccount first, second;
@@ -334,6 +397,7 @@ TEST_F(StandinIMProgramTest, whatWaitsForASignedOutAccountOutlivesARestart) {
         imageBody = std::make_shared<IMImageMessageBody>(IMChatImage{picture, "image.jpg", std::make_shared<IMImageOptions>()});
         auto image = send(a, std::make_shared<IMMessage>(second.imId, IMMessageBodies{imageBody}));
         EXPECT_EQ(image->deliveryState, IMDeliveryState::Delivered);
+        ASSERT_EQ(a.client->blockUser(second.imId, false), std::nullopt);
         a.client->logoff(false);
         loop().runUntilIdle();
         EXPECT_EQ(program.stop(SIGTERM), 0);
@@ -364,6 +428,8 @@ TEST_F(StandinIMProgramTest, whatWaitsForASignedOutAccountOutlivesARestart) {
     b.ear->offline.clear();
     ASSERT_EQ(login(b), std::nullopt);
     EXPECT_TRUE(b.ear->offline.empty());
+    // So did the first account's block of the second.
+    EXPECT_EQ(send(b, textTo(first.imId, "blocked?"))->deliveryState, IMDeliveryState::Failed);
 }
 
 }  // namespace

@@ -284,5 +284,38 @@ TEST_F(StandinPagesService, friendsAndRecordsAnswerTheSessionsUserAndRefuseWhatT
     }
 }
 
+TEST_F(StandinPagesService, deletingAFriendEndsTheFriendshipBothWays) {
+    const auto token = signInSeeded("13800000001");
+    const auto deleted = post("friendlist/delFriendSInOut", {{"token", token}, {"friendId", "7"}});
+    EXPECT_EQ(deleted["errorCode"], 0);
+    const auto friends = post("friendlist/friendList", {{"token", token}});
+    ASSERT_EQ(friends["data"].size(), 1u);
+    EXPECT_EQ(friends["data"][0]["_id"], 2);
+    EXPECT_EQ(post("user/queryUserInfoByUser", {{"token", token}, {"personId", "7"}})["data"]["user"]["friendCount"], 0)
+        << "7, whose one friend was 1, lost that friend as well";
+    EXPECT_EQ(post("friendlist/delFriendSInOut", {{"token", token}, {"friendId", "7"}})["errorCode"], 0)
+        << "a friend deleted again: no change, no error";
+
+    struct Row {
+        const char* what;
+        httplib::Params fields;
+        int code;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a token never issued", {{"token", "abc"}, {"friendId", "2"}}, 9, "token错误"},
+        {"nobody of that id", {{"token", token}, {"friendId", "4242"}}, 15, "用户不存在"},
+        {"an id that is no number", {{"token", token}, {"friendId", "2 OR 1=1"}}, 15, "用户不存在"},
+        {"no friend named", {{"token", token}}, 1, "缺少参数"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto reply = post("friendlist/delFriendSInOut", row.fields);
+        EXPECT_EQ(reply["errorCode"], row.code);
+        EXPECT_EQ(reply["errormsg"], row.message);
+    }
+    EXPECT_EQ(post("friendlist/friendList", {{"token", token}})["data"].size(), 1u);
+}
+
 }  // namespace
 }  // namespace muyou::standin

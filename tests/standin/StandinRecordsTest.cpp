@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "StandinHttpFixture.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinRecords.h"
 #include "standin/StandinService.h"
@@ -94,40 +95,7 @@ TEST_F(StandinRecordsState, aDeletionTakesOnlyAnOfferOfTheSessionsUserNamedByAWh
 
 // --- Over HTTP, against the project's seed ---
 
-class StandinRecordsService : public platform::test::Fixture {
-protected:
-    void SetUp() override {
-        Fixture::SetUp();
-        StandinOptions options;
-        options.clock = [] { return kRecordsNow; };
-        options.smsCode = "246810";
-        service = std::make_unique<StandinService>(options);
-        service->start();
-    }
-    void TearDown() override {
-        service.reset();
-        Fixture::TearDown();
-    }
-
-    json post(const std::string& path, const httplib::Params& fields) {
-        httplib::Client client("127.0.0.1", service->port());
-        const auto result = client.Post(("/muyou/" + path).c_str(), fields);
-        if (!result) {
-            ADD_FAILURE() << "no answer from " << path;
-            return nullptr;
-        }
-        return json::parse(result->body);
-    }
-
-    // Gives the seeded phone a password through the reset and signs in; answers the token.
-    std::string signIn(const std::string& phone) {
-        EXPECT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", phone}, {"isSingn", "0"}})["errorCode"], 0);
-        EXPECT_EQ(post("user/findPwd", {{"token", ""}, {"phone", phone}, {"phoneCode", "246810"}, {"pwd", "secret1"}})["errorCode"], 0);
-        return post("user/login", {{"token", ""}, {"phone", phone}, {"pwd", "secret1"}})["data"].value("token", std::string());
-    }
-
-    std::unique_ptr<StandinService> service;
-};
+class StandinRecordsService : public StandinHttpFixture {};
 
 TEST_F(StandinRecordsService, aUserListsAndDeletesTheirOwnSeededOfferAndNoOneElses) {
     const auto first = signIn("13800000001");

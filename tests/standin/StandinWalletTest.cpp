@@ -1,5 +1,6 @@
-// The stand-in's wallet and its WeChat Pay service over HTTP: pay passwords, trade numbers, the
-// unified order signed both ways, and a payment credited once.
+// The stand-in's wallet and its payment services over HTTP: pay passwords, trade numbers, the
+// WeChat Pay unified order signed both ways, Alipay orders checked with the merchant's RSA key,
+// each payment credited once; and the meeting requests of the reservation form.
 
 #include <httplib.h>
 
@@ -9,9 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "../wallet/ThrowawayKeys.h"
+#include "platform/core/Base64.h"
 #include "platform/core/PaySignature.h"
+#include "platform/core/RsaSignature.h"
 #include "platform/core/Settings.h"
+#include "platform/http/HttpClient.h"
 #include "platform/testing/Fixture.h"
+#include "standin/StandinAlipay.h"
 #include "standin/StandinService.h"
 #include "standin/StandinWeChatPay.h"
 
@@ -35,12 +41,15 @@ protected:
         client_ = std::make_unique<httplib::Client>("127.0.0.1", service_->port());
         ASSERT_EQ(post("user/getphonecode", {{"phone", "13912345678"}, {"isSingn", "1"}})["errorCode"], 0);
         ASSERT_EQ(post("user/signup", {{"phone", "13912345678"}, {"pwd", "secret1"}, {"phoneCode", "246810"}})["errorCode"], 0);
-        token_ = post("user/login", {{"phone", "13912345678"}, {"pwd", "secret1"}})["data"]["token"];
+        const auto login = post("user/login", {{"phone", "13912345678"}, {"pwd", "secret1"}});
+        token_ = login["data"]["token"];
+        id_ = login["data"]["_id"];
     }
     void TearDown() override {
         client_.reset();
         service_.reset();
         platform::Settings::set(StandinWeChatPay::kMerchantKeySetting, std::nullopt);
+        platform::Settings::set(StandinAlipay::kPublicKeySetting, std::nullopt);
         Fixture::TearDown();
     }
     json post(const std::string& path, httplib::Params fields) {
@@ -66,9 +75,29 @@ protected:
         return reply ? StandinWeChatPay::readDocument(reply->body).value_or(Elements{}) : Elements{};
     }
 
+    std::int64_t balance() { return post("queryUserBalance.do", {{"token", token_}})["data"]["balance"]; }
+
+    static std::string signature(const std::string& text, const std::string& privateKey) {
+        const std::string pem = "-----BEGIN PRIVATE KEY-----\n" + platform::pemLines(privateKey, 64) + "\n-----END PRIVATE KEY-----\n";
+        return platform::base64Encode(platform::rsaSha1Sign(pem, text).value());
+    }
+    // The order string the app signs: its pairs, then the signature and its type.
+    static std::string alipayOrder(const std::string& trade, const std::string& fee, const std::string& body,
+                                   const std::string& privateKey) {
+        const std::string text = "partner=\"2088000000000000\"&seller_id=\"pay@muyou.example\"&out_trade_no=\"" + trade +
+                                 "\"&subject=\"标题\"&body=\"" + body + "\"&total_fee=\"" + fee +
+                                 "\"&notify_url=\"http://127.0.0.1/muyou/androidAlipayNotyfy.do\"&service=\"mobile.securitypay.pay\"";
+        return text + "&sign=\"" + platform::http::percentEncode(signature(text, privateKey)) + "\"&sign_type=\"RSA\"";
+    }
+    std::string alipayConfirm(const std::string& order) {
+        const auto reply = client_->Post("/alipay/pay/confirm", httplib::Params{{"order", order}});
+        return reply ? reply->body : std::string();
+    }
+
     std::unique_ptr<StandinService> service_;
     std::unique_ptr<httplib::Client> client_;
     std::string token_;
+    std::int64_t id_ = 0;
 };
 
 }  // namespace
@@ -120,6 +149,70 @@ TEST_F(StandinWalletTest, aRechargeIsCreditedOnceAndOnlyForASignedOrderOfAnIssue
     EXPECT_EQ(notify("forged"), "FAIL");
     EXPECT_EQ(notify(kPayKey), "SUCCESS");
     EXPECT_EQ(post("queryUserBalance.do", {{"token", token_}})["data"]["balance"], 1334);
+}
+
+TEST_F(StandinWalletTest, anAlipayOrderIsCreditedOnceToTheAccountItNamesAndOnlyWhenSigned) {
+    const auto keys = muyou::test::ThrowawayKeys::make();
+    const auto forger = muyou::test::ThrowawayKeys::make();
+    platform::Settings::set(StandinAlipay::kPublicKeySetting, keys.publicKey);
+    const std::string mine = R"({"uid":)" + std::to_string(id_) + R"(,"vertionType":1})";
+
+    struct Case {
+        const char* what;
+        std::string order;
+        const char* reply;
+        std::int64_t balance;
+    };
+    const Case cases[] = {
+        {"signed with another key", alipayOrder("T0000000000000A", "12.34", mine, forger.privateKey), "fail", 0},
+        {"a changed amount", [&] {
+             auto order = alipayOrder("T0000000000000A", "0.01", mine, keys.privateKey);
+             return order.replace(order.find("\"0.01\""), 6, "\"9.99\"");
+         }(), "fail", 0},
+        {"no signature", "partner=\"1\"&total_fee=\"1\"", "fail", 0},
+        {"an amount of nothing", alipayOrder("T0000000000000B", "0.00", mine, keys.privateKey), "fail", 0},
+        {"an amount that is not money", alipayOrder("T0000000000000B", "1.234", mine, keys.privateKey), "fail", 0},
+        {"nobody's account", alipayOrder("T0000000000000B", "1", R"({"uid":987654,"vertionType":1})", keys.privateKey), "fail", 0},
+        {"signed and mine", alipayOrder("T0000000000000A", "12.34", mine, keys.privateKey), "success", 1234},
+        {"the same trade again", alipayOrder("T0000000000000A", "12.34", mine, keys.privateKey), "fail", 1234},
+        {"a second trade", alipayOrder("T0000000000000C", "0.5", mine, keys.privateKey), "success", 1284},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(alipayConfirm(c.order), c.reply) << c.what;
+        EXPECT_EQ(balance(), c.balance) << c.what;
+    }
+
+    // The notify path: the service's notification, signed over its sorted fields.
+    const auto notify = [&](const std::string& trade, const std::string& status, const std::string& key) {
+        httplib::Params fields{{"out_trade_no", trade}, {"total_fee", "1.00"}, {"body", mine}, {"trade_status", status}};
+        fields.emplace("sign_type", "RSA");
+        fields.emplace("sign", signature(StandinAlipay::notificationText(fields), key));
+        return client_->Post("/muyou/androidAlipayNotyfy.do", fields)->body;
+    };
+    EXPECT_EQ(notify("T0000000000000D", "TRADE_SUCCESS", forger.privateKey), "fail");
+    EXPECT_EQ(notify("T0000000000000D", "WAIT_BUYER_PAY", keys.privateKey), "fail");
+    EXPECT_EQ(balance(), 1284);
+    EXPECT_EQ(notify("T0000000000000D", "TRADE_SUCCESS", keys.privateKey), "success");
+    EXPECT_EQ(notify("T0000000000000D", "TRADE_FINISHED", keys.privateKey), "fail") << "credited once";
+    EXPECT_EQ(balance(), 1384);
+}
+
+TEST_F(StandinWalletTest, aMeetingRequestIsKeptForTheInvitedAccountOnly) {
+    ASSERT_EQ(post("user/getphonecode", {{"phone", "13912345679"}, {"isSingn", "1"}})["errorCode"], 0);
+    ASSERT_EQ(post("user/signup", {{"phone", "13912345679"}, {"pwd", "secret2"}, {"phoneCode", "246810"}})["errorCode"], 0);
+    const std::int64_t invited = post("user/login", {{"phone", "13912345679"}, {"pwd", "secret2"}})["data"]["_id"];
+    const auto request = [&](std::string yid, std::string place) {
+        return post("queryPlaceInsert.do", {{"token", token_}, {"yid", yid}, {"reservationdate", "16年05月20日"},
+                                            {"reservationtime", "09:05"}, {"reservation", place}, {"iphone", "13800000000"},
+                                            {"willing", "未填写"}, {"ask", "喝咖啡'); DROP TABLE meeting_requests;--"}});
+    };
+    EXPECT_NE(request(std::to_string(id_), "咖啡馆")["errorCode"], 0) << "not oneself";
+    EXPECT_NE(request("987654", "咖啡馆")["errorCode"], 0) << "not nobody";
+    EXPECT_NE(request(std::to_string(invited), "")["errorCode"], 0) << "a place is needed";
+    EXPECT_EQ(post("queryPlaceInsert.do", {{"token", "nobody"}, {"yid", std::to_string(invited)}})["errormsg"], "token错误");
+    EXPECT_EQ(request(std::to_string(invited), "咖啡馆")["errorCode"], 0);
+    EXPECT_EQ(service_->meetingRequestCount(invited), 1);
+    EXPECT_EQ(service_->meetingRequestCount(id_), 0);
 }
 
 }  // namespace muyou::standin

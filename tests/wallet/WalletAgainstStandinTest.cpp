@@ -1,5 +1,6 @@
-// A user sets a pay password and recharges by WeChat Pay end to end against the stand-in, which
-// also plays the WeChat Pay service ("/wxpay/"); the log and the home folder keep no secret.
+// A user sets a pay password and recharges by WeChat Pay and by Alipay end to end against the
+// stand-in, which also plays the WeChat Pay ("/wxpay/") and Alipay ("/alipay/") services; the log
+// and the home folder keep no secret.
 
 #include <httplib.h>
 
@@ -16,11 +17,14 @@
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/http/HttpClient.h"
+#include "ThrowawayKeys.h"
+#include "platform/kits/AlipayKit.h"
 #include "platform/kits/OtherApps.h"
 #include "platform/kits/SocialKits.h"
 #include "platform/views/screens/NavigationController.h"
 #include "standin/StandinService.h"
 #include "ui/base/BaseNavigationViewController.h"
+#include "wallet/AlipayOrder.h"
 #include "wallet/WalletScreens.h"
 #include "wallet/rechargeViewController.h"
 #include "wallet/WeChatPay.h"
@@ -63,6 +67,10 @@ protected:
     }
     void TearDown() override {
         platform::http::Client::shared().cancelAll();
+        for (const char* setting : {kAlipayPartnerSetting, kAlipaySellerSetting, kAlipayPrivateKeySetting,
+                                    platform::kits::AlipayKit::kPublicKeySetting, platform::kits::AlipayKit::kServiceSetting}) {
+            platform::Settings::set(setting, std::nullopt);
+        }
         AppFixture::TearDown();
     }
     template <class Screen>
@@ -132,6 +140,42 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
     EXPECT_EQ(wallet->leftCount->text(), "12.3");
     EXPECT_EQ(wallet->completeCount->text(), "1");
 
+    // 0.01 by Alipay with this run's keys: the order is signed on the device, the Alipay app pays
+    // it, and the service credits the account the order names. The order's body names account 15
+    // whoever pays, so the payer's balance stays.
+    const auto keys = ThrowawayKeys::make();
+    platform::Settings::set(kAlipayPartnerSetting, "2088000000000000");
+    platform::Settings::set(kAlipaySellerSetting, "pay@muyou.example");
+    platform::Settings::set(kAlipayPrivateKeySetting, keys.privateKey);
+    platform::Settings::set(platform::kits::AlipayKit::kPublicKeySetting, keys.publicKey);
+    platform::Settings::set(platform::kits::AlipayKit::kServiceSetting,
+                            "http://127.0.0.1:" + std::to_string(standinService()->port()) + "/alipay/");
+    const auto balanceOf15 = [&]() -> std::optional<std::int64_t> {
+        for (const auto& account : standinService()->accounts())
+            if (account.id == 15) return account.balance;
+        return std::nullopt;
+    };
+    const auto before = balanceOf15();
+    ASSERT_TRUE(before) << "the seed holds account 15";
+    platform::kits::OtherApps::shared().script(platform::kits::OtherApp::Alipay,
+                                               platform::kits::OtherAppAnswer::grant());
+    ASSERT_TRUE(ui.tap("充值"));
+    ui.settle();
+    recharge = top<rechargeViewController>();
+    ASSERT_NE(recharge, nullptr);
+    ASSERT_TRUE(ui.typeInto(*recharge->accountTextField, "0.01"));
+    ASSERT_TRUE(tapAndWait("支付宝支付"));
+    ui.settle();
+    finishRequests();
+    const auto delivered = platform::kits::OtherApps::shared().deliveredURLs();
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_NE(delivered.back().find("resultStatus=9000"), std::string::npos) << delivered.back();
+    EXPECT_EQ(balanceOf15(), *before + 1) << "one fen to the account the order names";
+    ASSERT_TRUE(ui.tapBack());
+    ui.settle();
+    finishRequests();
+    EXPECT_EQ(wallet->leftCount->text(), "12.3");
+
     // WeChat bound through the stand-in's open platform, then 5 yuan out: a wrong pay password
     // fails, the right one pays.
     platform::kits::OtherApps::shared().script(platform::kits::OtherApp::WeChat,
@@ -176,6 +220,7 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find(kStandinMerchantKey), std::string::npos) << line;
         EXPECT_EQ(line.find(kPayPassword), std::string::npos) << line;
+        EXPECT_EQ(line.find(keys.privateKey.substr(100, 40)), std::string::npos) << line;
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home())) {
         if (!entry.is_regular_file()) continue;
@@ -184,6 +229,7 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
         bytes << in.rdbuf();
         EXPECT_EQ(bytes.str().find(kStandinMerchantKey), std::string::npos) << entry.path();
         EXPECT_EQ(bytes.str().find(kPayPassword), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.str().find(keys.privateKey.substr(100, 40)), std::string::npos) << entry.path();
     }
 }
 

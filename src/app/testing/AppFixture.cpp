@@ -1,5 +1,6 @@
 #include "app/testing/AppFixture.h"
 
+#include <atomic>
 #include <random>
 
 #include "app/AppDelegate.h"
@@ -127,6 +128,18 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     return launch();
 }
 
+std::unique_ptr<AppFixture::HeldReply> AppFixture::holdNext(const std::string& path, platform::test::Reply held,
+                                                            platform::test::Reply after) {
+    auto hold = std::make_unique<HeldReply>();
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    api.routeHandler(path, [released = hold->future(), held, after, first](const platform::test::RecordedRequest&) {
+        if (!first->exchange(false)) return after;
+        released.wait();
+        return held;
+    });
+    return hold;
+}
+
 void AppFixture::finishRequests(double seconds) {
     auto& client = http::Client::shared();
     for (int round = 0; round < 10; ++round) {
@@ -140,6 +153,12 @@ void AppFixture::finishRequests(double seconds) {
         advance(1.0 / 60);
         loop().runUntilIdle();
     }
+}
+
+std::string AppFixture::servePicture(const std::string& name, platform::Size size, platform::Color color) {
+    const auto png = platform::Image::solid(color, size)->pngData();
+    api.route("pics/" + name, platform::test::Reply::text(std::string(png.begin(), png.end()), "image/png"));
+    return api.baseUrl() + "pics/" + name;
 }
 
 void AppFixture::pushOnPersonalTab(const std::shared_ptr<platform::ViewController>& screen, bool animated) {

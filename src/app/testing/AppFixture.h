@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Geometry.h"
 #include "platform/core/Json.h"
+#include "platform/core/Color.h"
 #include "platform/testing/Fixture.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/Driver.h"
@@ -68,6 +70,10 @@ protected:
     // bar, which the centre hides, shows again above it.
     void pushOnPersonalTab(const std::shared_ptr<platform::ViewController>& screen, bool animated);
 
+    // A picture of one colour and size, served by `api` at "pics/<name>"; answers its URL.
+    std::string servePicture(const std::string& name, platform::Size size,
+                             platform::Color color = platform::Color::rgb(240, 160, 60));
+
     // Runs the loop until `done` holds, handling the loopback replies (real I/O, clock still).
     bool waitFor(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }
     // Runs the loop until no request is under way and what their replies started has run,
@@ -91,6 +97,16 @@ protected:
         std::promise<void> answer_;
         bool released_ = false;
     };
+
+    // The next request to `path` on `api` waits for release() of the answer returned; later
+    // ones get `after` at once.
+    std::unique_ptr<HeldReply> holdNext(const std::string& path, platform::test::Reply held,
+                                        platform::test::Reply after);
+
+    // With the stand-in (AppFixtureStandin.cpp): gives a seeded account `password` through the
+    // service's own reset, and signs in through the "我的" tab's form of the running app.
+    void setStandinPassword(const std::string& phone, const std::string& password);
+    void signInOnMyTab(const std::string& phone, const std::string& password);
 
     platform::test::LoopbackServer api;
     platform::test::Driver ui;

@@ -120,7 +120,17 @@ StandinProgram::ImIdentity StandinProgram::signUp(const std::string& phone, cons
     if (login.is_null()) return {};
     const auto data = login.value("data", nlohmann::json::object());
     if (!data.is_object()) return {};
-    return {data.value("personChatId", ""), data.value("chatpwd", "")};
+    const auto id = data.find("_id");
+    return {data.value("personChatId", ""), data.value("chatpwd", ""), data.value("token", ""),
+            id != data.end() && id->is_number_integer() ? id->get<std::int64_t>() : 0};
+}
+
+nlohmann::json StandinProgram::post(const std::string& path, const std::map<std::string, std::string>& fields) const {
+    httplib::Client http("127.0.0.1", port_);
+    const auto reply = http.Post("/muyou/" + path, httplib::Params(fields.begin(), fields.end()));
+    if (!reply) return nullptr;
+    auto body = nlohmann::json::parse(reply->body, nullptr, false);
+    return body.is_discarded() ? nlohmann::json() : body;
 }
 
 int StandinProgram::stop(int signal) {

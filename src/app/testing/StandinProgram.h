@@ -7,9 +7,13 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace muyou::test {
 
@@ -41,10 +45,16 @@ public:
     // A new account's IM identity, as the sign-in's reply gives it to the app.
     struct ImIdentity {
         std::string imId, imPassword;
+        std::string token;   // the session the sign-in gave
+        std::int64_t userId = 0;
     };
     // Signs `phone` up and in through the API as the app does, with the SMS code the program
     // was started to send ("StandinSmsCode=CODE"); empty when any step was refused.
     ImIdentity signUp(const std::string& phone, const std::string& smsCode, const std::string& password = "secret1");
+
+    // Posts the form to the API path ("user/updateUserInfoNoPhoto") and gives the reply's JSON
+    // (null when there was none, or it was not JSON).
+    nlohmann::json post(const std::string& path, const std::map<std::string, std::string>& fields) const;
 
     // Sends the signal and gives the exit status (-1 when it did not exit normally).
     int stop(int signal);

@@ -301,6 +301,7 @@ DatabaseOpening Database::open(const std::filesystem::path& file, Mode mode, Dat
 
 void Database::close() {
     std::lock_guard lock(mutex_);
+    dropStatements();
     if (db_) sq().sqlite3_close_v2(db_);
     db_ = nullptr;
     giveTurnBack();
@@ -361,6 +362,33 @@ std::int64_t Database::changes() {
     return db_ ? sq().sqlite3_changes64(db_) : 0;
 }
 
+sqlite3_stmt* Database::statement(std::string_view sql, std::optional<DatabaseError>& error) {
+    if (const auto kept = statements_.find(sql); kept != statements_.end()) return kept->second;
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sq().sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        error = errorFrom(rc);
+        return nullptr;
+    }
+    const std::string rest = tail ? std::string(tail, sql.data() + sql.size() - tail) : std::string();
+    if (!stmt || !onlyTrailing(rest.c_str())) {
+        sq().sqlite3_finalize(stmt);
+        error = DatabaseError{DatabaseError::Kind::statement, SQLITE_MISUSE, stmt ? "more than one statement" : "no statement"};
+        return nullptr;
+    }
+    // Statements made from varying text would pile up: past this many, the kept ones go.
+    constexpr std::size_t kKeptStatements = 64;
+    if (statements_.size() >= kKeptStatements) dropStatements();
+    statements_.emplace(std::string(sql), stmt);
+    return stmt;
+}
+
+void Database::dropStatements() {
+    for (const auto& [sql, stmt] : statements_) sq().sqlite3_finalize(stmt);
+    statements_.clear();
+}
+
 DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValue>& values, bool keepRows) {
     DatabaseQuery result;
     std::lock_guard lock(mutex_);
@@ -368,29 +396,24 @@ DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValu
         result.error = closedError();
         return result;
     }
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc = sq().sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK) {
-        result.error = errorFrom(rc);
-        return result;
-    }
-    struct Finalize {
+    sqlite3_stmt* const stmt = statement(sql, result.error);
+    if (!stmt) return result;
+    // The statement is kept for the next run: reset (which ends its reading of the file) and its
+    // values let go, however this run ends.
+    struct Rewind {
         sqlite3_stmt* s;
-        ~Finalize() { sq().sqlite3_finalize(s); }
-    } finalize{stmt};
-    const std::string rest = tail ? std::string(tail, sql.data() + sql.size() - tail) : std::string();
-    if (!stmt || !onlyTrailing(rest.c_str())) {
-        result.error = DatabaseError{DatabaseError::Kind::statement, SQLITE_MISUSE,
-                                     stmt ? "more than one statement" : "no statement"};
-        return result;
-    }
+        ~Rewind() {
+            sq().sqlite3_reset(s);
+            sq().sqlite3_clear_bindings(s);
+        }
+    } rewind{stmt};
     if (sq().sqlite3_bind_parameter_count(stmt) != static_cast<int>(values.size())) {
         result.error = DatabaseError{DatabaseError::Kind::statement, SQLITE_RANGE,
                                      fmt::format("the statement takes {} values, {} given",
                                                  sq().sqlite3_bind_parameter_count(stmt), values.size())};
         return result;
     }
+    int rc = SQLITE_OK;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int index = static_cast<int>(i + 1);
         const auto& v = values[i];
@@ -427,13 +450,23 @@ std::optional<DatabaseError> Database::step(sqlite3_stmt* stmt, std::vector<Data
         }
         holdsTurn_ = true;
     }
-    const int columns = sq().sqlite3_column_count(stmt);
+    // The columns, asked once for all the rows at the first: a statement kept from an earlier
+    // run is prepared again within its first step when the tables have changed since.
+    int columns = -1;
+    std::vector<std::string> names;
     int rc;
     while ((rc = sq().sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!rows) continue;
+        if (columns < 0) {
+            columns = sq().sqlite3_column_count(stmt);
+            names.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                const char* name = sq().sqlite3_column_name(stmt, c);
+                names.emplace_back(name ? name : "");
+            }
+        }
         DatabaseRow row;
         for (int c = 0; c < columns; ++c) {
-            const char* name = sq().sqlite3_column_name(stmt, c);
             DatabaseValue value;
             switch (sq().sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
@@ -456,7 +489,7 @@ std::optional<DatabaseError> Database::step(sqlite3_stmt* stmt, std::vector<Data
             default:
                 value = nullptr;
             }
-            row.append(name ? name : "", std::move(value));
+            row.append(names[static_cast<std::size_t>(c)], std::move(value));
         }
         rows->push_back(std::move(row));
     }

@@ -16,6 +16,10 @@
 // again before a waiting one, which only polls, ever sees it free. A connection waits up to
 // busyTimeout for its turn and for the file's lock (another process's writer), polling the lock
 // at short, even intervals, and serialises its own use, so it may be shared between threads.
+//
+// A connection keeps the statements it has run, prepared, and runs the same text again without
+// parsing it anew (a store that reads a page or adds a message many times pays SQLite's parser
+// once); a kept statement holds no lock between runs.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -140,6 +145,15 @@ private:
     // connection's turn when it writes.
     std::optional<DatabaseError> step(sqlite3_stmt* stmt, std::vector<DatabaseRow>* rows);
     void giveTurnBack();
+    // The kept statement of `sql`, prepared and kept now when it is new; null with `error` set
+    // when the text does not prepare or is not exactly one statement.
+    sqlite3_stmt* statement(std::string_view sql, std::optional<DatabaseError>& error);
+    void dropStatements();
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
@@ -147,6 +161,7 @@ private:
     std::unique_ptr<BusyWait> busy_;  // the busy handler's state; its address stays put
     std::shared_ptr<WriteTurn> turn_;  // the file's turns; none when not in write-ahead-log mode
     bool holdsTurn_ = false;
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> statements_;
 };
 
 }  // namespace platform

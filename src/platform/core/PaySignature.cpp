@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/core/Base64.h"
 #include "platform/core/Digest.h"
+#include "platform/core/RsaSignature.h"
+#include "platform/core/UrlCoding.h"
 
 namespace platform {
 
@@ -43,6 +46,64 @@ std::string weChatPaySign(const PayParameters& parameters, const std::string& me
     std::string sign = hexDigits(md5(text), true);
     if (signedText) *signedText = std::move(text);
     return sign;
+}
+
+namespace {
+
+bool isKeyCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// Whether `text` at `at` begins a pair: a key and '="'.
+bool pairBeginsAt(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && isKeyCharacter(text[end])) ++end;
+    return end > at && text.substr(end).starts_with("=\"");
+}
+
+// The pairs of `text`: a value runs to the '"' that the end of the text or '&' and a next pair
+// follow, so a value may hold quotes (the order's JSON "body").
+std::optional<PayParameters> readPairs(std::string_view text) {
+    PayParameters pairs;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (!pairBeginsAt(text, at)) return std::nullopt;
+        const std::size_t equals = text.find('=', at);
+        const std::size_t valueStart = equals + 2;
+        std::size_t close = valueStart;
+        for (;; ++close) {
+            close = text.find('"', close);
+            if (close == std::string_view::npos) return std::nullopt;
+            if (close + 1 == text.size()) break;
+            if (text[close + 1] == '&' && pairBeginsAt(text, close + 2)) break;
+        }
+        pairs.emplace_back(std::string(text.substr(at, equals - at)), std::string(text.substr(valueStart, close - valueStart)));
+        at = close + 2;
+    }
+    return pairs;
+}
+
+}  // namespace
+
+std::string AlipayOrder::value(std::string_view key) const {
+    for (const auto& [k, v] : pairs)
+        if (k == key) return v;
+    return {};
+}
+
+std::optional<AlipayOrder> readAlipayOrder(std::string_view order) {
+    constexpr std::string_view marker = "&sign=\"";
+    const auto at = order.find(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto end = order.find('"', at + marker.size());
+    if (end == std::string_view::npos) return std::nullopt;
+    const auto base64 = percentDecode(order.substr(at + marker.size(), end - at - marker.size()));
+    auto signature = base64 ? base64Decode(*base64) : std::nullopt;
+    auto pairs = readPairs(order.substr(0, at));
+    if (!signature || !pairs) return std::nullopt;
+    return AlipayOrder{std::string(order.substr(0, at)), std::move(*signature), std::move(*pairs)};
+}
+
+bool alipayOrderSignedWith(const AlipayOrder& order, std::string_view publicKeyBase64) {
+    return !publicKeyBase64.empty() && rsaSha1Verify(publicKeyPem(publicKeyBase64), order.signedText, order.signature);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // "k=v&" in ascending key order (runs of digits compared by their numeric value), then "key=" and
 // the merchant key, hashed with MD5 to 32 upper-case hexadecimal digits.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,5 +19,22 @@ std::string weChatPaySign(const PayParameters& parameters, const std::string& me
                           std::string* signedText = nullptr);
 // The key order of the signature: ascending, runs of digits compared by their numeric value.
 bool payKeyLess(std::string_view a, std::string_view b);
+
+// An Alipay order string as the merchant signs it: pairs written key="value" (values not escaped)
+// joined by "&", then "&sign=" and the percent-encoded base64 RSA-SHA1 signature of everything
+// before it between double quotes, then "&sign_type=\"RSA\"".
+struct AlipayOrder {
+    std::string signedText;  // what the signature covers
+    std::string signature;   // the signature's bytes
+    PayParameters pairs;     // the signed pairs, in their order
+
+    // The value of the first pair of that key; "" when there is none.
+    std::string value(std::string_view key) const;
+};
+
+// None when the text has no signature that decodes, or a signed pair cannot be read.
+std::optional<AlipayOrder> readAlipayOrder(std::string_view order);
+// Whether the order's signature verifies under the public key (one line of base64).
+bool alipayOrderSignedWith(const AlipayOrder& order, std::string_view publicKeyBase64);
 
 }  // namespace platform

@@ -15,6 +15,7 @@ namespace detail {
 #define MUYOU_SQLITE_FUNCTIONS(X)                                                                   \
     X(sqlite3_bind_blob64) X(sqlite3_bind_double) X(sqlite3_bind_int64) X(sqlite3_bind_null)     \
     X(sqlite3_bind_parameter_count) X(sqlite3_bind_text64) X(sqlite3_busy_handler)               \
+    X(sqlite3_clear_bindings) X(sqlite3_reset)                                                   \
     X(sqlite3_changes64) X(sqlite3_close_v2) X(sqlite3_column_blob) X(sqlite3_column_bytes)      \
     X(sqlite3_column_count) X(sqlite3_column_double) X(sqlite3_column_int64)                     \
     X(sqlite3_column_name) X(sqlite3_column_text) X(sqlite3_column_type) X(sqlite3_errmsg)       \

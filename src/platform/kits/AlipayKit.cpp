@@ -1,8 +1,9 @@
 #include "platform/kits/AlipayKit.h"
 
-#include "platform/core/Base64.h"
-#include "platform/core/RsaSignature.h"
+#include "platform/core/Log.h"
+#include "platform/core/PaySignature.h"
 #include "platform/core/Settings.h"
+#include "platform/http/HttpClient.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/KitUrl.h"
 #include "platform/kits/OtherApps.h"
@@ -21,17 +22,18 @@ bool processResult(const char* call, const char* host, const std::string& url, c
     return true;
 }
 
-// Whether the order string's "sign" (percent-encoded base64) is Alipay's RSA-SHA1 signature of
-// what comes before it under the public key (one line of base64).
-bool signedWithMerchantKey(const std::string& order, const std::string& publicKey) {
-    const std::string marker = "&sign=\"";
-    const auto at = order.find(marker);
-    if (at == std::string::npos || publicKey.empty()) return false;
-    const auto end = order.find('"', at + marker.size());
-    if (end == std::string::npos) return false;
-    const auto base64 = percentDecode(std::string_view(order).substr(at + marker.size(), end - at - marker.size()));
-    const auto signature = base64 ? base64Decode(*base64) : std::nullopt;
-    return signature && rsaSha1Verify(publicKeyPem(publicKey), order.substr(0, at), *signature);
+// Tells the Alipay service, when one is set, that the app paid the order: the signed order string
+// as the form field "order" to "pay/confirm", as Alipay would then notify the merchant. Nothing
+// waits for its answer.
+void tellPaymentService(const std::string& orderString) {
+    const std::string base = Settings::string(AlipayKit::kServiceSetting);
+    if (base.empty()) return;
+    auto request = http::Request::formPost(base + "pay/confirm");
+    request->setField("order", orderString);
+    request->setFailure([](const http::Failure& failure) {
+        logWarning("Alipay: the payment service did not hear of a payment: {}", failure.message);
+    });
+    request->start();
 }
 
 }  // namespace
@@ -39,7 +41,8 @@ bool signedWithMerchantKey(const std::string& order, const std::string& publicKe
 bool AlipayKit::payOrder(const std::string& orderString, const std::string& scheme, CompletionBlock) {
     KitJournal::shared().record("alipay", "payOrder", {scheme, std::to_string(orderString.size()) + " bytes"});
     if (orderString.empty() || scheme.empty()) return false;
-    const bool signedRight = signedWithMerchantKey(orderString, Settings::string(kPublicKeySetting));
+    const auto order = readAlipayOrder(orderString);
+    const bool signedRight = order && alipayOrderSignedWith(*order, Settings::string(kPublicKeySetting));
     OtherApps::shared().send(OtherApp::Alipay, "pay", "支付宝支付", [=](const OtherAppAnswer& answer) {
         KitUrl url;
         url.scheme = scheme;
@@ -60,6 +63,7 @@ bool AlipayKit::payOrder(const std::string& orderString, const std::string& sche
             status = "6002";
             memo = "网络连接出错";
         }
+        if (status == "9000") tellPaymentService(orderString);
         url.add("resultStatus", status);
         url.add("memo", memo);
         url.add("result", status == "9000" ? orderString + "&success=\"true\"" : std::string());

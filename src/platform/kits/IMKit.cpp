@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
+#include "platform/kits/IMBlockRules.h"
 #include "platform/kits/IMRemote.h"
 #include "platform/kits/IMServiceLink.h"
 #include "platform/kits/IMStore.h"
@@ -167,6 +168,11 @@ public:
         });
     }
     void sendReceipt(const IMReceipt& receipt) override { service_->sendReceipt(client_, receipt); }
+    // The service in this process answers at once.
+    std::optional<IMError> block(const std::string& imId, bool bothWays, Duration) override {
+        return service_->block(client_, imId, bothWays);
+    }
+    std::optional<IMError> unblock(const std::string& imId, Duration) override { return service_->unblock(client_, imId); }
     void cancelAll() override {
         *alive_ = false;
         alive_ = std::make_shared<bool>(true);
@@ -323,9 +329,16 @@ void IMClient::asyncLogin(const std::string& username, const std::string& passwo
     std::weak_ptr<IMClient> weakSelf = weak_from_this();
     std::uint64_t generation = loginGeneration_;
     auto link = makeLink();
+    // The client keeps the link while its login runs; the answer holds it only weakly, since the
+    // link owns the request that holds the answer.
+    loggingIn_ = link;
+    std::weak_ptr<IMServiceLink> weakLink = link;
     link->login(username, password, deviceToken_,
-                [weakSelf, generation, link, username, completion = std::move(completion)](IMLoginResult result) {
+                [weakSelf, generation, weakLink, username, completion = std::move(completion)](IMLoginResult result) {
         auto self = weakSelf.lock();
+        auto link = weakLink.lock();
+        if (!link) return;
+        if (self && self->loggingIn_ == link) self->loggingIn_.reset();
         if (!self || self->loginGeneration_ != generation) {
             link->cancelAll();
             return;
@@ -472,6 +485,38 @@ void IMClient::removeConversationsByChatters(const std::vector<std::string>& cha
 }
 
 std::shared_ptr<IMStore> IMClient::store() const { return store_; }
+
+namespace {
+
+// How long a block-list call waits for the service: the setting, 5 s when it is unset or not a
+// positive number.
+Duration blockTimeout() {
+    const auto text = Settings::string("IMBlockTimeoutSeconds");
+    double seconds = 0;
+    try {
+        std::size_t used = 0;
+        seconds = text.empty() ? 0 : std::stod(text, &used);
+        if (used != text.size()) seconds = 0;
+    } catch (const std::exception&) {
+        seconds = 0;
+    }
+    return Duration{std::isfinite(seconds) && seconds > 0 ? seconds : 5.0};
+}
+
+}  // namespace
+
+std::optional<IMError> IMClient::blockUser(const std::string& imId, bool bothWays) {
+    KitJournal::shared().record(kKit, "blockUser", {imId, flag(bothWays)});
+    if (!isLoggedIn() || !link_) return error(IMErrorCode::NotLoggedIn, "Not logged in");
+    return link_->block(imId, bothWays, blockTimeout());
+}
+
+std::optional<IMError> IMClient::unblockUser(const std::string& imId) {
+    KitJournal::shared().record(kKit, "unblockUser", {imId});
+    if (!isLoggedIn() || !link_) return error(IMErrorCode::NotLoggedIn, "Not logged in");
+    if (imId.empty()) return error(IMErrorCode::InvalidUsername, "No IM id to unblock");
+    return link_->unblock(imId, blockTimeout());
+}
 
 // --- Sending ---
 
@@ -808,6 +853,12 @@ void IMClient::notifyDelegates(std::function<void(IMClientDelegate&)> method) {
 }
 
 void IMClient::kicked() {
+    if (loggingIn_) {
+        // This device's own new login ends its earlier session on the service: the new login
+        // takes over when it is answered; nobody else logged in.
+        logf("im: the earlier session ended for this device's new login");
+        return;
+    }
     if (link_) {
         link_->cancelAll();
         link_.reset();
@@ -821,6 +872,7 @@ void IMClient::kicked() {
 }
 
 void IMClient::reset() {
+    loggingIn_.reset();
     if (link_) {
         link_->cancelAll();
         link_.reset();
@@ -951,7 +1003,34 @@ void IMService::reset() {
     accounts_.clear();
     files_.clear();
     refusedWords_.clear();
+    blocks_.clear();
     reachable_ = true;
+}
+
+IMBlockWay IMService::blockWay(const std::string& owner, const std::string& other) const {
+    auto list = blocks_.find(owner);
+    if (list == blocks_.end()) return IMBlockWay::None;
+    auto it = list->second.find(other);
+    return it == list->second.end() ? IMBlockWay::None : it->second;
+}
+
+std::optional<IMError> IMService::block(IMClient* client, const std::string& imId, bool bothWays) {
+    if (!reachable_) return error(IMErrorCode::ServerNotReachable, "The IM service is not reachable");
+    const auto login = std::find_if(logins_.begin(), logins_.end(), [client](const auto& e) { return e.second == client; });
+    if (login == logins_.end()) return error(IMErrorCode::NotLoggedIn, "Not logged in");
+    const auto& owner = login->first;
+    if (auto refusal = imBlockRefusal(owner, imId, blockWay(owner, imId), bothWays)) return refusal;
+    if (!accounts_.contains(imId)) return error(IMErrorCode::UserNotFound, "No such user: " + imId);
+    blocks_[owner][imId] = bothWays ? IMBlockWay::BothWays : IMBlockWay::Incoming;
+    return std::nullopt;
+}
+
+std::optional<IMError> IMService::unblock(IMClient* client, const std::string& imId) {
+    if (!reachable_) return error(IMErrorCode::ServerNotReachable, "The IM service is not reachable");
+    const auto login = std::find_if(logins_.begin(), logins_.end(), [client](const auto& e) { return e.second == client; });
+    if (login == logins_.end()) return error(IMErrorCode::NotLoggedIn, "Not logged in");
+    if (auto list = blocks_.find(login->first); list != blocks_.end()) list->second.erase(imId);
+    return std::nullopt;
 }
 
 void IMService::send(IMClient* client, const std::string& wire,
@@ -975,6 +1054,8 @@ void IMService::send(IMClient* client, const std::string& wire,
         }
         if (!self->accounts_.contains(message->to))
             return done(error(IMErrorCode::UserNotFound, "No such receiver"), 0);
+        if (imBlockRefuses(self->blockWay(message->to, message->from), self->blockWay(message->from, message->to)))
+            return done(error(IMErrorCode::Blocked, "One of the two blocks the other"), 0);
         const auto timestamp = nowMillis();
         self->route(message->to, wire);
         done(std::nullopt, timestamp);

@@ -52,6 +52,7 @@ class IMClient;
 class IMService;
 class IMStore;
 class IMServiceLink;
+enum class IMBlockWay;
 
 enum class IMErrorCode {
     InvalidAppKey = 1,          // registerSDK with an empty app key
@@ -65,6 +66,8 @@ enum class IMErrorCode {
     SenderRefused = 9,          // the service refused a message whose sender is not the login
     FileNotFound = 10,          // an attachment that is neither on this device nor on the service
     TooLarge = 11,              // an attachment over the service's limit
+    Blocked = 12,               // a message between two accounts one of which blocks the other
+    AlreadyBlocked = 13,        // a block asked for that is in place already
     MessageContentRefused = 1014,  // the service refused the message's content (its word list)
 };
 
@@ -260,6 +263,17 @@ public:
     // is not stored.
     bool updateMessageExtToDB(const IMMessage& message);
 
+    // --- Block list (IMBlockRules.h) ---
+    // Blocks `imId` for the logged-in account on the service: its messages are refused from now
+    // on and, with `bothWays`, messages to it as well. The call waits for the service's answer,
+    // at most the setting "IMBlockTimeoutSeconds" (5 by default); none on success, else why:
+    // not logged in, an empty id or the account's own (InvalidUsername), no such account,
+    // blocked in that way already (AlreadyBlocked), or no answer (ServerNotReachable).
+    std::optional<IMError> blockUser(const std::string& imId, bool bothWays);
+    // Lifts whatever block the logged-in account has on `imId`, waiting as above. Success too
+    // when there was none.
+    std::optional<IMError> unblockUser(const std::string& imId);
+
     // The store of the logged-in account (none when logged out); tests look into it.
     std::shared_ptr<IMStore> store() const;
 
@@ -315,6 +329,7 @@ private:
     std::shared_ptr<IMService> service_;   // none for a client of the stand-in
     std::string remoteUrl_;               // the stand-in's IM service, for a remote client
     std::shared_ptr<IMServiceLink> link_;  // the logged-in link
+    std::shared_ptr<IMServiceLink> loggingIn_;  // the link of the login under way
     std::shared_ptr<IMStore> store_;
     std::map<std::string, std::shared_ptr<IMConversation>> conversations_;  // by chatter
     IMConversations conversationOrder_;                                      // oldest first
@@ -373,7 +388,10 @@ public:
     // delegates hear didLoginFromOtherDevice.
     void loginFromOtherDevice(const std::string& username);
 
-    // Forgets every account, conversation and login.
+    // How `owner` blocks `other` now.
+    IMBlockWay blockWay(const std::string& owner, const std::string& other) const;
+
+    // Forgets every account, conversation, login and block.
     void reset();
 
 private:
@@ -391,6 +409,9 @@ private:
     const std::vector<std::uint8_t>* file(const std::string& remotePath) const;
 
     std::optional<IMError> checkLogin(const std::string& username, const std::string& password) const;
+    // What a logged-in client's link asks of the block list (answered at once).
+    std::optional<IMError> block(IMClient* client, const std::string& imId, bool bothWays);
+    std::optional<IMError> unblock(IMClient* client, const std::string& imId);
     void attach(const std::string& username, IMClient* client);
     void detach(IMClient* client);
     IMClient* clientOf(const std::string& username) const;
@@ -401,6 +422,7 @@ private:
     std::map<std::string, IMClient*> logins_;   // account -> the client logged in to it
     std::map<std::string, std::vector<std::uint8_t>> files_;   // uploads by remote path
     std::vector<std::string> refusedWords_;
+    std::map<std::string, std::map<std::string, IMBlockWay>> blocks_;   // owner -> blocked -> how
     bool reachable_ = true;
     std::uint64_t nextFile_ = 1;
 };

@@ -5,6 +5,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/http/BlockingPost.h"
 #include "platform/http/HttpClient.h"
 
 namespace platform::kits {
@@ -28,7 +29,7 @@ IMError refusal(const http::Response& response) {
         if (auto c = body->find("code"); c != body->end() && c->is_number_integer()) code = c->get<int>();
         if (auto d = body->find("description"); d != body->end() && d->is_string()) description = d->get<std::string>();
     }
-    const bool known = (code >= 1 && code <= 11) || code == 1014;
+    const bool known = (code >= 1 && code <= 13) || code == 1014;
     return IMError{known ? static_cast<IMErrorCode>(code) : IMErrorCode::ServiceUnavailable, description};
 }
 
@@ -132,6 +133,14 @@ public:
              });
     }
 
+    std::optional<IMError> block(const std::string& imId, bool bothWays, Duration timeout) override {
+        return postAndWait("block", {{"session", session_}, {"imId", imId}, {"bothWays", bothWays}}, timeout);
+    }
+
+    std::optional<IMError> unblock(const std::string& imId, Duration timeout) override {
+        return postAndWait("unblock", {{"session", session_}, {"imId", imId}}, timeout);
+    }
+
     void cancelAll() override {
         ++generation_;
         http_->cancelAll();
@@ -148,6 +157,17 @@ private:
             if (f.kind != http::FailureKind::Cancelled) failure(f);
         });
         request->start(*http_);
+    }
+
+    // An exchange that holds the calling thread until its answer; none when the service took it.
+    std::optional<IMError> postAndWait(const std::string& name, const Json& body, Duration timeout) {
+        const auto text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::string why;
+        const auto response =
+            http::postAndWait(base_ + name, text, {{"Content-Type", "application/json"}}, timeout, &why);
+        if (!response) return unreachable(why);
+        if (response->status != 200) return refusal(*response);
+        return std::nullopt;
     }
 
     // One events poll open at a time while logged in; each answer is handed on in order and

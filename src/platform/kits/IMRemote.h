@@ -6,6 +6,7 @@
 //   logoff  {"session", "unbind"}        token {"session", "deviceToken"}
 //   send    {"session", "message": wire} -> {"timestamp"}
 //   receipt {"session", "chatId", "to"}
+//   block   {"session", "imId", "bothWays"}   unblock {"session", "imId"}   (the caller waits)
 //   upload  raw bytes, "?session=" in the URL -> {"remotePath"}
 //   file    {"session", "remotePath"} -> the bytes
 //   events  {"session", "after": n} -> {"events": [{"seq", "kind": "message"|"receipt"|"kicked", ...}]}

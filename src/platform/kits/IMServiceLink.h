@@ -1,7 +1,7 @@
 #pragma once
 // What an IM client needs of its service, one link per logged-in client: the login (which brings
 // the messages that waited), log-off, the device token, uploads and downloads of attachment
-// files, sending a message and a read receipt. Two links speak it: one to the in-process
+// files, sending a message and a read receipt, and the block list. Two links speak it: one to the in-process
 // IMService (IMKit.cpp) and one to the stand-in's IM service over HTTP (IMRemote.h). Messages
 // travel as the wire text of IMWire.h. Every completion runs on a later turn of the main loop;
 // nothing runs after cancelAll(). Main thread only.
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/kits/IMKit.h"
 
 namespace platform::kits {
@@ -56,6 +57,10 @@ public:
     virtual void download(const std::string& remotePath, std::function<void(IMFetchResult)> done) = 0;
     virtual void send(const std::string& wire, std::function<void(IMSendResult)> done) = 0;
     virtual void sendReceipt(const IMReceipt& receipt) = 0;
+    // Blocks or unblocks an IM id for the logged-in account. Unlike the rest, these hold the
+    // calling thread until the service has answered, at most `timeout`.
+    virtual std::optional<IMError> block(const std::string& imId, bool bothWays, Duration timeout) = 0;
+    virtual std::optional<IMError> unblock(const std::string& imId, Duration timeout) = 0;
     // Drops every exchange in flight without calling its completion.
     virtual void cancelAll() = 0;
 };

@@ -206,9 +206,12 @@ int IMStore::setRead(const std::string& messageId, bool read, const std::string&
 }
 
 int IMStore::setAllRead(const std::string& chatter, bool read, const std::string& me) {
-    if (!ok(db_->execute("UPDATE messages SET is_read = ? WHERE chatter = ? AND is_read <> ? AND sender <> ?",
-                         {std::int64_t(read), chatter, std::int64_t(read), me})))
-        return 0;
+    // Marking read, the conversation's unread messages are found through the index of unread
+    // ones (its condition must stand in the statement as written, not bound), so opening a chat
+    // does not read every message of it; marking unread, rare, reads them all.
+    const auto sql = read ? "UPDATE messages SET is_read = 1 WHERE chatter = ? AND is_read = 0 AND sender <> ?"
+                          : "UPDATE messages SET is_read = 0 WHERE chatter = ? AND is_read <> 0 AND sender <> ?";
+    if (!ok(db_->execute(sql, {chatter, me}))) return 0;
     return static_cast<int>(db_->changes());
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/UrlCoding.h"
+
 namespace platform::kits {
 
 struct KitUrl {
@@ -31,8 +33,7 @@ struct KitUrl {
 std::string schemeOf(std::string_view url);
 std::string lowerCase(std::string_view text);
 
-// "%41" -> "A", "+" stays "+"; none for a "%" without two hexadecimal digits.
-std::optional<std::string> percentDecode(std::string_view text);
+using platform::percentDecode;
 
 // The URL with the values of "code", "access_token", "refresh_token", "token" and "sign" replaced
 // by kMasked; a URL that cannot be read is masked whole after its scheme.

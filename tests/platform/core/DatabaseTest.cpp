@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "platform/core/Database.h"
 #include "platform/core/Sandbox.h"
 #include "platform/testing/Fixture.h"
@@ -108,6 +110,46 @@ TEST_F(DatabaseTest, statementFailuresComeBackAsValues) {
     }
     // The table and its row survived the attempted second statement.
     EXPECT_EQ(db->query("SELECT count(*) AS c FROM t").rows.at(0).integer("c"), 1);
+}
+
+// A statement run before is run again without being prepared anew: its values, rows and
+// failures are those of that run alone, it follows the table's changes, and it keeps nothing
+// locked between runs.
+TEST_F(DatabaseTest, statementRunAgainStartsAfresh) {
+    auto db = openFresh();
+    const std::string insert = "INSERT INTO t (k, n) VALUES (?, ?)";
+    const std::string select = "SELECT * FROM t WHERE n >= ? ORDER BY k";
+    ASSERT_FALSE(db->execute(insert, {"a", std::int64_t{1}}));
+    ASSERT_FALSE(db->execute(insert, {"b", std::int64_t{2}}));
+    // A failed run (a constraint, a wrong count of values) leaves the next one sound.
+    EXPECT_TRUE(db->execute(insert, {"a", std::int64_t{3}}));
+    EXPECT_TRUE(db->execute(insert, {"c"}));
+    ASSERT_FALSE(db->execute(insert, {"c", nullptr}));
+    // A reading left before its last row (one row asked of many) holds no read lock: another
+    // connection's write and checkpoint go through, and the next run sees the new row.
+    EXPECT_EQ(db->query(select, {std::int64_t{0}}).rows.size(), 2u);  // c's n is NULL
+    auto other = Database::open(file());
+    ASSERT_FALSE(other.error);
+    ASSERT_FALSE(other.database->execute(insert, {"d", std::int64_t{4}}));
+    EXPECT_FALSE(other.database->executeScript("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const auto rows = db->query(select, {std::int64_t{2}}).rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text("k"), "b");
+    EXPECT_EQ(rows[1].text("k"), "d");
+    // A column added since is in the same statement's rows.
+    ASSERT_FALSE(db->executeScript("ALTER TABLE t ADD COLUMN extra TEXT DEFAULT 'x'"));
+    EXPECT_EQ(db->query(select, {std::int64_t{4}}).rows.at(0).text("extra"), "x");
+    // Many different statements (more than are kept) each run right, and the first again.
+    for (int i = 0; i < 200; ++i) {
+        const auto got = db->query(fmt::format("SELECT ? + {} AS s", i), {std::int64_t{1}});
+        ASSERT_EQ(got.rows.at(0).integer("s"), i + 1) << i;
+    }
+    EXPECT_EQ(db->query(select, {std::int64_t{1}}).rows.size(), 3u);
+    // A table dropped while statements on it are kept, then made again.
+    ASSERT_FALSE(db->executeScript("DROP TABLE t; CREATE TABLE t (k TEXT PRIMARY KEY, n INTEGER)"));
+    EXPECT_EQ(db->query(select, {std::int64_t{0}}).rows.size(), 0u);
+    ASSERT_FALSE(db->execute(insert, {"z", std::int64_t{9}}));
+    EXPECT_EQ(db->query(select, {std::int64_t{0}}).rows.at(0).text("k"), "z");
 }
 
 TEST_F(DatabaseTest, scriptStopsAtItsFirstFailure) {

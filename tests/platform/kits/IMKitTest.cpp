@@ -9,6 +9,7 @@
 #include "platform/kits/IMKit.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/testing/Fixture.h"
+#include "platform/testing/LoopbackServer.h"
 
 using namespace platform::kits;
 
@@ -110,6 +111,25 @@ TEST_F(IMClientTest, aResetDropsALoginOnItsWay) {
     loop().runUntilIdle();
     EXPECT_FALSE(result.done);
     EXPECT_FALSE(client.isLoggedIn());
+}
+
+// A remote client let go of while its service has not answered the login: the login's request
+// goes with it. (Its answer once held the link that owns the request, a cycle the leak check at
+// the end of the test program reported.)
+TEST_F(IMClientTest, aRemoteClientLetGoOfDuringItsLoginTakesTheLoginWithIt) {
+    platform::test::LoopbackServer service;
+    platform::test::Reply silent;
+    silent.silent = true;
+    service.route("login", silent);
+    auto remote = IMClient::makeRemote(service.baseUrl());
+    bool answered = false;
+    remote->asyncLogin("u1", "p1", [&](const IMLoginInfo&, const std::optional<IMError>&) { answered = true; });
+    ASSERT_TRUE(runUntil([&] { return service.requestCount() == 1; })) << "the login never went out";
+    std::weak_ptr<IMClient> weak = remote;
+    remote.reset();
+    loop().runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(answered);
 }
 
 TEST_F(IMClientTest, unreadChangesReachTheDelegatesOnTheMainLoop) {

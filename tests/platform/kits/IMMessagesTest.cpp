@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Json.h"
+#include "platform/kits/IMBlockRules.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/IMWire.h"
@@ -529,3 +530,84 @@ TEST(IMWire, aMessageThatCannotBeReadGivesNoneAndAGoodOneComesBackWhole) {
 }
 
 }  // namespace
+
+// --- The block list ---
+
+TEST_F(IMMessages_, aBlockRefusesMessagesInItsDirectionsUntilItIsLifted) {
+    struct Case {
+        const char* name;
+        std::optional<bool> aliceBlocksBobBothWays;   // none: no block
+        bool aliceToBob, bobToAlice;                  // delivered?
+    };
+    const Case cases[] = {
+        {"no block", std::nullopt, true, true},
+        {"one way", false, true, false},
+        {"both ways", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        aliceEar->received.clear(), bobEar->received.clear();
+        if (c.aliceBlocksBobBothWays) {
+            ASSERT_EQ(alice->blockUser("bob", *c.aliceBlocksBobBothWays), std::nullopt);
+        }
+        auto fromAlice = alice->asyncSendMessage(textTo("bob", "a"));
+        auto fromBob = bob->asyncSendMessage(textTo("alice", "b"));
+        loop().runUntilIdle();
+        EXPECT_EQ(fromAlice->deliveryState, c.aliceToBob ? IMDeliveryState::Delivered : IMDeliveryState::Failed);
+        EXPECT_EQ(fromBob->deliveryState, c.bobToAlice ? IMDeliveryState::Delivered : IMDeliveryState::Failed);
+        EXPECT_EQ(bobEar->received.size(), c.aliceToBob ? 1u : 0u);
+        EXPECT_EQ(aliceEar->received.size(), c.bobToAlice ? 1u : 0u);
+        if (!c.bobToAlice) {
+            ASSERT_TRUE(bobEar->sendErrors.back().has_value());
+            EXPECT_EQ(bobEar->sendErrors.back()->code, IMErrorCode::Blocked);
+            EXPECT_EQ(bob->conversationForChatter("alice")->loadMessageWithId(fromBob->messageId)->deliveryState, IMDeliveryState::Failed)
+                << "the sender's stored row fails";
+        }
+        ASSERT_EQ(alice->unblockUser("bob"), std::nullopt);
+    }
+    // Lifted: both ways pass again.
+    aliceEar->received.clear(), bobEar->received.clear();
+    alice->asyncSendMessage(textTo("bob", "again"));
+    bob->asyncSendMessage(textTo("alice", "again"));
+    loop().runUntilIdle();
+    EXPECT_EQ(aliceEar->received.size(), 1u);
+    EXPECT_EQ(bobEar->received.size(), 1u);
+}
+
+TEST_F(IMMessages_, blockAndUnblockAnswerInTheCallAndSayWhyTheyCannot) {
+    ASSERT_EQ(alice->blockUser("bob", false), std::nullopt);
+    struct Case {
+        const char* imId;
+        bool bothWays;
+        std::optional<IMErrorCode> error;
+    };
+    const Case cases[] = {
+        {"", true, IMErrorCode::InvalidUsername},
+        {"alice", true, IMErrorCode::InvalidUsername},
+        {"nobody", true, IMErrorCode::UserNotFound},
+        {"bob", false, IMErrorCode::AlreadyBlocked},
+        {"bob", true, std::nullopt},   // a one-way block grows to both ways
+        {"bob", false, IMErrorCode::AlreadyBlocked},
+        {"bob", true, IMErrorCode::AlreadyBlocked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.imId) + (c.bothWays ? " both" : " one"));
+        auto error = alice->blockUser(c.imId, c.bothWays);
+        EXPECT_EQ(error ? std::optional(error->code) : std::nullopt, c.error);
+    }
+    EXPECT_EQ(service->blockWay("alice", "bob"), IMBlockWay::BothWays);
+    EXPECT_EQ(service->blockWay("bob", "alice"), IMBlockWay::None) << "a block is the blocker's alone";
+    EXPECT_EQ(alice->unblockUser("bob"), std::nullopt);
+    EXPECT_EQ(alice->unblockUser("bob"), std::nullopt) << "lifting a block that is not there is no error";
+    EXPECT_EQ(service->blockWay("alice", "bob"), IMBlockWay::None);
+    EXPECT_EQ(alice->unblockUser("")->code, IMErrorCode::InvalidUsername);
+
+    service->setReachable(false);
+    EXPECT_EQ(alice->blockUser("bob", true)->code, IMErrorCode::ServerNotReachable);
+    EXPECT_EQ(alice->unblockUser("bob")->code, IMErrorCode::ServerNotReachable);
+    service->setReachable(true);
+    ASSERT_EQ(alice->logoff(false), std::nullopt);
+    EXPECT_EQ(alice->blockUser("bob", true)->code, IMErrorCode::NotLoggedIn);
+    EXPECT_EQ(alice->unblockUser("bob")->code, IMErrorCode::NotLoggedIn);
+    EXPECT_EQ(service->blockWay("alice", "bob"), IMBlockWay::None);
+}

@@ -1,0 +1,98 @@
+#include "chat/conversationModel.h"
+
+#include "net/CommonRequestService.h"
+#include "net/KeyValue.h"
+#include "net/UserPersonalInfo.h"
+#include "platform/core/Json.h"
+#include "platform/core/Log.h"
+#include "platform/http/HttpClient.h"
+
+namespace muyou {
+
+namespace {
+
+// How long the look-up may go without data moving.
+constexpr platform::Duration kPeerLookupTimeout{10};
+
+const kv::Field<conversationModel> kPeerFields[] = {
+    {"_id", &conversationModel::_id},
+    {"name", &conversationModel::name},
+    {"nickname", &conversationModel::name},
+    {"pensonChatId", &conversationModel::pensonChatId},
+    {"personChatId", &conversationModel::pensonChatId},
+    {"headPhotoUrl", &conversationModel::headPhotoUrl},
+};
+
+}  // namespace
+
+void conversationModel::setValuesForKeysWithDictionary(const Json& entry) { kv::fill(*this, entry, kPeerFields); }
+
+conversationModel conversationModel::fromEntry(const Json& entry) {
+    conversationModel record;
+    record.setValuesForKeysWithDictionary(entry);
+    return record;
+}
+
+conversationModel conversationModel::initWithDictionary(const Json& entry) {
+    conversationModel record;
+    if (!entry.is_object()) return record;
+    record._id = kv::textAt(entry, "_id");
+    record.name = kv::textAt(entry, "nickname");
+    record.headPhotoUrl = kv::textAt(entry, "headPhotoUrl");
+    record.pensonChatId = kv::textAt(entry, "personChatId");
+    return record;
+}
+
+std::string peerLookupIds(const std::vector<std::string>& imIds) {
+    std::string joined;
+    for (std::size_t i = 0; i < imIds.size(); ++i) joined += (i ? "," : "") + imIds[i];
+    return joined.empty() ? "1" : joined;
+}
+
+PeerLookupOutcome peerLookupOutcome(long httpStatus, const std::string& body) {
+    PeerLookupOutcome outcome;
+    if (httpStatus < 200 || httpStatus > 299) return outcome;
+    const auto reply = platform::JSONObject(std::string_view(body));
+    if (!reply) return outcome;
+    outcome.kind = PeerLookupOutcome::Kind::NoObject;
+    if (!reply->is_object()) return outcome;
+    std::optional<std::int64_t> code = 0;   // a missing code counts as 0
+    if (const auto it = reply->find("errorCode"); it != reply->end()) code = kv::integerValue(*it);
+    if (!code) return outcome;
+    if (*code != 0) {
+        outcome.kind = PeerLookupOutcome::Kind::Refused;
+        outcome.errormsg = kv::textAt(*reply, "errormsg").value_or("");
+        return outcome;
+    }
+    outcome.kind = PeerLookupOutcome::Kind::Accepted;
+    if (const auto data = reply->find("data"); data != reply->end() && data->is_array()) {
+        for (const auto& entry : *data) outcome.peers.push_back(conversationModel::fromEntry(entry));
+    }
+    return outcome;
+}
+
+void lookUpPeers(const std::vector<std::string>& imIds, std::function<void(PeerLookupOutcome)> done) {
+    auto request = platform::http::Request::formPost(APIBaseURL() + "friendlist/friendXX");
+    request->setTimeout(kPeerLookupTimeout);
+    request->setField("token", CommonRequestService::sessionToken());
+    request->setField("personChatId", peerLookupIds(imIds));
+    // The ids and the token stay out of the log.
+    platform::logf("looking up {} chat peers", imIds.size());
+    request->setCompletion([done](const platform::http::Response& response) {
+        done(peerLookupOutcome(response.status, response.bodyText()));
+    });
+    request->setFailure([done](const platform::http::Failure& failure) {
+        if (failure.kind == platform::http::FailureKind::Cancelled) return;
+        done(PeerLookupOutcome{});
+    });
+    request->start();
+}
+
+const conversationModel* peerWithChatId(const ConversationModels& peers, const std::string& imId) {
+    for (const auto& peer : peers) {
+        if (peer.pensonChatId == imId) return &peer;
+    }
+    return nullptr;
+}
+
+}  // namespace muyou

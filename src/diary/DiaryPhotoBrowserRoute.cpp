@@ -1,0 +1,33 @@
+#include "diary/DiaryPhotoBrowserRoute.h"
+
+#include "diary/MoodDiaryImageViewController.h"
+#include "platform/views/screens/NavigationController.h"
+
+namespace muyou {
+
+namespace {
+
+DiaryPhotoBrowserOpener& diaryPhotoBrowserOpener() {
+    static DiaryPhotoBrowserOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void openDiaryPhotoBrowser(platform::NavigationController& stack, const DiaryPhotos& photos) {
+    if (const auto& opener = diaryPhotoBrowserOpener()) {
+        opener(stack, photos);
+        return;
+    }
+    auto browser = std::make_shared<MoodDiaryImageViewController>();
+    browser->index = photos.index;
+    browser->allIndex = photos.allIndex;
+    browser->desString = photos.desString;
+    browser->imageArray = photos.imageArray;
+    if (photos.photoId) browser->photoId = *photos.photoId;
+    stack.pushViewController(browser, true);
+}
+
+void setDiaryPhotoBrowserOpener(DiaryPhotoBrowserOpener opener) { diaryPhotoBrowserOpener() = std::move(opener); }
+
+}  // namespace muyou

@@ -1,0 +1,176 @@
+#include "diary/MoodDiaryCell1.h"
+
+#include <fmt/format.h>
+
+#include "diary/PostLikeRule.h"
+#include "platform/media/Image.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/core/Screen.h"
+#include "platform/views/web/WebImage.h"
+#include "ui/base/ColorUtil.h"
+#include "ui/texts/PostTimeText.h"
+
+namespace muyou {
+
+using platform::Color;
+using platform::Font;
+using platform::Rect;
+using platform::View;
+
+namespace {
+
+const Color kDiaryGrey = Color::rgb(100, 100, 100);
+constexpr const char* kDiaryPlaceholder = "预览信息--图片1";
+
+double diaryScreenWidth() { return platform::Screen::main().points.width; }
+
+std::shared_ptr<platform::Label> diaryLabel(double size, platform::TextAlignment alignment) {
+    auto label = View::make<platform::Label>(Rect());
+    label->setFont(Font::system(size));
+    label->setTextColor(kDiaryGrey);
+    label->setTextAlignment(alignment);
+    return label;
+}
+
+}  // namespace
+
+MoodDiaryCell1::MoodDiaryCell1(platform::TableViewCellStyle style, std::string reuseIdentifier)
+    : TableViewCell(style, std::move(reuseIdentifier)) {
+    View& content = contentView();
+    desLabel_ = diaryLabel(14, platform::TextAlignment::Left);
+    desLabel_->setNumberOfLines(0);
+    content.addSubview(desLabel_);
+    timeLabel_ = diaryLabel(12, platform::TextAlignment::Left);
+    content.addSubview(timeLabel_);
+
+    delButton_ = View::make<platform::Button>(Rect());
+    delButton_->setBackgroundImage(platform::Image::named("删除--未点击"));
+    content.addSubview(delButton_);
+
+    browseLabel_ = diaryLabel(12, platform::TextAlignment::Center);
+    browseLabel_->setText("0");
+    content.addSubview(browseLabel_);
+    browseImageView_ = View::make<platform::ImageView>(Rect());
+    browseImageView_->setImage(platform::Image::named("liulan"));
+    content.addSubview(browseImageView_);
+
+    supportLabel_ = diaryLabel(12, platform::TextAlignment::Center);
+    supportLabel_->setText("0");
+    content.addSubview(supportLabel_);
+    supportBtn_ = View::make<MyButton>(Rect());
+    supportBtn_->setImage(platform::Image::named("zan-weidianji"));
+    content.addSubview(supportBtn_);
+
+    bottomView_ = View::make(Rect());
+    bottomView_->setBackgroundColor(colorWithHexString("#f5f5f5").value_or(Color::rgb(245, 245, 245)));
+    content.addSubview(bottomView_);
+
+    for (int i = 0; i < kDiaryMostPhotos; ++i) {
+        auto button = View::make<platform::Button>(Rect());
+        button->setTag(i);
+        button->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Fill);
+        button->setContentVerticalAlignment(platform::ContentVerticalAlignment::Fill);
+        button->imageView().setContentMode(platform::ContentMode::ScaleAspectFill);
+        button->setClipsToBounds(true);
+        btnArray_.push_back(std::move(button));
+    }
+}
+
+MoodDiaryCell1::~MoodDiaryCell1() = default;
+
+void MoodDiaryCell1::setDiaryModel(std::shared_ptr<HomeMoodDiaryModel> model) {
+    diaryModel_ = std::move(model);
+    // The targets need the cell's shared owner, which exists only once it is made.
+    const std::weak_ptr<MoodDiaryCell1> weakSelf = std::static_pointer_cast<MoodDiaryCell1>(shared_from_this());
+    if (!targetsWired_) {
+        targetsWired_ = true;
+        delButton_->addTarget(weakSelf, &MoodDiaryCell1::deleteTapped, platform::ControlEventTouchUpInside);
+        supportBtn_->addTarget(weakSelf, &MoodDiaryCell1::likeTapped, platform::ControlEventTouchUpInside);
+        for (const auto& button : btnArray_) {
+            button->addTarget(weakSelf, &MoodDiaryCell1::imageTapped, platform::ControlEventTouchUpInside);
+        }
+    }
+    for (const auto& button : btnArray_) {
+        platform::cancelImageLoads(*button);
+        button->removeFromSuperview();
+    }
+    if (!diaryModel_) return;
+    const HomeMoodDiaryModel& post = *diaryModel_;
+    const double W = diaryScreenWidth();
+    const auto views = fmt::format("{}", post.praiseCount);
+    const auto likes = fmt::format("{}", post.readCount);
+    const DiaryCellLayout layout = layoutDiaryCell(post.dyname, post.images, views, likes, own(), W);
+
+    desLabel_->setText(post.dyname);
+    desLabel_->setFrame(layout.text);
+    imagesArray_ = splitDiaryImages(post.images);
+    for (std::size_t i = 0; i < layout.photos.size(); ++i) {
+        auto& button = *btnArray_[i];
+        button.setFrame(layout.photos[i]);
+        platform::setImageWithURL(button, imagesArray_[i], platform::ControlStateNormal,
+                                  platform::Image::named(kDiaryPlaceholder));
+        contentView().addSubview(btnArray_[i]);
+    }
+    n_ = static_cast<int>((layout.photos.size() + 2) / 3);
+    bottomRowY_ = layout.bottomRowY;
+    delButton_->setFrame(layout.deleteButton);
+    if (post.createTime) {
+        timeLabel_->setText(created_at(*post.createTime));
+        timeLabel_->setFrame(layout.time);
+    }
+    browseLabel_->setText(views);
+    supportLabel_->setText(likes);
+    layoutCounts();
+    supportBtn_->setImage(platform::Image::named(std::string(likeImageForPraise(post.isPraise))));
+    supportBtn_->myButtonBlock = [weakSelf](int step) {
+        if (auto self = weakSelf.lock()) self->likeStepped(step);
+    };
+    bottomView_->setFrame(layout.band);
+}
+
+void MoodDiaryCell1::setUserID(std::string userID) {
+    userID_ = std::move(userID);
+    if (!own()) delButton_->removeFromSuperview();
+    layoutCounts();
+}
+
+void MoodDiaryCell1::layoutCounts() {
+    const auto counts =
+        layoutDiaryCounts(bottomRowY_, browseLabel_->text(), supportLabel_->text(), own(), diaryScreenWidth());
+    browseLabel_->setFrame(counts.viewsLabel);
+    browseImageView_->setFrame(counts.viewsIcon);
+    supportLabel_->setFrame(counts.likeLabel);
+    supportBtn_->setFrame(counts.likeButton);
+}
+
+void MoodDiaryCell1::likeStepped(int step) {
+    supportLabel_->setText(likeCountTextAfterStep(supportLabel_->text(), step));
+    layoutCounts();
+    supportBtn_->setImage(platform::Image::named(std::string(likeImageAfterStep(step))));
+}
+
+void MoodDiaryCell1::deleteTapped(platform::Button& sender) {
+    if (auto target = delegate.lock()) target->deleteBtnSuccessAction(sender, indexPath);
+}
+
+void MoodDiaryCell1::likeTapped(platform::Button& sender) {
+    if (auto target = delegate.lock()) target->clickSuuprtBtnAction(static_cast<MyButton&>(sender), indexPath);
+}
+
+void MoodDiaryCell1::imageTapped(platform::Button& sender) {
+    if (auto target = delegate.lock()) target->clickImageBtnAction(sender, indexPath, imagesArray_);
+}
+
+double MoodDiaryCell1::heightForCell(const HomeMoodDiaryModel& model) {
+    return diaryRowHeight(model.dyname, model.images, diaryScreenWidth());
+}
+
+double MoodDiaryCell1::heightForString(std::string_view text) { return diaryTextHeight(text, diaryScreenWidth()); }
+
+double MoodDiaryCell1::widthForString(std::string_view text) { return diaryCountWidth(text); }
+
+std::string MoodDiaryCell1::created_at(double milliseconds) { return relativePostTimeText(milliseconds); }
+
+}  // namespace muyou

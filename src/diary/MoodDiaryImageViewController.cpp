@@ -1,0 +1,143 @@
+#include "diary/MoodDiaryImageViewController.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "diary/MVImageScrollView.h"
+#include "platform/views/core/GestureRecognizer.h"
+#include "platform/views/core/Screen.h"
+#include "platform/views/screens/NavigationBar.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/web/WebImage.h"
+#include "ui/photos/GraphicUtil.h"
+#include "ui/photos/SaveImageMenu.h"
+
+namespace muyou {
+
+using platform::Color;
+using platform::Rect;
+
+MoodDiaryImageViewController::MoodDiaryImageViewController() = default;
+MoodDiaryImageViewController::~MoodDiaryImageViewController() {
+    if (menu_) menu_->close();
+}
+
+void MoodDiaryImageViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    showTitle(index);
+    view()->setBackgroundColor(Color::black());
+    if (auto* navigation = navigationController()) {
+        navigation->navigationBar().setBackgroundImage(GraphicUtil::createImageFromColor(Color::black()));
+        navigation_ = std::static_pointer_cast<platform::NavigationController>(navigation->sharedFromThis());
+    }
+    creatScrollView();
+}
+
+void MoodDiaryImageViewController::viewWillDisappear(bool animated) {
+    BaseViewController::viewWillDisappear(animated);
+    // A pop has taken the screen off its stack by now: the stack it loaded on is the one to paint.
+    if (auto navigation = navigation_.lock()) {
+        navigation->navigationBar().setBackgroundImage(GraphicUtil::createImageFromColor(Color::rgb(126, 206, 244)));
+    }
+}
+
+void MoodDiaryImageViewController::showTitle(long page) {
+    setTitleLabelString(fmt::format("{}/{}", page + 1, allIndex));
+}
+
+void MoodDiaryImageViewController::creatScrollView() {
+    const auto screen = platform::Screen::main().points;
+    const double width = screen.width;
+    const double pageHeight = screen.height * 4.5 / 6;
+    const auto self = std::static_pointer_cast<MoodDiaryImageViewController>(sharedFromThis());
+    const std::weak_ptr<platform::ScrollViewDelegate> asDelegate = std::static_pointer_cast<platform::ScrollViewDelegate>(self);
+
+    scrollView = platform::View::make<platform::ScrollView>(Rect(0, 0, width, pageHeight));
+    scrollView->setPagingEnabled(true);
+    scrollView->setShowsHorizontalScrollIndicator(false);
+    scrollView->setDelegate(asDelegate);
+    scrollView->setBackgroundColor(Color::black());
+    scrollView->setContentSize({width * double(std::max(allIndex, 0L)), pageHeight});
+    scrollView->setContentOffset({allIndex >= 2 ? width * double(index) : 0, 0});
+    view()->addSubview(scrollView);
+
+    const std::weak_ptr<MoodDiaryImageViewController> weakSelf = self;
+    for (long i = 0; i < allIndex; ++i) {
+        auto page = std::make_shared<MVImageScrollView>(Rect(width * double(i), 0, width, pageHeight));
+        page->setMaximumZoomScale(2);
+        page->setMinimumZoomScale(0.5);
+        page->setDelegate(asDelegate);
+        page->setTag(int(i));
+        // A post may list fewer URLs than photos (a trailing empty element): that page stays black.
+        if (std::size_t(i) < imageArray.size() && !imageArray[std::size_t(i)].empty()) {
+            platform::setImageWithURL(*page->imageView, imageArray[std::size_t(i)]);
+        }
+        page->addGestureRecognizer(std::make_shared<platform::LongPressGestureRecognizer>(
+            [weakSelf](platform::GestureRecognizer& press) {
+                if (press.state() != platform::GestureState::Began) return;
+                auto owner = weakSelf.lock();
+                auto* pressed = dynamic_cast<MVImageScrollView*>(press.view());
+                if (owner && pressed) owner->longTouchAction(*pressed);
+            }));
+        scrollView->addSubview(page);
+        pages_.push_back(page);
+    }
+    if (index >= 0 && index < allIndex) lastMVImageView = pages_[std::size_t(index)];
+
+    desLabel = platform::View::make<platform::Label>(Rect(10, pageHeight + 20, width - 20, 35));
+    desLabel->setBackgroundColor(Color::black());
+    desLabel->setTextColor(Color::whiteColor());
+    desLabel->setFont(platform::Font::system(14));
+    desLabel->setNumberOfLines(2);
+    desLabel->setText(desString);
+    view()->addSubview(desLabel);
+}
+
+MVImageScrollView* MoodDiaryImageViewController::pageAt(long i) const {
+    return i >= 0 && std::size_t(i) < pages_.size() ? pages_[std::size_t(i)].get() : nullptr;
+}
+
+void MoodDiaryImageViewController::scrollViewDidEndDecelerating(platform::ScrollView& scroll) {
+    if (&scroll != scrollView.get()) return;
+    const double width = scroll.bounds().width();
+    if (width <= 0) return;
+    const long shown = long(std::floor(scroll.contentOffset().x / width));
+    if (auto* page = pageAt(shown); page && page != lastMVImageView.get()) {
+        if (lastMVImageView) lastMVImageView->setZoomScale(1);
+        lastMVImageView = pages_[std::size_t(shown)];
+    }
+    showTitle(shown);
+}
+
+platform::View* MoodDiaryImageViewController::viewForZoomingInScrollView(platform::ScrollView& scroll) {
+    auto* page = dynamic_cast<MVImageScrollView*>(&scroll);
+    return page ? page->imageView.get() : nullptr;
+}
+
+void MoodDiaryImageViewController::scrollViewDidZoom(platform::ScrollView& scroll) {
+    auto* page = dynamic_cast<MVImageScrollView*>(&scroll);
+    if (!page || page->zoomScale() > 1) return;
+    const auto size = page->bounds().size;
+    page->imageView->setCenter({size.width / 2, size.height / 2});
+}
+
+void MoodDiaryImageViewController::longTouchAction(MVImageScrollView& page) {
+    longPressView = pageAt(page.tag()) == &page ? pages_[std::size_t(page.tag())] : nullptr;
+    if (!menu_) menu_ = SaveImageMenu::create();
+    const std::weak_ptr<MVImageScrollView> pressed = longPressView;
+    menu_->show([pressed]() -> platform::ImageRef {
+        auto page = pressed.lock();
+        return page ? page->imageView->image() : nullptr;
+    });
+}
+
+void MoodDiaryImageViewController::touchBackMenuViewAction() {
+    if (menu_) menu_->close();
+}
+
+void MoodDiaryImageViewController::clickSaveBtnAction() {
+    if (menu_) menu_->save();
+}
+
+}  // namespace muyou

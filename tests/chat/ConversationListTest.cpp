@@ -1,0 +1,399 @@
+// The "租友" tab's conversation list in the running app: the peer look-up on the wire (a
+// loopback server), its rows, texts and badges, the activity dot, the clean-up, swipe to
+// delete, the screens it opens and the answers it gives the chat screen.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/BaseTabBarViewController.h"
+#include "app/PushInterfaceViewController.h"
+#include "app/testing/AppFixture.h"
+#include "chat/ChatListCell.h"
+#include "chat/chatListViewController.h"
+#include "chat/chatViewController.h"
+#include "diary/ChatFriendActionController1.h"
+#include "net/UserPersonalInfo.h"
+#include "platform/core/ResourceFolder.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/views/web/WebImage.h"
+#include "platform/kits/IMKit.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/lists/TableView.h"
+#include "ui/base/BaseNavigationViewController.h"
+
+using namespace muyou;
+namespace kits = platform::kits;
+using platform::test::Reply;
+
+namespace {
+
+Reply peers(const std::string& entries) { return Reply::json(R"({"errorCode":0,"errormsg":"","data":[)" + entries + "]}"); }
+
+std::string entry(const std::string& imId, const std::string& nickname, const std::string& head = "") {
+    return R"({"_id":)" + std::to_string(imId.size()) + R"(,"nickname":")" + nickname + R"(","personChatId":")" + imId +
+           R"(","headPhotoUrl":")" + head + R"("})";
+}
+
+kits::IMMessageRef messageFrom(const std::string& from, kits::IMMessageBodies bodies, std::int64_t timestamp) {
+    auto m = std::make_shared<kits::IMMessage>("me", std::move(bodies));
+    m->from = from;
+    m->timestamp = timestamp;
+    return m;
+}
+
+kits::IMMessageBodies text(const std::string& words) {
+    return {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{words})};
+}
+
+class ConversationList : public muyou::test::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        api.route("friendlist/findfriendListcount", Reply::json(R"({"errorCode":0,"data":{"count":3}})"));
+        api.route("friendlist/friendXX", peers(""));
+        launch();
+        auto user = UserPersonalInfo::instance();
+        user->token = "tok-1";
+        user->personChatId = "me";
+        user->headPhotoUrl = "http://h/me.jpg";
+        for (const char* account : {"me", "ann", "bob", "cat", "dan"}) service().registerAccount(account, "pw");
+        bool done = false;
+        im().asyncLogin("me", "pw", [&](const auto&, const auto&) { done = true; });
+        loop().runUntilIdle();
+        ASSERT_TRUE(done);
+    }
+
+    static kits::IMService& service() { return *kits::IMService::shared(); }
+    static kits::IMClient& im() { return kits::IMClient::shared(); }
+
+    void deliver(const std::string& from, kits::IMMessageBodies bodies, std::int64_t timestamp) {
+        ASSERT_TRUE(service().deliver(*messageFrom(from, std::move(bodies), timestamp)));
+        loop().runUntilIdle();
+    }
+
+    chatListViewController& list() { return *tabBar()._home; }
+
+    // Taps the "租友" tab and lets the look-up answer.
+    chatListViewController& open() {
+        EXPECT_TRUE(ui.tapTab("租友"));
+        finishRequests();
+        return list();
+    }
+    // Another tab, then back: a new appearance.
+    void reappear() {
+        EXPECT_TRUE(ui.tapTab("发现"));
+        finishRequests();
+        open();
+    }
+
+    ChatListCell& row(int index) {
+        auto* cell = dynamic_cast<ChatListCell*>(ui.scrollToRow(list().tableView(), {0, index}));
+        EXPECT_NE(cell, nullptr);
+        return *cell;
+    }
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> names;
+        for (int i = 0; i < list().tableView().numberOfRows(0); ++i) names.push_back(row(i).nameLabel().text());
+        return names;
+    }
+    std::size_t lookUps() const { return api.requestsTo("friendlist/friendXX").size(); }
+};
+
+TEST_F(ConversationList, theLookUpSendsTheIdsNewestFirstAndRowsFollowTheReply) {
+    deliver("ann", text("早"), 1'000);
+    deliver("bob", text("午"), 3'000);
+    deliver("cat", text("[):]晚安"), 2'000);
+    // The reply names cat and ann (in its own order) and dan, with whom there is no conversation.
+    api.route("friendlist/friendXX", peers(entry("cat", "小猫", "http://h/c.jpg") + "," + entry("ann", "安安") + "," +
+                                           entry("dan", "丹丹")));
+    open();
+    const auto request = api.last("friendlist/friendXX");
+    EXPECT_EQ(request.form, (decltype(request.form){{"token", "tok-1"}, {"personChatId", "bob,cat,ann"}}));
+    EXPECT_EQ(list().huanxinids(), (std::vector<std::string>{"bob", "cat", "ann"}));
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"小猫", "安安", "丹丹"})) << "bob is not in the reply: no row";
+
+    EXPECT_EQ(row(0).lastConveration().text(), "😊晚安");
+    EXPECT_FALSE(row(0).timeLabel().text().empty());
+    EXPECT_EQ(row(0).unreadLabel().text(), "1");
+    EXPECT_FALSE(row(0).unreadLabel().isHidden());
+    // An entry without a conversation: no message, no time, no badge.
+    EXPECT_EQ(row(2).lastConveration().text(), "");
+    EXPECT_EQ(row(2).timeLabel().text(), "");
+    EXPECT_TRUE(row(2).unreadLabel().isHidden());
+}
+
+TEST_F(ConversationList, theIdsSentDependOnTheConversationsAndTheSessionsImId) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> sessionImId;
+        bool withConversation;
+        std::optional<std::string> sent;   // none: no look-up at all
+    };
+    const Case cases[] = {
+        {"no conversations", "me", false, "1"},
+        {"one conversation", "me", true, "ann"},
+        {"no IM id in the session", std::nullopt, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.tapTab("发现");
+        finishRequests();
+        im().removeConversationsByChatters({"ann"}, true);
+        if (c.withConversation) deliver("ann", text("hi"), 1'000);
+        UserPersonalInfo::instance()->personChatId = c.sessionImId;
+        api.clearRecord();
+        open();
+        if (!c.sent) {
+            EXPECT_EQ(lookUps(), 0u);
+            continue;
+        }
+        ASSERT_EQ(lookUps(), 1u);
+        EXPECT_EQ(api.last("friendlist/friendXX").field("personChatId"), c.sent);
+    }
+}
+
+TEST_F(ConversationList, theLastMessageShowsItsKindOrItsTextWithEmoji) {
+    auto file = std::make_shared<kits::IMFileMessageBody>();
+    file->displayName = "a.pdf";
+    const std::vector<std::pair<kits::IMMessageBodies, std::string>> cases = {
+        {text("你好[:D]"), "你好😃"},
+        {{std::make_shared<kits::IMImageMessageBody>(kits::IMChatImage{})}, "[图片]"},
+        {{std::make_shared<kits::IMVideoMessageBody>(kits::IMChatVideo{})}, "[视频]"},
+        {{std::make_shared<kits::IMLocationMessageBody>(kits::IMChatLocation{1, 2, "某处"})}, "[位置]"},
+        {{std::make_shared<kits::IMVoiceMessageBody>(std::make_shared<kits::IMChatVoice>())}, "[音频]"},
+        {{file}, ""},
+    };
+    api.route("friendlist/friendXX", peers(entry("ann", "安安")));
+    open();
+    for (const auto& [bodies, expected] : cases) {
+        SCOPED_TRACE(expected);
+        deliver("ann", bodies, 5'000);   // the list is visible: the unread change refreshes it
+        finishRequests();
+        EXPECT_EQ(row(0).lastConveration().text(), expected);
+        im().removeConversationsByChatters({"ann"}, true);
+    }
+}
+
+TEST_F(ConversationList, theBadgeHidesAtZeroAndShrinksForLongerCounts) {
+    struct Case {
+        int unread;
+        std::optional<double> fontSize;   // none: hidden
+    };
+    const Case cases[] = {{0, std::nullopt}, {5, 15}, {9, 15}, {42, 14}, {120, 12}};
+    api.route("friendlist/friendXX", peers(entry("ann", "安安")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unread);
+        im().removeConversationsByChatters({"ann"}, true);
+        deliver("ann", text("x"), 1'000);
+        im().conversationForChatter("ann")->markAllMessagesAsRead(true);
+        if (c.unread > 0) service().deliverUnread("me", "ann", c.unread);
+        loop().runUntilIdle();
+        reappear();
+        auto& badge = row(0).unreadLabel();
+        ASSERT_EQ(badge.isHidden(), !c.fontSize);
+        if (c.fontSize) {
+            EXPECT_EQ(badge.text(), std::to_string(c.unread));
+            EXPECT_EQ(badge.font().size, *c.fontSize);
+        }
+    }
+}
+
+TEST_F(ConversationList, emptyAndChatRoomConversationsAreRemovedBeforeTheLookUp) {
+    deliver("ann", text("hi"), 1'000);
+    im().conversationForChatter("bob");   // made, without a message
+    service().deliverUnread("me", "room-1", 2, kits::IMConversationType::ChatRoom);
+    loop().runUntilIdle();
+    ASSERT_EQ(im().conversations().size(), 3u);
+    open();
+    EXPECT_EQ(api.last("friendlist/friendXX").field("personChatId"), "ann");
+    ASSERT_EQ(im().conversations().size(), 1u);
+    EXPECT_EQ(im().conversations()[0]->chatter(), "ann");
+}
+
+TEST_F(ConversationList, theDotShowsWhenTheCountChangesAndHidesAtTheNextAppearance) {
+    open();
+    EXPECT_FALSE(list().dian().isHidden()) << "first appearance: nothing stored yet";
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("actionCount"), "3");
+    EXPECT_EQ(api.last("friendlist/findfriendListcount").field("token"), "tok-1");
+
+    reappear();
+    EXPECT_TRUE(list().dian().isHidden()) << "the same count, feed opened or not";
+
+    api.route("friendlist/findfriendListcount", Reply::json(R"({"errorCode":0,"data":{"count":4}})"));
+    reappear();
+    EXPECT_FALSE(list().dian().isHidden());
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("actionCount"), "4");
+
+    // A failed check changes nothing.
+    api.route("friendlist/findfriendListcount", Reply::json(R"({"errorCode":1,"errormsg":"忙"})"));
+    reappear();
+    EXPECT_FALSE(list().dian().isHidden());
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("actionCount"), "4");
+}
+
+TEST_F(ConversationList, aFailedLookUpKeepsTheRowsAndSaysWhy) {
+    deliver("ann", text("hi"), 1'000);
+    api.route("friendlist/friendXX", peers(entry("ann", "安安")));
+    open();
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"安安"}));
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::optional<std::string> toast;
+    };
+    const Case cases[] = {
+        {"refused", Reply::json(R"({"errorCode":3,"errormsg":"服务繁忙"})"), "服务繁忙"},
+        {"error status", Reply::json(R"({"errorCode":0,"data":[]})", 500), "网络连接错误，请稍后再试"},
+        {"not JSON", Reply::text("<html>oops</html>", "text/html"), "网络连接错误，请稍后再试"},
+        {"no object", Reply::json(R"([1,2])"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.route("friendlist/friendXX", c.reply);
+        reappear();
+        // A toast of one second (after its fade-in), 0.4 s into it now.
+        const std::string shown = c.toast.value_or("网络连接错误，请稍后再试");
+        EXPECT_EQ(ui.shows(shown), c.toast.has_value());
+        ui.advance(0.5);
+        EXPECT_EQ(ui.shows(shown), c.toast.has_value());
+        ui.advance(0.5);
+        EXPECT_FALSE(ui.shows(shown));
+        EXPECT_EQ(rowNames(), (std::vector<std::string>{"安安"}));
+    }
+}
+
+TEST_F(ConversationList, aSwipeRemovesTheConversationOnTheDeviceOnlyAndTheTabBadgeFollows) {
+    deliver("ann", text("1"), 1'000);
+    deliver("bob", text("2"), 2'000);
+    api.route("friendlist/friendXX", peers(entry("bob", "波波") + "," + entry("ann", "安安")));
+    open();
+    ASSERT_EQ(tabBar()._messageNaVC->tabBarItem().badgeValue(), std::optional<std::string>("2"));
+    api.clearRecord();
+    api.route("friendlist/friendXX", peers(entry("ann", "安安")));
+    auto* remove = ui.swipeToDelete(list().tableView(), {0, 0});
+    ASSERT_NE(remove, nullptr);
+    ui.tap(*remove);
+    finishRequests();
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"安安"}));
+    EXPECT_EQ(im().conversations().size(), 1u);
+    EXPECT_EQ(tabBar()._messageNaVC->tabBarItem().badgeValue(), std::optional<std::string>("1"));
+    for (const auto& request : api.requests()) EXPECT_EQ(request.path, "/friendlist/friendXX") << "nothing is deleted at the service";
+}
+
+TEST_F(ConversationList, itListensToTheImKitOnlyWhileVisibleAndOnlyOnce) {
+    deliver("ann", text("1"), 1'000);
+    open();
+    reappear();   // registered again: still one delegate
+    api.clearRecord();
+    service().deliverUnread("me", "ann", 1);
+    finishRequests();
+    EXPECT_EQ(lookUps(), 1u) << "one refresh for one change";
+
+    ui.tapTab("发现");
+    finishRequests();
+    api.clearRecord();
+    service().deliverUnread("me", "ann", 1);
+    finishRequests();
+    EXPECT_EQ(lookUps(), 0u) << "not visible: not listening";
+}
+
+TEST_F(ConversationList, theChatsQuestionsAreAnsweredFromTheRecordsAndOnlyTheUsersOwnIdBorrowsTheSessionFace) {
+    deliver("ann", text("1"), 1'000);
+    api.route("friendlist/friendXX", peers(entry("ann", "安安", "http://h/a.jpg")));
+    open();
+    struct Case {
+        const char* chatter;
+        std::optional<std::string> avatar, nickname;
+    };
+    const Case cases[] = {
+        {"ann", "http://h/a.jpg", "安安"},
+        {"me", "http://h/me.jpg", ""},
+        {"stranger", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chatter);
+        EXPECT_EQ(list().avatarWithChatter(c.chatter), c.avatar);
+        EXPECT_EQ(list().nickNameWithChatter(c.chatter), c.nickname);
+    }
+}
+
+TEST_F(ConversationList, theRowsAndButtonsOpenTheirScreensWithTheTabBarHidden) {
+    deliver("ann", text("1"), 1'000);
+    api.route("friendlist/friendXX", peers(entry("ann", "安安")));
+    open();
+    auto& nav = *tabBar()._messageNaVC;
+
+    ASSERT_TRUE(ui.tapRow(list().tableView(), {0, 0}));
+    ui.settle();
+    auto* chat = dynamic_cast<chatViewController*>(nav.topViewController());
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->chatter(), "ann");
+    EXPECT_EQ(chat->name(), "安安");
+    EXPECT_TRUE(chat->hidesBottomBarWhenPushed());
+    ASSERT_TRUE(ui.tapBack());
+    ui.settle();
+
+    ASSERT_TRUE(ui.tap(*ui.findByAccessibilityLabel("好友动态")));
+    ui.settle();
+    EXPECT_NE(dynamic_cast<ChatFriendActionController1*>(nav.topViewController()), nullptr);
+    ASSERT_TRUE(ui.tapBack());
+    ui.settle();
+
+    ASSERT_TRUE(ui.tap(*ui.findByAccessibilityLabel("小柚推送")));
+    ui.settle();
+    auto* notices = dynamic_cast<PushInterfaceViewController*>(nav.topViewController());
+    ASSERT_NE(notices, nullptr);
+    EXPECT_FALSE(notices->isPop);
+}
+
+// --- As a person sees it ---
+
+std::string seedPhoto(const std::string& name) {
+    std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(ConversationList, theListWithTheDotAndBadgesAtItsPhoneSize) {
+    for (const char* name : {"user6.jpg", "user9.jpg", "user12.jpg"}) {
+        api.route(std::string("photos/") + name, Reply::text(seedPhoto(name), "image/jpeg"));
+    }
+    const auto photo = [&](const char* name) { return api.baseUrl() + "photos/" + name; };
+    // The unread messages first, then, four days on, the last message of each conversation.
+    service().deliverUnread("me", "ann", 4);
+    service().deliverUnread("me", "bob", 41);
+    service().deliverUnread("me", "dan", 119);
+    loop().runUntilIdle();
+    advance(4 * 24 * 3600);
+    const std::int64_t now = loop().clock().nowMillis();
+    deliver("ann", text("周末一起去爬山吗[):]"), now - 5 * 60'000);
+    deliver("bob", {std::make_shared<kits::IMImageMessageBody>(kits::IMChatImage{})}, now - 60 * 60'000);
+    deliver("cat", {std::make_shared<kits::IMLocationMessageBody>(kits::IMChatLocation{39.9, 116.4, "朝阳公园"})},
+            now - 26 * 60 * 60'000);
+    deliver("dan", text("好的，明天见"), now - 3 * 24 * 60 * 60'000);
+    im().conversationForChatter("cat")->markAllMessagesAsRead(true);
+    api.route("friendlist/friendXX", peers(entry("ann", "小满", photo("user6.jpg")) + "," +
+                                           entry("bob", "阿杰", photo("user9.jpg")) + "," +
+                                           entry("cat", "Lily", photo("user12.jpg")) + "," + entry("dan", "晨晨")));
+    open();
+    ASSERT_TRUE(runUntil([&] {
+        for (int i = 0; i < 4; ++i) {
+            if (platform::isLoadingImage(row(i).imageView())) return false;
+        }
+        return true;
+    }));
+    finishRequests();
+    ASSERT_FALSE(list().dian().isHidden());
+    EXPECT_TRUE(ui.matchesReference("conversation-list"));
+}
+
+}  // namespace
