@@ -22,6 +22,7 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/http/HttpClient.h"
 #include "platform/kits/IMKit.h"
+#include "platform/kits/KitJournal.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "standin/StandinService.h"
