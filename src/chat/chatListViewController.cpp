@@ -17,6 +17,7 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/BarItems.h"
 #include "platform/views/screens/NavigationController.h"
 #include "ui/base/ColorUtil.h"

@@ -66,7 +66,10 @@ PeerLookupOutcome peerLookupOutcome(long httpStatus, const std::string& body) {
     }
     outcome.kind = PeerLookupOutcome::Kind::Accepted;
     if (const auto data = reply->find("data"); data != reply->end() && data->is_array()) {
-        for (const auto& entry : *data) outcome.peers.push_back(conversationModel::fromEntry(entry));
+        // An entry that is no object names nobody: it makes no row.
+        for (const auto& entry : *data) {
+            if (entry.is_object()) outcome.peers.push_back(conversationModel::fromEntry(entry));
+        }
     }
     return outcome;
 }

@@ -45,7 +45,7 @@ using ConversationModels = std::vector<conversationModel>;
 // What came of one look-up.
 struct PeerLookupOutcome {
     enum class Kind {
-        Accepted,   // "errorCode" 0: `peers` in reply order
+        Accepted,   // "errorCode" 0: `peers` in reply order (entries that are no object skipped)
         Refused,    // another "errorCode": `errormsg` to show
         NoObject,   // a JSON reply that is not an object
         Failed,     // no answer, an HTTP error status or a body that is not JSON

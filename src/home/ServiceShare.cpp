@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "account/WeChatOAuth.h"
+
 #include "net/AliImageFile.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
@@ -32,10 +34,11 @@ void fetchSharePicture(const std::string& url, std::function<void(std::string by
     platform::http::Client::shared().start(request);
 }
 
-void sendWechat(bool moments) {
-    fetchSharePicture(AliImageFile::getSmallThumbnail(UserPageShare::shareLogoURL()), [moments](std::string thumbnail) {
+void sendWechat(bool moments, ShareOrigin origin) {
+    const bool titleBreak = moments && origin == ShareOrigin::PersonPage;
+    fetchSharePicture(AliImageFile::getSmallThumbnail(UserPageShare::shareLogoURL()), [moments, titleBreak](std::string thumbnail) {
         kits::wechat::WebPageMessage message{
-            .title = std::string(UserPageShare::kTitle) + (moments ? "\n" : ""),
+            .title = std::string(UserPageShare::kTitle) + (titleBreak ? "\n" : ""),
             .description = UserPageShare::kDescription,
             .thumbData = std::move(thumbnail),
             .webpageUrl = UserPageShare::serviceHomePageURL(),
@@ -56,14 +59,24 @@ void sendQQAndQZone(bool qzone) {
     else kits::QQKit::sendNews(news);
 }
 
-void sendXweibo() {
-    fetchSharePicture(UserPageShare::shareLogoURL(), [](std::string logo) {
+void sendXweibo(ShareOrigin origin) {
+    fetchSharePicture(UserPageShare::shareLogoURL(), [origin](std::string logo) {
         kits::weibo::Message message{.text = std::string(UserPageShare::kDescription) + " " + UserPageShare::serviceHomePageURL(),
                                      .imageObject = std::nullopt};
         if (!logo.empty()) message.imageObject = kits::weibo::ImageObject{.imageData = std::move(logo)};
+        if (origin == ShareOrigin::PersonalCenter) {
+            kits::WeiboKit::sendRequest(kits::weibo::SendMessageRequest{
+                .message = std::move(message),
+                .userInfo = UserPageShare::personalCenterWeiboInfo(),
+                .authRequest = kits::weibo::AuthorizeRequest{.redirectURI = UserPageShare::weiboRedirectURI(), .scope = "all", .userInfo = nullptr},
+                .accessToken = {}});
+            return;
+        }
         kits::WeiboKit::sendRequest(kits::weibo::SendMessageRequest{
             .message = std::move(message),
-            .userInfo = platform::Json{{"scope", "all"}, {"redirectURI", UserPageShare::weiboRedirectURI()}}});
+            .userInfo = platform::Json{{"scope", "all"}, {"redirectURI", UserPageShare::weiboRedirectURI()}},
+            .authRequest = std::nullopt,
+            .accessToken = {}});
     });
 }
 
@@ -82,13 +95,22 @@ std::string UserPageShare::defaultHeadImageURL() {
     return platform::Settings::string("DefaultHeadImageURL", "https://img.muyou.example.com/image/vedirezezerErozavuvo.vav");
 }
 
-void sendServiceShare(int buttonType, platform::View& page) {
+std::string UserPageShare::qqAppId() { return WeChatOAuth::qqAppId(); }
+
+platform::Json UserPageShare::personalCenterWeiboInfo() {
+    return platform::Json{{"ShareMessageFrom", "PersonalCenterViewController"},
+                          {"Other_Info_1", 123},
+                          {"Other_Info_2", platform::Json::array({"obj1", "obj2"})},
+                          {"Other_Info_3", {{"key1", "obj1"}, {"key2", "obj2"}}}};
+}
+
+void sendServiceShare(int buttonType, platform::View& page, ShareOrigin origin) {
     switch (buttonType) {
-    case kShareWechatSession: sendWechat(false); return;
-    case kShareWechatTimeline: sendWechat(true); return;
+    case kShareWechatSession: sendWechat(false, origin); return;
+    case kShareWechatTimeline: sendWechat(true, origin); return;
     case kShareQQ: sendQQAndQZone(false); return;
     case kShareQZone: sendQQAndQZone(true); return;
-    case kShareSinaWeibo: sendXweibo(); return;
+    case kShareSinaWeibo: sendXweibo(origin); return;
     case kShareCopyURL:
         platform::Pasteboard::general().setString(UserPageShare::serviceHomePageURL());
         platform::Toast::show(page, "已复制", 3.0, platform::ToastPosition::Bottom);
@@ -121,10 +143,10 @@ void ServiceShareSheet::close() {
     });
 }
 
-void ServiceShareSheet::clicked(int buttonType, platform::View& page) {
+void ServiceShareSheet::clicked(int buttonType, platform::View& page, ShareOrigin origin) {
     if (buttonType == kShareTencentWeibo) return;
     close();
-    sendServiceShare(buttonType, page);
+    sendServiceShare(buttonType, page, origin);
 }
 
 }  // namespace muyou

@@ -128,7 +128,7 @@ void HTTPManager::postImagesDataFromNetworkWithUrl(const std::string& url, const
 
     auto request = Request::multipartPost(url);
     setSortedFields(*request, parameters);
-    const std::string headImageFile = ImageCache::cacheFolderPath() + "/headimage.png";
+    const std::string headImageFile = keepsImageCopy ? ImageCache::cacheFolderPath() + "/headimage.png" : std::string();
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (!images[i]) continue;
         // Scaled a band at a time straight into the encoders, so an image of any height (a

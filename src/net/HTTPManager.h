@@ -79,6 +79,10 @@ public:
     // The silence limit of every post (60 s). Tests shorten it.
     static void setRequestTimeout(platform::Duration timeout);
 
+    // Whether an image post writes the "headimage.png" copy. Posts of private pictures (identity
+    // cards) turn it off, so no copy of them stays on the device.
+    bool keepsImageCopy = true;
+
     std::shared_ptr<PostFeedback::Progress> HUD;  // of the current post
     HTTPManagerBlock block;                      // the current post's completion
 

@@ -79,6 +79,8 @@ void PersonalCenterViewController1::viewDidLoad() {
     }
 
     auto self = std::static_pointer_cast<PersonalCenterViewController1>(shared_from_this());
+    tencentOAuth = platform::kits::QQAuth::create(UserPageShare::qqAppId(),
+                                                  std::weak_ptr<platform::kits::qq::SessionDelegate>(self));
     const auto screen = platform::Screen::main().bounds().size;
     mainTableView = platform::View::make<platform::TableView>(Rect(0, 0, screen.width, screen.height - kTabBarHeight));
     mainTableView->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
@@ -137,6 +139,17 @@ void PersonalCenterViewController1::changeNextbackItem() {
 }
 
 void PersonalCenterViewController1::doPersonBtnAction() { push(std::make_shared<PersonalInfoViewController>()); }
+
+void PersonalCenterViewController1::showMenu() {
+    share_.open(std::weak_ptr<shareWechatMenuViewDelegate>(
+        std::static_pointer_cast<PersonalCenterViewController1>(shared_from_this())));
+}
+
+void PersonalCenterViewController1::dismissMenuCover() { share_.close(); }
+
+void PersonalCenterViewController1::shareWechatMenuViewDidClickButtonType(shareWechatMenuView&, int buttonType) {
+    share_.clicked(buttonType, *view(), ShareOrigin::PersonalCenter);
+}
 
 void PersonalCenterViewController1::push(const platform::ViewControllerRef& screen) {
     auto* navigation = navigationController();
@@ -214,7 +227,8 @@ void PersonalCenterViewController1::didSelectRow(platform::TableView& tableView,
             }
             break;
         case Destination::Share:
-            break;  // the share sheet comes with sharing
+            showMenu();
+            break;
         case Destination::Settings:
             push(std::make_shared<SettingViewController1>());
             break;

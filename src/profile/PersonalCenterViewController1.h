@@ -12,7 +12,12 @@
 //
 // Every push hides the tab bar, is animated and is followed by changeNextbackItem: the pushed
 // screen's back button reads "返回" and the bar, tinted white, shows for it (this screen hides it
-// again when it comes back). The share row opens nothing yet.
+// again when it comes back).
+//
+// The share row opens the share sheet over the window (home/ServiceShare.h): the service's
+// invitation to a WeChat chat or the moments, QQ or Qzone, Sina Weibo, or the link copied. The
+// QQ shares go under the QQ authorisation object made when the screen loads (the setting
+// "QQAppId"), whose callbacks change nothing here.
 
 #include <memory>
 #include <string>
@@ -22,6 +27,8 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/lists/TableViewCell.h"
+#include "home/ServiceShare.h"
+#include "platform/kits/SocialKits.h"
 #include "profile/AccreditationViewController.h"
 #include "profile/PersonalCenterHeaderView.h"
 #include "ui/base/BaseViewController.h"
@@ -47,7 +54,9 @@ public:
 class PersonalCenterViewController1 : public BaseViewController,
                                       public platform::TableViewDataSource,
                                       public platform::TableViewDelegate,
-                                      public AccreditationViewControllerDelegate {
+                                      public AccreditationViewControllerDelegate,
+                                      public shareWechatMenuViewDelegate,
+                                      public platform::kits::qq::SessionDelegate {
 public:
     PersonalCenterViewController1() = default;
     ~PersonalCenterViewController1() override;
@@ -64,6 +73,20 @@ public:
     void changeNextbackItem();
     // The header's button to the profile editor.
     void doPersonBtnAction();
+
+    // --- Sharing ---
+    std::shared_ptr<platform::kits::QQAuth> tencentOAuth;
+    shareWechatMenuView* wechatmenu() const { return share_.sheet(); }
+    platform::View* menuCover() const { return share_.cover(); }
+    // Opens the share sheet, dropping one left from before.
+    void showMenu();
+    // Slides the sheet away.
+    void dismissMenuCover();
+    void shareWechatMenuViewDidClickButtonType(shareWechatMenuView& view, int buttonType) override;
+    // The QQ authorisation's answers: nothing to do here.
+    void tencentDidLogin() override {}
+    void tencentDidNotLogin(bool cancelled) override { (void)cancelled; }
+    void tencentDidNotNetWork() override {}
 
     // The list.
     int numberOfSections(platform::TableView& tableView) override;
@@ -82,6 +105,8 @@ protected:
 
 private:
     void push(const platform::ViewControllerRef& screen);
+
+    ServiceShareSheet share_;
 };
 
 }  // namespace muyou

@@ -132,7 +132,7 @@ void glyph(cairo_t* cr, const std::string& code, double size, double cx, double 
 
 using Drawing = std::function<void(cairo_t*, const Json&, const Painter&, double w, double h)>;
 
-// A glyph, optionally on a filled circle or rounded rectangle, with an optional dot at the top right
+// A glyph, optionally on a filled circle, tile or rounded rectangle, with an optional dot at the top right
 // and an optional caption under it.
 void drawGlyph(cairo_t* cr, const Json& row, const Painter& p, double w, double h) {
     double cx = w / 2, cy = h / 2;
@@ -149,6 +149,18 @@ void drawGlyph(cairo_t* cr, const Json& row, const Painter& p, double w, double 
         setSource(cr, p.color(row.at("circle")));
         cairo_arc(cr, cx, cy, side / 2 - inset, 0, 2 * kPi);
         cairo_fill(cr);
+    }
+    if (row.contains("tile")) {
+        // A square tile filling the picture, with an optional hairline border.
+        setSource(cr, p.color(row.at("tile")));
+        roundedRect(cr, 0.5, 0.5, w - 1, h - 1, row.value("radius", 0.0));
+        cairo_fill_preserve(cr);
+        if (row.contains("border")) {
+            setSource(cr, p.color(row.at("border")));
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+        }
+        cairo_new_path(cr);
     }
     if (row.contains("pill")) {
         setSource(cr, p.color(row.at("pill")));

@@ -356,6 +356,11 @@ struct StandinService::Impl {
             // The user's head and personal image (standin/StandinUserPictures.h).
             {.path = "user/updatePersonHeardPhoto", .required = {"token"}, .handler = &Impl::updateUserPicture, .files = true},
             {.path = "user/updatePersonalimage", .required = {"token"}, .handler = &Impl::updateUserPicture, .files = true},
+            // Real-name accreditation (StandinRealname.cpp): the photos, then the application.
+            {.path = "realname/uploadRealname", .required = {"token", "photos"}, .handler = &Impl::uploadRealname, .files = true},
+            {.path = "realname/realnameInsert",
+             .required = {"token", "realname", "idnumber", "identitycard", "identitycardnegative", "personalphoto"},
+             .handler = &Impl::realnameInsert},
             // The user's own offers (standin/StandinRecords.h).
             {.path = "letoneself/findletlist", .required = {"token"}, .handler = &Impl::findLetList},
             {.path = "letoneself/letdel", .required = {"token", "id"}, .handler = &Impl::deleteLet},
@@ -793,6 +798,25 @@ struct StandinService::Impl {
     Answer updateUserPicture(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::updateUserPicture(*state, offerPictures, fields, options.clock(), photoUrl()));
+    }
+
+    // --- Real-name accreditation: an identity photo is kept like an offer's picture ---
+    Answer uploadRealname(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        auto kept = offerPictures.keep(*state, field(fields, "token"), field(fields, "photos"), options.clock(), "realname");
+        if (kept.outcome == Outcome::Ok) kept.data = photoUrl()(fmt::format("{}{}", kPhotoFolder, kept.data.get<std::string>()));
+        return peopleAnswer(std::move(kept));
+    }
+    Answer realnameInsert(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const RealnameApplication application{.realname = field(fields, "realname"),
+                                              .idnumber = field(fields, "idnumber"),
+                                              .identitycard = field(fields, "identitycard"),
+                                              .identitycardnegative = field(fields, "identitycardnegative"),
+                                              .personalphoto = field(fields, "personalphoto")};
+        const auto outcome = state->applyForRealname(field(fields, "token"), application, options.clock());
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("提交成功,请等待审核");
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older

@@ -328,6 +328,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createWalletTables();
     state->createDiaryTables();
     state->createFriendRequestTable();
+    state->createRealnameTables();
 
     std::vector<json> records;
     try {

@@ -95,6 +95,13 @@ std::int64_t balanceOf(const nlohmann::json& record);
 int errorCode(Outcome outcome);
 std::string refusalText(Outcome outcome);
 
+// A real-name application: the name and ID number as typed, the three photos' addresses.
+struct RealnameApplication {
+    std::string realname, idnumber;
+    std::string identitycard, identitycardnegative, personalphoto;
+    bool operator==(const RealnameApplication&) const = default;
+};
+
 struct Account {
     nlohmann::json record;  // the public user record; "phone" is a number, "_id" an integer
     PasswordHash password;  // empty: the account cannot sign in with a password until a reset
@@ -301,6 +308,11 @@ public:
     // applicant of the request `id`.
     Outcome answerFriendRequest(const std::string& token, const std::string& personChatId, const std::string& id,
                                 const std::string& friendid, const std::string& status, platform::WallTime now);
+    // --- Real-name accreditation (StandinRealname.cpp) ---
+    // Keeps the session's application (replacing an earlier one) and sets its record's "type" to 1.
+    Outcome applyForRealname(const std::string& token, const RealnameApplication& application, platform::WallTime now);
+    // The account's latest application, or none.
+    std::optional<RealnameApplication> realnameApplicationOf(std::int64_t account) const;
 
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.
@@ -324,6 +336,7 @@ private:
     void createWalletTables();
     void createDiaryTables();
     void createFriendRequestTable();
+    void createRealnameTables();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;

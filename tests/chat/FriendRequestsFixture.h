@@ -40,8 +40,12 @@ protected:
         session.token = kToken;
         session._id = 7;
         session.personChatId = kOwnImId;
+        // The tab's conversation list asks for its peers and the friends' activity as it shows.
+        api.route("friendlist/friendXX", accepted("[]"));
+        api.route("friendlist/findfriendListcount", accepted(R"({"count":0})"));
         tabBar().setSelectedIndex(2);
         ui.settle();
+        finishRequests();
     }
     void TearDown() override {
         platform::http::Client::shared().cancelAll();

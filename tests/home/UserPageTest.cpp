@@ -481,7 +481,8 @@ TEST_F(UserPageShareSheet, eachTargetGetsItsMessage) {
     finishRequests(0.6);
     const auto weibo = kitCalls("weibo.sendRequest");
     ASSERT_EQ(weibo.size(), 1u);
-    EXPECT_EQ(weibo[0].args, (std::vector<std::string>{"message", std::string(UserPageShare::kDescription) + " " + home, "800 bytes"}));
+    EXPECT_EQ(weibo[0].args, (std::vector<std::string>{"message", std::string(UserPageShare::kDescription) + " " + home, "800 bytes",
+                                                       platform::Json{{"scope", "all"}, {"redirectURI", UserPageShare::weiboRedirectURI()}}.dump()}));
 
     page->showMenu();
     ui.settle();
@@ -508,7 +509,7 @@ TEST_F(UserPageShareSheet, aLogoThatCannotBeFetchedSendsWithoutAPicture) {
     finishRequests(0.6);
     const auto weibo = kitCalls("weibo.sendRequest");
     ASSERT_EQ(weibo.size(), 1u);
-    EXPECT_EQ(weibo[0].args.back(), "0 bytes");
+    EXPECT_EQ(weibo[0].args.at(2), "0 bytes");
 }
 
 }  // namespace

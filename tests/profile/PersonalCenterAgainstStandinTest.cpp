@@ -1,12 +1,19 @@
-// The "我的" header end to end against the stand-in: a seeded user signs in, takes a new head
-// image, and the header shows it from the service's thumbnail; the rent-out form takes it too.
+// The "我的" tab end to end against the stand-in: a seeded user signs in, takes a new head image,
+// and the header shows it from the service's thumbnail; the rent-out form takes it too. The user
+// applies for real-name accreditation with three photos and the row reads "审核中", also after
+// a restart, with no identity photo left on the device.
 
 #include <httplib.h>
+
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "PersonalCenterFixture.h"
+#include "platform/core/Sandbox.h"
+#include "platform/views/controls/TextField.h"
+#include "profile/AccreditationViewController.h"
 #include "rentout/RequirementMyRentViewController.h"
 #include "standin/StandinService.h"
 
@@ -34,6 +41,16 @@ protected:
         post("user/getphonecode", {{"phone", kHeadPhone}});
         const auto code = standinService()->issuedCodes().at(kHeadPhone).code;
         ASSERT_EQ(post("user/findPwd", {{"phone", kHeadPhone}, {"phoneCode", code}, {"pwd", kHeadPassword}})["errorCode"], 0);
+    }
+    // The files in the home folder that hold a picture, but for the downloads' cache (pictures
+    // fetched from the service).
+    static std::set<std::filesystem::path> picturesOnDevice() {
+        std::set<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::Sandbox::home())) {
+            if (entry.path().parent_path().filename() == "ImageDownloader") continue;
+            if (entry.is_regular_file() && platform::Image::fromFile(entry.path())) found.insert(entry.path());
+        }
+        return found;
     }
     void signIn() {
         ASSERT_TRUE(ui.tapTab("我的"));
@@ -84,6 +101,51 @@ TEST_F(CentreAgainstStandin, aHeadImageUploadedFromTheCentreShowsFromTheServices
     // The service keeps it for the next sign-in.
     const auto login = post("user/login", {{"phone", kHeadPhone}, {"pwd", kHeadPassword}});
     EXPECT_EQ(login["data"]["headPhotoUrl"], url);
+}
+
+TEST_F(CentreAgainstStandin, anAccreditationAppliedForStaysUnderReviewAfterARestartWithNoPhotoLeft) {
+    setPassword();
+    launch();
+    finishRequests();
+    signIn();
+    ASSERT_EQ(UserPersonalInfo::instance()->type, 0.0);
+    const auto picturesBefore = picturesOnDevice();
+    ASSERT_TRUE(ui.tapRow(table(), {0, 3}));
+    ASSERT_TRUE(ui.settle());
+    auto* form = ui.top<AccreditationViewController>();
+    ASSERT_TRUE(form);
+    const std::array colors{platform::Color::rgb(200, 40, 90), platform::Color::rgb(30, 90, 200), platform::Color::rgb(60, 180, 90)};
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+        platform::mediaScript().cameraPhoto = platform::Image::solid(colors[slot], {900, 900});
+        ASSERT_TRUE(ui.tap(*form->headView->buttons[slot]));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.tapAlertButton("拍照"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.takePhoto());
+        finishRequests();
+        ASSERT_TRUE(ui.settle());
+    }
+    for (const auto& url : form->headView->btnList) EXPECT_NE(url.find("/standin/photos/realname-1-"), std::string::npos) << url;
+    ASSERT_TRUE(ui.typeInto(ui.find("请正确填写姓名"), "张三"));
+    ASSERT_TRUE(ui.typeInto(ui.find("请正确填写身份证号"), "11010519491231002X"));
+    ASSERT_TRUE(ui.pressReturn());
+    ASSERT_TRUE(ui.tap("认证"));
+    finishRequests();
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(ui.topController(), &centre());
+    EXPECT_EQ(row({0, 3}).detailLabel->text(), "审核中");
+    EXPECT_EQ(picturesOnDevice(), picturesBefore) << "no identity photo was written on the device";
+
+    relaunch();
+    finishRequests();
+    if (!UserPersonalInfo::instance()->token) signIn();
+    ASSERT_TRUE(ui.tapTab("我的"));
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(UserPersonalInfo::instance()->type, 1.0) << "the sign-in reply says 1";
+    EXPECT_EQ(row({0, 3}).detailLabel->text(), "审核中");
+    ASSERT_TRUE(ui.tapRow(table(), {0, 3}));
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(ui.topController(), &centre()) << "the row is inert";
 }
 
 }  // namespace

@@ -171,12 +171,13 @@ TEST_F(PersonalCenter, eachRowOpensItsScreenWithABackItemAndTheBarHidesAgainOnRe
     check("PersonalInfoViewController");
 }
 
-TEST_F(PersonalCenter, theShareRowPushesNothingYet) {
+TEST_F(PersonalCenter, theShareRowOpensTheSheetAndPushesNothing) {
     openCentre();
     ASSERT_TRUE(ui.tapRow(table(), IndexPath{0, 4}));
     ASSERT_TRUE(ui.settle());
     EXPECT_EQ(stack().viewControllers().size(), 1u);
     EXPECT_EQ(ui.topController(), &centre());
+    EXPECT_TRUE(centre().wechatmenu());
 }
 
 TEST_F(PersonalCenter, theRowsShowTheirTitlesAndIconsInTwoGroups) {

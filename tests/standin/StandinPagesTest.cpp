@@ -1,6 +1,6 @@
 // People's pages in the stand-in: rent-out offers, photos and friendships kept in its state, and
 // the paths that answer them ("letoneself/getRentoutUserInfo", "friendlist/friendList",
-// "user/queryUserInfoByUser").
+// "user/queryUserInfoByUser", "friendlist/friendXX", "friendlist/findfriendListcount").
 
 #include <httplib.h>
 
@@ -315,6 +315,39 @@ TEST_F(StandinPagesService, deletingAFriendEndsTheFriendshipBothWays) {
         EXPECT_EQ(reply["errormsg"], row.message);
     }
     EXPECT_EQ(post("friendlist/friendList", {{"token", token}})["data"].size(), 1u);
+}
+
+TEST_F(StandinPagesService, thePeerLookUpAnswersTheListedImIdsInTheirOrderAndTheActivityCountMoves) {
+    const auto token = signInSeeded("13800000001");
+    struct Case {
+        const char* sent;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"muyou7,muyou2", {7, 2}},
+        {"muyou2,nobody,muyou7,muyou2", {2, 7}},
+        {"1", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const auto reply = post("friendlist/friendXX", {{"token", token}, {"personChatId", c.sent}});
+        ASSERT_EQ(reply["errorCode"], 0);
+        std::vector<std::int64_t> ids;
+        for (const auto& entry : reply["data"]) ids.push_back(entry["_id"].get<std::int64_t>());
+        EXPECT_EQ(ids, c.ids);
+    }
+    const auto one = post("friendlist/friendXX", {{"token", token}, {"personChatId", "muyou7"}})["data"][0];
+    EXPECT_EQ(one["nickname"], "阿宁");
+    EXPECT_EQ(one["personChatId"], "muyou7");
+    EXPECT_TRUE(one["headPhotoUrl"].get<std::string>().ends_with("/standin/photos/user7.jpg"));
+    EXPECT_FALSE(one.contains("chatpwd"));
+    EXPECT_EQ(post("friendlist/friendXX", {{"token", "abc"}, {"personChatId", "muyou7"}})["errormsg"], "token错误");
+
+    EXPECT_EQ(post("friendlist/findfriendListcount", {{"token", token}})["data"]["count"], 0);
+    service_->setFriendActivityCount(5);
+    EXPECT_EQ(post("friendlist/findfriendListcount", {{"token", token}})["data"]["count"], 5);
+    EXPECT_EQ(post("friendlist/findfriendListcount", {{"token", "abc"}})["errormsg"], "token错误");
 }
 
 }  // namespace

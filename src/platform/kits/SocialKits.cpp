@@ -421,7 +421,13 @@ bool WeiboKit::sendRequest(const weibo::Request& request) {
     }
     const auto& send = std::get<weibo::SendMessageRequest>(request);
     const auto imageBytes = send.message.imageObject ? send.message.imageObject->imageData.size() : 0;
-    journal.record("weibo", "sendRequest", {"message", send.message.text, std::to_string(imageBytes) + " bytes"});
+    // Recorded: "message", the text, the image's size; then, when present, "auth" with the
+    // authorisation's redirect URI and scope, the access token (masked) and the user information.
+    std::vector<std::string> args{"message", send.message.text, std::to_string(imageBytes) + " bytes"};
+    if (send.authRequest) args.insert(args.end(), {"auth", send.authRequest->redirectURI, send.authRequest->scope});
+    if (!send.accessToken.empty()) args.emplace_back(kMasked);
+    if (!send.userInfo.is_null()) args.push_back(send.userInfo.dump());
+    journal.record("weibo", "sendRequest", std::move(args));
     if (!isRegistered() || (send.message.text.empty() && imageBytes == 0)) return false;
     OtherApps::shared().send(OtherApp::Weibo, "share", "分享到新浪微博: " + send.message.text,
                              [requestInfo = send.userInfo](const OtherAppAnswer& answer) {

@@ -288,9 +288,13 @@ struct Message {
     std::optional<ImageObject> imageObject;
 };
 
+// A message, optionally with the authorisation Weibo asks for when the user has not granted
+// one yet (and the access token of an earlier grant, if any).
 struct SendMessageRequest {
     Message message;
     Json userInfo;
+    std::optional<AuthorizeRequest> authRequest;
+    std::string accessToken;
 };
 
 using Request = std::variant<AuthorizeRequest, SendMessageRequest>;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "platform/kits/IMKit.h"
+#include "platform/core/Json.h"
+#include "platform/core/Settings.h"
 #include "platform/kits/KitJournal.h"
+#include "platform/testing/LoopbackServer.h"
 #include "platform/testing/Fixture.h"
 #include "platform/testing/LoopbackServer.h"
 
@@ -262,6 +266,48 @@ TEST_F(IMClientTest, thePasswordIsNeverJournalled) {
     EXPECT_EQ(call->args, (std::vector<std::string>{"u1", kMasked}));
     for (const auto& c : KitJournal::shared().calls())
         for (const auto& arg : c.args) EXPECT_EQ(arg.find("p1-secret"), std::string::npos) << c.name();
+}
+
+}  // namespace
+
+// --- The block list of a remote service that does not answer ---
+
+namespace {
+
+class IMBlockTimeout : public platform::test::Fixture {};
+
+TEST_F(IMBlockTimeout, aBlockTheServiceLeavesUnansweredGivesUpAfterTheSettingsTime) {
+    platform::test::LoopbackServer service;
+    service.route("im/login", platform::test::Reply::json(R"({"session":"s1","offline":[]})"));
+    platform::test::Reply silent;
+    silent.silent = true;
+    service.route("im/events", silent);
+    service.route("im/block", silent);
+    service.route("im/unblock", platform::test::Reply::json(R"({"code":3,"description":"no such IM account"})", 404));
+    auto client = IMClient::makeRemote(service.baseUrl() + "im/");
+    bool done = false;
+    client->asyncLogin("me", "pw", [&](const IMLoginInfo&, const std::optional<IMError>& e) {
+        EXPECT_FALSE(e.has_value());
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+
+    platform::Settings::set("IMBlockTimeoutSeconds", "0.2");
+    const auto started = std::chrono::steady_clock::now();
+    const auto error = client->blockUser("you", true);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, IMErrorCode::ServerNotReachable);
+    EXPECT_GE(waited, std::chrono::milliseconds(150)) << "it waited for the answer";
+    EXPECT_LT(waited, std::chrono::seconds(4)) << "and gave up at the setting's time, not the default 5 s";
+    const auto sent = service.last("im/block");
+    EXPECT_EQ(platform::Json::parse(sent.body), platform::Json::parse(R"({"session":"s1","imId":"you","bothWays":true})"));
+
+    // A refusal is answered with the service's code.
+    const auto refused = client->unblockUser("you");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->code, IMErrorCode::UserNotFound);
+    client->reset();
 }
 
 }  // namespace

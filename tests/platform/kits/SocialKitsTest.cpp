@@ -310,7 +310,7 @@ TEST_F(SocialKitsTest, weiboAnswersCarryTheUserInformationOfAGrantOnly) {
     using Kind = weibo::Response::Kind;
     const Json requestInfo = {{"SSO_From", "LoginViewController"}, {"Other_Info_1", 123}};
     const weibo::AuthorizeRequest auth{weibo::kDefaultRedirectURI, "all", requestInfo};
-    const weibo::SendMessageRequest message{weibo::Message{"", weibo::ImageObject{"\xff\xd8\xff"}}, nullptr};
+    const weibo::SendMessageRequest message{weibo::Message{"", weibo::ImageObject{"\xff\xd8\xff"}}, nullptr, std::nullopt, {}};
     OtherAppAnswer own;
     own.accessToken = "2.00abc";
     own.openId = "5501";
