@@ -67,7 +67,7 @@ void RegisterMyBirthdayViewController::birthdayAction() {
     const std::weak_ptr<platform::View> cover = menuView;
     platform::View::animate(
         0.5, [cover] { if (auto shown = cover.lock()) shown->setAlpha(0.7); },
-        [self, cover, W, H](bool) {
+        [self, cover, W = W, H = H](bool) {
             auto step = self.lock();
             auto* window = platform::Application::shared().keyWindow();
             // The cover went away (closed, or another tap began again) before the fade ended.

@@ -369,7 +369,7 @@ void chatViewController::loadMoreMessagesFrom(std::int64_t timestamp, int count,
             screen->tableView_->reloadData();
             const auto total = screen->dataSource_.size();
             if (total > earlier) {
-                screen->tableView_->scrollToRow(IndexPath(0, int(total - earlier - 1)),
+                screen->tableView_->scrollToRow(IndexPath{0, int(total - earlier - 1)},
                                                 platform::TableViewScrollPosition::Top, false);
             }
             for (const auto& message : loaded) screen->downloadMessageAttachments(message);
@@ -410,7 +410,7 @@ void chatViewController::reloadTableViewDataWithMessage(const kits::IMMessageRef
             screen->fillSender(*model);
             screen->tableView_->beginUpdates();
             screen->dataSource_[*row].model = model;
-            screen->tableView_->reloadRows({IndexPath(0, int(*row))}, platform::TableViewRowAnimation::None);
+            screen->tableView_->reloadRows({IndexPath{0, int(*row)}}, platform::TableViewRowAnimation::None);
             screen->tableView_->endUpdates();
         });
     });
@@ -713,7 +713,7 @@ void chatViewController::addMessage(const kits::IMMessageRef& message) {
             screen->dataSource_.insert(screen->dataSource_.end(), rows.begin(), rows.end());
             screen->tableView_->reloadData();
             if (!screen->dataSource_.empty()) {
-                screen->tableView_->scrollToRow(IndexPath(0, int(screen->dataSource_.size() - 1)),
+                screen->tableView_->scrollToRow(IndexPath{0, int(screen->dataSource_.size() - 1)},
                                                 platform::TableViewScrollPosition::Bottom, true);
             }
         });
@@ -764,7 +764,7 @@ void chatViewController::routerEventWithName(const std::string& name, const Rout
         im().asyncResendMessage(model->message);
         if (const auto row = rowOfMessage(model->messageId())) {
             tableView_->beginUpdates();
-            tableView_->reloadRows({IndexPath(0, int(*row))}, platform::TableViewRowAnimation::None);
+            tableView_->reloadRows({IndexPath{0, int(*row)}}, platform::TableViewRowAnimation::None);
             tableView_->endUpdates();
         }
         return;
@@ -857,7 +857,7 @@ void chatViewController::markMessageFailed(const std::string& messageId, const k
         if (!screen || index >= screen->dataSource_.size()) return;
         screen->tableView_->beginUpdates();
         screen->dataSource_[index].model = model;
-        screen->tableView_->reloadRows({IndexPath(0, int(index))}, platform::TableViewRowAnimation::None);
+        screen->tableView_->reloadRows({IndexPath{0, int(index)}}, platform::TableViewRowAnimation::None);
         screen->tableView_->endUpdates();
     });
     if (error.errorCode() == 1014) {

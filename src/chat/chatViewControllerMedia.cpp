@@ -310,7 +310,7 @@ void chatViewController::deleteMenuAction() {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             dataSource_.erase(dataSource_.begin() + static_cast<std::ptrdiff_t>(*it));
         }
-        for (const std::size_t r : rows) paths.emplace_back(0, static_cast<int>(r));
+        for (const std::size_t r : rows) paths.push_back({0, static_cast<int>(r)});
         tableView_->beginUpdates();
         tableView_->deleteRows(paths, platform::TableViewRowAnimation::Fade);
         tableView_->endUpdates();

@@ -29,7 +29,9 @@ constexpr const char* kImageContentType = "image/jpg/png/jpeg";
 // The reply, or why it does not count.
 using Outcome = std::pair<std::optional<Json>, std::optional<HTTPManagerError>>;
 
-Outcome accept(const Response& response) {
+}  // namespace
+
+Outcome HTTPManager::acceptReply(const Response& response) {
     using Kind = HTTPManagerError::Kind;
     if (response.status < 200 || response.status > 299) {
         return {std::nullopt, HTTPManagerError{Kind::Status, response.status,
@@ -47,6 +49,8 @@ Outcome accept(const Response& response) {
     if (!reply) return {std::nullopt, HTTPManagerError{Kind::Undecodable, response.status, "reply is not JSON"}};
     return {std::move(reply), std::nullopt};
 }
+
+namespace {
 
 HTTPManagerError transportError(const Failure& failure) {
     using Kind = HTTPManagerError::Kind;
@@ -68,7 +72,7 @@ void setSortedFields(Request& request, const Json& parameters) {
 // Runs the request and hands its outcome, on the main loop, to `done`.
 void runRequest(const std::shared_ptr<Request>& request, std::function<void(Outcome)> done) {
     request->setTimeout(posterTimeout);
-    request->setCompletion([done](const Response& response) { done(accept(response)); });
+    request->setCompletion([done](const Response& response) { done(HTTPManager::acceptReply(response)); });
     request->setFailure([done](const Failure& failure) { done({std::nullopt, transportError(failure)}); });
     request->start();
 }

@@ -17,12 +17,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/PostFeedback.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/media/Image.h"
+
+namespace platform::http {
+struct Response;
+}
 
 namespace muyou {
 
@@ -61,6 +66,11 @@ public:
     void postImagesDataFromNetworkWithUrl(const std::string& url, const Json& parameters,
                                           const std::vector<platform::ImageRef>& images,
                                           HTTPManagerBlock compliation);
+
+    // What a post makes of an answer by the rules above: the decoded reply, or why it does not
+    // count (Status, ContentType or Undecodable).
+    static std::pair<std::optional<Json>, std::optional<HTTPManagerError>> acceptReply(
+        const platform::http::Response& response);
 
     // A new image of the target width (points, at scale 1) and the proportional height; none for
     // no image or one without width.

@@ -69,7 +69,7 @@ void fill(Model& model, const Json& dictionary, std::type_identity_t<std::span<c
     for (const auto& [key, value] : dictionary.items()) {
         for (const auto& field : table) {
             if (field.key != key) continue;
-            std::visit([&](auto member) { assign(model.*member, value); }, field.member);
+            std::visit([&model, &value = value](auto member) { assign(model.*member, value); }, field.member);
             break;
         }
     }

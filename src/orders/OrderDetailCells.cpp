@@ -35,7 +35,7 @@ std::shared_ptr<View> detailRule(double y) {
 
 double descriptionHeight(const std::string& text, double limit) {
     if (text.empty()) return 0;
-    const auto rect = platform::boundingRect(text, platform::Size(detailWidth() - 20, 0), Font::system(14));
+    const auto rect = platform::boundingRect(text, platform::Size{detailWidth() - 20, 0}, Font::system(14));
     return std::min(rect.height(), limit);
 }
 

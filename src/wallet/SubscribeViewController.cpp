@@ -184,7 +184,7 @@ bool SubscribeViewController::textFieldShouldReturn(platform::TextField&) {
 
 void SubscribeViewController::textViewDidBeginEditing(platform::TextView&) {
     point = tableView->frame().origin;
-    tableView->setContentOffset(platform::Point(0, 200), true);
+    tableView->setContentOffset(platform::Point{0, 200}, true);
 }
 
 void SubscribeViewController::textViewDidChange(platform::TextView& textView) {

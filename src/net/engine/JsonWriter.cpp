@@ -8,14 +8,14 @@ namespace {
 
 // Whether every number inside is finite: JSON has no text for not-a-number or infinity, and
 // the library would write them as null, changing the value.
-bool writable(const Json& value, int depth = 0) {
-    if (depth > platform::kMaxJsonDepth) return false;
+bool writable(const Json& value, int depth, int maxDepth) {
+    if (depth > maxDepth) return false;
     switch (value.type()) {
         case Json::value_t::number_float: return std::isfinite(value.get<double>());
         case Json::value_t::object:
         case Json::value_t::array:
             for (const auto& element : value) {
-                if (!writable(element, depth + 1)) return false;
+                if (!writable(element, depth + 1, maxDepth)) return false;
             }
             return true;
         default: return true;
@@ -23,7 +23,7 @@ bool writable(const Json& value, int depth = 0) {
 }
 
 std::optional<std::string> written(const Json& value) {
-    if (!writable(value)) return std::nullopt;
+    if (!writable(value, 0, platform::maxJsonDepth())) return std::nullopt;
     try {
         return value.dump();  // strict: a text that is not UTF-8 throws
     } catch (const Json::exception&) {

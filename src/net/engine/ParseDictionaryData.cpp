@@ -6,15 +6,13 @@
 #include <string_view>
 
 #include "net/KeyValue.h"
+#include "platform/core/Overloaded.h"
 
 namespace muyou {
 
 namespace {
 
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
+using platform::Overloaded;
 
 // A text read as a decimal number: an integer when it is a whole number within 64 bits, else a
 // double; not-a-number when the text is not a decimal number.

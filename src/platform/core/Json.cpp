@@ -1,15 +1,25 @@
 #include "platform/core/Json.h"
 
+#include <algorithm>
+
+#include "platform/core/Settings.h"
+
 namespace platform {
+
+int maxJsonDepth() {
+    const auto depth = Settings::positiveNumber("MaxJsonDepth", kDefaultMaxJsonDepth);
+    return int(std::min<std::uint64_t>(depth, kMaxJsonDepthCeiling));
+}
 
 std::optional<Json> JSONObject(std::string_view text) {
     if (text.empty()) return std::nullopt;
+    const int maxDepth = maxJsonDepth();
     // The parser itself keeps its own stack; the depth is checked as containers open, and a
     // container past the limit is dropped unbuilt, so nothing deep is ever made.
     bool tooDeep = false;
-    const Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+    const Json::parser_callback_t limitDepth = [&tooDeep, maxDepth](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= kMaxJsonDepth) {
+            depth >= maxDepth) {
             tooDeep = true;
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Overloaded.h"
+#include "platform/core/Utf8.h"
 
 namespace platform {
 
@@ -58,7 +59,9 @@ std::optional<PlistValue> plistFromJson(const Json& json) {
 Json jsonFromPlist(const PlistValue& value) {
     return std::visit(
         Overloaded{
-            [](const std::string& text) { return Json(text); },
+            // A file's text need not be UTF-8 (a binary list's "ASCII" text may hold any byte),
+            // and JSON holding anything else cannot be written out again.
+            [](const std::string& text) { return Json(validUtf8(text)); },
             [](std::int64_t integer) { return Json(integer); },
             [](double real) { return Json(real); },
             [](bool flag) { return Json(flag); },
@@ -77,7 +80,7 @@ Json jsonFromPlist(const PlistValue& value) {
             },
             [](const PlistDictionary& dictionary) {
                 Json object = Json::object();
-                for (const auto& [key, item] : dictionary) object[key] = jsonFromPlist(item);
+                for (const auto& [key, item] : dictionary) object[validUtf8(key)] = jsonFromPlist(item);
                 return object;
             },
         },
@@ -85,7 +88,7 @@ Json jsonFromPlist(const PlistValue& value) {
 }
 
 std::optional<PlistValue> readPlistFile(const std::filesystem::path& file) {
-    const auto bytes = readWholeFile(file);
+    const auto bytes = readWholeFile(file, maxPropertyListBytes());
     if (!bytes) return std::nullopt;
     return decodePlist(*bytes);
 }

@@ -16,7 +16,8 @@ namespace platform {
 
 // None when `json` holds a null anywhere.
 std::optional<PlistValue> plistFromJson(const Json& json);
-// Dates become their Unix-epoch seconds, bytes an array of byte values.
+// Dates become their Unix-epoch seconds, bytes an array of byte values; texts and keys that are
+// not UTF-8 have U+FFFD in place of each invalid byte sequence.
 Json jsonFromPlist(const PlistValue& value);
 
 // None when the file is missing or not a property list.

@@ -1,5 +1,6 @@
 #include "platform/core/Settings.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -64,6 +65,18 @@ std::string Settings::string(const std::string& key, const std::string& fallback
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number() || it->is_boolean()) return it->dump();
     return fallback;
+}
+
+std::uint64_t Settings::positiveNumber(const std::string& key, std::uint64_t fallback) {
+    const std::string text = string(key);
+    if (text.empty()) return fallback;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+        logWarning("Settings: {} \"{}\" is not a whole number above 0; using {}", key, text, fallback);
+        return fallback;
+    }
+    return value;
 }
 
 void Settings::set(const std::string& key, std::optional<std::string> value) {

@@ -13,6 +13,9 @@ namespace platform {
 class Settings {
 public:
     static std::string string(const std::string& key, const std::string& fallback = "");
+    // A setting that is a whole number above 0 (a limit): `fallback` when it is not set, and,
+    // with a warning, when it is set to anything else.
+    static std::uint64_t positiveNumber(const std::string& key, std::uint64_t fallback);
     // An override above everything else, kept in memory until removed (none) or until the home
     // folder changes, so each test's home starts without any.
     static void set(const std::string& key, std::optional<std::string> value);

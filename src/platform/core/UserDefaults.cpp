@@ -19,6 +19,8 @@
 #include "platform/core/Overloaded.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+#include "platform/core/Utf8.h"
 
 namespace platform {
 
@@ -41,7 +43,9 @@ plist_t toPlist(const PlistDictionary& dictionary);
 plist_t toPlist(const PlistValue& value) {
     return std::visit(
         Overloaded{
-            [](const std::string& text) { return plist_new_string(text.c_str()); },
+            // The binary form holds a text as ASCII or UTF-16: a text that is not UTF-8 would be
+            // written as bytes that no reader takes, and the whole file would be lost with it.
+            [](const std::string& text) { return plist_new_string(validUtf8(text).c_str()); },
             // This libplist keeps every integer as 64 unsigned bits; the binary writer stores a value
             // at or above 2^63 (a negative one here) as an 8-byte integer, which the format reads
             // as signed, so negative integers are written as signed integers.
@@ -67,7 +71,7 @@ plist_t toPlist(const PlistValue& value) {
 
 plist_t toPlist(const PlistDictionary& dictionary) {
     plist_t node = plist_new_dict();
-    for (const auto& [key, item] : dictionary) plist_dict_set_item(node, key.c_str(), toPlist(item));
+    for (const auto& [key, item] : dictionary) plist_dict_set_item(node, validUtf8(key).c_str(), toPlist(item));
     return node;
 }
 
@@ -300,14 +304,16 @@ fs::path UserDefaults::standardFile() {
 }
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
-    const auto bytes = readWholeFile(file_);
-    if (!bytes) return;
-    plist_t root = nullptr;
-    if (bytes->size() <= UINT32_MAX) {
-        plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
+    const std::uint64_t maxBytes = maxPropertyListBytes();
+    const auto bytes = readWholeFile(file_, maxBytes);
+    if (!bytes) {
+        std::error_code ec;
+        if (const auto size = fs::file_size(file_, ec); !ec && size > maxBytes) {
+            logWarning("UserDefaults: {} is larger than {} bytes; starting empty", file_.string(), maxBytes);
+        }
+        return;
     }
-    const PlistPtr owner(root);
-    auto value = root ? fromPlist(root) : std::nullopt;
+    auto value = decodePlist(*bytes);
     if (auto* dictionary = value ? value->get<PlistDictionary>() : nullptr) {
         values_ = std::move(*dictionary);
     } else {
@@ -399,12 +405,17 @@ void UserDefaults::save(bool flush) {
     onDisk_ = !saved ? OnDisk::behind : flush ? OnDisk::flushed : OnDisk::written;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& file) {
+std::uint64_t maxPropertyListBytes() {
+    return std::min<std::uint64_t>(Settings::positiveNumber("MaxPropertyListBytes", kDefaultMaxPropertyListBytes),
+                                   UINT32_MAX);
+}
+
+std::optional<std::string> readWholeFile(const fs::path& file, std::uint64_t maxBytes) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
     std::string bytes;
-    bool ok = ::fstat(fd, &info) == 0;
+    bool ok = ::fstat(fd, &info) == 0 && std::uint64_t(std::max<off_t>(info.st_size, 0)) <= maxBytes;
     // One read of the size the file has; a file that grows meanwhile is read on to its end.
     if (ok) bytes.resize(info.st_size > 0 ? std::size_t(info.st_size) + 1 : 4096);
     std::size_t used = 0;
@@ -417,6 +428,10 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
             break;
         }
         used += std::size_t(n);
+        if (used > maxBytes) {
+            ok = false;  // grew past the limit while being read
+            break;
+        }
     }
     ::close(fd);
     if (!ok) return std::nullopt;
@@ -438,8 +453,64 @@ std::string encodePlist(const PlistValue& value, bool xml) {
     return bytes ? std::string(bytes, length) : std::string();
 }
 
+namespace {
+
+// Whether a text of the list holds a NUL character. This libplist reading a dictionary key with
+// one fails an assertion (the key's length differs from its C length) and aborts the program, so
+// such a list is refused before the library sees it. The store never writes one (a text is
+// written up to its first NUL). In the binary form every text object is looked at: a one-byte
+// text (marker 0x5n) for a zero byte, a UTF-16 one (0x6n) for a zero unit; anything that does
+// not read is left to the library, which refuses it. In the XML form a NUL byte, or a character
+// reference to 0 ("&#0;", "&#x00;"), is looked for.
+bool holdsNulText(std::string_view bytes) {
+    if (!bytes.starts_with("bplist00")) {
+        if (bytes.find('\0') != std::string_view::npos) return true;
+        for (auto at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
+            std::size_t i = at + 2;
+            if (i < bytes.size() && (bytes[i] == 'x' || bytes[i] == 'X')) ++i;
+            const std::size_t digits = i;
+            while (i < bytes.size() && bytes[i] == '0') ++i;
+            if (i > digits && i < bytes.size() && bytes[i] == ';') return true;
+        }
+        return false;
+    }
+    const auto byte = [&](std::uint64_t at) { return static_cast<std::uint8_t>(bytes[at]); };
+    const auto number = [&](std::uint64_t at, std::uint64_t size) {
+        std::uint64_t value = 0;
+        for (std::uint64_t i = 0; i < size; ++i) value = value << 8 | byte(at + i);
+        return value;
+    };
+    if (bytes.size() < 8 + 32) return false;
+    const std::uint64_t trailer = bytes.size() - 32;
+    const std::uint64_t offsetSize = byte(trailer + 6);
+    const std::uint64_t objects = number(trailer + 8, 8), table = number(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || table > trailer || objects > (trailer - table) / offsetSize) return false;
+    for (std::uint64_t n = 0; n < objects; ++n) {
+        const std::uint64_t at = number(table + n * offsetSize, offsetSize);
+        if (at >= trailer) continue;
+        const unsigned kind = byte(at) >> 4;
+        if (kind != 5 && kind != 6) continue;
+        std::uint64_t count = byte(at) & 0xF, start = at + 1;
+        if (count == 0xF) {  // the count follows as an integer object: 0x1k, then 2^k bytes
+            if (start >= trailer || (byte(start) >> 4) != 1 || (byte(start) & 0xF) > 3) continue;
+            const std::uint64_t size = std::uint64_t(1) << (byte(start) & 0xF);
+            if (start + 1 + size > trailer) continue;
+            count = number(start + 1, size);
+            start += 1 + size;
+        }
+        const std::uint64_t unit = kind == 5 ? 1 : 2;
+        if (start > trailer || count > (trailer - start) / unit) continue;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (byte(start + i * unit) == 0 && (unit == 1 || byte(start + i * unit + 1) == 0)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<PlistValue> decodePlist(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+    if (bytes.empty() || bytes.size() > maxPropertyListBytes() || holdsNulText(bytes)) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     const PlistPtr owner(root);

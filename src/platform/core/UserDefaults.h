@@ -51,10 +51,11 @@ public:
     // Whether there was a value to remove.
     bool erase(std::string_view key);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    // Defined below PlistValue: an entry's size is known only there.
+    std::size_t size() const;
+    bool empty() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     bool operator==(const PlistDictionary& other) const;
 
@@ -78,7 +79,8 @@ private:
 // One property-list value: a text, an integer, a real, a boolean, a date, bytes, an array or a
 // dictionary. Dates are kept to the second between 1933 and 2069, the range the file holds, so a
 // value reads back from the file exactly as it was set. (The file cannot hold a NUL byte inside a
-// text or a key: such a text reads back cut off there.)
+// text or a key: such a text reads back cut off there; nor a text or key that is not UTF-8: it is
+// written with U+FFFD in place of each invalid byte sequence, so the rest of the file still reads.)
 class PlistValue {
 public:
     using Variant = std::variant<std::string, std::int64_t, double, bool, WallTime, PlistData,
@@ -108,6 +110,11 @@ public:
 private:
     Variant value_;
 };
+
+inline std::size_t PlistDictionary::size() const { return entries_.size(); }
+inline bool PlistDictionary::empty() const { return entries_.empty(); }
+inline std::vector<PlistDictionary::Entry>::const_iterator PlistDictionary::begin() const { return entries_.begin(); }
+inline std::vector<PlistDictionary::Entry>::const_iterator PlistDictionary::end() const { return entries_.end(); }
 
 inline bool PlistDictionary::operator==(const PlistDictionary& other) const {
     return entries_ == other.entries_;
@@ -185,16 +192,25 @@ private:
     std::weak_ptr<PendingWrite> pending_;
 };
 
-// File helpers the stores share. The whole content of `file`, or none when it cannot be read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file);
+// File helpers the stores share. The whole content of `file`, or none when it cannot be read or
+// holds more than `maxBytes` (then nothing past them is read).
+std::optional<std::string> readWholeFile(const std::filesystem::path& file,
+                                         std::uint64_t maxBytes = UINT64_MAX);
 // Replaces `file` with `bytes` (mode 0600) through a temp file beside it that is renamed over it,
 // so readers see the old content or the new, never a mix; `flush` first waits until the bytes
 // are on the disk. Logs a failure.
 bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool flush);
 
+// Property lists longer than the setting "MaxPropertyListBytes" (8 MB by default) are refused
+// before the parser sees them: the library builds a node for every element it reads, at many
+// times the bytes' size. The app's own lists and store are a few kilobytes.
+inline constexpr std::uint64_t kDefaultMaxPropertyListBytes = 8 * 1024 * 1024;
+std::uint64_t maxPropertyListBytes();
+
 // A value as property-list bytes, in the XML form or the binary one.
 std::string encodePlist(const PlistValue& value, bool xml);
-// The value of property-list bytes in either form; none when they are not a property list.
+// The value of property-list bytes in either form; none when they are not a property list or are
+// longer than maxPropertyListBytes().
 std::optional<PlistValue> decodePlist(std::string_view bytes);
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 #include <expat.h>
 
 #include <memory>
+#include <string>
+
+#include "platform/core/Settings.h"
 
 namespace platform {
 
@@ -42,7 +45,13 @@ std::string escapedXmlText(std::string_view text) {
     return out;
 }
 
+std::uint64_t maxXmlBytes() { return Settings::positiveNumber("MaxXmlBytes", kDefaultMaxXmlBytes); }
+
 bool readXml(std::string_view document, XmlEvents& events, std::string* error) {
+    if (const auto limit = maxXmlBytes(); document.size() > limit) {
+        if (error) *error = "document longer than " + std::to_string(limit) + " bytes";
+        return false;
+    }
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate("UTF-8"));
     if (!parser) {
         if (error) *error = "no memory for the XML parser";

@@ -5,6 +5,7 @@
 // line breaks and buffer edges): a reader that wants an element's text collects the pieces.
 // Entities are never fetched from outside the document.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,8 +25,14 @@ public:
 // The text with "&", "<" and ">" as entities: one element's text whatever it holds.
 std::string escapedXmlText(std::string_view text);
 
+// Documents longer than the setting "MaxXmlBytes" (1 MB by default; a payment answer is well under
+// a kilobyte) are refused before the parser sees a byte.
+inline constexpr std::uint64_t kDefaultMaxXmlBytes = 1024 * 1024;
+std::uint64_t maxXmlBytes();
+
 // Reads the whole document, handing its events to `events`. False when it is not well-formed
-// (the events before the fault were handed over), with expat's words and the line in `error`.
+// (the events before the fault were handed over), with expat's words and the line in `error`, or
+// when it is longer than maxXmlBytes().
 bool readXml(std::string_view document, XmlEvents& events, std::string* error = nullptr);
 
 }  // namespace platform

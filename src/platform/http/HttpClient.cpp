@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <list>
 #include <new>
 #include <optional>
@@ -61,19 +60,6 @@ void appendPercentEncoded(std::string& out, std::string_view text) {
             out += kHex[c & 0xF];
         }
     }
-}
-
-// The setting as a positive byte count; the default when it is not set or makes no sense.
-std::size_t parseMaxReplyBytes(const std::string& text) {
-    if (text.empty()) return kDefaultMaxReplyBytes;
-    std::size_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0) {
-        logWarning("Settings: {} \"{}\" is not a positive number of bytes; using {}", kMaxReplyBytesSetting, text,
-             kDefaultMaxReplyBytes);
-        return kDefaultMaxReplyBytes;
-    }
-    return value;
 }
 
 }  // namespace
@@ -789,7 +775,7 @@ int Client::queuedCount() const {
 std::size_t Client::maxReplyBytes() {
     if (const auto version = Settings::version(); version != impl_->settingsVersion) {
         impl_->settingsVersion = version;
-        impl_->maxReplyBytes = parseMaxReplyBytes(Settings::string(kMaxReplyBytesSetting));
+        impl_->maxReplyBytes = Settings::positiveNumber(kMaxReplyBytesSetting, kDefaultMaxReplyBytes);
     }
     return impl_->maxReplyBytes;
 }

@@ -19,8 +19,11 @@
 
 namespace platform::codecs {
 
-// Bitmaps larger than this many pixels, or wider or taller than cairo allows, are refused.
-inline constexpr std::uint64_t kMaxPixels = 100'000'000;
+// Bitmaps of more pixels than the setting "MaxImagePixels" (100 million by default), or wider or
+// taller than cairo allows, are refused: a decoder checks the size its file declares before it
+// allocates or decodes a pixel.
+inline constexpr std::uint64_t kDefaultMaxPixels = 100'000'000;
+std::uint64_t maxPixels();
 inline constexpr std::uint32_t kMaxSide = 32767;
 // The JPEG format's limit on either side.
 inline constexpr std::uint32_t kMaxJpegSide = 65500;

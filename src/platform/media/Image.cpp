@@ -13,11 +13,14 @@
 #include <cairo.h>
 
 #include "platform/core/ResourceFolder.h"
+#include "platform/core/Settings.h"
 #include "platform/media/Codecs.h"
 
 namespace platform {
 
 namespace codecs {
+
+std::uint64_t maxPixels() { return Settings::positiveNumber("MaxImagePixels", kDefaultMaxPixels); }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

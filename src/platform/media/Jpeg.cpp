@@ -127,7 +127,7 @@ bool decodeInto(Decoder& d, std::span<const std::uint8_t> data, ImageOrientation
         chooseScale(cinfo, Image::isTransposed(orientation), scale.minUprightWidth);
     }
     if (cinfo.output_width > kMaxSide || cinfo.output_height > kMaxSide ||
-        std::uint64_t(cinfo.output_width) * cinfo.output_height > kMaxPixels)
+        std::uint64_t(cinfo.output_width) * cinfo.output_height > maxPixels())
         return false;
     jpeg_start_decompress(&cinfo);
     d.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cinfo.output_width, cinfo.output_height);

@@ -70,7 +70,7 @@ std::optional<std::string> readMediaScript(const Json& json, MediaScript& script
     if (!json.is_object()) return "the media script must be an object";
     MediaScript read = script;
     for (const auto& [key, value] : json.items()) {
-        const auto fail = [&](const char* wanted) { return fmt::format("\"{}\" must be {}", key, wanted); };
+        const auto fail = [&key = key](const char* wanted) { return fmt::format("\"{}\" must be {}", key, wanted); };
         if (key == "cameraAvailable" || key == "photoLibraryAvailable" || key == "savedPhotosAlbumAvailable") {
             if (!value.is_boolean()) return fail("true or false");
             (key == "cameraAvailable" ? read.cameraAvailable

@@ -164,7 +164,7 @@ cairo_surface_t* decodePng(std::span<const std::uint8_t> data) {
     if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return nullptr;
     const std::uint32_t width = bigEndian32(data.data() + 16), height = bigEndian32(data.data() + 20);
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
-        std::uint64_t(width) * height > kMaxPixels)
+        std::uint64_t(width) * height > maxPixels())
         return nullptr;
     Reader reader{data};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);

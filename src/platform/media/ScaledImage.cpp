@@ -108,7 +108,7 @@ std::optional<ScaledImage> ScaledImage::make(ImageRef image, double targetWidth,
 std::optional<ScaledImage> ScaledImage::sized(ImageRef image, double targetWidth, double targetHeight, int bandRows) {
     const int width = pixelsFor(targetWidth, codecs::kMaxSide);
     const int height = pixelsFor(targetHeight, codecs::kMaxJpegSide);
-    if (width < 0 || height < 0 || std::uint64_t(width) * std::uint64_t(height) > codecs::kMaxPixels)
+    if (width < 0 || height < 0 || std::uint64_t(width) * std::uint64_t(height) > codecs::maxPixels())
         return std::nullopt;
 
     ScaledImage scaled;

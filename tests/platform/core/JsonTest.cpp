@@ -1,19 +1,25 @@
 #include "platform/core/Json.h"
+#include "platform/core/Settings.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/Fixture.h"
+
 namespace {
 
 using platform::JSONObject;
-using platform::kMaxJsonDepth;
+using platform::kDefaultMaxJsonDepth;
+
+// The reader follows a setting: each test has a home of its own for it.
+class JsonReader : public platform::test::Fixture {};
 
 std::string nested(int depth, char open, char close) {
     return std::string(depth, open) + std::string(depth, close);
 }
 
-TEST(JsonReader, readsObjectsAndListsAndRefusesEverythingElse) {
+TEST_F(JsonReader, readsObjectsAndListsAndRefusesEverythingElse) {
     struct Case {
         const char* text;
         bool decodes;
@@ -33,14 +39,33 @@ TEST(JsonReader, readsObjectsAndListsAndRefusesEverythingElse) {
     }
 }
 
-TEST(JsonReader, nestingUpToTheLimitDecodesAndOneLevelMoreIsRefused) {
-    EXPECT_TRUE(JSONObject(nested(kMaxJsonDepth, '[', ']')));
-    EXPECT_FALSE(JSONObject(nested(kMaxJsonDepth + 1, '[', ']')));
-    const std::string deepObject = R"({"data":)" + nested(kMaxJsonDepth, '[', ']') + "}";
+TEST_F(JsonReader, nestingUpToTheLimitDecodesAndOneLevelMoreIsRefused) {
+    EXPECT_TRUE(JSONObject(nested(kDefaultMaxJsonDepth, '[', ']')));
+    EXPECT_FALSE(JSONObject(nested(kDefaultMaxJsonDepth + 1, '[', ']')));
+    const std::string deepObject = R"({"data":)" + nested(kDefaultMaxJsonDepth, '[', ']') + "}";
     EXPECT_FALSE(JSONObject(deepObject));
 }
 
-TEST(JsonReader, aHugeNestedReplyIsRefusedWithoutExhaustingTheStack) {
+TEST_F(JsonReader, theDepthLimitIsASettingWithinACeiling) {
+    struct Case {
+        const char* setting;
+        int limit;
+    } cases[] = {
+        {"3", 3},
+        {"4096", platform::kMaxJsonDepthCeiling},
+        {"100000", platform::kMaxJsonDepthCeiling},
+        {"0", kDefaultMaxJsonDepth},
+        {"deep", kDefaultMaxJsonDepth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        platform::Settings::set("MaxJsonDepth", c.setting);
+        EXPECT_TRUE(JSONObject(nested(c.limit, '[', ']')));
+        EXPECT_FALSE(JSONObject(nested(c.limit + 1, '[', ']')));
+    }
+}
+
+TEST_F(JsonReader, aHugeNestedReplyIsRefusedWithoutExhaustingTheStack) {
     // About 400 KB of "[" then "]": decoding it whole and copying the value used to overflow
     // the stack.
     const std::string body = R"({"errorCode":0,"data":)" + nested(200'000, '[', ']') + "}";

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "platform/core/PlistFile.h"
+#include "platform/core/Log.h"
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/testing/Fixture.h"
 
 using namespace platform;
@@ -87,6 +90,50 @@ TEST_F(PlistFile, missingOrDamagedFilesReadAsNone) {
         SCOPED_TRACE(junk);
         std::ofstream(file("junk.plist")) << junk;
         EXPECT_EQ(readPlistFile(file("junk.plist")), std::nullopt);
+    }
+}
+
+TEST_F(PlistFile, textsThatAreNotUtf8ReachJsonWithReplacementCharacters) {
+    // A binary list's one-byte texts may hold any byte; JSON cannot write such a text out.
+    constexpr char kTrailer[] = "\x08\x0b\x0d\0\0\0\0\0\0\x01\x01\0\0\0\0\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x0f";
+    const std::string trailer(kTrailer, sizeof kTrailer - 1);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Json json;
+    };
+    const Case cases[] = {
+        {"binary text", "bplist00\xd1\x01\x02\x51\x61\x51\xa2" + trailer, Json{{"a", "\xef\xbf\xbd"}}},
+        {"binary key", "bplist00\xd1\x01\x02\x51\xa2\x51\x62" + trailer, Json{{"\xef\xbf\xbd", "b"}}},
+        {"XML text", "<plist><dict><key>k</key><string>v\xff</string></dict></plist>", Json{{"k", "v\xef\xbf\xbd"}}},
+    };
+    for (const auto& [name, bytes, json] : cases) {
+        SCOPED_TRACE(name);
+        const auto value = decodePlist(bytes);
+        ASSERT_TRUE(value.has_value());
+        const Json read = jsonFromPlist(*value);
+        EXPECT_EQ(read, json);
+        EXPECT_NO_THROW((void)read.dump());
+    }
+}
+
+TEST_F(PlistFile, aListLongerThanTheSettingIsRefusedUnread) {
+    const fs::path list = file("long.plist");
+    ASSERT_TRUE(writePlistFile(list, Json{{"a", std::string(200, 'x')}}));
+    const auto size = fs::file_size(list);
+    const auto bytes = contents(list);
+    struct Case {
+        std::uintmax_t setting;
+        bool read;
+    } cases[] = {{size, true}, {size - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Settings::set("MaxPropertyListBytes", std::to_string(c.setting));
+        EXPECT_EQ(readPlistFile(list).has_value(), c.read);
+        EXPECT_EQ(decodePlist(bytes).has_value(), c.read);
+        LogCapture log;
+        EXPECT_EQ(UserDefaults(list).stringForKey("a").has_value(), c.read);
+        EXPECT_EQ(log.contains("larger than"), !c.read);
     }
 }
 

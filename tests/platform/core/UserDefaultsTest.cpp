@@ -100,6 +100,38 @@ TEST_F(UserDefaultsTest, everyTextReadsBackExactlyFromTheFileHereAndInOtherReade
     }
 }
 
+TEST_F(UserDefaultsTest, aTextOrKeyThatIsNotUtf8CostsNoOtherValueOfTheStore) {
+    // Each case leaves a text or key that is not UTF-8 in the store, set by code or read from an
+    // XML file (which does not check), then changes the store so that it is written.
+    struct Case {
+        const char* name;
+        std::string setKey, setText;  // set by code when the key is not empty
+        std::string xmlFile;          // the file the store opens, when not empty
+        std::string key, text;        // then read back after reopening
+    };
+    const std::string bad = "\xa0ndustry";
+    const Case cases[] = {
+        {"a text set", "name", "x\xa2", "", "name", "x\xef\xbf\xbd"},
+        {"a key set", bad, "softwares", "", "\xef\xbf\xbdndustry", "softwares"},
+        {"a key read from XML", "", "", "<plist><dict><key>" + bad + "</key><string>softwares</string></dict></plist>",
+         "\xef\xbf\xbdndustry", "softwares"},
+    };
+    const auto file = UserDefaults::standardFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (!c.xmlFile.empty()) writeFile(file, c.xmlFile);
+        {
+            UserDefaults defaults(file);
+            if (!c.setKey.empty()) defaults.setString(c.setText, c.setKey);
+            defaults.setString("kept", "other");
+        }
+        UserDefaults reopened(file);
+        EXPECT_EQ(reopened.stringForKey("other"), "kept");
+        EXPECT_EQ(reopened.stringForKey(c.key), c.text);
+    }
+}
+
 // The binary format reads 1-, 2- and 4-byte integers as unsigned and 8-byte ones as signed: a
 // negative value must be written in 8 bytes, two's complement.
 TEST_F(UserDefaultsTest, negativeIntegersAreStoredAsSignedIntegers) {
@@ -336,15 +368,18 @@ TEST_F(UserDefaultsTest, standardFollowsTheHomeFolder) {
 }
 
 TEST_F(UserDefaultsTest, anUnreadableFileGivesAnEmptyStoreAndIsKeptUntilTheNextChange) {
-    const char* damaged[] = {
+    const std::string_view damaged[] = {
         "",
         "not a property list",
         "<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b</str",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>",
         "bplist00\xff\xff",
+        // A key in UTF-16 holding U+0000: libplist's key reader fails an assertion on it.
+        std::string_view("bplist00\xd1\x01\x02\x63\0a\0\0\0\xe9\x51\x63\x08\x0b\x12\0\0\0\0\0\0\x01\x01"
+                         "\0\0\0\0\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x14", 55),
     };
     const auto file = UserDefaults::standardFile();
-    for (const char* bytes : damaged) {
+    for (const std::string_view bytes : damaged) {
         SCOPED_TRACE(bytes);
         writeFile(file, bytes);
         LogCapture log;

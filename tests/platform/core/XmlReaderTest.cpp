@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Settings.h"
 #include "platform/core/XmlReader.h"
 
 using namespace platform;
@@ -39,6 +40,30 @@ TEST(XmlReader, refusesWhatIsNotWellFormedAndSaysWhere) {
         EXPECT_FALSE(readXml(bad, r, &error));
         EXPECT_NE(error.find("line"), std::string::npos) << error;
     }
+}
+
+TEST(XmlReader, aDocumentLongerThanTheSettingIsRefusedUnread) {
+    struct Case {
+        const char* setting;
+        std::size_t bytes;
+        bool read;
+    } cases[] = {
+        {"64", 64, true},
+        {"64", 65, false},
+        {nullptr, kDefaultMaxXmlBytes, true},
+        {nullptr, kDefaultMaxXmlBytes + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes, setting " + (c.setting ? c.setting : "none"));
+        Settings::set("MaxXmlBytes", c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
+        // "<a>", then spaces, then "</a>": well-formed whatever its length.
+        const std::string document = "<a>" + std::string(c.bytes - 7, ' ') + "</a>";
+        Recorder r;
+        std::string error;
+        EXPECT_EQ(readXml(document, r, &error), c.read) << error;
+        EXPECT_EQ(r.events.empty(), !c.read);
+    }
+    Settings::set("MaxXmlBytes", std::nullopt);
 }
 
 TEST(XmlReader, neverReadsAnEntityFromOutsideTheDocument) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/Settings.h"
 #include "platform/media/Image.h"
 #include "platform/testing/TestImages.h"
 
@@ -130,6 +131,22 @@ TEST(Image, badDataGivesNone) {
         {"jpeg without its end marker", cut(jpeg, jpeg.size() - 2)},
     };
     for (const auto& [name, data] : cases) EXPECT_FALSE(Image::decode(data)) << name;
+}
+
+TEST(Image, anImageOfMorePixelsThanTheSettingIsRefusedBeforeDecoding) {
+    const auto png = gradient(10, 8)->pngData();
+    const auto jpeg = gradient(10, 8)->jpegData(0.8);
+    struct Case {
+        const char* setting;
+        bool decodes;
+    } cases[] = {{"80", true}, {"79", false}, {nullptr, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "none");
+        Settings::set("MaxImagePixels", c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
+        EXPECT_EQ(bool(Image::decode(png)), c.decodes);
+        EXPECT_EQ(bool(Image::decode(jpeg)), c.decodes);
+    }
+    Settings::set("MaxImagePixels", std::nullopt);
 }
 
 TEST(Image, fileNameSetsScale) {

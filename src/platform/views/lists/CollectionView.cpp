@@ -301,7 +301,7 @@ void CollectionView::applyChanges(const ListChanges& changes) {
         }
         // Fades out on the clock, then back to its queue.
         leaving_.push_back(cell);
-        View::animate(updateDuration, [&] { cell->setAlpha(0); }, [weak = weakView(), cell](bool) {
+        View::animate(updateDuration, [&cell = cell] { cell->setAlpha(0); }, [weak = weakView(), cell = cell](bool) {
             auto self = std::static_pointer_cast<CollectionView>(weak.lock());
             if (!self) return;
             auto it = std::find(self->leaving_.begin(), self->leaving_.end(), cell);

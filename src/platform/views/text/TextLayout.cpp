@@ -8,6 +8,8 @@
 
 #include <pango/pangocairo.h>
 
+#include "platform/core/Utf8.h"
+
 namespace platform {
 
 namespace {
@@ -18,15 +20,6 @@ constexpr double toPoints(int units) {
 
 int toUnits(double points) {
     return int(std::lround(points * PANGO_SCALE));
-}
-
-// Pango takes only valid UTF-8; anything else becomes replacement characters first.
-std::string validUtf8(std::string_view text) {
-    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return std::string(text);
-    gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
-    std::string out(valid);
-    g_free(valid);
-    return out;
 }
 
 PangoAlignment pangoAlignment(TextAlignment alignment) {
