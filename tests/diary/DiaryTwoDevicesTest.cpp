@@ -63,7 +63,6 @@ protected:
         AppFixture::SetUp();
         platform::resetMediaScript();
         useStandin();
-        platform::Settings::set("IMServiceURL", standinService()->imBaseURL());
         poster = {.phone = "13800000001", .userId = 1, .home = home() / "device-xiaoyou"};  // 小柚
         reader = {.phone = "13800000002", .userId = 2, .home = home() / "device-ajie"};     // 阿杰
         for (const FriendDevice* device : {&poster, &reader}) {
@@ -75,15 +74,18 @@ protected:
         platform::http::Client::shared().cancelAll();
         kits::IMClient::shared().reset();
         platform::Settings::set("IMServiceURL", std::nullopt);
+        platform::Sandbox::setHome(home());
         platform::resetMediaScript();
         AppFixture::TearDown();
-        platform::Sandbox::setHome(home());
     }
 
     // Picks up `device`: the app starts on its home folder and its user is signed in, through
     // the "我的" form the first time and by the app's own automatic sign-in after that.
     void pickUp(FriendDevice& device) {
         platform::Sandbox::setHome(device.home);
+        // A new home drops the settings set in code: the device is pointed at the service again.
+        useStandin();
+        platform::Settings::set("IMServiceURL", standinService()->imBaseURL());
         if (launched) {
             relaunch();
         } else {
