@@ -232,8 +232,9 @@ TEST_F(DiaryTwoDevices, aPostWithTwoPhotosIsSeenAndLikedByTheFriendAndOnceDelete
     ASSERT_TRUE(ui.tap(cell->delButton()));
     ASSERT_TRUE(ui.settle());
     ASSERT_TRUE(ui.tapAlertButton("确定"));
+    ASSERT_TRUE(ui.settle());  // the alert goes, then its action asks for the delete
     finishRequests();
-    EXPECT_EQ(ui.huds(), std::vector<std::string>{"删除成功"});
+    ui.expectToast("删除成功");
     EXPECT_TRUE(ownDiary.dataSource().empty());
 
     // 阿杰's next pull no longer has it.
