@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,10 @@ class DiaryTwoDevices : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
+        // The stand-in stamps a post with the real time: the app's clock starts from it too, so a
+        // post just written reads "刚刚".
+        loop().clock().setManualWallTime(
+            std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()));
         platform::resetMediaScript();
         useStandin();
         poster = {.phone = "13800000001", .userId = 1, .home = home() / "device-xiaoyou"};  // 小柚
@@ -203,6 +208,7 @@ TEST_F(DiaryTwoDevices, aPostWithTwoPhotosIsSeenAndLikedByTheFriendAndOnceDelete
     EXPECT_EQ(row->contentLabel->text(), "周末去看海");
     EXPECT_EQ(row->imagesArray(), (std::vector<std::string>{urls[0], urls[1]}));
     EXPECT_EQ(row->supportLabel->text(), "0");
+    EXPECT_EQ(row->timeLabel->text(), "刚刚");
     ASSERT_TRUE(waitFor([&] {
         return !platform::isLoadingImage(*row->btnArray()[0]) && !platform::isLoadingImage(*row->btnArray()[1]);
     }));
@@ -213,6 +219,13 @@ TEST_F(DiaryTwoDevices, aPostWithTwoPhotosIsSeenAndLikedByTheFriendAndOnceDelete
             << "the photo came down as it went up";
     }
     ASSERT_TRUE(ui.tap(*row->supportBtn));
+    finishRequests();
+    row = feedRow(feed, id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->supportLabel->text(), "1");
+    EXPECT_EQ(row->supportBtn->currentImage()->name(), "zan-dianji");
+    // The service keeps the like as 阿杰's: a pull reads it back.
+    ASSERT_TRUE(ui.pullToRefresh(*feed.mainTableView));
     finishRequests();
     row = feedRow(feed, id);
     ASSERT_NE(row, nullptr);
@@ -229,6 +242,7 @@ TEST_F(DiaryTwoDevices, aPostWithTwoPhotosIsSeenAndLikedByTheFriendAndOnceDelete
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->supportLabel().text(), "1");
     EXPECT_EQ(cell->supportBtn().currentImage()->name(), "zan-weidianji");
+    EXPECT_EQ(cell->timeLabel().text(), "刚刚");
     ASSERT_TRUE(ui.tap(cell->delButton()));
     ASSERT_TRUE(ui.settle());
     ASSERT_TRUE(ui.tapAlertButton("确定"));
