@@ -7,8 +7,6 @@
 // feed, with both photos, and likes it; 小柚's diary shows the one like; 小柚 deletes it, and
 // 阿杰's feed no longer has it after a pull.
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -16,11 +14,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include "app/BaseTabBarViewController.h"
 #include "app/testing/AppFixture.h"
 #include "diary/ChatFriendActionCell1.h"
 #include "diary/ChatFriendActionController1.h"
@@ -36,7 +33,6 @@
 #include "platform/media/MediaScript.h"
 #include "platform/testing/TestImages.h"
 #include "platform/views/controls/Button.h"
-#include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/web/WebImage.h"
