@@ -341,8 +341,10 @@ TEST_F(ConversationList, theRowsAndButtonsOpenTheirScreensWithTheTabBarHidden) {
     ASSERT_TRUE(ui.tapBack());
     ui.settle();
 
+    // The feed loads its first page under a wait that covers the window: let it arrive.
+    api.route("friendlist/findfriendList", Reply::json(R"({"errorCode":0,"data":[]})"));
     ASSERT_TRUE(ui.tap(*ui.findByAccessibilityLabel("好友动态")));
-    ui.settle();
+    finishRequests();
     EXPECT_NE(dynamic_cast<ChatFriendActionController1*>(nav.topViewController()), nullptr);
     ASSERT_TRUE(ui.tapBack());
     ui.settle();
