@@ -13,7 +13,12 @@
 #include "platform/core/RunLoop.h"
 #include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/ScrollView.h"
+#include "platform/views/lists/CollectionView.h"
 #include "platform/views/lists/TableViewCell.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/screens/TabBar.h"
+#include "platform/views/web/ImageDownloader.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/overlays/StatusHUD.h"
 
@@ -32,6 +37,7 @@ enum class Shape {
     TwoTexts,      // typeInto FIELD TEXT, replace FIELD TEXT
     Seconds,       // wait SECONDS
     TextSeconds,   // waitFor TEXT [SECONDS], waitGone TEXT [SECONDS], hold TEXT [SECONDS]
+    TwoTextsSeconds,  // waitForIn PLACE TEXT [SECONDS], waitForPicture PLACE NAME [SECONDS]
 };
 
 const std::map<std::string, Shape, std::less<>>& verbs() {
@@ -42,6 +48,7 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
         {"snapshot", Shape::Text},    {"dump", Shape::OptionalText}, {"quit", Shape::None},
         {"hold", Shape::TextSeconds}, {"replace", Shape::TwoTexts}, {"tapAlert", Shape::Text},
         {"pull", Shape::Text},        {"swipeRow", Shape::Text},   {"waitGone", Shape::TextSeconds},
+        {"waitForIn", Shape::TwoTextsSeconds}, {"waitForPicture", Shape::TwoTextsSeconds},
     };
     return table;
 }
@@ -118,6 +125,19 @@ std::string parseArguments(Shape shape, std::string_view rest, ScriptCommand& co
             if (!error.empty()) return error;
             if (!field || !text) return verb + " needs a field and a text";
             command.args = {std::move(*field), std::move(*text)};
+            break;
+        }
+        case Shape::TwoTextsSeconds: {
+            auto place = next(false);
+            if (!error.empty()) return error;
+            auto text = next(false);
+            if (!error.empty()) return error;
+            if (!place || !text) return verb + " needs a place and a text";
+            command.args = {std::move(*place), std::move(*text)};
+            if (auto word = next(false)) {
+                command.seconds = parseSeconds(*word);
+                if (!command.seconds) return verb + ": \"" + *word + "\" is not a number of seconds";
+            }
             break;
         }
         case Shape::Seconds: {
@@ -253,6 +273,12 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     if (verb == "waitGone") {
         return waitFor(command.args[0], command.seconds.value_or(defaultWaitForSeconds), failures, false);
     }
+    if (verb == "waitForIn") {
+        return waitForIn(command.args[0], command.args[1], command.seconds.value_or(defaultWaitForSeconds), failures);
+    }
+    if (verb == "waitForPicture") {
+        return waitForPicture(command.args[0], command.args[1], command.seconds.value_or(defaultWaitForSeconds), failures);
+    }
     if (verb == "settle") return ui.settle();
     if (verb == "wait") {
         RunLoop& loop = RunLoop::main();
@@ -373,17 +399,85 @@ bool ScriptRunner::swipeRow(const std::string& text, std::vector<std::string>& f
     return ui.swipe(*row, -0.6 * row->bounds().size.width, 0);
 }
 
+namespace {
+// The list row or tab around `view`, where a badge or a second text of the same thing shows.
+const View* placeAround(const View& view) {
+    for (const View* v = &view; v; v = v->superview()) {
+        if (dynamic_cast<const TableViewCell*>(v) || dynamic_cast<const CollectionViewCell*>(v) ||
+            dynamic_cast<const TabBarButton*>(v)) {
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a row or tab around a view showing or labelled `place` has a view that `matches`.
+bool placeHas(const Driver& ui, const std::string& place, const std::function<bool(const Driver&)>& matches) {
+    if (!Application::shared().keyWindow()) return false;
+    std::vector<View*> anchors = ui.findByText(place);
+    if (View* labelled = ui.findByAccessibilityLabel(place)) anchors.push_back(labelled);
+    return std::any_of(anchors.begin(), anchors.end(), [&](const View* anchor) {
+        const View* around = placeAround(*anchor);
+        return around && matches(ui.within(*around));
+    });
+}
+
+// Whether `image` is the picture NAME: a bundled one of that name, or the one downloaded from
+// that address.
+bool isPicture(const ImageRef& image, const std::string& name) {
+    return image && (image->name() == name || image == ImageDownloader::shared().memoryImage(name));
+}
+}  // namespace
+
+bool ScriptRunner::waitForIn(const std::string& place, const std::string& text, double seconds,
+                             std::vector<std::string>& failures) {
+    Driver ui;
+    auto shown = [&] {
+        return placeHas(ui, place, [&](const Driver& inside) {
+            return inside.shows(text) || inside.findByAccessibilityLabel(text) != nullptr;
+        });
+    };
+    return waitUntil(shown, seconds, text, failures,
+                     fmt::format("no row or tab showing \"{}\" showed \"{}\" within {:g} s", place, text, seconds));
+}
+
+bool ScriptRunner::waitForPicture(const std::string& place, const std::string& name, double seconds,
+                                  std::vector<std::string>& failures) {
+    Driver ui;
+    auto shown = [&] {
+        return placeHas(ui, place, [&](const Driver& inside) {
+            return !inside.findAll([&](const View& view) {
+                if (const auto* image = dynamic_cast<const ImageView*>(&view)) return isPicture(image->image(), name);
+                if (const auto* button = dynamic_cast<const Button*>(&view)) {
+                    return isPicture(button->currentImage(), name) || isPicture(button->currentBackgroundImage(), name);
+                }
+                return false;
+            }).empty();
+        });
+    };
+    return waitUntil(shown, seconds, name, failures,
+                     fmt::format("no row or tab showing \"{}\" showed the picture {} within {:g} s", place, name, seconds));
+}
+
 bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<std::string>& failures, bool toShow) {
     Driver ui;
-    RunLoop& loop = RunLoop::main();
     auto shown = [&] {
         const bool showing = Application::shared().keyWindow() && (ui.shows(text) || ui.findByAccessibilityLabel(text));
         return showing == toShow;
     };
+    return waitUntil(shown, seconds, text, failures,
+                     toShow ? fmt::format("no view showed \"{}\" within {:g} s", text, seconds)
+                            : fmt::format("\"{}\" still showed after {:g} s", text, seconds));
+}
+
+bool ScriptRunner::waitUntil(const std::function<bool()>& done, double seconds, const std::string& text,
+                             std::vector<std::string>& failures, std::string message) {
+    Driver ui;
+    RunLoop& loop = RunLoop::main();
     const MonoTime deadline = loop.clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(Duration(seconds));
     for (;;) {
         loop.runUntilIdle();
-        if (shown()) return true;
+        if (done()) return true;
         if (interrupted()) {
             failures.push_back("the app was told to end while waiting for \"" + text + "\"");
             return false;
@@ -393,11 +487,9 @@ bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<
         if (loop.clock().isManual()) {
             loop.advance(std::min(Duration(1.0 / 60), std::chrono::duration_cast<Duration>(deadline - now)));
         } else {
-            loop.runUntil([&] { return shown() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
+            loop.runUntil([&] { return done() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
         }
     }
-    std::string message = toShow ? fmt::format("no view showed \"{}\" within {:g} s", text, seconds)
-                                 : fmt::format("\"{}\" still showed after {:g} s", text, seconds);
     if (Application::shared().keyWindow()) message += "\nThe view tree:\n" + ui.dumpTree();
     failures.push_back(message);
     return false;

@@ -24,6 +24,12 @@
 //                            to its top, until a view showing TEXT is wholly in view
 //   waitFor TEXT [SECONDS]   lets the app run until a view shows TEXT or is labelled TEXT (10 s at most)
 //   waitGone TEXT [SECONDS]  lets the app run until no view shows TEXT (10 s at most)
+//   waitForIn PLACE TEXT [SECONDS]
+//                            as waitFor, but TEXT must show in the list row or the tab that shows
+//                            PLACE (a row's badge or last line, a tab's badge)
+//   waitForPicture PLACE NAME [SECONDS]
+//                            as waitForIn, for a picture in that row or tab: the bundled image
+//                            NAME, or the one downloaded from the address NAME
 //   settle                   lets the app run until nothing moves
 //   snapshot FILE.png        writes what the screen shows to a PNG file
 //   dump [FILE]              writes the view tree, to the file or to the output
@@ -109,6 +115,14 @@ private:
     bool runCommand(const ScriptCommand& command, std::vector<std::string>& failures);
     // Until TEXT shows (`toShow`) or no longer shows.
     bool waitFor(const std::string& text, double seconds, std::vector<std::string>& failures, bool toShow = true);
+    // Until TEXT shows in the list row or tab bar button that shows `place`.
+    bool waitForIn(const std::string& place, const std::string& text, double seconds, std::vector<std::string>& failures);
+    bool waitForPicture(const std::string& place, const std::string& name, double seconds,
+                        std::vector<std::string>& failures);
+    // Lets the app run until `done` holds while a window is up, `seconds` at most; else fails with
+    // `message` and the view tree.
+    bool waitUntil(const std::function<bool()>& done, double seconds, const std::string& text,
+                   std::vector<std::string>& failures, std::string message);
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
     bool pull(const std::string& direction, std::vector<std::string>& failures);
     bool swipeRow(const std::string& text, std::vector<std::string>& failures);

@@ -81,6 +81,9 @@ TEST(ScriptParsing, eachVerbTakesItsArguments) {
         {"pull down", "pull", {"down"}, {}},
         {"swipeRow 小柚", "swipeRow", {"小柚"}, {}},
         {"waitGone 正在请求... 5", "waitGone", {"正在请求..."}, 5},
+        {"waitForIn 租友 3", "waitForIn", {"租友", "3"}, {}},
+        {R"(waitForIn "小 柚" "你好 😊" 30)", "waitForIn", {"小 柚", "你好 😊"}, 30},
+        {"waitForPicture 在吗 messageSendFail 20", "waitForPicture", {"在吗", "messageSendFail"}, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -125,6 +128,9 @@ TEST(ScriptParsing, mistakesNameTheirLine) {
         {"scrollTo", 1, "scrollTo needs a text"},
         {"replace 手机号", 1, "replace needs a field and a text"},
         {"waitGone", 1, "waitGone needs a text"},
+        {"waitForIn 租友", 1, "waitForIn needs a place and a text"},
+        {"waitForIn 租友 3 soon", 1, "waitForIn: \"soon\" is not a number of seconds"},
+        {"waitForIn 租友 3 4 5", 1, "waitForIn: unexpected \"5\" at the end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -379,6 +385,16 @@ TEST_F(ScriptRunnerTest, replaceTapAlertAndWaitGoneWorkFieldsAlertsAndWhatGoesAw
     }
 }
 
+TEST_F(ScriptRunnerTest, waitForInLooksOnlyInTheTabShowingThePlace) {
+    auto& mine = *tabs->viewControllers()[1];
+    loop().postAfter(Duration(2), [&] { mine.tabBarItem().setBadgeValue("3"); });
+    EXPECT_EQ(run("waitForIn 我的 3 5\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(run("waitForIn 首页 3 1\n"), ScriptOutcome::Failed);
+    EXPECT_NE(err.str().find("no row or tab showing \"首页\" showed \"3\" within 1 s"), std::string::npos) << err.str();
+    // A text outside any row or tab is no place.
+    EXPECT_EQ(run("waitForIn 登录 登录 1\n"), ScriptOutcome::Failed);
+}
+
 TEST_F(ScriptRunnerTest, dumpWritesTheTreeToAFile) {
     const auto file = scratch / "tree.txt";
     std::filesystem::create_directories(scratch);
@@ -401,6 +417,7 @@ public:
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
         auto cell = t.dequeueReusableCell("row", p);
         cell->textLabel().setText("第" + std::to_string(p.row + 1) + "行");
+        cell->imageView().setImage(p.row == 2 ? Image::named("messageSendFail") : nullptr);
         return cell;
     }
     double heightForRow(TableView&, IndexPath) override { return 50; }
@@ -441,6 +458,16 @@ TEST_F(ListScriptTest, scrollToReachesARowBelowTheFoldAndBackAbove) {
     const double before = offset();
     EXPECT_EQ(run("scrollTo 第3行\n"), ScriptOutcome::Finished) << err.str();
     EXPECT_EQ(offset(), before);
+}
+
+TEST_F(ListScriptTest, waitForInLooksOnlyInTheRowShowingThePlace) {
+    EXPECT_EQ(run("waitForIn 第2行 第2行 1\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(run("waitForIn 第2行 第3行 1\n"), ScriptOutcome::Failed) << "another row's text";
+    EXPECT_EQ(run("waitForPicture 第3行 messageSendFail 1\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(run("waitForPicture 第2行 messageSendFail 1\n"), ScriptOutcome::Failed) << "another row's picture";
+    EXPECT_NE(err.str().find("no row or tab showing \"第2行\" showed the picture messageSendFail within 1 s"),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(ListScriptTest, swipingUpShowsWhatLiesBelowAndDownWhatLiesAbove) {
