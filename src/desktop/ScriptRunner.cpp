@@ -17,6 +17,7 @@
 #include "platform/views/lists/TableViewCell.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
+#include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/TabBar.h"
 #include "platform/views/web/ImageDownloader.h"
 #include "platform/views/core/Application.h"
@@ -49,6 +50,7 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
         {"hold", Shape::TextSeconds}, {"replace", Shape::TwoTexts}, {"tapAlert", Shape::Text},
         {"pull", Shape::Text},        {"swipeRow", Shape::Text},   {"waitGone", Shape::TextSeconds},
         {"waitForIn", Shape::TwoTextsSeconds}, {"waitForPicture", Shape::TwoTextsSeconds},
+        {"tapBar", Shape::Text},
     };
     return table;
 }
@@ -249,7 +251,7 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     // A person waits for a wait to go away before touching the screen: it covers the window.
     if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto" || verb == "swipe" ||
         verb == "scrollTo" || verb == "hold" || verb == "replace" || verb == "tapAlert" || verb == "pull" ||
-        verb == "swipeRow") {
+        verb == "swipeRow" || verb == "tapBar") {
         if (!waitWhileBusy(failures)) return false;
     }
     if (verb == "tap") {
@@ -259,6 +261,7 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
         }
         return ui.tap(text);
     }
+    if (verb == "tapBar") return tapBar(command.args[0], failures);
     if (verb == "hold") return ui.longPress(ui.find(command.args[0]), command.seconds.value_or(defaultHoldSeconds));
     if (verb == "swipe") return swipe(command.args[0], failures);
     if (verb == "scrollTo") return ui.scrollToText(command.args[0]) != nullptr;
@@ -385,6 +388,16 @@ bool ScriptRunner::pull(const std::string& direction, std::vector<std::string>& 
         return false;
     }
     return direction == "down" ? ui.pullToRefresh(*list) : ui.pullToLoadMore(*list);
+}
+
+bool ScriptRunner::tapBar(const std::string& text, std::vector<std::string>& failures) {
+    Driver ui;
+    // Front-most first: the bar of the screen in front.
+    for (NavigationBar* bar : ui.findAll<NavigationBar>()) {
+        if (ui.isOnScreen(*bar) && ui.within(*bar).shows(text)) return ui.within(*bar).tap(text);
+    }
+    failures.push_back("no navigation bar on screen shows \"" + text + "\"");
+    return false;
 }
 
 bool ScriptRunner::swipeRow(const std::string& text, std::vector<std::string>& failures) {

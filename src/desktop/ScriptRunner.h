@@ -7,6 +7,8 @@
 //                            accessibility label is TEXT: buttons that show only a picture)
 //   tapTab TITLE             taps the tab titled TITLE
 //   back                     taps the back button of the front-most navigation bar
+//   tapBar TEXT              taps the button showing TEXT in the front-most navigation bar that
+//                            shows it (where a tab shows the same title)
 //   hold TEXT [SECONDS]      holds the finger on the view showing TEXT for SECONDS (1 s unless
 //                            given), then lifts it, as on a talk button
 //   type TEXT                types TEXT into the first responder through its keyboard
@@ -126,6 +128,7 @@ private:
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
     bool pull(const std::string& direction, std::vector<std::string>& failures);
     bool swipeRow(const std::string& text, std::vector<std::string>& failures);
+    bool tapBar(const std::string& text, std::vector<std::string>& failures);
     // Lets the app run while a wait covers the window (at most defaultWaitForSeconds).
     bool waitWhileBusy(std::vector<std::string>& failures);
     bool interrupted() const { return hooks_.interrupted && hooks_.interrupted(); }

@@ -22,6 +22,7 @@
 #include "platform/views/overlays/AlertController.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/screens/TabBarController.h"
 
@@ -83,6 +84,7 @@ TEST(ScriptParsing, eachVerbTakesItsArguments) {
         {"waitGone 正在请求... 5", "waitGone", {"正在请求..."}, 5},
         {"waitForIn 租友 3", "waitForIn", {"租友", "3"}, {}},
         {R"(waitForIn "小 柚" "你好 😊" 30)", "waitForIn", {"小 柚", "你好 😊"}, 30},
+        {"tapBar 租友", "tapBar", {"租友"}, {}},
         {"waitForPicture 在吗 messageSendFail 20", "waitForPicture", {"在吗", "messageSendFail"}, 20},
     };
     for (const Case& c : cases) {
@@ -383,6 +385,18 @@ TEST_F(ScriptRunnerTest, replaceTapAlertAndWaitGoneWorkFieldsAlertsAndWhatGoesAw
         EXPECT_EQ(run(c.script), ScriptOutcome::Failed) << c.script;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
+}
+
+TEST_F(ScriptRunnerTest, tapBarTapsTheNavigationBarsButtonAndNotTheTabOfTheSameTitle) {
+    int taps = 0;
+    auto mine = BarButtonItem::withTitle("我的");
+    mine->setAction([&](BarButtonItem&) { ++taps; });
+    root->navigationItem().setRightBarButtonItem(mine);
+    EXPECT_EQ(run("tapBar 我的\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+    EXPECT_EQ(run("tapBar 发现\n"), ScriptOutcome::Failed);
+    EXPECT_NE(err.str().find("no navigation bar on screen shows \"发现\""), std::string::npos) << err.str();
 }
 
 TEST_F(ScriptRunnerTest, waitForInLooksOnlyInTheTabShowingThePlace) {
