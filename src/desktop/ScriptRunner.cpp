@@ -256,8 +256,15 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     }
     if (verb == "tap") {
         const std::string& text = command.args[0];
-        if (ui.findByText(text).empty()) {
-            if (View* labelled = ui.findByAccessibilityLabel(text)) return ui.tap(*labelled);
+        const std::vector<View*> showing = ui.findByText(text);
+        View* labelled = ui.findByAccessibilityLabel(text);
+        if (showing.empty() && labelled) return ui.tap(*labelled);
+        // A clear button laid over its own text and labelled with it is what a finger on the
+        // text presses.
+        if (const Rect shown = showing.size() == 1 ? ui.visibleRect(*showing[0]) : Rect();
+            labelled && labelled != showing.front() && !shown.isEmpty() &&
+            ui.visibleRect(*labelled).contains(Point{shown.midX(), shown.midY()})) {
+            return ui.tap(*labelled);
         }
         return ui.tap(text);
     }

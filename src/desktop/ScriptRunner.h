@@ -4,7 +4,8 @@
 // lines and lines starting with `#` are skipped:
 //
 //   tap TEXT                 taps the view showing TEXT (or, when none does, the one view whose
-//                            accessibility label is TEXT: buttons that show only a picture)
+//                            accessibility label is TEXT: buttons that show only a picture; or
+//                            the clear button labelled TEXT laid over the text)
 //   tapTab TITLE             taps the tab titled TITLE
 //   back                     taps the back button of the front-most navigation bar
 //   tapBar TEXT              taps the button showing TEXT in the front-most navigation bar that

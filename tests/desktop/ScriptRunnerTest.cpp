@@ -399,6 +399,23 @@ TEST_F(ScriptRunnerTest, tapBarTapsTheNavigationBarsButtonAndNotTheTabOfTheSameT
     EXPECT_NE(err.str().find("no navigation bar on screen shows \"发现\""), std::string::npos) << err.str();
 }
 
+TEST_F(ScriptRunnerTest, aTextUnderAClearButtonLabelledWithItTapsTheButton) {
+    auto text = View::make<Label>(Rect(20, 300, 200, 30));
+    text->setText("租友自荐");
+    root->view()->addSubview(text);
+    int taps = 0;
+    auto over = View::make<Button>(Rect(0, 290, 375, 60), ButtonType::Custom);
+    over->setAccessibilityLabel("租友自荐");
+    over->addTarget(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+    root->view()->addSubview(over);
+    EXPECT_EQ(run("tap 租友自荐\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(taps, 1);
+    // Covered by a button of another name, the text is not tapped.
+    over->setAccessibilityLabel("其他");
+    EXPECT_EQ(run("tap 租友自荐\n"), ScriptOutcome::Failed);
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(ScriptRunnerTest, waitForInLooksOnlyInTheTabShowingThePlace) {
     auto& mine = *tabs->viewControllers()[1];
     loop().postAfter(Duration(2), [&] { mine.tabBarItem().setBadgeValue("3"); });
