@@ -170,19 +170,29 @@ struct StandinIM::Impl {
         if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
         if (*expected != password) return refuse(response, 403, kAuthenticationFailed, "wrong password");
         std::lock_guard lock(mutex);
-        // One device per account: the session there before hears it and ends.
-        if (auto earlier = current.find(username); earlier != current.end()) {
-            if (auto session = sessionOf(earlier->second)) {
-                push(*session, json{{"kind", "kicked"}});
-                session->ended = true;
-            }
-        }
         const auto kept = store->takeWaiting(username);
         if (!kept) return refuse(response, 503, kInvalidMessage, "the waiting messages cannot be read");
         json waiting = json::array();
         for (const auto& text : *kept) {
             auto message = json::parse(text, nullptr, false);
             if (message.is_object()) waiting.push_back(std::move(message));
+        }
+        // One device per account: the session there before hears it and ends. The messages its
+        // device never confirmed (a device that went away without logging off polls no more)
+        // are this login's, after those that waited.
+        if (auto earlier = current.find(username); earlier != current.end()) {
+            if (auto session = sessionOf(earlier->second)) {
+                for (auto event = session->events.begin(); event != session->events.end();) {
+                    if (event->value("kind", "") != "message") {
+                        ++event;
+                        continue;
+                    }
+                    waiting.push_back(std::move((*event)["message"]));
+                    event = session->events.erase(event);
+                }
+                push(*session, json{{"kind", "kicked"}});
+                session->ended = true;
+            }
         }
         const auto token = randomToken();
         auto session = std::make_shared<Session>();
