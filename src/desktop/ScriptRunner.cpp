@@ -442,10 +442,20 @@ bool placeHas(const Driver& ui, const std::string& place, const std::function<bo
     });
 }
 
+// A bundled image's name without the ".png" or ".jpg" ending it may have been asked for with.
+std::string_view bareName(std::string_view name) {
+    for (std::string_view ending : {".png", ".jpg"}) {
+        if (name.ends_with(ending)) return name.substr(0, name.size() - ending.size());
+    }
+    return name;
+}
+
 // Whether `image` is the picture NAME: a bundled one of that name, or the one downloaded from
 // that address.
 bool isPicture(const ImageRef& image, const std::string& name) {
-    return image && (image->name() == name || image == ImageDownloader::shared().memoryImage(name));
+    if (!image) return false;
+    if (!image->name().empty() && bareName(image->name()) == bareName(name)) return true;
+    return image == ImageDownloader::shared().memoryImage(name);
 }
 }  // namespace
 

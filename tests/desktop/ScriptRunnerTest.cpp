@@ -448,7 +448,7 @@ public:
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
         auto cell = t.dequeueReusableCell("row", p);
         cell->textLabel().setText("第" + std::to_string(p.row + 1) + "行");
-        cell->imageView().setImage(p.row == 2 ? Image::named("messageSendFail") : nullptr);
+        cell->imageView().setImage(p.row == 2 ? Image::named("messageSendFail.png") : nullptr);
         return cell;
     }
     double heightForRow(TableView&, IndexPath) override { return 50; }
@@ -495,6 +495,7 @@ TEST_F(ListScriptTest, waitForInLooksOnlyInTheRowShowingThePlace) {
     EXPECT_EQ(run("waitForIn 第2行 第2行 1\n"), ScriptOutcome::Finished) << err.str();
     EXPECT_EQ(run("waitForIn 第2行 第3行 1\n"), ScriptOutcome::Failed) << "another row's text";
     EXPECT_EQ(run("waitForPicture 第3行 messageSendFail 1\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(run("waitForPicture 第3行 messageSendFail.png 1\n"), ScriptOutcome::Finished) << err.str();
     EXPECT_EQ(run("waitForPicture 第2行 messageSendFail 1\n"), ScriptOutcome::Failed) << "another row's picture";
     EXPECT_NE(err.str().find("no row or tab showing \"第2行\" showed the picture messageSendFail within 1 s"),
               std::string::npos)
