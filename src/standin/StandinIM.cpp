@@ -153,10 +153,29 @@ struct StandinIM::Impl {
         changed.notify_all();
     }
 
+    // The messages in a session's events that its device has not confirmed, taken out of them.
     // Holds the lock.
+    static std::vector<json> takeUnconfirmed(Session& session) {
+        std::vector<json> messages;
+        for (auto event = session.events.begin(); event != session.events.end();) {
+            if (event->value("kind", "") != "message") {
+                ++event;
+                continue;
+            }
+            messages.push_back(std::move((*event)["message"]));
+            event = session.events.erase(event);
+        }
+        return messages;
+    }
+
+    // Holds the lock. The messages its device never confirmed wait for the account's next login.
     void endSession(const std::string& token) {
         auto it = sessions.find(token);
         if (it == sessions.end()) return;
+        for (const auto& message : takeUnconfirmed(*it->second)) {
+            if (!store->keepWaiting(it->second->account, message.dump(-1, ' ', false, json::error_handler_t::replace)))
+                platform::logWarning("standin IM: a message for {} could not be kept", it->second->account);
+        }
         it->second->ended = true;
         if (auto c = current.find(it->second->account); c != current.end() && c->second == token) current.erase(c);
         sessions.erase(it);
@@ -182,14 +201,7 @@ struct StandinIM::Impl {
         // are this login's, after those that waited.
         if (auto earlier = current.find(username); earlier != current.end()) {
             if (auto session = sessionOf(earlier->second)) {
-                for (auto event = session->events.begin(); event != session->events.end();) {
-                    if (event->value("kind", "") != "message") {
-                        ++event;
-                        continue;
-                    }
-                    waiting.push_back(std::move((*event)["message"]));
-                    event = session->events.erase(event);
-                }
+                for (auto& message : takeUnconfirmed(*session)) waiting.push_back(std::move(message));
                 push(*session, json{{"kind", "kicked"}});
                 session->ended = true;
             }
