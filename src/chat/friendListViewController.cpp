@@ -91,6 +91,7 @@ platform::ViewRef friendListViewController::creatHeaderView() {
     header->addSubview(rule);
     requestsButton_ = View::make<platform::Button>(Rect(0, 0, width, kRowHeight));
     requestsButton_->setBackgroundColor(Color::clear());
+    requestsButton_->setAccessibilityLabel("租友自荐");
     requestsButton_->addTarget(std::weak_ptr<friendListViewController>(self()), &friendListViewController::openRequests,
                                platform::ControlEventTouchUpInside);
     header->addSubview(requestsButton_);

@@ -13,7 +13,13 @@
 #include "platform/core/RunLoop.h"
 #include "platform/testing/driver/Driver.h"
 #include "platform/views/controls/ScrollView.h"
+#include "platform/views/lists/CollectionView.h"
 #include "platform/views/lists/TableViewCell.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/screens/NavigationBar.h"
+#include "platform/views/screens/TabBar.h"
+#include "platform/views/web/ImageDownloader.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/overlays/StatusHUD.h"
 
@@ -32,6 +38,7 @@ enum class Shape {
     TwoTexts,      // typeInto FIELD TEXT, replace FIELD TEXT
     Seconds,       // wait SECONDS
     TextSeconds,   // waitFor TEXT [SECONDS], waitGone TEXT [SECONDS], hold TEXT [SECONDS]
+    TwoTextsSeconds,  // waitForIn PLACE TEXT [SECONDS], waitForPicture PLACE NAME [SECONDS]
 };
 
 const std::map<std::string, Shape, std::less<>>& verbs() {
@@ -42,6 +49,8 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
         {"snapshot", Shape::Text},    {"dump", Shape::OptionalText}, {"quit", Shape::None},
         {"hold", Shape::TextSeconds}, {"replace", Shape::TwoTexts}, {"tapAlert", Shape::Text},
         {"pull", Shape::Text},        {"swipeRow", Shape::Text},   {"waitGone", Shape::TextSeconds},
+        {"waitForIn", Shape::TwoTextsSeconds}, {"waitForPicture", Shape::TwoTextsSeconds},
+        {"tapBar", Shape::Text},
     };
     return table;
 }
@@ -118,6 +127,19 @@ std::string parseArguments(Shape shape, std::string_view rest, ScriptCommand& co
             if (!error.empty()) return error;
             if (!field || !text) return verb + " needs a field and a text";
             command.args = {std::move(*field), std::move(*text)};
+            break;
+        }
+        case Shape::TwoTextsSeconds: {
+            auto place = next(false);
+            if (!error.empty()) return error;
+            auto text = next(false);
+            if (!error.empty()) return error;
+            if (!place || !text) return verb + " needs a place and a text";
+            command.args = {std::move(*place), std::move(*text)};
+            if (auto word = next(false)) {
+                command.seconds = parseSeconds(*word);
+                if (!command.seconds) return verb + ": \"" + *word + "\" is not a number of seconds";
+            }
             break;
         }
         case Shape::Seconds: {
@@ -229,16 +251,24 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     // A person waits for a wait to go away before touching the screen: it covers the window.
     if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto" || verb == "swipe" ||
         verb == "scrollTo" || verb == "hold" || verb == "replace" || verb == "tapAlert" || verb == "pull" ||
-        verb == "swipeRow") {
+        verb == "swipeRow" || verb == "tapBar") {
         if (!waitWhileBusy(failures)) return false;
     }
     if (verb == "tap") {
         const std::string& text = command.args[0];
-        if (ui.findByText(text).empty()) {
-            if (View* labelled = ui.findByAccessibilityLabel(text)) return ui.tap(*labelled);
+        const std::vector<View*> showing = ui.findByText(text);
+        View* labelled = ui.findByAccessibilityLabel(text);
+        if (showing.empty() && labelled) return ui.tap(*labelled);
+        // A clear button laid over its own text and labelled with it is what a finger on the
+        // text presses.
+        if (const Rect shown = showing.size() == 1 ? ui.visibleRect(*showing[0]) : Rect();
+            labelled && labelled != showing.front() && !shown.isEmpty() &&
+            ui.visibleRect(*labelled).contains(Point{shown.midX(), shown.midY()})) {
+            return ui.tap(*labelled);
         }
         return ui.tap(text);
     }
+    if (verb == "tapBar") return tapBar(command.args[0], failures);
     if (verb == "hold") return ui.longPress(ui.find(command.args[0]), command.seconds.value_or(defaultHoldSeconds));
     if (verb == "swipe") return swipe(command.args[0], failures);
     if (verb == "scrollTo") return ui.scrollToText(command.args[0]) != nullptr;
@@ -252,6 +282,12 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     if (verb == "swipeRow") return swipeRow(command.args[0], failures);
     if (verb == "waitGone") {
         return waitFor(command.args[0], command.seconds.value_or(defaultWaitForSeconds), failures, false);
+    }
+    if (verb == "waitForIn") {
+        return waitForIn(command.args[0], command.args[1], command.seconds.value_or(defaultWaitForSeconds), failures);
+    }
+    if (verb == "waitForPicture") {
+        return waitForPicture(command.args[0], command.args[1], command.seconds.value_or(defaultWaitForSeconds), failures);
     }
     if (verb == "settle") return ui.settle();
     if (verb == "wait") {
@@ -361,6 +397,16 @@ bool ScriptRunner::pull(const std::string& direction, std::vector<std::string>& 
     return direction == "down" ? ui.pullToRefresh(*list) : ui.pullToLoadMore(*list);
 }
 
+bool ScriptRunner::tapBar(const std::string& text, std::vector<std::string>& failures) {
+    Driver ui;
+    // Front-most first: the bar of the screen in front.
+    for (NavigationBar* bar : ui.findAll<NavigationBar>()) {
+        if (ui.isOnScreen(*bar) && ui.within(*bar).shows(text)) return ui.within(*bar).tap(text);
+    }
+    failures.push_back("no navigation bar on screen shows \"" + text + "\"");
+    return false;
+}
+
 bool ScriptRunner::swipeRow(const std::string& text, std::vector<std::string>& failures) {
     Driver ui;
     View* row = &ui.find(text);
@@ -373,17 +419,95 @@ bool ScriptRunner::swipeRow(const std::string& text, std::vector<std::string>& f
     return ui.swipe(*row, -0.6 * row->bounds().size.width, 0);
 }
 
+namespace {
+// The list row or tab around `view`, where a badge or a second text of the same thing shows.
+const View* placeAround(const View& view) {
+    for (const View* v = &view; v; v = v->superview()) {
+        if (dynamic_cast<const TableViewCell*>(v) || dynamic_cast<const CollectionViewCell*>(v) ||
+            dynamic_cast<const TabBarButton*>(v)) {
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a row or tab around a view showing or labelled `place` has a view that `matches`.
+bool placeHas(const Driver& ui, const std::string& place, const std::function<bool(const Driver&)>& matches) {
+    if (!Application::shared().keyWindow()) return false;
+    std::vector<View*> anchors = ui.findByText(place);
+    if (View* labelled = ui.findByAccessibilityLabel(place)) anchors.push_back(labelled);
+    return std::any_of(anchors.begin(), anchors.end(), [&](const View* anchor) {
+        const View* around = placeAround(*anchor);
+        return around && matches(ui.within(*around));
+    });
+}
+
+// A bundled image's name without the ".png" or ".jpg" ending it may have been asked for with.
+std::string_view bareName(std::string_view name) {
+    for (std::string_view ending : {".png", ".jpg"}) {
+        if (name.ends_with(ending)) return name.substr(0, name.size() - ending.size());
+    }
+    return name;
+}
+
+// Whether `image` is the picture NAME: a bundled one of that name, or the one downloaded from
+// that address.
+bool isPicture(const ImageRef& image, const std::string& name) {
+    if (!image) return false;
+    if (!image->name().empty() && bareName(image->name()) == bareName(name)) return true;
+    return image == ImageDownloader::shared().memoryImage(name);
+}
+}  // namespace
+
+bool ScriptRunner::waitForIn(const std::string& place, const std::string& text, double seconds,
+                             std::vector<std::string>& failures) {
+    Driver ui;
+    auto shown = [&] {
+        return placeHas(ui, place, [&](const Driver& inside) {
+            return inside.shows(text) || inside.findByAccessibilityLabel(text) != nullptr;
+        });
+    };
+    return waitUntil(shown, seconds, text, failures,
+                     fmt::format("no row or tab showing \"{}\" showed \"{}\" within {:g} s", place, text, seconds));
+}
+
+bool ScriptRunner::waitForPicture(const std::string& place, const std::string& name, double seconds,
+                                  std::vector<std::string>& failures) {
+    Driver ui;
+    auto shown = [&] {
+        return placeHas(ui, place, [&](const Driver& inside) {
+            return !inside.findAll([&](const View& view) {
+                if (const auto* image = dynamic_cast<const ImageView*>(&view)) return isPicture(image->image(), name);
+                if (const auto* button = dynamic_cast<const Button*>(&view)) {
+                    return isPicture(button->currentImage(), name) || isPicture(button->currentBackgroundImage(), name);
+                }
+                return false;
+            }).empty();
+        });
+    };
+    return waitUntil(shown, seconds, name, failures,
+                     fmt::format("no row or tab showing \"{}\" showed the picture {} within {:g} s", place, name, seconds));
+}
+
 bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<std::string>& failures, bool toShow) {
     Driver ui;
-    RunLoop& loop = RunLoop::main();
     auto shown = [&] {
         const bool showing = Application::shared().keyWindow() && (ui.shows(text) || ui.findByAccessibilityLabel(text));
         return showing == toShow;
     };
+    return waitUntil(shown, seconds, text, failures,
+                     toShow ? fmt::format("no view showed \"{}\" within {:g} s", text, seconds)
+                            : fmt::format("\"{}\" still showed after {:g} s", text, seconds));
+}
+
+bool ScriptRunner::waitUntil(const std::function<bool()>& done, double seconds, const std::string& text,
+                             std::vector<std::string>& failures, std::string message) {
+    Driver ui;
+    RunLoop& loop = RunLoop::main();
     const MonoTime deadline = loop.clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(Duration(seconds));
     for (;;) {
         loop.runUntilIdle();
-        if (shown()) return true;
+        if (done()) return true;
         if (interrupted()) {
             failures.push_back("the app was told to end while waiting for \"" + text + "\"");
             return false;
@@ -393,11 +517,9 @@ bool ScriptRunner::waitFor(const std::string& text, double seconds, std::vector<
         if (loop.clock().isManual()) {
             loop.advance(std::min(Duration(1.0 / 60), std::chrono::duration_cast<Duration>(deadline - now)));
         } else {
-            loop.runUntil([&] { return shown() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
+            loop.runUntil([&] { return done() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
         }
     }
-    std::string message = toShow ? fmt::format("no view showed \"{}\" within {:g} s", text, seconds)
-                                 : fmt::format("\"{}\" still showed after {:g} s", text, seconds);
     if (Application::shared().keyWindow()) message += "\nThe view tree:\n" + ui.dumpTree();
     failures.push_back(message);
     return false;

@@ -4,9 +4,12 @@
 // lines and lines starting with `#` are skipped:
 //
 //   tap TEXT                 taps the view showing TEXT (or, when none does, the one view whose
-//                            accessibility label is TEXT: buttons that show only a picture)
+//                            accessibility label is TEXT: buttons that show only a picture; or
+//                            the clear button labelled TEXT laid over the text)
 //   tapTab TITLE             taps the tab titled TITLE
 //   back                     taps the back button of the front-most navigation bar
+//   tapBar TEXT              taps the button showing TEXT in the front-most navigation bar that
+//                            shows it (where a tab shows the same title)
 //   hold TEXT [SECONDS]      holds the finger on the view showing TEXT for SECONDS (1 s unless
 //                            given), then lifts it, as on a talk button
 //   type TEXT                types TEXT into the first responder through its keyboard
@@ -24,6 +27,12 @@
 //                            to its top, until a view showing TEXT is wholly in view
 //   waitFor TEXT [SECONDS]   lets the app run until a view shows TEXT or is labelled TEXT (10 s at most)
 //   waitGone TEXT [SECONDS]  lets the app run until no view shows TEXT (10 s at most)
+//   waitForIn PLACE TEXT [SECONDS]
+//                            as waitFor, but TEXT must show in the list row or the tab that shows
+//                            PLACE (a row's badge or last line, a tab's badge)
+//   waitForPicture PLACE NAME [SECONDS]
+//                            as waitForIn, for a picture in that row or tab: the bundled image
+//                            NAME, or the one downloaded from the address NAME
 //   settle                   lets the app run until nothing moves
 //   snapshot FILE.png        writes what the screen shows to a PNG file
 //   dump [FILE]              writes the view tree, to the file or to the output
@@ -109,9 +118,18 @@ private:
     bool runCommand(const ScriptCommand& command, std::vector<std::string>& failures);
     // Until TEXT shows (`toShow`) or no longer shows.
     bool waitFor(const std::string& text, double seconds, std::vector<std::string>& failures, bool toShow = true);
+    // Until TEXT shows in the list row or tab bar button that shows `place`.
+    bool waitForIn(const std::string& place, const std::string& text, double seconds, std::vector<std::string>& failures);
+    bool waitForPicture(const std::string& place, const std::string& name, double seconds,
+                        std::vector<std::string>& failures);
+    // Lets the app run until `done` holds while a window is up, `seconds` at most; else fails with
+    // `message` and the view tree.
+    bool waitUntil(const std::function<bool()>& done, double seconds, const std::string& text,
+                   std::vector<std::string>& failures, std::string message);
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
     bool pull(const std::string& direction, std::vector<std::string>& failures);
     bool swipeRow(const std::string& text, std::vector<std::string>& failures);
+    bool tapBar(const std::string& text, std::vector<std::string>& failures);
     // Lets the app run while a wait covers the window (at most defaultWaitForSeconds).
     bool waitWhileBusy(std::vector<std::string>& failures);
     bool interrupted() const { return hooks_.interrupted && hooks_.interrupted(); }

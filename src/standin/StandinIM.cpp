@@ -153,10 +153,29 @@ struct StandinIM::Impl {
         changed.notify_all();
     }
 
+    // The messages in a session's events that its device has not confirmed, taken out of them.
     // Holds the lock.
+    static std::vector<json> takeUnconfirmed(Session& session) {
+        std::vector<json> messages;
+        for (auto event = session.events.begin(); event != session.events.end();) {
+            if (event->value("kind", "") != "message") {
+                ++event;
+                continue;
+            }
+            messages.push_back(std::move((*event)["message"]));
+            event = session.events.erase(event);
+        }
+        return messages;
+    }
+
+    // Holds the lock. The messages its device never confirmed wait for the account's next login.
     void endSession(const std::string& token) {
         auto it = sessions.find(token);
         if (it == sessions.end()) return;
+        for (const auto& message : takeUnconfirmed(*it->second)) {
+            if (!store->keepWaiting(it->second->account, message.dump(-1, ' ', false, json::error_handler_t::replace)))
+                platform::logWarning("standin IM: a message for {} could not be kept", it->second->account);
+        }
         it->second->ended = true;
         if (auto c = current.find(it->second->account); c != current.end() && c->second == token) current.erase(c);
         sessions.erase(it);
@@ -170,19 +189,22 @@ struct StandinIM::Impl {
         if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
         if (*expected != password) return refuse(response, 403, kAuthenticationFailed, "wrong password");
         std::lock_guard lock(mutex);
-        // One device per account: the session there before hears it and ends.
-        if (auto earlier = current.find(username); earlier != current.end()) {
-            if (auto session = sessionOf(earlier->second)) {
-                push(*session, json{{"kind", "kicked"}});
-                session->ended = true;
-            }
-        }
         const auto kept = store->takeWaiting(username);
         if (!kept) return refuse(response, 503, kInvalidMessage, "the waiting messages cannot be read");
         json waiting = json::array();
         for (const auto& text : *kept) {
             auto message = json::parse(text, nullptr, false);
             if (message.is_object()) waiting.push_back(std::move(message));
+        }
+        // One device per account: the session there before hears it and ends. The messages its
+        // device never confirmed (a device that went away without logging off polls no more)
+        // are this login's, after those that waited.
+        if (auto earlier = current.find(username); earlier != current.end()) {
+            if (auto session = sessionOf(earlier->second)) {
+                for (auto& message : takeUnconfirmed(*session)) waiting.push_back(std::move(message));
+                push(*session, json{{"kind", "kicked"}});
+                session->ended = true;
+            }
         }
         const auto token = randomToken();
         auto session = std::make_shared<Session>();

@@ -7,7 +7,9 @@
 // its text is checked against the word list (the setting "StandinIMRefusedWords", words
 // separated by ","; refused with code 1014). A message is delivered (the sender hears state 2)
 // once it is stored for the receiver: in the receiver's session's events when one is open, else
-// kept for the receiver's next login (refused when it cannot be kept). Files uploaded are kept
+// kept for the receiver's next login (refused when it cannot be kept); the messages a session's
+// device never confirmed, when the session ends (a log-off, or a login elsewhere after a device
+// that went without logging off), pass to the account's next login. Files uploaded are kept
 // and fetched by their remote path with a session. A session's account may block another account
 // and lift the block (platform/kits/IMBlockRules.h): a message that a block refuses is answered
 // with code 12 and never delivered. What is kept for later (waiting messages, files and blocks)

@@ -22,6 +22,7 @@
 #include "platform/views/overlays/AlertController.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/screens/TabBarController.h"
 
@@ -81,6 +82,10 @@ TEST(ScriptParsing, eachVerbTakesItsArguments) {
         {"pull down", "pull", {"down"}, {}},
         {"swipeRow 小柚", "swipeRow", {"小柚"}, {}},
         {"waitGone 正在请求... 5", "waitGone", {"正在请求..."}, 5},
+        {"waitForIn 租友 3", "waitForIn", {"租友", "3"}, {}},
+        {R"(waitForIn "小 柚" "你好 😊" 30)", "waitForIn", {"小 柚", "你好 😊"}, 30},
+        {"tapBar 租友", "tapBar", {"租友"}, {}},
+        {"waitForPicture 在吗 messageSendFail 20", "waitForPicture", {"在吗", "messageSendFail"}, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -125,6 +130,9 @@ TEST(ScriptParsing, mistakesNameTheirLine) {
         {"scrollTo", 1, "scrollTo needs a text"},
         {"replace 手机号", 1, "replace needs a field and a text"},
         {"waitGone", 1, "waitGone needs a text"},
+        {"waitForIn 租友", 1, "waitForIn needs a place and a text"},
+        {"waitForIn 租友 3 soon", 1, "waitForIn: \"soon\" is not a number of seconds"},
+        {"waitForIn 租友 3 4 5", 1, "waitForIn: unexpected \"5\" at the end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -379,6 +387,45 @@ TEST_F(ScriptRunnerTest, replaceTapAlertAndWaitGoneWorkFieldsAlertsAndWhatGoesAw
     }
 }
 
+TEST_F(ScriptRunnerTest, tapBarTapsTheNavigationBarsButtonAndNotTheTabOfTheSameTitle) {
+    int taps = 0;
+    auto mine = BarButtonItem::withTitle("我的");
+    mine->setAction([&](BarButtonItem&) { ++taps; });
+    root->navigationItem().setRightBarButtonItem(mine);
+    EXPECT_EQ(run("tapBar 我的\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+    EXPECT_EQ(run("tapBar 发现\n"), ScriptOutcome::Failed);
+    EXPECT_NE(err.str().find("no navigation bar on screen shows \"发现\""), std::string::npos) << err.str();
+}
+
+TEST_F(ScriptRunnerTest, aTextUnderAClearButtonLabelledWithItTapsTheButton) {
+    auto text = View::make<Label>(Rect(20, 300, 200, 30));
+    text->setText("租友自荐");
+    root->view()->addSubview(text);
+    int taps = 0;
+    auto over = View::make<Button>(Rect(0, 290, 375, 60), ButtonType::Custom);
+    over->setAccessibilityLabel("租友自荐");
+    over->addTarget(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+    root->view()->addSubview(over);
+    EXPECT_EQ(run("tap 租友自荐\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(taps, 1);
+    // Covered by a button of another name, the text is not tapped.
+    over->setAccessibilityLabel("其他");
+    EXPECT_EQ(run("tap 租友自荐\n"), ScriptOutcome::Failed);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(ScriptRunnerTest, waitForInLooksOnlyInTheTabShowingThePlace) {
+    auto& mine = *tabs->viewControllers()[1];
+    loop().postAfter(Duration(2), [&] { mine.tabBarItem().setBadgeValue("3"); });
+    EXPECT_EQ(run("waitForIn 我的 3 5\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(run("waitForIn 首页 3 1\n"), ScriptOutcome::Failed);
+    EXPECT_NE(err.str().find("no row or tab showing \"首页\" showed \"3\" within 1 s"), std::string::npos) << err.str();
+    // A text outside any row or tab is no place.
+    EXPECT_EQ(run("waitForIn 登录 登录 1\n"), ScriptOutcome::Failed);
+}
+
 TEST_F(ScriptRunnerTest, dumpWritesTheTreeToAFile) {
     const auto file = scratch / "tree.txt";
     std::filesystem::create_directories(scratch);
@@ -401,6 +448,7 @@ public:
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
         auto cell = t.dequeueReusableCell("row", p);
         cell->textLabel().setText("第" + std::to_string(p.row + 1) + "行");
+        cell->imageView().setImage(p.row == 2 ? Image::named("messageSendFail.png") : nullptr);
         return cell;
     }
     double heightForRow(TableView&, IndexPath) override { return 50; }
@@ -441,6 +489,17 @@ TEST_F(ListScriptTest, scrollToReachesARowBelowTheFoldAndBackAbove) {
     const double before = offset();
     EXPECT_EQ(run("scrollTo 第3行\n"), ScriptOutcome::Finished) << err.str();
     EXPECT_EQ(offset(), before);
+}
+
+TEST_F(ListScriptTest, waitForInLooksOnlyInTheRowShowingThePlace) {
+    EXPECT_EQ(run("waitForIn 第2行 第2行 1\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(run("waitForIn 第2行 第3行 1\n"), ScriptOutcome::Failed) << "another row's text";
+    EXPECT_EQ(run("waitForPicture 第3行 messageSendFail 1\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(run("waitForPicture 第3行 messageSendFail.png 1\n"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(run("waitForPicture 第2行 messageSendFail 1\n"), ScriptOutcome::Failed) << "another row's picture";
+    EXPECT_NE(err.str().find("no row or tab showing \"第2行\" showed the picture messageSendFail within 1 s"),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(ListScriptTest, swipingUpShowsWhatLiesBelowAndDownWhatLiesAbove) {

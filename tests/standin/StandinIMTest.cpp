@@ -204,6 +204,46 @@ TEST_F(StandinIMTest, aMessageClaimingAnotherSenderIsRefused) {
     EXPECT_EQ(b.ear->received[0]->from, a.account.imId);
 }
 
+TEST_F(StandinIMTest, aMessageToADeviceThatWentWithoutLoggingOffReachesTheNextLogin) {
+    ASSERT_FALSE(b.client->logoff(false).has_value());
+    ASSERT_TRUE(runUntil([&] { return !service_->imLoggedIn(b.account.imId); }));
+    // A device of b's logs in and goes away, never polling and never logging off.
+    httplib::Client http("127.0.0.1", service_->port());
+    auto gone = http.Post("/im/login", nlohmann::json{{"username", b.account.imId}, {"password", b.account.password}}.dump(),
+                          "application/json");
+    ASSERT_TRUE(gone);
+    ASSERT_EQ(gone->status, 200);
+    EXPECT_EQ(send(a, textTo(b.account.imId, "first"))->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(send(a, textTo(b.account.imId, "second"))->deliveryState, IMDeliveryState::Delivered);
+
+    ASSERT_EQ(login(b), std::nullopt);
+    ASSERT_EQ(b.ear->offline.size(), 2u);
+    EXPECT_EQ(textOf(b.ear->offline[0]), "first");
+    EXPECT_EQ(textOf(b.ear->offline[1]), "second");
+    EXPECT_EQ(b.client->conversationForChatter(a.account.imId)->unreadMessagesCount(), 2);
+}
+
+TEST_F(StandinIMTest, aMessageALoggedOffDeviceNeverTookWaitsForTheNextLogin) {
+    ASSERT_FALSE(b.client->logoff(false).has_value());
+    ASSERT_TRUE(runUntil([&] { return !service_->imLoggedIn(b.account.imId); }));
+    httplib::Client http("127.0.0.1", service_->port());
+    auto other = http.Post("/im/login", nlohmann::json{{"username", b.account.imId}, {"password", b.account.password}}.dump(),
+                           "application/json");
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->status, 200);
+    EXPECT_EQ(send(a, textTo(b.account.imId, "just missed"))->deliveryState, IMDeliveryState::Delivered);
+    // That device logs off before polling.
+    const auto session = nlohmann::json::parse(other->body)["session"].get<std::string>();
+    auto off = http.Post("/im/logoff", nlohmann::json{{"session", session}}.dump(), "application/json");
+    ASSERT_TRUE(off);
+    ASSERT_EQ(off->status, 200);
+    EXPECT_EQ(service_->imOfflineCount(b.account.imId), 1u);
+
+    ASSERT_EQ(login(b), std::nullopt);
+    ASSERT_EQ(b.ear->offline.size(), 1u);
+    EXPECT_EQ(textOf(b.ear->offline[0]), "just missed");
+}
+
 TEST_F(StandinIMTest, aLoginElsewhereLogsTheFirstClientOut) {
     Side elsewhere = side(service_->imBaseURL(), a.account);
     ASSERT_EQ(login(elsewhere), std::nullopt);

@@ -28,6 +28,8 @@ public:
 
     // The exit status once the script has ended within `seconds`; none while it still runs.
     std::optional<int> wait(double seconds) { return process_->wait(seconds); }
+    // Tells the app to end (its script stops where it is).
+    void stop() { process_->terminate(); }
     // What it wrote to its standard output and error, and the end of its log.
     std::string output() const;
 
