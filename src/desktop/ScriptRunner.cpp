@@ -232,13 +232,7 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
         verb == "swipeRow") {
         if (!waitWhileBusy(failures)) return false;
     }
-    if (verb == "tap") {
-        const std::string& text = command.args[0];
-        if (ui.findByText(text).empty()) {
-            if (View* labelled = ui.findByAccessibilityLabel(text)) return ui.tap(*labelled);
-        }
-        return ui.tap(text);
-    }
+    if (verb == "tap") return tapText(ui, command.args[0]);
     if (verb == "hold") return ui.longPress(ui.find(command.args[0]), command.seconds.value_or(defaultHoldSeconds));
     if (verb == "swipe") return swipe(command.args[0], failures);
     if (verb == "scrollTo") return ui.scrollToText(command.args[0]) != nullptr;
@@ -289,6 +283,19 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     }
     failures.push_back("the command is not known");  // parseScript lets no other verb through
     return false;
+}
+
+bool ScriptRunner::tapText(Driver& ui, const std::string& text) {
+    const std::vector<View*> shown = ui.findByText(text);
+    View* labelled = ui.findByAccessibilityLabel(text);
+    if (shown.empty() && labelled) return ui.tap(*labelled);
+    // A row's title under a whole-row button labelled the same: the finger lands on the button.
+    if (shown.size() == 1 && labelled && labelled != shown.front()) {
+        const Rect area = labelled->convertRectTo(labelled->bounds(), nullptr);
+        const Rect textArea = shown.front()->convertRectTo(shown.front()->bounds(), nullptr);
+        if (area.contains(Point{textArea.midX(), textArea.midY()})) return ui.tap(*labelled);
+    }
+    return ui.tap(text);
 }
 
 bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {

@@ -52,6 +52,10 @@
 #include <variant>
 #include <vector>
 
+namespace platform::test {
+class Driver;
+}  // namespace platform::test
+
 namespace platform::desktop {
 
 struct ScriptCommand {
@@ -109,6 +113,9 @@ private:
     bool runCommand(const ScriptCommand& command, std::vector<std::string>& failures);
     // Until TEXT shows (`toShow`) or no longer shows.
     bool waitFor(const std::string& text, double seconds, std::vector<std::string>& failures, bool toShow = true);
+    // The view showing TEXT, or the one labelled TEXT where none shows it or where it covers
+    // the text (a whole-row button over the row's title).
+    static bool tapText(test::Driver& ui, const std::string& text);
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
     bool pull(const std::string& direction, std::vector<std::string>& failures);
     bool swipeRow(const std::string& text, std::vector<std::string>& failures);
