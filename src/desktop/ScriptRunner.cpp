@@ -12,6 +12,8 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/testing/driver/Driver.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/ScrollView.h"
 #include "platform/views/lists/TableViewCell.h"
 #include "platform/views/core/Application.h"
@@ -42,6 +44,7 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
         {"snapshot", Shape::Text},    {"dump", Shape::OptionalText}, {"quit", Shape::None},
         {"hold", Shape::TextSeconds}, {"replace", Shape::TwoTexts}, {"tapAlert", Shape::Text},
         {"pull", Shape::Text},        {"swipeRow", Shape::Text},   {"waitGone", Shape::TextSeconds},
+        {"tapImage", Shape::Text},
     };
     return table;
 }
@@ -229,10 +232,11 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     // A person waits for a wait to go away before touching the screen: it covers the window.
     if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto" || verb == "swipe" ||
         verb == "scrollTo" || verb == "hold" || verb == "replace" || verb == "tapAlert" || verb == "pull" ||
-        verb == "swipeRow") {
+        verb == "swipeRow" || verb == "tapImage") {
         if (!waitWhileBusy(failures)) return false;
     }
     if (verb == "tap") return tapText(ui, command.args[0]);
+    if (verb == "tapImage") return tapImage(ui, command.args[0], failures);
     if (verb == "hold") return ui.longPress(ui.find(command.args[0]), command.seconds.value_or(defaultHoldSeconds));
     if (verb == "swipe") return swipe(command.args[0], failures);
     if (verb == "scrollTo") return ui.scrollToText(command.args[0]) != nullptr;
@@ -286,7 +290,15 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
 }
 
 bool ScriptRunner::tapText(Driver& ui, const std::string& text) {
-    const std::vector<View*> shown = ui.findByText(text);
+    // The tab bar's titles are tapTab's: a screen's button titled like a tab is the one meant.
+    std::vector<View*> shown = ui.findByText(text);
+    auto inTabBar = [](const View* view) {
+        for (; view; view = view->superview()) {
+            if (view->className() == "TabBar") return true;
+        }
+        return false;
+    };
+    if (std::any_of(shown.begin(), shown.end(), [&](View* v) { return !inTabBar(v); })) std::erase_if(shown, inTabBar);
     View* labelled = ui.findByAccessibilityLabel(text);
     if (shown.empty() && labelled) return ui.tap(*labelled);
     // A row's title under a whole-row button labelled the same: the finger lands on the button.
@@ -295,7 +307,26 @@ bool ScriptRunner::tapText(Driver& ui, const std::string& text) {
         const Rect textArea = shown.front()->convertRectTo(shown.front()->bounds(), nullptr);
         if (area.contains(Point{textArea.midX(), textArea.midY()})) return ui.tap(*labelled);
     }
-    return ui.tap(text);
+    if (shown.size() == 1) return ui.tap(*shown.front());
+    return ui.tap(text);  // says what shows the text: nothing, or several views
+}
+
+bool ScriptRunner::tapImage(Driver& ui, const std::string& name, std::vector<std::string>& failures) {
+    auto named = [&](const ImageRef& image) { return image && image->name() == name; };
+    // Buttons by the image or background they show now; other image views by their image.
+    const std::vector<View*> found = ui.findAll([&](const View& v) {
+        if (const auto* button = dynamic_cast<const Button*>(&v)) {
+            return named(button->currentImage()) || named(button->currentBackgroundImage());
+        }
+        const auto* image = dynamic_cast<const ImageView*>(&v);
+        return image && named(image->image()) && !dynamic_cast<const Button*>(v.superview());
+    });
+    if (found.size() != 1) {
+        failures.push_back(fmt::format("{} views on screen show the image \"{}\"\nThe view tree:\n{}", found.size(), name,
+                                       ui.dumpTree()));
+        return false;
+    }
+    return ui.tap(*found.front());
 }
 
 bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {

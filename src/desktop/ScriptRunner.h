@@ -4,7 +4,10 @@
 // lines and lines starting with `#` are skipped:
 //
 //   tap TEXT                 taps the view showing TEXT (or, when none does, the one view whose
-//                            accessibility label is TEXT: buttons that show only a picture)
+//                            accessibility label is TEXT: buttons that show only a picture; or
+//                            the whole-row button so labelled over the title showing TEXT); a tab's
+//                            title counts only when nothing else on screen shows TEXT
+//   tapImage NAME            taps the one button or image view showing the image named NAME
 //   tapTab TITLE             taps the tab titled TITLE
 //   back                     taps the back button of the front-most navigation bar
 //   hold TEXT [SECONDS]      holds the finger on the view showing TEXT for SECONDS (1 s unless
@@ -33,8 +36,8 @@
 // word or to end the rest of the line early (`typeInto "手机 号码" 138`); inside quotes \" is a
 // quote, \\ a backslash and \n the return key.
 //
-// The taps and drags (tap, tapTab, tapAlert, back, hold, typeInto, replace, swipe, swipeRow,
-// pull, scrollTo) first let the app run while a
+// The taps and drags (tap, tapImage, tapTab, tapAlert, back, hold, typeInto, replace, swipe,
+// swipeRow, pull, scrollTo) first let the app run while a
 // wait covers the window, as a person waits for it to go away. Only the screen in front counts:
 // a view of a screen under a pushed or presented one, or of a tab not selected, is not found.
 //
@@ -116,6 +119,8 @@ private:
     // The view showing TEXT, or the one labelled TEXT where none shows it or where it covers
     // the text (a whole-row button over the row's title).
     static bool tapText(test::Driver& ui, const std::string& text);
+    // The one button or image view on screen showing the image named NAME.
+    static bool tapImage(test::Driver& ui, const std::string& name, std::vector<std::string>& failures);
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
     bool pull(const std::string& direction, std::vector<std::string>& failures);
     bool swipeRow(const std::string& text, std::vector<std::string>& failures);
