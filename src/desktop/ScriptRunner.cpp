@@ -321,12 +321,13 @@ bool ScriptRunner::tapImage(Driver& ui, const std::string& name, std::vector<std
         const auto* image = dynamic_cast<const ImageView*>(&v);
         return image && named(image->image()) && !dynamic_cast<const Button*>(v.superview());
     });
-    if (found.size() != 1) {
-        failures.push_back(fmt::format("{} views on screen show the image \"{}\"\nThe view tree:\n{}", found.size(), name,
-                                       ui.dumpTree()));
+    if (found.empty()) {
+        failures.push_back(fmt::format("no view on screen shows the image \"{}\"\nThe view tree:\n{}", name, ui.dumpTree()));
         return false;
     }
-    return ui.tap(*found.front());
+    // Of several (a list's rows), the one highest on screen.
+    auto top = [](const View* v) { return v->convertRectTo(v->bounds(), nullptr).minY(); };
+    return ui.tap(**std::min_element(found.begin(), found.end(), [&](View* a, View* b) { return top(a) < top(b); }));
 }
 
 bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {

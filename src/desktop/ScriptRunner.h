@@ -7,7 +7,8 @@
 //                            accessibility label is TEXT: buttons that show only a picture; or
 //                            the whole-row button so labelled over the title showing TEXT); a tab's
 //                            title counts only when nothing else on screen shows TEXT
-//   tapImage NAME            taps the one button or image view showing the image named NAME
+//   tapImage NAME            taps the button or image view showing the image named NAME (the
+//                            highest on screen of several: a list's first row)
 //   tapTab TITLE             taps the tab titled TITLE
 //   back                     taps the back button of the front-most navigation bar
 //   hold TEXT [SECONDS]      holds the finger on the view showing TEXT for SECONDS (1 s unless
@@ -119,7 +120,7 @@ private:
     // The view showing TEXT, or the one labelled TEXT where none shows it or where it covers
     // the text (a whole-row button over the row's title).
     static bool tapText(test::Driver& ui, const std::string& text);
-    // The one button or image view on screen showing the image named NAME.
+    // The button or image view on screen showing the image named NAME, the highest of several.
     static bool tapImage(test::Driver& ui, const std::string& name, std::vector<std::string>& failures);
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
     bool pull(const std::string& direction, std::vector<std::string>& failures);
