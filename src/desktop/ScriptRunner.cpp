@@ -17,6 +17,7 @@
 #include "platform/views/controls/ScrollView.h"
 #include "platform/views/lists/TableViewCell.h"
 #include "platform/views/core/Application.h"
+#include "platform/views/overlays/ProgressHUD.h"
 #include "platform/views/overlays/StatusHUD.h"
 
 namespace platform::desktop {
@@ -332,9 +333,14 @@ bool ScriptRunner::tapImage(Driver& ui, const std::string& name, std::vector<std
 
 bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {
     RunLoop& loop = RunLoop::main();
+    // A waiting status, or a spinning progress HUD over a screen (a list's first load).
     auto busy = [] {
         const StatusHUD* hud = StatusHUD::visible();
-        return hud != nullptr && hud->kind() == StatusHUD::Kind::Wait;
+        if (hud != nullptr && hud->kind() == StatusHUD::Kind::Wait) return true;
+        const auto spinners = Driver().findAll<ProgressHUD>();
+        return std::any_of(spinners.begin(), spinners.end(), [](const ProgressHUD* progress) {
+            return progress->isShowing() && progress->mode() == ProgressHUDMode::Indeterminate;
+        });
     };
     const Duration limit(defaultWaitForSeconds);
     const MonoTime deadline = loop.clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(limit);
