@@ -20,6 +20,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/overlays/AlertController.h"
+#include "platform/views/overlays/ProgressHUD.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
@@ -238,6 +239,16 @@ TEST_F(ScriptRunnerTest, waitingRunsTheClockForThatLong) {
     EXPECT_EQ(loop().clock().monotonic() - start, std::chrono::duration_cast<MonoTime::duration>(Duration(0.5)));
     EXPECT_EQ(run("wait 0.5"), ScriptOutcome::Finished);
     EXPECT_EQ(stack->viewControllers().size(), 2u);
+}
+
+TEST_F(ScriptRunnerTest, aTapWaitsWhileASpinnerCoversTheScreen) {
+    // A spinning HUD over the window while a list loads: the tap comes when it has gone.
+    auto spinner = ProgressHUD::showHUDAddedTo(window(), false);
+    loop().postAfter(Duration(2), [spinner] { spinner->hide(false); });
+    const MonoTime start = loop().clock().monotonic();
+    EXPECT_EQ(run("tap 登录"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(logins, 1);
+    EXPECT_GE(std::chrono::duration_cast<Duration>(loop().clock().monotonic() - start).count(), 2.0);
 }
 
 TEST_F(ScriptRunnerTest, holdKeepsTheFingerDownForItsSecondsThenLifts) {
