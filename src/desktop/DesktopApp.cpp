@@ -217,6 +217,8 @@ std::string usage(const std::string& program) {
            "                 (# starts a comment; quote an argument to keep its spaces):\n"
            "                   tap TEXT               taps the view showing TEXT (or labelled TEXT)\n"
            "                   tapTab TITLE           taps the tab titled TITLE\n"
+           "                   tapImage NAME          taps the button or image showing the image NAME (the\n"
+           "                                          highest of several)\n"
            "                   back                   taps the back button\n"
            "                   tapBar TEXT            taps TEXT in the navigation bar (not the tab)\n"
            "                   hold TEXT [SECONDS]    holds the finger on the view showing TEXT (1 s)\n"

@@ -12,15 +12,16 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/testing/driver/Driver.h"
+#include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/ScrollView.h"
 #include "platform/views/lists/CollectionView.h"
 #include "platform/views/lists/TableViewCell.h"
-#include "platform/views/controls/Button.h"
-#include "platform/views/controls/ImageView.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/TabBar.h"
 #include "platform/views/web/ImageDownloader.h"
 #include "platform/views/core/Application.h"
+#include "platform/views/overlays/ProgressHUD.h"
 #include "platform/views/overlays/StatusHUD.h"
 
 namespace platform::desktop {
@@ -51,6 +52,7 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
         {"pull", Shape::Text},        {"swipeRow", Shape::Text},   {"waitGone", Shape::TextSeconds},
         {"waitForIn", Shape::TwoTextsSeconds}, {"waitForPicture", Shape::TwoTextsSeconds},
         {"tapBar", Shape::Text},
+        {"tapImage", Shape::Text},
     };
     return table;
 }
@@ -251,23 +253,11 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     // A person waits for a wait to go away before touching the screen: it covers the window.
     if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto" || verb == "swipe" ||
         verb == "scrollTo" || verb == "hold" || verb == "replace" || verb == "tapAlert" || verb == "pull" ||
-        verb == "swipeRow" || verb == "tapBar") {
+        verb == "swipeRow" || verb == "tapBar" || verb == "tapImage") {
         if (!waitWhileBusy(failures)) return false;
     }
-    if (verb == "tap") {
-        const std::string& text = command.args[0];
-        const std::vector<View*> showing = ui.findByText(text);
-        View* labelled = ui.findByAccessibilityLabel(text);
-        if (showing.empty() && labelled) return ui.tap(*labelled);
-        // A clear button laid over its own text and labelled with it is what a finger on the
-        // text presses.
-        if (const Rect shown = showing.size() == 1 ? ui.visibleRect(*showing[0]) : Rect();
-            labelled && labelled != showing.front() && !shown.isEmpty() &&
-            ui.visibleRect(*labelled).contains(Point{shown.midX(), shown.midY()})) {
-            return ui.tap(*labelled);
-        }
-        return ui.tap(text);
-    }
+    if (verb == "tap") return tapText(ui, command.args[0]);
+    if (verb == "tapImage") return tapImage(ui, command.args[0], failures);
     if (verb == "tapBar") return tapBar(command.args[0], failures);
     if (verb == "hold") return ui.longPress(ui.find(command.args[0]), command.seconds.value_or(defaultHoldSeconds));
     if (verb == "swipe") return swipe(command.args[0], failures);
@@ -327,11 +317,57 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     return false;
 }
 
+bool ScriptRunner::tapText(Driver& ui, const std::string& text) {
+    // The tab bar's titles are tapTab's: a screen's button titled like a tab is the one meant.
+    std::vector<View*> shown = ui.findByText(text);
+    auto inTabBar = [](const View* view) {
+        for (; view; view = view->superview()) {
+            if (view->className() == "TabBar") return true;
+        }
+        return false;
+    };
+    if (std::any_of(shown.begin(), shown.end(), [&](View* v) { return !inTabBar(v); })) std::erase_if(shown, inTabBar);
+    View* labelled = ui.findByAccessibilityLabel(text);
+    if (shown.empty() && labelled) return ui.tap(*labelled);
+    // A row's title under a whole-row button labelled the same: the finger lands on the button.
+    if (shown.size() == 1 && labelled && labelled != shown.front()) {
+        const Rect area = labelled->convertRectTo(labelled->bounds(), nullptr);
+        const Rect textArea = shown.front()->convertRectTo(shown.front()->bounds(), nullptr);
+        if (area.contains(Point{textArea.midX(), textArea.midY()})) return ui.tap(*labelled);
+    }
+    if (shown.size() == 1) return ui.tap(*shown.front());
+    return ui.tap(text);  // says what shows the text: nothing, or several views
+}
+
+bool ScriptRunner::tapImage(Driver& ui, const std::string& name, std::vector<std::string>& failures) {
+    auto named = [&](const ImageRef& image) { return image && image->name() == name; };
+    // Buttons by the image or background they show now; other image views by their image.
+    const std::vector<View*> found = ui.findAll([&](const View& v) {
+        if (const auto* button = dynamic_cast<const Button*>(&v)) {
+            return named(button->currentImage()) || named(button->currentBackgroundImage());
+        }
+        const auto* image = dynamic_cast<const ImageView*>(&v);
+        return image && named(image->image()) && !dynamic_cast<const Button*>(v.superview());
+    });
+    if (found.empty()) {
+        failures.push_back(fmt::format("no view on screen shows the image \"{}\"\nThe view tree:\n{}", name, ui.dumpTree()));
+        return false;
+    }
+    // Of several (a list's rows), the one highest on screen.
+    auto top = [](const View* v) { return v->convertRectTo(v->bounds(), nullptr).minY(); };
+    return ui.tap(**std::min_element(found.begin(), found.end(), [&](View* a, View* b) { return top(a) < top(b); }));
+}
+
 bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {
     RunLoop& loop = RunLoop::main();
+    // A waiting status, or a spinning progress HUD over a screen (a list's first load).
     auto busy = [] {
         const StatusHUD* hud = StatusHUD::visible();
-        return hud != nullptr && hud->kind() == StatusHUD::Kind::Wait;
+        if (hud != nullptr && hud->kind() == StatusHUD::Kind::Wait) return true;
+        const auto spinners = Driver().findAll<ProgressHUD>();
+        return std::any_of(spinners.begin(), spinners.end(), [](const ProgressHUD* progress) {
+            return progress->isShowing() && progress->mode() == ProgressHUDMode::Indeterminate;
+        });
     };
     const Duration limit(defaultWaitForSeconds);
     const MonoTime deadline = loop.clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(limit);

@@ -5,7 +5,10 @@
 //
 //   tap TEXT                 taps the view showing TEXT (or, when none does, the one view whose
 //                            accessibility label is TEXT: buttons that show only a picture; or
-//                            the clear button labelled TEXT laid over the text)
+//                            the whole-row button so labelled over the title showing TEXT); a tab's
+//                            title counts only when nothing else on screen shows TEXT
+//   tapImage NAME            taps the button or image view showing the image named NAME (the
+//                            highest on screen of several: a list's first row)
 //   tapTab TITLE             taps the tab titled TITLE
 //   back                     taps the back button of the front-most navigation bar
 //   tapBar TEXT              taps the button showing TEXT in the front-most navigation bar that
@@ -42,8 +45,8 @@
 // word or to end the rest of the line early (`typeInto "手机 号码" 138`); inside quotes \" is a
 // quote, \\ a backslash and \n the return key.
 //
-// The taps and drags (tap, tapTab, tapAlert, back, hold, typeInto, replace, swipe, swipeRow,
-// pull, scrollTo) first let the app run while a
+// The taps and drags (tap, tapImage, tapTab, tapAlert, back, hold, typeInto, replace, swipe,
+// swipeRow, pull, scrollTo) first let the app run while a
 // wait covers the window, as a person waits for it to go away. Only the screen in front counts:
 // a view of a screen under a pushed or presented one, or of a tab not selected, is not found.
 //
@@ -60,6 +63,10 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+namespace platform::test {
+class Driver;
+}  // namespace platform::test
 
 namespace platform::desktop {
 
@@ -126,6 +133,11 @@ private:
     // `message` and the view tree.
     bool waitUntil(const std::function<bool()>& done, double seconds, const std::string& text,
                    std::vector<std::string>& failures, std::string message);
+    // The view showing TEXT, or the one labelled TEXT where none shows it or where it covers
+    // the text (a whole-row button over the row's title).
+    static bool tapText(test::Driver& ui, const std::string& text);
+    // The button or image view on screen showing the image named NAME, the highest of several.
+    static bool tapImage(test::Driver& ui, const std::string& name, std::vector<std::string>& failures);
     bool swipe(const std::string& direction, std::vector<std::string>& failures);
     bool pull(const std::string& direction, std::vector<std::string>& failures);
     bool swipeRow(const std::string& text, std::vector<std::string>& failures);

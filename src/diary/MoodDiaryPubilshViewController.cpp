@@ -96,6 +96,8 @@ void MoodDiaryPublishView::clickHasOwnImageBtnAction(Button& sender) {
 void MoodDiaryPublishView::showSourceSheet(bool withDelete) {
     auto screen = viewController.lock();
     if (!screen) return;
+    // The keyboard goes down first: the sheet rises from the bottom, where it would sit under it.
+    endEditing(true);
     const std::weak_ptr<MoodDiaryPublishView> weak = std::static_pointer_cast<MoodDiaryPublishView>(shared_from_this());
     auto sheet = std::make_shared<platform::AlertController>("请选择图片来源", "", platform::AlertControllerStyle::ActionSheet);
     sheet->addAction({"从相册中选取", platform::AlertActionStyle::Default, [weak](const platform::AlertAction&) {

@@ -20,6 +20,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/overlays/AlertController.h"
+#include "platform/views/overlays/ProgressHUD.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/BarButtonItem.h"
@@ -57,6 +58,7 @@ TEST(ScriptParsing, eachVerbTakesItsArguments) {
         {R"(tap "登录")", "tap", {"登录"}, {}},
         {R"(tap "say \"hi\" \\ now")", "tap", {R"(say "hi" \ now)"}, {}},
         {"tapTab 首页", "tapTab", {"首页"}, {}},
+        {"tapImage 添加--默认", "tapImage", {"添加--默认"}, {}},
         {"back", "back", {}, {}},
         {"type 13800000000", "type", {"13800000000"}, {}},
         {R"(type "a\n")", "type", {"a\n"}, {}},
@@ -247,6 +249,16 @@ TEST_F(ScriptRunnerTest, waitingRunsTheClockForThatLong) {
     EXPECT_EQ(stack->viewControllers().size(), 2u);
 }
 
+TEST_F(ScriptRunnerTest, aTapWaitsWhileASpinnerCoversTheScreen) {
+    // A spinning HUD over the window while a list loads: the tap comes when it has gone.
+    auto spinner = ProgressHUD::showHUDAddedTo(window(), false);
+    loop().postAfter(Duration(2), [spinner] { spinner->hide(false); });
+    const MonoTime start = loop().clock().monotonic();
+    EXPECT_EQ(run("tap 登录"), ScriptOutcome::Finished) << err.str();
+    EXPECT_EQ(logins, 1);
+    EXPECT_GE(std::chrono::duration_cast<Duration>(loop().clock().monotonic() - start).count(), 2.0);
+}
+
 TEST_F(ScriptRunnerTest, holdKeepsTheFingerDownForItsSecondsThenLifts) {
     auto talk = View::make<Button>(Rect(20, 400, 335, 44), ButtonType::Custom);
     talk->setTitle("按住说话");
@@ -264,6 +276,47 @@ TEST_F(ScriptRunnerTest, holdKeepsTheFingerDownForItsSecondsThenLifts) {
     EXPECT_NEAR(events[1].second - events[0].second, 2.3, 1e-6);
     EXPECT_NEAR(events[3].second - events[2].second, 1.0, 1e-6);  // a second unless told
     EXPECT_EQ(run("hold 松开发送"), ScriptOutcome::Failed);  // nothing shows it
+}
+
+TEST_F(ScriptRunnerTest, tapsLandWhereAPersonsFingerWould) {
+    std::vector<std::string> tapped;
+    auto button = [&](const std::string& name, Rect frame) {
+        auto b = View::make<Button>(frame, ButtonType::Custom);
+        b->addTarget(ControlEventTouchUpInside, [&tapped, name](Control&) { tapped.push_back(name); });
+        root->view()->addSubview(b);
+        return b;
+    };
+    // A screen's button titled like a tab.
+    button("my button", Rect(20, 260, 160, 40))->setTitle("我的");
+    // A row's title under a whole-row button labelled the same.
+    auto title = View::make<Label>(Rect(80, 320, 200, 30));
+    title->setText("好友动态");
+    root->view()->addSubview(title);
+    button("row", Rect(0, 310, 375, 50))->setAccessibilityLabel("好友动态");
+    // Buttons showing only a picture, one as its image and one as its background.
+    button("more", Rect(20, 380, 40, 40))->setImage(Image::named("添加--默认"));
+    button("lower more", Rect(20, 440, 40, 40))->setImage(Image::named("添加--默认"));
+    button("add photo", Rect(80, 380, 40, 40))->setBackgroundImage(Image::named("添加图片"));
+
+    struct Case {
+        std::string script;
+        std::string tapped;
+    };
+    const std::vector<Case> cases{
+        {"tap 我的", "my button"},
+        {"tap 好友动态", "row"},
+        {"tapImage 添加--默认", "more"},
+        {"tapImage 添加图片", "add photo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        tapped.clear();
+        EXPECT_EQ(run(c.script), ScriptOutcome::Finished) << err.str();
+        EXPECT_EQ(tapped, std::vector<std::string>{c.tapped});
+        EXPECT_EQ(tabs->selectedIndex(), 0u);
+    }
+    EXPECT_EQ(run("tapImage 语音--默认"), ScriptOutcome::Failed);
+    EXPECT_NE(err.str().find("no view on screen shows the image \"语音--默认\""), std::string::npos) << err.str();
 }
 
 TEST_F(ScriptRunnerTest, theFirstFailingCommandStopsTheScriptWithItsLineAndTheTree) {

@@ -109,6 +109,20 @@ TEST_F(MoodDiaryCompose, photosAreUploadedInGridOrderThenSavedWithTheTextAsTyped
     EXPECT_EQ(successes, 1);
 }
 
+TEST_F(MoodDiaryCompose, aPhotoAddedWhileTypingLowersTheKeyboardForTheSheetAndKeepsTheText) {
+    api.route("photo/updateWasPhoto", ok(R"(["http://x/1.jpg"])"));
+    api.route("photo/photosave", ok("null"));
+    openCompose();
+    ASSERT_TRUE(ui.typeInto(editor().textView(), "去海边"));
+    addPhoto(kComposeColors[2]);  // the sheet's buttons are not under the keyboard
+    ASSERT_EQ(editor().imagesArray().size(), 1u);
+    ASSERT_TRUE(ui.tap("发布"));
+    finishRequests();
+    EXPECT_EQ(api.last("photo/photosave").field("dyname"), "去海边");
+    EXPECT_EQ(api.last("photo/photosave").field("images"), "http://x/1.jpg");
+    EXPECT_EQ(successes, 1);
+}
+
 TEST_F(MoodDiaryCompose, ninePhotosHideTheAddButtonAndDeletingTheFifthMovesTheRestBack) {
     openCompose();
     for (const auto& color : kComposeColors) addPhoto(color);

@@ -95,6 +95,24 @@ TEST_F(ImageDownloaderTest, aSecondLoadComesFromMemoryAndAThirdAfterAMemoryClear
     EXPECT_EQ(server.requestsTo("red.png").size(), 1u);
 }
 
+TEST_F(ImageDownloaderTest, pastItsLimitTheMemoryLetsTheLeastRecentlyUsedImageGoAndTheDiskKeepsIt) {
+    const std::vector<std::string> names{"red.png", "green.png", "blue.png"};
+    const Color colors[] = {Color::rgb(255, 0, 0), Color::rgb(0, 255, 0), Color::rgb(0, 0, 255)};
+    for (std::size_t i = 0; i < names.size(); ++i) server.route(names[i], imageReply(pngOf(colors[i])));
+    downloader().setMemoryLimit(2 * 8 * 6 * 4);  // two of the 8 x 6 images
+
+    for (const auto& name : names) ASSERT_TRUE(waitFor({load(url(name))}));
+    EXPECT_EQ(downloader().memoryCount(), 2u);
+    EXPECT_EQ(downloader().memoryImage(url("red.png")), nullptr);
+    EXPECT_NE(downloader().memoryImage(url("blue.png")), nullptr);
+
+    auto again = load(url("red.png"));
+    loop().runUntilIdle();
+    ASSERT_EQ(again->calls, 1);
+    EXPECT_EQ(again->load->source, ImageSource::Disk);
+    EXPECT_EQ(server.requestsTo("red.png").size(), 1u);
+}
+
 TEST_F(ImageDownloaderTest, twoLoadsAtOnceDownloadOnce) {
     server.route("slow.png", imageReply(pngOf(Color::rgb(0, 0, 255)), 0.3));
     auto first = load(url("slow.png"));

@@ -217,6 +217,7 @@ ImageDownloader& ImageDownloader::shared() {
 ImageDownloader::ImageDownloader(fs::path folder) : state_(std::make_shared<State>()) {
     state_->folder = std::move(folder);
     state_->timeout = defaultTimeout;
+    state_->memory.setTotalCostLimit(defaultMemoryLimit);
 }
 
 ImageDownloader::~ImageDownloader() {
@@ -298,6 +299,10 @@ void ImageDownloader::clearMemory() {
     state_->memory.removeAllObjects();
 }
 
+void ImageDownloader::setMemoryLimit(std::size_t bytes) {
+    state_->memory.setTotalCostLimit(bytes);
+}
+
 void ImageDownloader::clearDisk() {
     std::error_code ec;
     fs::remove_all(diskCachePath(), ec);
@@ -326,6 +331,7 @@ std::size_t ImageDownloader::pendingCount() const {
 void ImageDownloader::reset() {
     state_->cancelAll();
     state_->memory.removeAllObjects();
+    state_->memory.setTotalCostLimit(defaultMemoryLimit);
     state_->timeout = defaultTimeout;
     maxCacheAge_ = defaultMaxCacheAge;
 }

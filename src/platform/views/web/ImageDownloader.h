@@ -83,6 +83,10 @@ public:
     std::size_t diskFileCount() const;
     std::size_t memoryCount() const;
     void clearMemory();
+    // The most the decoded images kept in memory may take (4 bytes a pixel); past it the least
+    // recently used go, as a phone's cache gives way under memory pressure. The disk keeps them.
+    static constexpr std::size_t defaultMemoryLimit = std::size_t{64} << 20;
+    void setMemoryLimit(std::size_t bytes);
     // Removes the disk cache's folder and all in it.
     void clearDisk();
     // Removes the disk files older than maxCacheAge() on the main loop's clock.
@@ -96,7 +100,7 @@ public:
     // URLs being read or downloaded now.
     std::size_t pendingCount() const;
     // Cancels every load without completing any, empties the memory cache and sets the maximum
-    // age and the time-out back to their first values; the disk stays. The test harness calls
+    // age, the time-out and the memory limit back to their first values; the disk stays. The test harness calls
     // this between tests.
     void reset();
 
