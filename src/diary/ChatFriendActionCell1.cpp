@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "diary/DiaryPhotoButtons.h"
 #include "diary/HomeMoodDiaryModel.h"
 #include "diary/MomentsCellLayout.h"
 #include "diary/PostLikeRule.h"
@@ -91,15 +92,7 @@ ChatFriendActionCell1::ChatFriendActionCell1(platform::TableViewCellStyle style,
     bottom->setBackgroundColor(Color::rgb(220, 220, 220));
     content.addSubview(bottom);
 
-    for (int i = 0; i < 9; ++i) {
-        auto button = View::make<platform::Button>(Rect());
-        button->setTag(i);
-        button->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Fill);
-        button->setContentVerticalAlignment(platform::ContentVerticalAlignment::Fill);
-        button->imageView().setContentMode(platform::ContentMode::ScaleAspectFill);
-        button->setClipsToBounds(true);
-        btnArray_.push_back(std::move(button));
-    }
+    btnArray_ = makeDiaryPhotoButtons();
 }
 
 ChatFriendActionCell1::~ChatFriendActionCell1() = default;
@@ -115,10 +108,7 @@ void ChatFriendActionCell1::setModel(std::shared_ptr<ChatFriendActionUserModel> 
             button->addTarget(weakSelf, &ChatFriendActionCell1::imageTapped, platform::ControlEventTouchUpInside);
         }
     }
-    for (const auto& button : btnArray_) {
-        platform::cancelImageLoads(*button);
-        button->removeFromSuperview();
-    }
+    clearDiaryPhotoButtons(btnArray_);
     if (!model_) return;
     const ChatFriendActionUserModel& post = *model_;
     const double W = momentsScreenWidth();
@@ -144,13 +134,7 @@ void ChatFriendActionCell1::setModel(std::shared_ptr<ChatFriendActionUserModel> 
     contentLabel->setFrame(layout.text);
 
     imagesArray_ = splitDiaryImages(post.images);
-    for (std::size_t i = 0; i < layout.photos.size(); ++i) {
-        auto& button = *btnArray_[i];
-        button.setFrame(layout.photos[i]);
-        platform::setImageWithURL(button, imagesArray_[i], platform::ControlStateNormal,
-                                  platform::Image::named("预览信息--图片1"));
-        contentView().addSubview(btnArray_[i]);
-    }
+    showDiaryPhotoButtons(btnArray_, contentView(), layout.photos, imagesArray_, platform::Image::named("预览信息--图片1"));
 
     B_ = layout.B;
     timeLabel->setText(post.createTime ? created_at(*post.createTime) : std::string());

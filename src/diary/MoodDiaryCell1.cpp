@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "diary/DiaryPhotoButtons.h"
 #include "diary/PostLikeRule.h"
 #include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
@@ -67,15 +68,7 @@ MoodDiaryCell1::MoodDiaryCell1(platform::TableViewCellStyle style, std::string r
     bottomView_->setBackgroundColor(colorWithHexString("#f5f5f5").value_or(Color::rgb(245, 245, 245)));
     content.addSubview(bottomView_);
 
-    for (int i = 0; i < kDiaryMostPhotos; ++i) {
-        auto button = View::make<platform::Button>(Rect());
-        button->setTag(i);
-        button->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Fill);
-        button->setContentVerticalAlignment(platform::ContentVerticalAlignment::Fill);
-        button->imageView().setContentMode(platform::ContentMode::ScaleAspectFill);
-        button->setClipsToBounds(true);
-        btnArray_.push_back(std::move(button));
-    }
+    btnArray_ = makeDiaryPhotoButtons();
 }
 
 MoodDiaryCell1::~MoodDiaryCell1() = default;
@@ -92,10 +85,7 @@ void MoodDiaryCell1::setDiaryModel(std::shared_ptr<HomeMoodDiaryModel> model) {
             button->addTarget(weakSelf, &MoodDiaryCell1::imageTapped, platform::ControlEventTouchUpInside);
         }
     }
-    for (const auto& button : btnArray_) {
-        platform::cancelImageLoads(*button);
-        button->removeFromSuperview();
-    }
+    clearDiaryPhotoButtons(btnArray_);
     if (!diaryModel_) return;
     const HomeMoodDiaryModel& post = *diaryModel_;
     const double W = diaryScreenWidth();
@@ -106,13 +96,7 @@ void MoodDiaryCell1::setDiaryModel(std::shared_ptr<HomeMoodDiaryModel> model) {
     desLabel_->setText(post.dyname);
     desLabel_->setFrame(layout.text);
     imagesArray_ = splitDiaryImages(post.images);
-    for (std::size_t i = 0; i < layout.photos.size(); ++i) {
-        auto& button = *btnArray_[i];
-        button.setFrame(layout.photos[i]);
-        platform::setImageWithURL(button, imagesArray_[i], platform::ControlStateNormal,
-                                  platform::Image::named(kDiaryPlaceholder));
-        contentView().addSubview(btnArray_[i]);
-    }
+    showDiaryPhotoButtons(btnArray_, contentView(), layout.photos, imagesArray_, platform::Image::named(kDiaryPlaceholder));
     n_ = static_cast<int>((layout.photos.size() + 2) / 3);
     bottomRowY_ = layout.bottomRowY;
     delButton_->setFrame(layout.deleteButton);
