@@ -223,26 +223,30 @@ void MoodDiaryViewController1::clickImageBtnAction(platform::Button& sender, pla
 
 // --- Adding a post ---
 
-void MoodDiaryViewController1::addBarButtonItemAction() {
-    auto* stack = navigationController();
-    if (!stack) return;
+void addDiaryPost(platform::NavigationController& stack, std::function<void()> published) {
     if (!UserPersonalInfo::instance()->nickname) {
         platform::StatusHUD::showError("请完善个人信息", 1.0);
-        stack->pushViewController(std::make_shared<PersonalInfoViewController>(), true);
+        stack.pushViewController(std::make_shared<PersonalInfoViewController>(), true);
         return;
     }
     auto compose = std::make_shared<MoodDiaryPubilshViewController>();
+    compose->successblock = std::move(published);
+    stack.pushViewController(compose, true);
+}
+
+void MoodDiaryViewController1::addBarButtonItemAction() {
+    auto* stack = navigationController();
+    if (!stack) return;
     const std::weak_ptr<MoodDiaryViewController1> weakSelf =
         std::static_pointer_cast<MoodDiaryViewController1>(shared_from_this());
-    compose->successblock = [weakSelf] {
+    addDiaryPost(*stack, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self) return;
         self->dataSource_.clear();
         self->mainTableView_->reloadData();
         self->paging_.headerPull();
         self->loadData();
-    };
-    stack->pushViewController(compose, true);
+    });
 }
 
 }  // namespace muyou
