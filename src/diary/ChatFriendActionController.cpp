@@ -7,6 +7,7 @@
 #include "diary/ChatFriendActionHeaderView.h"
 #include "diary/DiaryPhotoBrowserRoute.h"
 #include "diary/HomeMoodDiaryModel.h"
+#include "diary/PostPageReply.h"
 #include "diary/ChatFriendActionController1.h"
 #include "net/CommonRequestService.h"
 #include "net/NamedRequests.h"
@@ -75,17 +76,11 @@ void ChatFriendActionController::creatCollectionView() {
         platform::collectionElementKindSectionFooter, ChatFriendActionFooterView::reuseIdentifier);
 
     const std::weak_ptr<ChatFriendActionController> weakSelf = self;
-    refreshHeader = platform::RefreshHeader::attach(*mainCollectionView);
-    refreshHeader->setRefreshingTarget([weakSelf](platform::RefreshView&) {
-        if (auto feed = weakSelf.lock()) feed->reloadFromFirstPage();
+    const auto refresh = attachPostRefresh(*mainCollectionView, weakSelf, paging, [weakSelf] {
+        if (auto feed = weakSelf.lock()) feed->loadData();
     });
-    refreshFooter = platform::RefreshFooter::attach(*mainCollectionView);
-    refreshFooter->setRefreshingTarget([weakSelf](platform::RefreshView&) {
-        if (auto feed = weakSelf.lock()) {
-            feed->paging.footerPull();
-            feed->loadData();
-        }
-    });
+    refreshHeader = refresh.header;
+    refreshFooter = refresh.footer;
     view()->addSubview(mainCollectionView);
 }
 
@@ -106,20 +101,7 @@ void ChatFriendActionController::replied(const std::optional<Json>& data, const 
     dismissWaitingIcon();
     refreshHeader->endRefreshing();
     refreshFooter->endRefreshing();
-    if (status.networkStatus != 0) {
-        // The sections stay, and the next pull asks for the page this one did not bring.
-        JRToast::showWithText(refusalText(status), kCollectionFeedToastSeconds);
-        paging.failed();
-        return;
-    }
-    if (paging.isUp) userArray.clear();
-    if (data && data->is_array()) {
-        for (const Json& element : *data) {
-            if (auto record = ChatFriendActionUserModel::fromReply(element)) userArray.push_back(std::move(record));
-        }
-    }
-    paging.arrived();
-    mainCollectionView->reloadData();
+    if (takePostPage(userArray, paging, data, status)) mainCollectionView->reloadData();
 }
 
 void ChatFriendActionController::reloadFromFirstPage() {
@@ -190,12 +172,7 @@ std::optional<platform::Size> ChatFriendActionController::referenceSizeForHeader
 
 void ChatFriendActionController::didSelectItem(CollectionView&, IndexPath indexPath) {
     const auto& record = *userArray.at(std::size_t(indexPath.section));
-    DiaryPhotos photos;
-    photos.imageArray = diaryImageUrls(record.images);
-    photos.index = indexPath.item();
-    photos.allIndex = static_cast<int>(photos.imageArray.size());
-    photos.desString = record.dyname;
-    photos.photoId = record._id;
+    const DiaryPhotos photos = diaryPhotosOfPost(record.dyname, record.images, record._id, indexPath.item());
     if (auto* stack = navigationController()) openDiaryPhotoBrowser(*stack, photos);
 }
 

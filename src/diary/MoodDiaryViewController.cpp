@@ -11,6 +11,7 @@
 #include "diary/HomeMoodDiaryHeaderView.h"
 #include "diary/MoodDiaryCellLayout.h"
 #include "diary/MoodDiaryViewController1.h"
+#include "diary/PostPageReply.h"
 #include "net/CommonRequestService.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/lists/RefreshView.h"
@@ -80,20 +81,11 @@ void MoodDiaryViewController::creatCollectionView() {
         platform::collectionElementKindSectionFooter, HomeMoodDiaryFooterView::reuseIdentifier);
 
     const std::weak_ptr<MoodDiaryViewController> weakSelf = self;
-    refreshHeaderView = platform::RefreshHeader::attach(*mainCollectionView);
-    refreshHeaderView->setRefreshingTarget([weakSelf](platform::RefreshView&) {
-        if (auto diary = weakSelf.lock()) {
-            diary->paging.headerPull();
-            diary->loadData();
-        }
+    const auto refresh = attachPostRefresh(*mainCollectionView, weakSelf, paging, [weakSelf] {
+        if (auto diary = weakSelf.lock()) diary->loadData();
     });
-    refreshFooterView = platform::RefreshFooter::attach(*mainCollectionView);
-    refreshFooterView->setRefreshingTarget([weakSelf](platform::RefreshView&) {
-        if (auto diary = weakSelf.lock()) {
-            diary->paging.footerPull();
-            diary->loadData();
-        }
-    });
+    refreshHeaderView = refresh.header;
+    refreshFooterView = refresh.footer;
     view()->addSubview(mainCollectionView);
 }
 
@@ -115,20 +107,7 @@ void MoodDiaryViewController::loadData() {
 void MoodDiaryViewController::replied(const std::optional<Json>& data, const StatusManager& status) {
     refreshHeaderView->endRefreshing();
     refreshFooterView->endRefreshing();
-    if (status.networkStatus != 0) {
-        // The sections stay, and the next pull asks for the page this one did not bring.
-        JRToast::showWithText(refusalText(status), kCollectionDiaryToastSeconds);
-        paging.failed();
-        return;
-    }
-    if (paging.isUp) dataArray.clear();
-    if (data && data->is_array()) {
-        for (const Json& element : *data) {
-            if (auto post = HomeMoodDiaryModel::fromReply(element)) dataArray.push_back(std::move(post));
-        }
-    }
-    paging.arrived();
-    mainCollectionView->reloadData();
+    if (takePostPage(dataArray, paging, data, status)) mainCollectionView->reloadData();
 }
 
 void MoodDiaryViewController::reloadCollectionView() {
@@ -197,12 +176,7 @@ std::optional<platform::Size> MoodDiaryViewController::referenceSizeForHeader(Co
 
 void MoodDiaryViewController::didSelectItem(CollectionView&, IndexPath indexPath) {
     const auto& post = *dataArray.at(std::size_t(indexPath.section));
-    DiaryPhotos photos;
-    photos.imageArray = diaryImageUrls(post.images);
-    photos.index = indexPath.item();
-    photos.allIndex = static_cast<int>(photos.imageArray.size());
-    photos.desString = post.dyname;
-    photos.photoId = post._id;
+    const DiaryPhotos photos = diaryPhotosOfPost(post.dyname, post.images, post._id, indexPath.item());
     if (auto* stack = navigationController()) openDiaryPhotoBrowser(*stack, photos);
 }
 

@@ -212,12 +212,7 @@ void MoodDiaryViewController1::clickImageBtnAction(platform::Button& sender, pla
                                                    const std::vector<std::string>&) {
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= dataSource_.size()) return;
     const auto& post = *dataSource_[static_cast<std::size_t>(indexPath.row)];
-    DiaryPhotos photos;
-    photos.imageArray = diaryImageUrls(post.images);
-    photos.index = sender.tag();
-    photos.allIndex = static_cast<int>(photos.imageArray.size());
-    photos.desString = post.dyname;
-    photos.photoId = post._id;
+    const DiaryPhotos photos = diaryPhotosOfPost(post.dyname, post.images, post._id, sender.tag());
     if (auto* stack = navigationController()) openDiaryPhotoBrowser(*stack, photos);
 }
 
