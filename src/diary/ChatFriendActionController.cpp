@@ -58,17 +58,8 @@ void ChatFriendActionController::creatPublishButton() {
 
 void ChatFriendActionController::creatCollectionView() {
     const auto self = std::static_pointer_cast<ChatFriendActionController>(shared_from_this());
-    const platform::Size screen = platform::Screen::main().points;
-    const double S = ChatFriendActionCell::itemSide();
-    auto layout = std::make_shared<platform::CollectionViewFlowLayout>();
-    layout->itemSize = {S, S};
-    layout->footerReferenceSize = {screen.width, ChatFriendActionFooterView::height};
-    layout->sectionInset = platform::EdgeInsets{10, 70, 10, 30};
-    mainCollectionView = platform::View::make<CollectionView>(Rect(0, 0, screen.width, screen.height - 64), layout);
-    mainCollectionView->setBackgroundColor(platform::Color::whiteColor());
-    mainCollectionView->setAlwaysBounceVertical(true);
-    mainCollectionView->setDataSource(std::weak_ptr<platform::CollectionViewDataSource>(self));
-    mainCollectionView->setDelegate(std::weak_ptr<platform::CollectionViewDelegate>(self));
+    mainCollectionView = makePostCollection(self, ChatFriendActionCell::itemSide(), ChatFriendActionFooterView::height,
+                                            platform::EdgeInsets{10, 70, 10, 30});
     mainCollectionView->registerClass<ChatFriendActionCell>(ChatFriendActionCell::reuseIdentifier);
     mainCollectionView->registerSupplementaryClass<ChatFriendActionHeaderView>(
         platform::collectionElementKindSectionHeader, ChatFriendActionHeaderView::reuseIdentifier);

@@ -63,17 +63,8 @@ void MoodDiaryViewController::viewDidLoad() {
 
 void MoodDiaryViewController::creatCollectionView() {
     const auto self = std::static_pointer_cast<MoodDiaryViewController>(shared_from_this());
-    const platform::Size screen = platform::Screen::main().points;
-    const double S = HomeMoodDiaryCell::itemSide();
-    auto layout = std::make_shared<platform::CollectionViewFlowLayout>();
-    layout->itemSize = {S, S};
-    layout->footerReferenceSize = {screen.width, HomeMoodDiaryFooterView::height};
-    layout->sectionInset = platform::EdgeInsets{16.67, 10, 10, 10};
-    mainCollectionView = platform::View::make<CollectionView>(Rect(0, 0, screen.width, screen.height - 64), layout);
-    mainCollectionView->setBackgroundColor(platform::Color::whiteColor());
-    mainCollectionView->setAlwaysBounceVertical(true);
-    mainCollectionView->setDataSource(std::weak_ptr<platform::CollectionViewDataSource>(self));
-    mainCollectionView->setDelegate(std::weak_ptr<platform::CollectionViewDelegate>(self));
+    mainCollectionView = makePostCollection(self, HomeMoodDiaryCell::itemSide(), HomeMoodDiaryFooterView::height,
+                                            platform::EdgeInsets{16.67, 10, 10, 10});
     mainCollectionView->registerClass<HomeMoodDiaryCell>(HomeMoodDiaryCell::reuseIdentifier);
     mainCollectionView->registerSupplementaryClass<HomeMoodDiaryHeaderView>(
         platform::collectionElementKindSectionHeader, HomeMoodDiaryHeaderView::reuseIdentifier);

@@ -1,9 +1,29 @@
 #include "diary/PostPageReply.h"
 
+#include "platform/views/core/Screen.h"
+#include "platform/views/lists/CollectionView.h"
 #include "platform/views/lists/RefreshView.h"
 #include "ui/overlays/JRToast.h"
 
 namespace muyou {
+
+std::shared_ptr<platform::CollectionView> makePostCollection(std::weak_ptr<platform::CollectionViewDataSource> dataSource,
+                                                             std::weak_ptr<platform::CollectionViewDelegate> delegate,
+                                                             double itemSide, double footerHeight,
+                                                             platform::EdgeInsets insets) {
+    const platform::Size screen = platform::Screen::main().points;
+    auto layout = std::make_shared<platform::CollectionViewFlowLayout>();
+    layout->itemSize = {itemSide, itemSide};
+    layout->footerReferenceSize = {screen.width, footerHeight};
+    layout->sectionInset = insets;
+    auto collection = platform::View::make<platform::CollectionView>(
+        platform::Rect(0, 0, screen.width, screen.height - 64), layout);
+    collection->setBackgroundColor(platform::Color::whiteColor());
+    collection->setAlwaysBounceVertical(true);
+    collection->setDataSource(std::move(dataSource));
+    collection->setDelegate(std::move(delegate));
+    return collection;
+}
 
 PostRefreshViews attachPostRefresh(platform::ScrollView& list, std::weak_ptr<void> owner, PostPaging& paging,
                                    std::function<void()> load) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the collection post lists (the diary's and the moments feed's) share about their pages:
-// the pull-to-refresh header and load-more footer that ask for the first and the next page, and
-// the handling of a page's reply.
+// What the collection post lists (the diary's and the moments feed's) share: the collection view
+// itself, the pull-to-refresh header and load-more footer that ask for the first and the next
+// page, and the handling of a page's reply.
 //
 // A page that came is taken into the list (replacing it when the paging asked for the first
 // page, else appended) and recorded as arrived. A page refused or lost shows its text for 0.5
@@ -16,12 +16,32 @@
 #include "diary/PostPaging.h"
 #include "net/CommonRequestService.h"
 
+#include "platform/core/Geometry.h"
+
 namespace platform {
+class CollectionView;
+class CollectionViewDataSource;
+class CollectionViewDelegate;
 class RefreshView;
 class ScrollView;
 }  // namespace platform
 
 namespace muyou {
+
+// A post list as a collection, the screen's width and its height less the bars' 64 points:
+// white, always bouncing, items `itemSide` square, footers `footerHeight` high, the sections
+// inset by `insets`; `screen` is its data source and delegate.
+std::shared_ptr<platform::CollectionView> makePostCollection(std::weak_ptr<platform::CollectionViewDataSource> dataSource,
+                                                             std::weak_ptr<platform::CollectionViewDelegate> delegate,
+                                                             double itemSide, double footerHeight,
+                                                             platform::EdgeInsets insets);
+template <class Screen>
+std::shared_ptr<platform::CollectionView> makePostCollection(const std::shared_ptr<Screen>& screen, double itemSide,
+                                                             double footerHeight, platform::EdgeInsets insets) {
+    return makePostCollection(std::weak_ptr<platform::CollectionViewDataSource>(screen),
+                              std::weak_ptr<platform::CollectionViewDelegate>(screen), itemSide, footerHeight,
+                              insets);
+}
 
 struct PostRefreshViews {
     std::shared_ptr<platform::RefreshView> header, footer;
