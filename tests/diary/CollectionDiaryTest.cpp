@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DiaryFixture.h"
+#include "DiarySeedPhotos.h"
 #include "diary/HomeMoodDiaryCell.h"
 #include "diary/HomeMoodDiaryFooterView.h"
 #include "diary/HomeMoodDiaryHeaderView.h"
@@ -306,13 +307,6 @@ TEST_F(CollectionDiary, aPostPublishedFromAddShowsTheFirstPageAgain) {
 namespace muyou::test {
 namespace {
 
-std::string collectionDiarySeedPhoto(const std::string& name) {
-    std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class CollectionDiarySnapshot : public CollectionDiary {
 protected:
     void TearDown() override {
@@ -328,7 +322,7 @@ TEST_F(CollectionDiarySnapshot, theOwnDiaryAsAPersonSeesIt) {
     std::string images;
     for (const char* name : {"user3.jpg", "user7.jpg", "user11.jpg", "user16.jpg"}) {
         api.route(std::string("photos/") + name + "@!p640x",
-                  Reply::text(collectionDiarySeedPhoto(name), "image/jpeg"));
+                  Reply::text(diarySeedPhoto(name), "image/jpeg"));
         images += api.baseUrl() + "photos/" + name + ",";
     }
     api.route("photo/findPhotoList",

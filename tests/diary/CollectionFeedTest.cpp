@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DiarySeedPhotos.h"
 #include "MomentsFixture.h"
 #include "diary/ChatFriendActionCell.h"
 #include "diary/ChatFriendActionCell1.h"
@@ -322,17 +323,10 @@ TEST_F(CollectionFeed, thePlaceholderListIsAnEmptyGroupedTableOfMomentsPosterRow
 namespace muyou::test {
 namespace {
 
-std::string collectionFeedSeedPhoto(const std::string& name) {
-    std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 TEST_F(CollectionFeed, theCollectionFeedAsAPersonSeesIt) {
     // Serves a seed photo at "photos/<name><suffix>"; answers its URL without the suffix.
     const auto photo = [this](const std::string& name, const std::string& suffix) {
-        api.route("photos/" + name + suffix, Reply::text(collectionFeedSeedPhoto(name), "image/jpeg"));
+        api.route("photos/" + name + suffix, Reply::text(diarySeedPhoto(name), "image/jpeg"));
         return api.baseUrl() + "photos/" + name;
     };
     loop().clock().setManualWallTime(platform::test::shanghai(2024, 6, 8, 15, 30));
