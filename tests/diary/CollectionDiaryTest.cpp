@@ -153,6 +153,13 @@ TEST_F(CollectionDiary, deletingTheSecondOfThreeRemovesItsSectionAndTheOthersKee
     api.route("photo/photodel", ok("null"));
     api.route("photo/readCount", ok("null"));
     auto diary = openCollectionDiary();
+    // The own diary's footer: the delete button at the right end, the counts ending 20 before it.
+    const auto& own = footer(*diary, 1);
+    const double W = platform::Screen::main().points.width;
+    EXPECT_EQ(own.delButton().superview(), &own);
+    EXPECT_DOUBLE_EQ(own.delButton().frame().maxX(), W - 10);
+    EXPECT_DOUBLE_EQ(own.delButton().frame().y(), 0);
+    EXPECT_DOUBLE_EQ(own.browseLabel().frame().maxX(), own.delButton().frame().x() - 20);
     ASSERT_TRUE(ui.tap(footer(*diary, 1).delButton()));
     ASSERT_TRUE(ui.settle());
     const auto alerts = ui.alerts();
