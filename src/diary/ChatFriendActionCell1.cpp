@@ -5,9 +5,8 @@
 #include "diary/DiaryPhotoButtons.h"
 #include "diary/HomeMoodDiaryModel.h"
 #include "diary/MomentsCellLayout.h"
+#include "diary/MomentsRowViews.h"
 #include "diary/PostLikeRule.h"
-#include "home/CityList.h"
-#include "net/KeyValue.h"
 #include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
@@ -25,72 +24,29 @@ using platform::View;
 
 namespace {
 
-const Color kMomentsGrey = Color::rgb(150, 150, 150);
-
 double momentsScreenWidth() { return platform::Screen::main().points.width; }
-
-std::shared_ptr<platform::Label> momentsLabel(const Rect& frame, double size, const Color& color,
-                                              platform::TextAlignment alignment = platform::TextAlignment::Left) {
-    auto label = View::make<platform::Label>(frame);
-    label->setFont(Font::system(size));
-    label->setTextColor(color);
-    label->setTextAlignment(alignment);
-    return label;
-}
-
-// The city name of a record's "area" in "city.plist"; empty when it is not there.
-std::string momentsCityName(const std::string& area) {
-    const auto id = kv::integerValue(platform::Json(area));
-    return id ? cityNameForId(*id).value_or(std::string()) : std::string();
-}
 
 }  // namespace
 
 ChatFriendActionCell1::ChatFriendActionCell1(platform::TableViewCellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {
-    const double W = momentsScreenWidth();
     View& content = contentView();
 
-    headImg = View::make<platform::ImageView>(Rect(10, 15, 50, 50));
-    headImg->setCornerRadius(25);
-    headImg->setClipsToBounds(true);
-    headImg->setContentMode(platform::ContentMode::ScaleAspectFill);
-    content.addSubview(headImg);
-    nameLabel = momentsLabel(Rect(70, 15, W * 0.5, 20), 16, Color::black());
-    content.addSubview(nameLabel);
-    sexImg = View::make<platform::ImageView>(Rect(70, 45, 40, 20));
-    content.addSubview(sexImg);
-    ageLabel = momentsLabel(Rect(90, 45, 20, 20), 12, Color::whiteColor());
-    ageLabel->setBackgroundColor(Color::clear());
-    content.addSubview(ageLabel);
-    address = View::make<platform::ImageView>(Rect(ageLabel->frame().maxX() + 8, 47.5, 15, 15));
-    address->setImage(platform::Image::named("地址"));
-    content.addSubview(address);
-    adressLabel = momentsLabel(Rect(address->frame().maxX() + 3, 45, W * 0.5, 20), 14, kMomentsGrey);
-    content.addSubview(adressLabel);
-
-    contentLabel = momentsLabel(Rect(), 19, kMomentsGrey);
-    contentLabel->setNumberOfLines(0);
-    content.addSubview(contentLabel);
-    timeLabel = momentsLabel(Rect(), 14, kMomentsGrey);
-    content.addSubview(timeLabel);
-
-    supportBtn = View::make<MyButton>(Rect());
-    supportBtn->setImage(platform::Image::named("zan-weidianji"));
-    content.addSubview(supportBtn);
-    supportLabel = momentsLabel(Rect(), 14, kMomentsGrey, platform::TextAlignment::Center);
-    supportLabel->setText("0");
-    content.addSubview(supportLabel);
-    attentionBtn = View::make<platform::ImageView>(Rect());
-    attentionBtn->setImage(platform::Image::named("liulan"));
-    content.addSubview(attentionBtn);
-    attentionLabel = momentsLabel(Rect(), 14, kMomentsGrey, platform::TextAlignment::Center);
-    attentionLabel->setText("0");
-    content.addSubview(attentionLabel);
-
-    bottom = View::make(Rect());
-    bottom->setBackgroundColor(Color::rgb(220, 220, 220));
-    content.addSubview(bottom);
+    poster_ = MomentsPosterViews::make(content);
+    headImg = poster_.headImg;
+    nameLabel = poster_.nameLabel;
+    sexImg = poster_.sexImg;
+    ageLabel = poster_.ageLabel;
+    address = poster_.address;
+    adressLabel = poster_.adressLabel;
+    contentLabel = poster_.contentLabel;
+    counts_ = MomentsCountsViews::make(content);
+    timeLabel = counts_.timeLabel;
+    supportBtn = counts_.supportBtn;
+    supportLabel = counts_.supportLabel;
+    attentionBtn = counts_.attentionBtn;
+    attentionLabel = counts_.attentionLabel;
+    bottom = counts_.bottom;
 
     btnArray_ = makeDiaryPhotoButtons();
 }
@@ -113,25 +69,10 @@ void ChatFriendActionCell1::setModel(std::shared_ptr<ChatFriendActionUserModel> 
     const ChatFriendActionUserModel& post = *model_;
     const double W = momentsScreenWidth();
 
-    platform::setImageWithURL(*headImg, post.headPhotoUrl, platform::Image::named("我的头像加载"));
-    nameLabel->setText(post.nickname.value_or(std::string()));
-    ageLabel->setText(post.age.value_or(std::string()));
-
-    // The city: shown only for a record that has one, and put back for the next that does.
-    const bool hasCity = post.area.has_value();
-    address->setHidden(!hasCity);
-    adressLabel->setHidden(!hasCity);
-    adressLabel->setText(hasCity ? momentsCityName(*post.area) : std::string());
-
-    sexImg->setImage(post.gender == 1   ? platform::Image::named("icon_women")
-                     : post.gender == 2 ? platform::Image::named("icon_men")
-                                        : nullptr);
-
     const auto views = fmt::format("{}", post.praiseCount);
     const auto likes = fmt::format("{}", post.readCount);
     const MomentsCellLayout layout = layoutMomentsCell(post.dyname, post.images, views, likes, W);
-    contentLabel->setText(post.dyname);
-    contentLabel->setFrame(layout.text);
+    poster_.show(post, layout.H);
 
     imagesArray_ = splitDiaryImages(post.images);
     showDiaryPhotoButtons(btnArray_, contentView(), layout.photos, imagesArray_, platform::Image::named("预览信息--图片1"));
@@ -139,26 +80,12 @@ void ChatFriendActionCell1::setModel(std::shared_ptr<ChatFriendActionUserModel> 
     B_ = layout.B;
     timeLabel->setText(post.createTime ? created_at(*post.createTime) : std::string());
     timeLabel->setFrame(layout.time);
-    attentionLabel->setText(views);
-    attentionLabel->setFrame(layout.counts.viewsLabel);
-    attentionBtn->setFrame(layout.counts.viewsIcon);
-    supportLabel->setText(likes);
-    supportLabel->setFrame(layout.counts.like.likeLabel);
-    supportBtn->setFrame(layout.counts.like.likeButton);
+    counts_.show(views, likes, post.isPraise, B_);
     bottom->setFrame(layout.band);
 
     supportBtn->myButtonBlock = [weakSelf](int step) {
-        if (auto self = weakSelf.lock()) self->likeStepped(step);
+        if (auto self = weakSelf.lock()) self->counts_.stepLike(step, self->B_);
     };
-    supportBtn->setImage(platform::Image::named(std::string(likeImageForPraise(post.isPraise))));
-}
-
-void ChatFriendActionCell1::likeStepped(int step) {
-    supportLabel->setText(likeCountTextAfterStep(supportLabel->text(), step));
-    const auto like = layoutMomentsLike(B_, supportLabel->text(), attentionBtn->frame());
-    supportLabel->setFrame(like.likeLabel);
-    supportBtn->setFrame(like.likeButton);
-    supportBtn->setImage(platform::Image::named(std::string(likeImageAfterStep(step))));
 }
 
 void ChatFriendActionCell1::imageTapped(platform::Button& sender) {

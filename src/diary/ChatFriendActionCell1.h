@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "diary/ChatFriendActionUserModel.h"
+#include "diary/MomentsRowViews.h"
 #include "platform/views/lists/IndexPath.h"
 #include "platform/views/lists/TableViewCell.h"
 #include "ui/forms/MyButton.h"
@@ -67,10 +68,11 @@ public:
     const std::vector<std::string>& imagesArray() const { return imagesArray_; }
 
 private:
-    void likeStepped(int step);
     void imageTapped(platform::Button& sender);
 
     std::shared_ptr<ChatFriendActionUserModel> model_;
+    MomentsPosterViews poster_;
+    MomentsCountsViews counts_;
     std::vector<std::shared_ptr<platform::Button>> btnArray_;
     std::vector<std::string> imagesArray_;
     double B_ = 0;

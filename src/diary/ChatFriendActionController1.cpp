@@ -158,10 +158,7 @@ void ChatFriendActionController1::supportBtnAction(MyButton& sender) {
 void ChatFriendActionController1::likeDone(const std::shared_ptr<ChatFriendActionUserModel>& record, PostLike like,
                                            const StatusManager& status) {
     if (status.networkStatus != 0) {
-        const char* text = status.errDesc == "token错误" ? "请重新登录"
-                           : like == PostLike::Like      ? "点赞失败"
-                                                         : "取消点赞失败";
-        JRToast::showWithText(text, 0.5);
+        JRToast::showWithText(postLikeFailureText(like, status), 0.5);
         return;
     }
     applyPostLike(like, record->isPraise, record->readCount);
@@ -189,15 +186,20 @@ void ChatFriendActionController1::clickBtnAction(platform::Button& sender, const
     if (auto* navigation = navigationController()) openDiaryPhotoBrowser(*navigation, photos);
 }
 
+void addMomentsPost(platform::NavigationController& stack, std::function<void()> published) {
+    auto compose = std::make_shared<MoodDiaryPubilshViewController>();
+    compose->successblock = std::move(published);
+    stack.pushViewController(compose, true);
+}
+
 void ChatFriendActionController1::publishBtnAction() {
     const std::weak_ptr<ChatFriendActionController1> weakSelf =
         std::static_pointer_cast<ChatFriendActionController1>(shared_from_this());
-    // No profile check here, unlike the diary's "添加".
-    auto compose = std::make_shared<MoodDiaryPubilshViewController>();
-    compose->successblock = [weakSelf] {
-        if (auto feed = weakSelf.lock()) feed->reloadFromFirstPage();
-    };
-    if (auto* navigation = navigationController()) navigation->pushViewController(compose, true);
+    if (auto* navigation = navigationController()) {
+        addMomentsPost(*navigation, [weakSelf] {
+            if (auto feed = weakSelf.lock()) feed->reloadFromFirstPage();
+        });
+    }
 }
 
 }  // namespace muyou

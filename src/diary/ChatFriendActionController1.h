@@ -13,6 +13,7 @@
 // a photo opens the photo browser on it. "添加" opens the compose screen; a post published there
 // reloads the feed from the first page.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,10 +28,15 @@
 #include "ui/base/BaseViewController.h"
 
 namespace platform {
+class NavigationController;
 class RefreshView;
 }  // namespace platform
 
 namespace muyou {
+
+// "添加" of the moments feed: the compose screen, with no profile check (unlike the diary's),
+// whose success runs `published`.
+void addMomentsPost(platform::NavigationController& stack, std::function<void()> published);
 
 class ChatFriendActionController1 : public BaseViewController,
                                     public platform::TableViewDataSource,

@@ -1,5 +1,6 @@
 #include "diary/DiaryPhotoBrowserRoute.h"
 
+#include "diary/HomeMoodDiaryModel.h"
 #include "diary/MoodDiaryImageViewController.h"
 #include "platform/views/screens/NavigationController.h"
 
@@ -13,6 +14,17 @@ DiaryPhotoBrowserOpener& diaryPhotoBrowserOpener() {
 }
 
 }  // namespace
+
+DiaryPhotos diaryPhotosOfPost(const std::string& dyname, const std::string& images,
+                              const std::optional<std::string>& id, int index) {
+    DiaryPhotos photos;
+    photos.imageArray = diaryImageUrls(images);
+    photos.index = index;
+    photos.allIndex = static_cast<int>(photos.imageArray.size());
+    photos.desString = dyname;
+    photos.photoId = id;
+    return photos;
+}
 
 void openDiaryPhotoBrowser(platform::NavigationController& stack, const DiaryPhotos& photos) {
     if (const auto& opener = diaryPhotoBrowserOpener()) {

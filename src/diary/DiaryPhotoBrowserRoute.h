@@ -25,6 +25,11 @@ struct DiaryPhotos {
     friend bool operator==(const DiaryPhotos&, const DiaryPhotos&) = default;
 };
 
+// The photos of a post opened on photo `index`: its text, the URLs of its "images" (less a last
+// empty element) and its id.
+DiaryPhotos diaryPhotosOfPost(const std::string& dyname, const std::string& images,
+                              const std::optional<std::string>& id, int index);
+
 using DiaryPhotoBrowserOpener = std::function<void(platform::NavigationController& stack, const DiaryPhotos& photos)>;
 
 // Opens the browser on `stack`, or hands the photos to the opener set.

@@ -43,30 +43,7 @@ MoodDiaryCell1::MoodDiaryCell1(platform::TableViewCellStyle style, std::string r
     desLabel_ = diaryLabel(14, platform::TextAlignment::Left);
     desLabel_->setNumberOfLines(0);
     content.addSubview(desLabel_);
-    timeLabel_ = diaryLabel(12, platform::TextAlignment::Left);
-    content.addSubview(timeLabel_);
-
-    delButton_ = View::make<platform::Button>(Rect());
-    delButton_->setBackgroundImage(platform::Image::named("删除--未点击"));
-    content.addSubview(delButton_);
-
-    browseLabel_ = diaryLabel(12, platform::TextAlignment::Center);
-    browseLabel_->setText("0");
-    content.addSubview(browseLabel_);
-    browseImageView_ = View::make<platform::ImageView>(Rect());
-    browseImageView_->setImage(platform::Image::named("liulan"));
-    content.addSubview(browseImageView_);
-
-    supportLabel_ = diaryLabel(12, platform::TextAlignment::Center);
-    supportLabel_->setText("0");
-    content.addSubview(supportLabel_);
-    supportBtn_ = View::make<MyButton>(Rect());
-    supportBtn_->setImage(platform::Image::named("zan-weidianji"));
-    content.addSubview(supportBtn_);
-
-    bottomView_ = View::make(Rect());
-    bottomView_->setBackgroundColor(colorWithHexString("#f5f5f5").value_or(Color::rgb(245, 245, 245)));
-    content.addSubview(bottomView_);
+    bottom_ = DiaryBottomRowViews::make(content);
 
     btnArray_ = makeDiaryPhotoButtons();
 }
@@ -79,8 +56,8 @@ void MoodDiaryCell1::setDiaryModel(std::shared_ptr<HomeMoodDiaryModel> model) {
     const std::weak_ptr<MoodDiaryCell1> weakSelf = std::static_pointer_cast<MoodDiaryCell1>(shared_from_this());
     if (!targetsWired_) {
         targetsWired_ = true;
-        delButton_->addTarget(weakSelf, &MoodDiaryCell1::deleteTapped, platform::ControlEventTouchUpInside);
-        supportBtn_->addTarget(weakSelf, &MoodDiaryCell1::likeTapped, platform::ControlEventTouchUpInside);
+        bottom_.delButton->addTarget(weakSelf, &MoodDiaryCell1::deleteTapped, platform::ControlEventTouchUpInside);
+        bottom_.supportBtn->addTarget(weakSelf, &MoodDiaryCell1::likeTapped, platform::ControlEventTouchUpInside);
         for (const auto& button : btnArray_) {
             button->addTarget(weakSelf, &MoodDiaryCell1::imageTapped, platform::ControlEventTouchUpInside);
         }
@@ -99,40 +76,22 @@ void MoodDiaryCell1::setDiaryModel(std::shared_ptr<HomeMoodDiaryModel> model) {
     showDiaryPhotoButtons(btnArray_, contentView(), layout.photos, imagesArray_, platform::Image::named(kDiaryPlaceholder));
     n_ = static_cast<int>((layout.photos.size() + 2) / 3);
     bottomRowY_ = layout.bottomRowY;
-    delButton_->setFrame(layout.deleteButton);
+    bottom_.delButton->setFrame(layout.deleteButton);
     if (post.createTime) {
-        timeLabel_->setText(created_at(*post.createTime));
-        timeLabel_->setFrame(layout.time);
+        bottom_.timeLabel->setText(created_at(*post.createTime));
+        bottom_.timeLabel->setFrame(layout.time);
     }
-    browseLabel_->setText(views);
-    supportLabel_->setText(likes);
-    layoutCounts();
-    supportBtn_->setImage(platform::Image::named(std::string(likeImageForPraise(post.isPraise))));
-    supportBtn_->myButtonBlock = [weakSelf](int step) {
-        if (auto self = weakSelf.lock()) self->likeStepped(step);
+    bottom_.show(views, likes, post.isPraise, bottomRowY_, own());
+    bottom_.supportBtn->myButtonBlock = [weakSelf](int step) {
+        if (auto self = weakSelf.lock()) self->bottom_.stepLike(step, self->bottomRowY_, self->own());
     };
-    bottomView_->setFrame(layout.band);
+    bottom_.band->setFrame(layout.band);
 }
 
 void MoodDiaryCell1::setUserID(std::string userID) {
     userID_ = std::move(userID);
-    if (!own()) delButton_->removeFromSuperview();
-    layoutCounts();
-}
-
-void MoodDiaryCell1::layoutCounts() {
-    const auto counts =
-        layoutDiaryCounts(bottomRowY_, browseLabel_->text(), supportLabel_->text(), own(), diaryScreenWidth());
-    browseLabel_->setFrame(counts.viewsLabel);
-    browseImageView_->setFrame(counts.viewsIcon);
-    supportLabel_->setFrame(counts.likeLabel);
-    supportBtn_->setFrame(counts.likeButton);
-}
-
-void MoodDiaryCell1::likeStepped(int step) {
-    supportLabel_->setText(likeCountTextAfterStep(supportLabel_->text(), step));
-    layoutCounts();
-    supportBtn_->setImage(platform::Image::named(std::string(likeImageAfterStep(step))));
+    if (!own()) bottom_.delButton->removeFromSuperview();
+    bottom_.layoutCounts(bottomRowY_, own());
 }
 
 void MoodDiaryCell1::deleteTapped(platform::Button& sender) {

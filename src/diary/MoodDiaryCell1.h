@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diary/DiaryBottomRowViews.h"
 #include "diary/HomeMoodDiaryModel.h"
 #include "diary/MoodDiaryCellLayout.h"
 #include "platform/views/lists/IndexPath.h"
@@ -65,13 +66,13 @@ public:
     static std::string created_at(double milliseconds);
 
     platform::Label& desLabel() const { return *desLabel_; }
-    platform::Label& timeLabel() const { return *timeLabel_; }
-    MyButton& supportBtn() const { return *supportBtn_; }
-    platform::Label& supportLabel() const { return *supportLabel_; }
-    platform::ImageView& browseImageView() const { return *browseImageView_; }
-    platform::Label& browseLabel() const { return *browseLabel_; }
-    platform::Button& delButton() const { return *delButton_; }
-    platform::View& bottomView() const { return *bottomView_; }
+    platform::Label& timeLabel() const { return *bottom_.timeLabel; }
+    MyButton& supportBtn() const { return *bottom_.supportBtn; }
+    platform::Label& supportLabel() const { return *bottom_.supportLabel; }
+    platform::ImageView& browseImageView() const { return *bottom_.browseImageView; }
+    platform::Label& browseLabel() const { return *bottom_.browseLabel; }
+    platform::Button& delButton() const { return *bottom_.delButton; }
+    platform::View& bottomView() const { return *bottom_.band; }
     // The nine photo buttons; those of the post shown are in the content view.
     const std::vector<std::shared_ptr<platform::Button>>& btnArray() const { return btnArray_; }
     const std::vector<std::string>& imagesArray() const { return imagesArray_; }
@@ -79,24 +80,19 @@ public:
 
 private:
     bool own() const { return userID_.empty(); }
-    void layoutCounts();
-    void likeStepped(int step);
     void deleteTapped(platform::Button& sender);
     void likeTapped(platform::Button& sender);
     void imageTapped(platform::Button& sender);
 
     std::shared_ptr<HomeMoodDiaryModel> diaryModel_;
     std::string userID_;
-    std::shared_ptr<platform::Label> desLabel_, timeLabel_, supportLabel_, browseLabel_;
-    std::shared_ptr<MyButton> supportBtn_;
-    std::shared_ptr<platform::ImageView> browseImageView_;
-    std::shared_ptr<platform::Button> delButton_;
+    std::shared_ptr<platform::Label> desLabel_;
+    DiaryBottomRowViews bottom_;
     std::vector<std::shared_ptr<platform::Button>> btnArray_;
     std::vector<std::string> imagesArray_;
     int n_ = 0;
     bool targetsWired_ = false;
     double bottomRowY_ = 0;
-    platform::ViewRef bottomView_;
 };
 
 }  // namespace muyou

@@ -52,13 +52,25 @@ DiaryCountsLayout layoutDiaryCounts(double bottomRowY, std::string_view views, s
     return counts;
 }
 
+DiaryBottomRowLayout layoutDiaryBottomRow(double y, std::string_view views, std::string_view likes, bool own,
+                                          double W) {
+    DiaryBottomRowLayout row;
+    row.L = diaryTimeSize().height;
+    row.T = diaryTimeSize().width;
+    row.deleteButton = Rect(W - 10 - row.L, y, row.L, row.L);
+    row.time = Rect(10, y, row.T + 3, row.L);
+    row.counts = layoutDiaryCounts(y, views, likes, own, W);
+    row.band = Rect(0, row.time.maxY() + 10, W, 10);
+    return row;
+}
+
 DiaryCellLayout layoutDiaryCell(const std::string& dyname, const std::string& images, std::string_view views,
                                 std::string_view likes, bool own, double W) {
     DiaryCellLayout layout;
     layout.S = diaryPhotoSide(W);
     layout.L = diaryTimeSize().height;
     layout.T = diaryTimeSize().width;
-    const double S = layout.S, L = layout.L;
+    const double S = layout.S;
     layout.text = Rect(10, 20, W - 30, dyname.empty() ? 0 : diaryTextHeight(dyname, W));
     const double textBottom = layout.text.maxY();
     const int shown = diaryShownPhotoCount(images);
@@ -66,10 +78,11 @@ DiaryCellLayout layoutDiaryCell(const std::string& dyname, const std::string& im
         layout.photos.push_back(Rect(10 + (i % 3) * (S + 20), textBottom + 16.67 + (i / 3) * (S + 10), S, S));
     }
     layout.bottomRowY = textBottom + 10 + diaryPhotoRows(shown) * (S + 10);
-    layout.deleteButton = Rect(W - 10 - L, layout.bottomRowY, L, L);
-    layout.time = Rect(10, layout.bottomRowY, layout.T + 3, L);
-    layout.counts = layoutDiaryCounts(layout.bottomRowY, views, likes, own, W);
-    layout.band = Rect(0, layout.time.maxY() + 10, W, 10);
+    const DiaryBottomRowLayout row = layoutDiaryBottomRow(layout.bottomRowY, views, likes, own, W);
+    layout.deleteButton = row.deleteButton;
+    layout.time = row.time;
+    layout.counts = row.counts;
+    layout.band = row.band;
     layout.height = diaryRowHeight(dyname, images, W);
     return layout;
 }

@@ -26,6 +26,14 @@ struct DiaryCountsLayout {
     platform::Rect viewsLabel, viewsIcon, likeLabel, likeButton;
 };
 
+// The bottom row at `y`: the time, the delete button, the counts and the band under them.
+struct DiaryBottomRowLayout {
+    double L = 0, T = 0;
+    platform::Rect deleteButton, time;
+    DiaryCountsLayout counts;
+    platform::Rect band;
+};
+
 struct DiaryCellLayout {
     double S = 0, L = 0, T = 0;
     platform::Rect text;
@@ -49,6 +57,8 @@ double diaryCountWidth(std::string_view text);
 
 DiaryCountsLayout layoutDiaryCounts(double bottomRowY, std::string_view views, std::string_view likes, bool own,
                                     double W);
+DiaryBottomRowLayout layoutDiaryBottomRow(double y, std::string_view views, std::string_view likes, bool own,
+                                          double W);
 DiaryCellLayout layoutDiaryCell(const std::string& dyname, const std::string& images, std::string_view views,
                                 std::string_view likes, bool own, double W);
 double diaryRowHeight(const std::string& dyname, const std::string& images, double W);

@@ -212,37 +212,36 @@ void MoodDiaryViewController1::clickImageBtnAction(platform::Button& sender, pla
                                                    const std::vector<std::string>&) {
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= dataSource_.size()) return;
     const auto& post = *dataSource_[static_cast<std::size_t>(indexPath.row)];
-    DiaryPhotos photos;
-    photos.imageArray = diaryImageUrls(post.images);
-    photos.index = sender.tag();
-    photos.allIndex = static_cast<int>(photos.imageArray.size());
-    photos.desString = post.dyname;
-    photos.photoId = post._id;
+    const DiaryPhotos photos = diaryPhotosOfPost(post.dyname, post.images, post._id, sender.tag());
     if (auto* stack = navigationController()) openDiaryPhotoBrowser(*stack, photos);
 }
 
 // --- Adding a post ---
 
-void MoodDiaryViewController1::addBarButtonItemAction() {
-    auto* stack = navigationController();
-    if (!stack) return;
+void addDiaryPost(platform::NavigationController& stack, std::function<void()> published) {
     if (!UserPersonalInfo::instance()->nickname) {
         platform::StatusHUD::showError("请完善个人信息", 1.0);
-        stack->pushViewController(std::make_shared<PersonalInfoViewController>(), true);
+        stack.pushViewController(std::make_shared<PersonalInfoViewController>(), true);
         return;
     }
     auto compose = std::make_shared<MoodDiaryPubilshViewController>();
+    compose->successblock = std::move(published);
+    stack.pushViewController(compose, true);
+}
+
+void MoodDiaryViewController1::addBarButtonItemAction() {
+    auto* stack = navigationController();
+    if (!stack) return;
     const std::weak_ptr<MoodDiaryViewController1> weakSelf =
         std::static_pointer_cast<MoodDiaryViewController1>(shared_from_this());
-    compose->successblock = [weakSelf] {
+    addDiaryPost(*stack, [weakSelf] {
         auto self = weakSelf.lock();
         if (!self) return;
         self->dataSource_.clear();
         self->mainTableView_->reloadData();
         self->paging_.headerPull();
         self->loadData();
-    };
-    stack->pushViewController(compose, true);
+    });
 }
 
 }  // namespace muyou

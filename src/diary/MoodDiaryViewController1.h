@@ -14,6 +14,7 @@
 // "添加" without a nickname in the session shows "请完善个人信息" and opens the profile editor;
 // with one it opens the compose screen, after whose success the diary shows its first page again.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +28,15 @@
 #include "ui/base/BaseViewController.h"
 
 namespace platform {
+class NavigationController;
 class RefreshView;
-}
+}  // namespace platform
 
 namespace muyou {
+
+// "添加" of a diary: without a nickname in the session it shows "请完善个人信息" and opens the
+// profile editor; with one it opens the compose screen, whose success runs `published`.
+void addDiaryPost(platform::NavigationController& stack, std::function<void()> published);
 
 class MoodDiaryViewController1 : public BaseViewController,
                                  public platform::TableViewDataSource,

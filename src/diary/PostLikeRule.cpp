@@ -19,6 +19,11 @@ void applyPostLike(PostLike like, int& isPraise, std::int64_t& readCount) {
     readCount += postLikeStep(like);
 }
 
+std::string postLikeFailureText(PostLike like, const StatusManager& status) {
+    if (status.errDesc == "token错误") return refusalText(status);
+    return like == PostLike::Like ? "点赞失败" : "取消点赞失败";
+}
+
 std::string_view likeImageForPraise(int isPraise) { return isPraise == 1 ? "zan-dianji" : "zan-weidianji"; }
 
 std::string likeCountTextAfterStep(std::string_view shownCount, int step) {

@@ -31,6 +31,10 @@ int postLikeStep(PostLike like);
 // The record after a successful request.
 void applyPostLike(PostLike like, int& isPraise, std::int64_t& readCount);
 
+// What a refused like or unlike shows: "请重新登录" for an expired session ("token错误"), else
+// "点赞失败" for a like and "取消点赞失败" for an unlike.
+std::string postLikeFailureText(PostLike like, const StatusManager& status);
+
 // The like button's image for a record: "zan-dianji" when isPraise is 1, else "zan-weidianji".
 std::string_view likeImageForPraise(int isPraise);
 // The row's block step: the count text after a step (the number shown, plus the step) and the

@@ -8,19 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "DiaryFixture.h"
+#include "DiarySeedPhotos.h"
 #include "platform/core/DateSettings.h"
 #include "platform/core/ResourceFolder.h"
 #include "platform/views/web/WebImage.h"
 
 namespace muyou::test {
 namespace {
-
-std::string diarySeedPhoto(const std::string& name) {
-    std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class DiarySnapshot : public DiaryFixture {
 protected:
