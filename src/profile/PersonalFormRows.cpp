@@ -6,6 +6,7 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/pickers/DatePicker.h"
 #include "platform/views/screens/Toolbar.h"
+#include "ui/forms/SectionView.h"
 #include "ui/pickers/DatePickerKeyBoard.h"
 #include "ui/pickers/PickerRules.h"
 #include "ui/texts/StringExtension.h"
@@ -100,6 +101,18 @@ PersonalRentRangeCell::PersonalRentRangeCell(TableViewCellStyle style, std::stri
     textField = formRowField(Rect(10, 0, formRowWidth() - 20, 48), TextAlignment::Left);
     textField->setClearButtonMode(TextFieldViewMode::Always);
     contentView().addSubview(textField);
+}
+
+MyInfoTableViewCell::MyInfoTableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : TableViewCell(style, std::move(reuseIdentifier)) {
+    sectionView = SectionView::viewWithTitle("", "", Rect(0, 0, formRowWidth(), 48));
+    contentView().addSubview(sectionView);
+}
+
+const KeyTable& MyInfoModel::keyTable() const {
+    static const KeyTable table =
+        KeyTable::of<MyInfoModel>({{"nameStr", &MyInfoModel::nameStr}, {"textFieldStr", &MyInfoModel::textFieldStr}});
+    return table;
 }
 
 }  // namespace muyou

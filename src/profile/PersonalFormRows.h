@@ -12,11 +12,16 @@
 // field, and the grey notice "同意约见后方可显示".
 //
 // PersonalRentRangeCell: one field across the row, (10, 0, W - 20, 48).
+//
+// MyInfoTableViewCell: a row holding one form section (SectionView) across its 48 points, for
+// the form to fill; MyInfoModel: a row's title and value, filled by key like every model.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/views/lists/TableViewCell.h"
+#include "ui/base/BaseModel.h"
 
 namespace platform {
 class Button;
@@ -27,6 +32,8 @@ class Toolbar;
 }  // namespace platform
 
 namespace muyou {
+
+class SectionView;
 
 class PersonalTimeCell : public platform::TableViewCell {
 public:
@@ -64,6 +71,24 @@ public:
     std::string className() const override { return "PersonalRentRangeCell"; }
 
     std::shared_ptr<platform::TextField> textField;
+};
+
+class MyInfoTableViewCell : public platform::TableViewCell {
+public:
+    explicit MyInfoTableViewCell(platform::TableViewCellStyle style = platform::TableViewCellStyle::Default,
+                                 std::string reuseIdentifier = {});
+    std::string className() const override { return "MyInfoTableViewCell"; }
+
+    std::shared_ptr<SectionView> sectionView;
+};
+
+class MyInfoModel : public BaseModel {
+public:
+    std::optional<std::string> nameStr;       // the row's title
+    std::optional<std::string> textFieldStr;  // the row's value
+
+protected:
+    const KeyTable& keyTable() const override;
 };
 
 }  // namespace muyou

@@ -10,6 +10,7 @@
 #include "platform/views/controls/TextField.h"
 #include "platform/views/pickers/DatePicker.h"
 #include "profile/PersonalFormRows.h"
+#include "ui/forms/SectionView.h"
 
 namespace muyou::test {
 namespace {
@@ -73,9 +74,24 @@ TEST_F(PersonalFormRows, theRowsLayOutOnOneLineAcrossTheScreen) {
     EXPECT_EQ(phone->agreeLabel->frame().x(), phone->textField->frame().maxX());
     EXPECT_EQ(phone->textField->clearButtonMode(), platform::TextFieldViewMode::Always);
 
+    auto section = addRow<MyInfoTableViewCell>();
+    EXPECT_EQ(section->sectionView->superview(), &section->contentView());
+    EXPECT_EQ(section->sectionView->frame(), Rect(0, 0, 375, 48));
+
     auto range = addRow<PersonalRentRangeCell>();
     EXPECT_EQ(range->textField->frame(), Rect(10, 0, 355, 48));
     EXPECT_EQ(range->textField->clearButtonMode(), platform::TextFieldViewMode::Always);
+}
+
+TEST(MyInfoRowModel, takesItsTitleAndValueByKeyAndSkipsOtherKeys) {
+    MyInfoModel model;
+    ASSERT_TRUE(model.setValuesForKeysWithDictionary(
+        platform::Json::parse(R"({"nameStr":"微信","textFieldStr":"xiaoyou01","unknown":[1]})")));
+    EXPECT_EQ(model.nameStr, "微信");
+    EXPECT_EQ(model.textFieldStr, "xiaoyou01");
+    ASSERT_TRUE(model.setValuesForKeysWithDictionary(platform::Json::parse(R"({"textFieldStr":null})")));
+    EXPECT_FALSE(model.textFieldStr) << "null is none";
+    EXPECT_EQ(model.nameStr, "微信");
 }
 
 }  // namespace
