@@ -14,6 +14,7 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/BarButtonItem.h"
+#include "profile/FollowListViewController.h"
 #include "ui/base/ColorUtil.h"
 #include "ui/lists/ListTableViewCell1.h"
 #include "ui/overlays/JRToast.h"
@@ -241,6 +242,24 @@ void friendListViewController::didSelectRow(platform::TableView& tableView, plat
     detail->setHidesBottomBarWhenPushed(true);
     navigationItem().setBackBarButtonItem(platform::BarButtonItem::withTitle("返回"));
     if (auto* navigation = navigationController()) navigation->pushViewController(detail, true);
+}
+
+void friendListViewController::attention() {
+    auto followed = std::make_shared<myAttentionViewController>();
+    followed->setFriends(friendIds_);
+    pushFollowList(followed);
+}
+
+void friendListViewController::fansList() {
+    auto followers = std::make_shared<myFansViewController>();
+    followers->setMyfriends(friendIds_);
+    pushFollowList(followers);
+}
+
+void friendListViewController::pushFollowList(const std::shared_ptr<platform::ViewController>& list) {
+    navigationItem().setBackBarButtonItem(platform::BarButtonItem::withTitle("返回"));
+    list->setHidesBottomBarWhenPushed(true);
+    if (auto* navigation = navigationController()) navigation->pushViewController(list, true);
 }
 
 void friendListViewController::openRequests() {

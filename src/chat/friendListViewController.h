@@ -59,6 +59,11 @@ public:
     const std::shared_ptr<ChatPeerList>& conversationModels() const { return conversationModels_; }
     const std::vector<std::string>& sectionName() const { return friendIndexTitles(); }
 
+    // Open the followed ("我的关注") and followers ("我的粉丝") lists, handing them this list's
+    // friends (friendIds) so that a friend there opens as a friend. No control calls them.
+    void attention();
+    void fansList();
+
     // --- Table ---
     int numberOfSections(platform::TableView& tableView) override;
     int numberOfRows(platform::TableView& tableView, int section) override;
@@ -85,6 +90,7 @@ private:
     void deleteFriend(FriendRecord record);
     void friendDeleted(const FriendRecord& record);
     void openRequests();
+    void pushFollowList(const std::shared_ptr<platform::ViewController>& list);
     std::shared_ptr<friendListViewController> self();
 
     std::shared_ptr<platform::TableView> friendListTableView_;

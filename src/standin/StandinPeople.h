@@ -52,6 +52,17 @@ PeopleAnswer peersByImId(const StandinState& state, const std::string& token, co
 // "area" where the author has them.
 PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std::string, std::string>& fields,
                              platform::WallTime now, const PhotoUrl& photoUrl);
+// {"atten": [{"userId", "attentionId", "user": [entry]}]}: the people the session's user
+// follows, each entry's "user" a list of the followed person's entry (as friendList's), in the
+// order the following began (standin/StandinFollows.cpp).
+PeopleAnswer attention(const StandinState& state, const std::string& token, platform::WallTime now,
+                       const PhotoUrl& photoUrl);
+// {"friendIds": [entry]}: the people who follow the session's user, in the order they began.
+PeopleAnswer attentionList(const StandinState& state, const std::string& token, platform::WallTime now,
+                           const PhotoUrl& photoUrl);
+// {"_id", "nickname", "headPhotoUrl", "personChatId"} of a person, as the lists of people show it.
+nlohmann::json personEntry(const StandinState& state, std::int64_t id, const PhotoUrl& photoUrl);
+
 // {"user": record, "photos": [URL]} of `personId`.
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl);

@@ -372,6 +372,9 @@ struct StandinService::Impl {
             {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
             {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
             {.path = "friendlist/findfriendList", .required = {"token"}, .handler = &Impl::findFriendPosts},
+            // Follow relations (standin/StandinFollows.cpp).
+            {.path = "attention.do", .required = {"token"}, .handler = &Impl::attention},
+            {.path = "attentionlist.do", .required = {"token"}, .handler = &Impl::attentionList},
         };
     }
 
@@ -745,6 +748,16 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::queryUserInfoByUser(*state, field(fields, "token"), field(fields, "personId"),
                                                          options.clock(), photoUrl()));
+    }
+
+    // --- Follow relations (standin/StandinFollows.cpp) ---
+    Answer attention(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::attention(*state, field(fields, "token"), options.clock(), photoUrl()));
+    }
+    Answer attentionList(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::attentionList(*state, field(fields, "token"), options.clock(), photoUrl()));
     }
 
     // --- The user's own offers (standin/StandinRecords.h) ---

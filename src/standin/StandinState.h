@@ -269,6 +269,11 @@ public:
     std::optional<nlohmann::json> recordOf(std::int64_t userId) const;
     // Ends the friendship of the two, both ways; false when they were not friends.
     bool removeFriendship(std::int64_t userId, std::int64_t friendId);
+    // --- Follow relations (StandinFollows.cpp): one user follows another, one way ---
+    // The ids the user follows, and the ids of the user's followers, in the order they began.
+    std::vector<std::int64_t> followedBy(std::int64_t userId) const;
+    std::vector<std::int64_t> followersOf(std::int64_t userId) const;
+
     // Sets fields of the public record of the session's account (StandinUserPictures.cpp).
     Outcome setRecordFields(const std::string& token, const nlohmann::json& fields, platform::WallTime now);
     // The account that holds an unexpired session of `token`, or none.
@@ -337,6 +342,8 @@ private:
     void createDiaryTables();
     void createFriendRequestTable();
     void createRealnameTables();
+    // Creates the follow relations when the state has none, seeded from the pages' "follows".
+    void createFollowTable(const nlohmann::json& seedPages);
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;

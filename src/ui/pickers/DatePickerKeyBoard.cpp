@@ -10,23 +10,27 @@ namespace muyou {
 
 using namespace platform;
 
-DatePickerKeyBoard::DatePickerKeyBoard(const Rect& frame) : TextField(frame) {
-    setDatePicker(View::make<DatePicker>());
-
+std::shared_ptr<Toolbar> makeCancelConfirmBar(KeyboardBarAction cancel, KeyboardBarAction confirm) {
     const double width = Screen::main().bounds().width();
-    toolbar_ = View::make<Toolbar>(Rect(0, 0, width, toolbarHeight));
-    auto makeButton = [this, width](const char* title, void (DatePickerKeyBoard::*action)(Button&)) {
-        auto button = View::make<Button>(Rect(0, 0, width / 2, toolbarHeight));
+    auto bar = View::make<Toolbar>(Rect(0, 0, width, DatePickerKeyBoard::toolbarHeight));
+    auto makeButton = [width](const char* title, KeyboardBarAction action) {
+        auto button = View::make<Button>(Rect(0, 0, width / 2, DatePickerKeyBoard::toolbarHeight));
         button->setTitle(title);
         button->setTitleColor(Color::black());
-        // The field owns its bar and buttons, so the action need not keep it alive.
-        button->addTarget(ControlEventTouchUpInside, [this, action](Control& sender) {
-            (this->*action)(static_cast<Button&>(sender));
+        button->addTarget(ControlEventTouchUpInside, [action = std::move(action)](Control& sender) {
+            if (action) action(static_cast<Button&>(sender));
         });
         return BarButtonItem::withCustomView(button);
     };
-    toolbar_->setItems({makeButton("取消", &DatePickerKeyBoard::cancelButtonAction),
-                        makeButton("确认", &DatePickerKeyBoard::confirmButtonAction)});
+    bar->setItems({makeButton("取消", std::move(cancel)), makeButton("确认", std::move(confirm))});
+    return bar;
+}
+
+DatePickerKeyBoard::DatePickerKeyBoard(const Rect& frame) : TextField(frame) {
+    setDatePicker(View::make<DatePicker>());
+    // The field owns its bar and buttons, so the actions need not keep it alive.
+    toolbar_ = makeCancelConfirmBar([this](Button& sender) { cancelButtonAction(sender); },
+                                    [this](Button& sender) { confirmButtonAction(sender); });
     setInputAccessoryView(toolbar_);
 }
 

@@ -5,6 +5,7 @@
 // formatter into the field and ends editing. The owner sets the picker's mode and locale and the
 // formatter; without a formatter "确认" leaves the text as it is.
 
+#include <functional>
 #include <memory>
 
 #include "platform/views/controls/TextField.h"
@@ -17,6 +18,12 @@ class Toolbar;
 }  // namespace platform
 
 namespace muyou {
+
+// The bar above a wheel keyboard: 40 points high and as wide as the screen, "取消" on the left
+// and "确认" on the right, each half the screen wide with a black title; a tap runs the button's
+// action. The owner of the bar keeps alive what the actions reach.
+using KeyboardBarAction = std::function<void(platform::Button& sender)>;
+std::shared_ptr<platform::Toolbar> makeCancelConfirmBar(KeyboardBarAction cancel, KeyboardBarAction confirm);
 
 class DatePickerKeyBoard : public platform::TextField {
 public:
