@@ -372,6 +372,8 @@ struct StandinService::Impl {
             {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
             {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
             {.path = "friendlist/findfriendList", .required = {"token"}, .handler = &Impl::findFriendPosts},
+            // A post's views, counted when a photo viewer opens on it (standin/StandinDiary.h).
+            {.path = "addReadCount.do", .required = {"token"}, .handler = &Impl::countPostView},
         };
     }
 
@@ -781,6 +783,12 @@ struct StandinService::Impl {
     Answer saveDiaryPost(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::saveDiaryPost(*state, fields, options.clock()));
+    }
+
+    // --- A post's views (standin/StandinDiary.h) ---
+    Answer countPostView(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::countPostView(*state, fields, options.clock()));
     }
 
     // --- The rent-out form (standin/StandinRentout.h) ---
