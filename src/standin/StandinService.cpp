@@ -368,12 +368,12 @@ struct StandinService::Impl {
             {.path = "photo/findPhotoList", .required = {"token"}, .handler = &Impl::findPhotoList},
             {.path = "photo/readCount", .required = {"token", "id"}, .handler = &Impl::likeDiaryPost},
             {.path = "photo/readCountdel", .required = {"token", "id"}, .handler = &Impl::unlikeDiaryPost},
+            // A post's views, counted when a photo viewer opens on it (standin/StandinDiary.h).
+            {.path = "addReadCount.do", .required = {"token"}, .handler = &Impl::countPostView},
             {.path = "photo/photodel", .required = {"token", "id"}, .handler = &Impl::deleteDiaryPost},
             {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
             {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
             {.path = "friendlist/findfriendList", .required = {"token"}, .handler = &Impl::findFriendPosts},
-            // A post's views, counted when a photo viewer opens on it (standin/StandinDiary.h).
-            {.path = "addReadCount.do", .required = {"token"}, .handler = &Impl::countPostView},
         };
     }
 
