@@ -67,11 +67,11 @@ protected:
     void SetUp() override {
         MomentsFixture::SetUp();
         api.route("addReadCount.do", platform::test::Reply::json(R"({"errorCode":0,"errormsg":"成功","data":null})"));
+        signIn();
     }
 
-    // Signs in and shows a grid of `count` served photos of the post `postId`.
+    // Shows a grid of `count` served photos of the post `postId`.
     ThumbnailGridScreen& openGrid(int count, std::optional<std::string> postId = std::string("41")) {
-        signIn();
         std::vector<std::string> urls;
         for (int i = 0; i < count; ++i) {
             urls.push_back(servePicture("v" + std::to_string(i) + ".png", {300, 200}, Color::rgb(40 * i, 120, 200)));
@@ -243,7 +243,6 @@ private:
 };
 
 TEST_F(ShowImageView, theEnlargedHeadImageFillsTheWidthCentredAndATapReturnsItAndRemovesTheBackdrop) {
-    signIn();
     auto& screen = push(std::make_shared<HeadImageScreen>(platform::Image::solid(Color::rgb(230, 120, 60), {200, 100})));
     const Rect place = inWindow(*screen.headImage);
     ASSERT_TRUE(ui.tap(*screen.headImage));
@@ -269,7 +268,6 @@ TEST_F(ShowImageView, theEnlargedHeadImageFillsTheWidthCentredAndATapReturnsItAn
 }
 
 TEST_F(ShowImageView, aHeadImageWithoutAnImageOrOfNoWidthIsNotEnlarged) {
-    signIn();
     struct Case {
         const char* name;
         platform::ImageRef image;
