@@ -1,6 +1,6 @@
 #include "diary/MoodDiaryImageViewController.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -9,7 +9,6 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/NavigationController.h"
-#include "platform/views/web/WebImage.h"
 #include "ui/photos/GraphicUtil.h"
 #include "ui/photos/SaveImageMenu.h"
 
@@ -64,15 +63,9 @@ void MoodDiaryImageViewController::creatScrollView() {
 
     const std::weak_ptr<MoodDiaryImageViewController> weakSelf = self;
     for (long i = 0; i < allIndex; ++i) {
-        auto page = std::make_shared<MVImageScrollView>(Rect(width * double(i), 0, width, pageHeight));
-        page->setMaximumZoomScale(2);
-        page->setMinimumZoomScale(0.5);
-        page->setDelegate(asDelegate);
-        page->setTag(int(i));
         // A post may list fewer URLs than photos (a trailing empty element): that page stays black.
-        if (std::size_t(i) < imageArray.size() && !imageArray[std::size_t(i)].empty()) {
-            platform::setImageWithURL(*page->imageView, imageArray[std::size_t(i)]);
-        }
+        auto page = MVImageScrollView::page(i, pageHeight, asDelegate,
+                                            std::size_t(i) < imageArray.size() ? imageArray[std::size_t(i)] : std::string());
         page->addGestureRecognizer(std::make_shared<platform::LongPressGestureRecognizer>(
             [weakSelf](platform::GestureRecognizer& press) {
                 if (press.state() != platform::GestureState::Began) return;
@@ -99,27 +92,16 @@ MVImageScrollView* MoodDiaryImageViewController::pageAt(long i) const {
 }
 
 void MoodDiaryImageViewController::scrollViewDidEndDecelerating(platform::ScrollView& scroll) {
-    if (&scroll != scrollView.get()) return;
-    const double width = scroll.bounds().width();
-    if (width <= 0) return;
-    const long shown = long(std::floor(scroll.contentOffset().x / width));
-    if (auto* page = pageAt(shown); page && page != lastMVImageView.get()) {
-        if (lastMVImageView) lastMVImageView->setZoomScale(1);
-        lastMVImageView = pages_[std::size_t(shown)];
-    }
-    showTitle(shown);
+    if (&scroll != scrollView.get() || scroll.bounds().width() <= 0) return;
+    showTitle(MVImageScrollView::pageAtRest(scroll, pages_, lastMVImageView));
 }
 
 platform::View* MoodDiaryImageViewController::viewForZoomingInScrollView(platform::ScrollView& scroll) {
-    auto* page = dynamic_cast<MVImageScrollView*>(&scroll);
-    return page ? page->imageView.get() : nullptr;
+    return MVImageScrollView::zoomingView(scroll);
 }
 
 void MoodDiaryImageViewController::scrollViewDidZoom(platform::ScrollView& scroll) {
-    auto* page = dynamic_cast<MVImageScrollView*>(&scroll);
-    if (!page || page->zoomScale() > 1) return;
-    const auto size = page->bounds().size;
-    page->imageView->setCenter({size.width / 2, size.height / 2});
+    MVImageScrollView::centreAfterZoom(scroll);
 }
 
 void MoodDiaryImageViewController::longTouchAction(MVImageScrollView& page) {

@@ -26,6 +26,9 @@ CREATE TABLE IF NOT EXISTS diary_likes(
     post INTEGER NOT NULL,
     account INTEGER NOT NULL,
     PRIMARY KEY(post, account));
+CREATE TABLE IF NOT EXISTS diary_views(
+    post INTEGER PRIMARY KEY,
+    views INTEGER NOT NULL);
 )";
 
 constexpr std::int64_t kDiaryPageSize = 10;
@@ -80,6 +83,7 @@ std::vector<json> StandinState::postsOf(const std::vector<std::int64_t>& authors
     const std::string sql = fmt::format(
         "SELECT p.id, p.author, p.dyname, p.images, p.create_time, "
         "(SELECT COUNT(*) FROM diary_likes l WHERE l.post = p.id) AS likes, "
+        "(SELECT v.views FROM diary_views v WHERE v.post = p.id) AS views, "
         "EXISTS(SELECT 1 FROM diary_likes l WHERE l.post = p.id AND l.account = ?) AS liked "
         "FROM diary_posts p WHERE p.author IN ({}) ORDER BY p.create_time DESC, p.id DESC LIMIT ? OFFSET ?",
         placeholders);
@@ -97,7 +101,7 @@ std::vector<json> StandinState::postsOf(const std::vector<std::int64_t>& authors
             {"createTime", created},
             {"updateTime", created},
             {"type", 0},
-            {"praiseCount", 0},
+            {"praiseCount", row.integer("views").value_or(0)},
             {"readCount", row.integer("likes").value_or(0)},
             {"isPraise", row.integer("liked").value_or(0) != 0 ? 1 : 0},
         });
@@ -125,10 +129,25 @@ bool StandinState::deletePost(std::int64_t author, std::int64_t post) {
     const auto outcome = transaction([&] {
         execute("DELETE FROM diary_posts WHERE id = ? AND author = ?", {post, author});
         deleted = db_->changes() > 0;
-        if (deleted) execute("DELETE FROM diary_likes WHERE post = ?", {post});
+        if (deleted) {
+            execute("DELETE FROM diary_likes WHERE post = ?", {post});
+            execute("DELETE FROM diary_views WHERE post = ?", {post});
+        }
         return Outcome::Ok;
     });
     return outcome == Outcome::Ok && deleted;
+}
+
+bool StandinState::addPostView(std::int64_t post) {
+    bool found = false;
+    const auto outcome = transaction([&] {
+        found = !rows("SELECT 1 FROM diary_posts WHERE id = ?", {post}).empty();
+        if (!found) return Outcome::Ok;
+        execute("INSERT INTO diary_views(post, views) VALUES(?, 1) ON CONFLICT(post) DO UPDATE SET views = views + 1",
+                {post});
+        return Outcome::Ok;
+    });
+    return outcome == Outcome::Ok && found;
 }
 
 DiaryPage diaryPageOf(const DiaryFields& fields) {
@@ -191,6 +210,15 @@ PeopleAnswer saveDiaryPost(StandinState& state, const DiaryFields& fields, platf
     const auto images = diaryField(fields, "images").value_or("");
     if (dyname.empty() && images.empty()) return refusedDiary(Outcome::MissingField);
     if (state.savePost(*author, dyname, images, diaryMillis(now)) == 0) return refusedDiary(Outcome::StoreFailed);
+    return {.data = nullptr};
+}
+
+PeopleAnswer countPostView(StandinState& state, const DiaryFields& fields, platform::WallTime now) {
+    if (!state.sessionAccount(diaryField(fields, "token").value_or(""), now)) return refusedDiary(Outcome::BadToken);
+    const auto photoId = diaryField(fields, "photoId");
+    if (!photoId || photoId->empty()) return refusedDiary(Outcome::MissingField);
+    const auto post = diaryNumber(photoId);
+    if (!post || !state.addPostView(*post)) return refusedDiary(Outcome::UnknownPost);
     return {.data = nullptr};
 }
 

@@ -14,6 +14,9 @@
 //   the order they came.
 // - "photo/photosave" ("dyname", optional "images"): keeps the post; a post with neither text
 //   nor images is refused (MissingField).
+// - "addReadCount.do" ("photoId"): one more view of the post, whoever looks (its author too);
+//   the post's "praiseCount" is its number of views. Without "photoId" it is refused
+//   (MissingField), with an id of no post too (UnknownPost), and nothing is counted.
 // Each needs an unexpired session (else BadToken, "token错误").
 
 #include <cstdint>
@@ -43,5 +46,6 @@ PeopleAnswer deleteDiaryPost(StandinState& state, const DiaryFields& fields, pla
 PeopleAnswer uploadDiaryPhotos(StandinState& state, OfferPictures& pictures, const DiaryFields& fields,
                                platform::WallTime now, const PhotoUrl& photoUrl);
 PeopleAnswer saveDiaryPost(StandinState& state, const DiaryFields& fields, platform::WallTime now);
+PeopleAnswer countPostView(StandinState& state, const DiaryFields& fields, platform::WallTime now);
 
 }  // namespace muyou::standin

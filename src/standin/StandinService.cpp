@@ -368,6 +368,8 @@ struct StandinService::Impl {
             {.path = "photo/findPhotoList", .required = {"token"}, .handler = &Impl::findPhotoList},
             {.path = "photo/readCount", .required = {"token", "id"}, .handler = &Impl::likeDiaryPost},
             {.path = "photo/readCountdel", .required = {"token", "id"}, .handler = &Impl::unlikeDiaryPost},
+            // A post's views, counted when a photo viewer opens on it (standin/StandinDiary.h).
+            {.path = "addReadCount.do", .required = {"token"}, .handler = &Impl::countPostView},
             {.path = "photo/photodel", .required = {"token", "id"}, .handler = &Impl::deleteDiaryPost},
             {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
             {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
@@ -794,6 +796,12 @@ struct StandinService::Impl {
     Answer saveDiaryPost(const Fields& fields) {
         std::lock_guard lock(mutex);
         return peopleAnswer(standin::saveDiaryPost(*state, fields, options.clock()));
+    }
+
+    // --- A post's views (standin/StandinDiary.h) ---
+    Answer countPostView(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        return peopleAnswer(standin::countPostView(*state, fields, options.clock()));
     }
 
     // --- The rent-out form (standin/StandinRentout.h) ---

@@ -288,15 +288,18 @@ public:
                           std::int64_t createTimeMs);
     // The posts of the authors, newest first (of one time, the later saved first), skipping
     // `from`, at most `pageSize`: each {"_id", "personalid" (the author), "dyname", "images",
-    // "createTime", "updateTime" (Unix milliseconds), "type" 0, "praiseCount" (views) 0,
+    // "createTime", "updateTime" (Unix milliseconds), "type" 0, "praiseCount" (views),
     // "readCount" (likes), "isPraise" (1 when `viewer` likes it, else 0)}.
     std::vector<nlohmann::json> postsOf(const std::vector<std::int64_t>& authors, std::int64_t viewer, std::int64_t from,
                                         std::int64_t pageSize) const;
     // Adds (`liked`) or takes back the viewer's like; false when no post has the id. A second
     // like of one viewer, or an unlike of a post not liked, changes nothing.
     bool setPostLike(std::int64_t post, std::int64_t viewer, bool liked);
-    // Removes a post of the author with its likes; false when the author has no post of the id.
+    // Removes a post of the author with its likes and views; false when the author has no post
+    // of the id.
     bool deletePost(std::int64_t author, std::int64_t post);
+    // Counts one more view of the post; false when no post has the id.
+    bool addPostView(std::int64_t post);
     // --- Friend requests (StandinFriendRequests.cpp) ---
     // The session's account asks the account `friendid` to become friends, with a message (none:
     // the request has none). Refused for oneself and for an id of no account.
