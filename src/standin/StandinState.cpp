@@ -329,6 +329,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createDiaryTables();
     state->createFriendRequestTable();
     state->createRealnameTables();
+    state->createPostTables();
 
     std::vector<json> records;
     try {
