@@ -3,7 +3,8 @@
 // the tab bar's centre menu would: the third tab selected and the form pushed on its stack. The
 // session has a token, a phone, a WeChat account, the sex 2 (male) and the age 25, and the
 // defaults carry the "gender" flag "0" of a sign-in that brought the sex, unless the test changes
-// them before opening. The clock reads 2016-05-01 10:00 in Shanghai; posts are accepted.
+// them before opening. The clock reads 2016-05-01 10:00 in Shanghai; posts are accepted (or,
+// with `againstStandin`, kept by a stand-in service).
 
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ protected:
         AppFixture::SetUp();
         loop().clock().setManualWallTime(platform::test::shanghai(2016, 5, 1, 10, 0));
         api.route("updateRentInfo2.do", accepted(R"({"_id":1})"));
+        if (againstStandin) useStandin();
         launch();
         finishRequests();
         platform::UserDefaults::standard().setString(std::string("0"), "gender");
@@ -59,6 +61,8 @@ protected:
         return *form_;
     }
     RequirementSkillPublishController& form() const { return *form_; }
+    // Set by a test class's constructor: the app talks to a stand-in service instead of `api`.
+    bool againstStandin = false;
     platform::TableView& table() const { return *form_->mainTableView; }
 
     template <typename Cell>
