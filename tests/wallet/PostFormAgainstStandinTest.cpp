@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "PostFormFixture.h"
-#include "platform/views/lists/CollectionView.h"
-#include "rentout/RequirementSkillController.h"
 #include "standin/StandinService.h"
 #include "ui/pickers/MVCustomPickerFooterView.h"
 #include "wallet/RequirementMapViewController.h"
@@ -14,7 +12,6 @@
 namespace muyou::test {
 namespace {
 
-using platform::IndexPath;
 
 class PostFormAgainstStandin : public PostFormFixture {
 protected:
@@ -27,18 +24,9 @@ TEST_F(PostFormAgainstStandin, aSkillPostIsKeptAsTheFormSentIt) {
     auto& form = openForm(true, false, nullptr);
     EXPECT_EQ(valueOf(4), "27");
 
-    ASSERT_TRUE(ui.tapRow(table(), {0, 0}));
-    finishRequests();
-    auto* chooser = ui.top<RequirementSkillController>();
-    ASSERT_TRUE(chooser);
-    auto& grid = chooser->mainCollectionView();
-    ASSERT_TRUE(ui.tap(*grid.supplementaryView(platform::collectionElementKindSectionHeader, IndexPath{0, 0})));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapItem(grid, IndexPath{0, 0}));
-    const std::string tag = (*chooser->selectLabelArray)[0]->tag;
-    const std::string id = std::to_string((*chooser->selectLabelArray)[0]->_id);
-    ASSERT_TRUE(ui.tap(chooser->confirmBtn()));
-    ASSERT_TRUE(ui.settle());
+    const auto chosen = chooseTags({0});
+    ASSERT_EQ(chosen.size(), 1u);
+    const auto& [tag, id] = chosen[0];
 
     ASSERT_TRUE(ui.tapRow(table(), {0, 2}));
     ASSERT_TRUE(ui.settle());
@@ -77,7 +65,7 @@ TEST_F(PostFormAgainstStandin, aSkillPostIsKeptAsTheFormSentIt) {
     EXPECT_EQ((*kept)["struts"], 1);
     EXPECT_EQ((*kept)["type"], 1);
     EXPECT_EQ((*kept)["rentalrange"], tag);
-    EXPECT_EQ((*kept)["obtype"], id);
+    EXPECT_EQ((*kept)["obtype"], std::to_string(id));
     EXPECT_EQ((*kept)["address"], "外滩");
     EXPECT_EQ((*kept)["price"], "150");
     EXPECT_EQ((*kept)["datetime"], "周六 周日");

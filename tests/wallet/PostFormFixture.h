@@ -7,7 +7,10 @@
 // with `againstStandin`, kept by a stand-in service).
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +20,11 @@
 #include "platform/core/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/http/HttpClient.h"
+#include "platform/views/lists/CollectionView.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/screens/NavigationController.h"
 #include "rentout/RequirementRentCells.h"
+#include "rentout/RequirementSkillController.h"
 #include "ui/base/BaseNavigationViewController.h"
 #include "wallet/RequirementSkillPublishController.h"
 
@@ -85,6 +90,26 @@ protected:
     void openRow(int row0) {
         ASSERT_TRUE(ui.tapRow(table(), {0, row0}));
         ASSERT_TRUE(ui.settle());
+    }
+    // Opens the tag chooser from the first row, opens its first category, ticks the tags of
+    // `items` in that order and confirms; answers the ticked tags' texts and ids, in order.
+    std::vector<std::pair<std::string, std::int64_t>> chooseTags(const std::vector<int>& items) {
+        std::vector<std::pair<std::string, std::int64_t>> chosen;
+        EXPECT_TRUE(ui.tapRow(table(), {0, 0}));
+        finishRequests();
+        auto* chooser = ui.top<RequirementSkillController>();
+        if (!chooser) throw platform::test::DriverFailure("the tag chooser did not open");
+        auto& grid = chooser->mainCollectionView();
+        auto* header = grid.supplementaryView(platform::collectionElementKindSectionHeader, platform::IndexPath{0, 0});
+        if (!header) throw platform::test::DriverFailure("no first category");
+        EXPECT_TRUE(ui.tap(*header));
+        EXPECT_TRUE(ui.settle());
+        for (int item : items) EXPECT_TRUE(ui.tapItem(grid, platform::IndexPath{0, item}));
+        for (const auto& tag : *chooser->selectLabelArray) chosen.emplace_back(tag->tag, tag->_id);
+        EXPECT_TRUE(ui.tap(chooser->confirmBtn()));
+        EXPECT_TRUE(ui.settle());
+        EXPECT_EQ(ui.top<RequirementSkillPublishController>(), form_.get());
+        return chosen;
     }
     // Taps "保存" and lets the reply run.
     void save() {
