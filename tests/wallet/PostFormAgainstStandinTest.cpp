@@ -7,6 +7,7 @@
 #include "PostFormFixture.h"
 #include "standin/StandinService.h"
 #include "ui/pickers/MVCustomPickerFooterView.h"
+#include "platform/views/controls/SearchBar.h"
 #include "wallet/RequirementMapViewController.h"
 
 namespace muyou::test {
@@ -31,11 +32,11 @@ TEST_F(PostFormAgainstStandin, aSkillPostIsKeptAsTheFormSentIt) {
     ASSERT_TRUE(ui.tapRow(table(), {0, 2}));
     ASSERT_TRUE(ui.settle());
     auto* map = ui.top<RequirementMapViewController>();
-    ASSERT_TRUE(map && map->mapBlock);
-    map->mapBlock("外滩");
-    // The picker closes itself once it has handed its text over; its first cut did not yet.
-    if (ui.top<RequirementMapViewController>()) tabBar()._messageNaVC->popViewController(false);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(ui.typeInSearchBar(map->searchBar(), "外滩"));
+    ASSERT_TRUE(ui.tap("确定"));
     ASSERT_TRUE(ui.settle());
+    ASSERT_EQ(ui.top<RequirementSkillPublishController>(), &form);
 
     typeIn({0, 1}, "150");
     ASSERT_TRUE(ui.tapRow(table(), {0, 5}));

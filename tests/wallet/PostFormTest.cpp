@@ -13,6 +13,7 @@
 #include "ui/pickers/MVCustomPickerFooterView.h"
 #include "ui/pickers/YCJPickerView.h"
 #include "wallet/PostFormRules.h"
+#include "platform/views/controls/SearchBar.h"
 #include "wallet/RequirementMapViewController.h"
 
 namespace muyou::test {
@@ -151,11 +152,10 @@ TEST_F(PostForm, aSkillPostGoesOutWithItsChosenTagsDaysSpanAndPlace) {
     ASSERT_TRUE(ui.settle());
     auto* map = ui.top<RequirementMapViewController>();
     ASSERT_TRUE(map);
-    ASSERT_TRUE(map->mapBlock);
-    map->mapBlock(" 徐家汇 ");
-    // The picker closes itself once it has handed its text over; its first cut did not yet.
-    if (ui.top<RequirementMapViewController>()) tabBar()._messageNaVC->popViewController(false);
+    ASSERT_TRUE(ui.typeInSearchBar(map->searchBar(), " 徐家汇 "));
+    ASSERT_TRUE(ui.tap("确定"));
     ASSERT_TRUE(ui.settle());
+    ASSERT_EQ(ui.top<RequirementSkillPublishController>(), &form());
     EXPECT_EQ(valueOf(kAddress), " 徐家汇 ");
 
     typeIn(kPrice, "60");
