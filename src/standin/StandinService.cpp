@@ -377,6 +377,8 @@ struct StandinService::Impl {
             // Follow relations (standin/StandinFollows.cpp).
             {.path = "attention.do", .required = {"token"}, .handler = &Impl::attention},
             {.path = "attentionlist.do", .required = {"token"}, .handler = &Impl::attentionList},
+            // Skill and demand posts of the post form (StandinPosts.cpp).
+            {.path = "updateRentInfo2.do", .required = {"token", "struts"}, .handler = &Impl::publishPostOfForm},
         };
     }
 
@@ -840,6 +842,15 @@ struct StandinService::Impl {
         return accepted("提交成功,请等待审核");
     }
 
+    // --- Skill and demand posts: a post of the form is kept, open, and answered with its id ---
+    Answer publishPostOfForm(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        std::int64_t id = 0;
+        const auto outcome = state->savePostOfForm(field(fields, "token"), fields, options.clock(), &id);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("成功", json{{"_id", id}});
+    }
+
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
     // engine's shape. What was sent is not kept. ---
     Answer templateFeedback(const Fields&) { return accepted("提交成功"); }
@@ -1119,6 +1130,11 @@ std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytes
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->state->issuedCodes();
+}
+
+std::optional<nlohmann::json> StandinService::postOfForm(std::int64_t id) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->postOfForm(id);
 }
 
 std::vector<nlohmann::json> StandinService::offersOf(std::int64_t userId) const {

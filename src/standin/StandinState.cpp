@@ -330,6 +330,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createFriendRequestTable();
     state->createRealnameTables();
     state->createFollowTable(seedPages);
+    state->createPostTables();
 
     std::vector<json> records;
     try {

@@ -322,6 +322,16 @@ public:
     // The account's latest application, or none.
     std::optional<RealnameApplication> realnameApplicationOf(std::int64_t account) const;
 
+    // --- Skill and demand posts of the post form (StandinPosts.cpp): the table "posts" ---
+    // Keeps the session's post as sent ("struts" "1" skill or "0" demand, else MissingField), open;
+    // sets `id` to the new post's id.
+    Outcome savePostOfForm(const std::string& token, const OrderFields& fields, platform::WallTime now,
+                           std::int64_t* id);
+    // The post of the id: {"_id", "userId" (the owner), "struts", "type" (1 open, 0 closed),
+    // "createTime" (Unix milliseconds)} and each field the form sent, as its text; none when no
+    // post has the id.
+    std::optional<nlohmann::json> postOfForm(std::int64_t id) const;
+
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.
     // Keeps `message` (its JSON text) for the account's next login, after those before it.
@@ -347,6 +357,7 @@ private:
     void createRealnameTables();
     // Creates the follow relations when the state has none, seeded from the pages' "follows".
     void createFollowTable(const nlohmann::json& seedPages);
+    void createPostTables();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
