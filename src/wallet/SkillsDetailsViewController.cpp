@@ -281,8 +281,9 @@ platform::ViewRef SkillsDetailsViewController::makeAnswerHeader() {
         b->addTarget(std::weak_ptr(me), action, platform::ControlEventTouchUpInside);
         header->addSubview(b);
     };
-    button(Rect(0, 58, W / 2, 40), "邀请TA", &SkillsDetailsViewController::inviteAction);
-    button(Rect(W / 2 + 1, 58, W / 2 - 1, 40), "加为租友", &SkillsDetailsViewController::addFriendAction);
+    // Inside the header's 54 points, where a finger reaches them.
+    button(Rect(0, 7, W / 2, 40), "邀请TA", &SkillsDetailsViewController::inviteAction);
+    button(Rect(W / 2 + 1, 7, W / 2 - 1, 40), "加为租友", &SkillsDetailsViewController::addFriendAction);
     return header;
 }
 
