@@ -372,6 +372,8 @@ struct StandinService::Impl {
             {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
             {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
             {.path = "friendlist/findfriendList", .required = {"token"}, .handler = &Impl::findFriendPosts},
+            // Orders on skill and demand posts (StandinPostOrders.cpp).
+            {.path = "applyRequire.do", .required = {"token", "jlendId"}, .handler = &Impl::applyRequire},
         };
     }
 
@@ -817,6 +819,13 @@ struct StandinService::Impl {
         const auto outcome = state->applyForRealname(field(fields, "token"), application, options.clock());
         if (outcome != Outcome::Ok) return refused(outcome);
         return accepted("提交成功,请等待审核");
+    }
+
+    // --- Orders on skill and demand posts (StandinPostOrders.cpp) ---
+    Answer applyRequire(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->applyToPost(field(fields, "token"), fields, options.clock());
+        return outcome == Outcome::Ok ? accepted("发布成功") : refused(outcome);
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older

@@ -81,6 +81,8 @@ enum class Outcome {
     BadAmount,         // an amount that is not a whole number of fen above 0
     BalanceTooLow,     // more than the balance
     UnknownPost,       // no diary post with the id given (to delete: none of the session's own)
+    NoSuchSkillPost,   // an order on a skill or demand post that is not there
+    SkillPostClosed,   // an order on a post its owner has closed
     FriendRequestOfSelf,      // a friend request to oneself
     FriendRequestUnknown,     // no request of that id (and applicant) made to the session's account
     FriendRequestAnswered,    // the request was agreed to or refused already
@@ -314,6 +316,17 @@ public:
     // The account's latest application, or none.
     std::optional<RealnameApplication> realnameApplicationOf(std::int64_t account) const;
 
+    // --- Orders on skill and demand posts (StandinPostOrders.cpp) ---
+    // The session's account answers the post "jlendId" with an order: kept with status 0 and
+    // needAccept 0, with the order's fields as sent. Refused: no session, a post id of no post,
+    // a closed post (its type 0).
+    Outcome applyToPost(const std::string& token, const OrderFields& fields, platform::WallTime now);
+    // The orders on a post, in the order placed: each as the post's detail lists it under
+    // "users": the orderer's "_id", "nickname", "headPhotoUrl" (as the record holds it),
+    // "gender", "age", "friendCount", "phone", "personChatId" and "type" from their record as it
+    // is now, then the order's "orderId", "status" and "needAccept".
+    std::vector<nlohmann::json> ordersOnPost(std::int64_t post) const;
+
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.
     // Keeps `message` (its JSON text) for the account's next login, after those before it.
@@ -337,6 +350,7 @@ private:
     void createDiaryTables();
     void createFriendRequestTable();
     void createRealnameTables();
+    void createPostOrderTable();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
