@@ -11,6 +11,7 @@
 #include "app/testing/AppFixture.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/DateSettings.h"
+#include "platform/views/overlays/Keyboard.h"
 #include "platform/views/pickers/PickerView.h"
 #include "platform/views/screens/NavigationController.h"
 #include "wallet/RequirementMapViewController.h"
@@ -159,6 +160,37 @@ TEST_F(DemandOrderForm, aSpanEndingBeforeItStartsIsRefusedAndEqualEndsPass) {
     pickSpan(20, 20);
     EXPECT_TRUE(ui.toasts().empty());
     EXPECT_EQ(value(5), "10:00~10:00");
+}
+
+TEST_F(DemandOrderForm, aTapOnTheDimmingClosesTheCardAndChangesNothing) {
+    open();
+    ASSERT_TRUE(ui.tapRow(form->orderTableView(), IndexPath{0, 5}));
+    ui.settle();
+    ASSERT_NE(form->backCover, nullptr);
+    EXPECT_DOUBLE_EQ(form->backCover->alpha(), 0.7);
+    ui.find<MVCustomPickerView>();
+    ui.tapAt(platform::Point{20, 60});  // on the dimming, beside the card
+    ui.settle();
+    EXPECT_TRUE(ui.findAll<MVCustomPickerView>(true).empty());
+    EXPECT_EQ(form->backCover, nullptr);
+    EXPECT_EQ(value(5), "10:00~12:00");
+}
+
+TEST_F(DemandOrderForm, theKeyboardLiftsTheFormOnceAndItsGoingPutsItBack) {
+    open();
+    const auto rest = form->orderTableView().frame();
+    auto* phone = static_cast<publicDemandSecondTableViewCell*>(ui.scrollToRow(form->orderTableView(), IndexPath{1, 0}));
+    ASSERT_TRUE(ui.tap(*phone->contentTextField));
+    ui.settle();
+    EXPECT_EQ(form->orderTableView().frame().minY(), rest.minY() - platform::Keyboard::height());
+    auto* wechat = static_cast<publicDemandSecondTableViewCell*>(ui.scrollToRow(form->orderTableView(), IndexPath{1, 1}));
+    ASSERT_TRUE(ui.tap(*wechat->contentTextField));  // the keyboard stays up: no second lift
+    ui.settle();
+    EXPECT_EQ(form->orderTableView().frame().minY(), rest.minY() - platform::Keyboard::height());
+    ASSERT_TRUE(ui.pressReturn());
+    ui.settle();
+    EXPECT_EQ(form->orderTableView().frame(), rest);
+    EXPECT_EQ(form->aaa, 0);
 }
 
 TEST_F(DemandOrderForm, checksRunInRowOrderAndTheOrderGoesOutInTheServicesFieldOrder) {
