@@ -25,6 +25,14 @@ public:
     std::optional<std::string> friendCount;
     std::optional<std::string> phone, personChatId, type;
 
+    // The tab of the post detail that lists the order: 0, 3 and 4 "待确认", 5 "进行中", 1 and 2
+    // "已完成"; none for any other status.
+    enum class Tab { WaitForConfirm, UnderWay, Completed };
+    std::optional<Tab> tab() const;
+    // The title of the order row's state badge; none for a status outside 0 to 5. Status 3 reads
+    // "待付款" in a skill post's detail (`isSkill`) and "请付款" in a demand post's.
+    std::optional<std::string> badgeTitle(bool isSkill) const;
+
 protected:
     const KeyTable& keyTable() const override;
 };

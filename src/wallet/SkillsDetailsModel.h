@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/base/BaseModel.h"
 
@@ -28,6 +29,13 @@ public:
 
     // A post whose `type` reads as 0 (a missing one included) is closed.
     bool isClosed() const;
+
+    // The detail's nine row titles, the same for both kinds of post.
+    static const std::vector<std::string>& rowTitles();
+    // The nine values shown beside them: the content, "%@元", the sex ("1" 男, "0" 女, any other
+    // value as its text), "%@岁", the date, the time span, the phone, WeChat and the free text. A
+    // value the record lacks shows "" (without its unit).
+    std::vector<std::string> rowValues() const;
 
 protected:
     const KeyTable& keyTable() const override;
