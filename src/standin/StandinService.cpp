@@ -372,6 +372,8 @@ struct StandinService::Impl {
             {.path = "photo/updateWasPhoto", .required = {"token", "photos"}, .handler = &Impl::uploadDiaryPhotos, .files = true},
             {.path = "photo/photosave", .required = {"token"}, .handler = &Impl::saveDiaryPost},
             {.path = "friendlist/findfriendList", .required = {"token"}, .handler = &Impl::findFriendPosts},
+            // Skill and demand posts of the post form (StandinPosts.cpp).
+            {.path = "updateRentInfo2.do", .required = {"token", "struts"}, .handler = &Impl::publishPostOfForm},
             // Orders on skill and demand posts (StandinPostOrders.cpp).
             {.path = "applyRequire.do", .required = {"token", "jlendId"}, .handler = &Impl::applyRequire},
         };
@@ -821,6 +823,15 @@ struct StandinService::Impl {
         return accepted("提交成功,请等待审核");
     }
 
+    // --- Skill and demand posts: a post of the form is kept, open, and answered with its id ---
+    Answer publishPostOfForm(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        std::int64_t id = 0;
+        const auto outcome = state->savePostOfForm(field(fields, "token"), fields, options.clock(), &id);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("成功", json{{"_id", id}});
+    }
+
     // --- Orders on skill and demand posts (StandinPostOrders.cpp) ---
     Answer applyRequire(const Fields& fields) {
         std::lock_guard lock(mutex);
@@ -1107,6 +1118,11 @@ std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytes
 std::map<std::string, IssuedCode> StandinService::issuedCodes() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->state->issuedCodes();
+}
+
+std::optional<nlohmann::json> StandinService::postOfForm(std::int64_t id) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->postOfForm(id);
 }
 
 std::vector<nlohmann::json> StandinService::offersOf(std::int64_t userId) const {

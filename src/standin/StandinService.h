@@ -176,6 +176,10 @@ public:
     std::vector<nlohmann::json> offersOf(std::int64_t userId) const;
     std::int64_t saveOffer(std::int64_t userId, const nlohmann::json& fields, std::int64_t createTimeMs);
 
+    // A skill or demand post of the post form ("updateRentInfo2.do") as the state keeps it
+    // (StandinState::postOfForm), or none.
+    std::optional<nlohmann::json> postOfForm(std::int64_t id) const;
+
     // The meeting requests kept for the account ("queryPlaceInsert.do").
     std::int64_t meetingRequestCount(std::int64_t invited) const;
 

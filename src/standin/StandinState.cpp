@@ -331,6 +331,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createDiaryTables();
     state->createFriendRequestTable();
     state->createRealnameTables();
+    state->createPostTables();
     state->createPostOrderTable();
 
     std::vector<json> records;

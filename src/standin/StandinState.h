@@ -316,6 +316,16 @@ public:
     // The account's latest application, or none.
     std::optional<RealnameApplication> realnameApplicationOf(std::int64_t account) const;
 
+    // --- Skill and demand posts of the post form (StandinPosts.cpp): the table "posts" ---
+    // Keeps the session's post as sent ("struts" "1" skill or "0" demand, else MissingField), open;
+    // sets `id` to the new post's id.
+    Outcome savePostOfForm(const std::string& token, const OrderFields& fields, platform::WallTime now,
+                           std::int64_t* id);
+    // The post of the id: {"_id", "userId" (the owner), "struts", "type" (1 open, 0 closed),
+    // "createTime" (Unix milliseconds)} and each field the form sent, as its text; none when no
+    // post has the id.
+    std::optional<nlohmann::json> postOfForm(std::int64_t id) const;
+
     // --- Orders on skill and demand posts (StandinPostOrders.cpp) ---
     // The session's account answers the post "jlendId" with an order: kept with status 0 and
     // needAccept 0, with the order's fields as sent. Refused: no session, a post id of no post,
@@ -350,6 +360,7 @@ private:
     void createDiaryTables();
     void createFriendRequestTable();
     void createRealnameTables();
+    void createPostTables();
     void createPostOrderTable();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;

@@ -149,7 +149,7 @@ private:
     std::shared_ptr<platform::TableView> orderTableView_;
     std::string phone_, wechat_, ask_;
     bool publishing_ = false;
-    bool observing_ = false;
+    bool askShown_ = false;  // the text view has shown the post's text once
 };
 
 }  // namespace muyou
