@@ -117,6 +117,7 @@ protected:
 
 private:
     void setRowValue(int row, const std::string& text);
+    void beganEditing();
     void showCard(platform::ViewRef card);
     void toast(const std::string& text, double seconds);
     void keyboardWillShow(const platform::Notification& notification);
