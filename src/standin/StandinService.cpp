@@ -376,6 +376,12 @@ struct StandinService::Impl {
             {.path = "updateRentInfo2.do", .required = {"token", "struts"}, .handler = &Impl::publishPostOfForm},
             // Orders on skill and demand posts (StandinPostOrders.cpp).
             {.path = "applyRequire.do", .required = {"token", "jlendId"}, .handler = &Impl::applyRequire},
+            // The detail of a skill or demand post with its orders, and closing it
+            // (StandinPostDetail.cpp).
+            {.path = "spellingask.do", .required = {"_id"}, .handler = &Impl::skillPost, .query = true},
+            {.path = "querySpellingask.do", .required = {"token", "_id"}, .handler = &Impl::skillPostOrders, .query = true},
+            {.path = "querydemandask.do", .required = {"token", "_id"}, .handler = &Impl::demandPostWithOrders},
+            {.path = "letonclose.do", .required = {"token", "_id"}, .handler = &Impl::closePost, .query = true},
         };
     }
 
@@ -837,6 +843,41 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         const auto outcome = state->applyToPost(field(fields, "token"), fields, options.clock());
         return outcome == Outcome::Ok ? accepted("发布成功") : refused(outcome);
+    }
+
+    // --- The detail of a skill or demand post: the post alone (anyone may read it), its orders
+    // (its owner only; anyone else gets none) and closing it (its owner only) ---
+    Answer skillPost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        std::optional<json> post;
+        std::vector<json> users;
+        // Read without a session: anyone may read a post.
+        state->postWithOrders({}, field(fields, "_id"), options.clock(), &post, &users);
+        json spell = json::array();
+        if (post) spell.push_back(*post);
+        return accepted("成功", json{{"spell", spell}});
+    }
+    Answer skillPostOrders(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        std::optional<json> post;
+        std::vector<json> users;
+        const auto outcome = state->postWithOrders(field(fields, "token"), field(fields, "_id"), options.clock(), &post, &users);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        return accepted("成功", json{{"users", users}});
+    }
+    Answer demandPostWithOrders(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        std::optional<json> post;
+        std::vector<json> users;
+        const auto outcome = state->postWithOrders(field(fields, "token"), field(fields, "_id"), options.clock(), &post, &users);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        if (!post) return refused(Outcome::NoSuchSkillPost);
+        return accepted("成功", json{{"demand", *post}, {"users", users}});
+    }
+    Answer closePost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->closePost(field(fields, "token"), field(fields, "_id"), options.clock());
+        return outcome == Outcome::Ok ? accepted("操作成功") : refused(outcome);
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older
