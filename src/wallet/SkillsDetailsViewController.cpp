@@ -20,6 +20,7 @@
 #include "platform/views/screens/NavigationController.h"
 #include "ui/base/ColorUtil.h"
 #include "wallet/ListOfSkillsDetailsTableViewCell.h"
+#include "wallet/RequirementSkillPublishController.h"
 #include "wallet/SkillsDetailsTableViewCell.h"
 #include "wallet/publicDemandOrderViewController.h"
 
@@ -405,6 +406,12 @@ void SkillsDetailsViewController::inviteAction() {
         navigation->pushViewController(form, true);
         return;
     }
+    // A demand post is answered with a skill post. Pushed over this screen, the form keeps its
+    // back item and pops back here once it has published.
+    auto form = std::make_shared<RequirementSkillPublishController>();
+    form->isPublish = true;
+    form->isShowBack = true;
+    navigation->pushViewController(form, true);
 }
 
 void SkillsDetailsViewController::addFriendAction() {

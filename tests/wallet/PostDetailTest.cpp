@@ -17,6 +17,7 @@
 #include "platform/testing/TestImages.h"
 #include "wallet/ListOfSkillsDetailsTableViewCell.h"
 #include "wallet/PersonRentMoneyCell.h"
+#include "wallet/RequirementSkillPublishController.h"
 #include "wallet/SkillsDetailsTableViewCell.h"
 #include "wallet/skillCardTableViewCell.h"
 #include "wallet/publicDemandOrderViewController.h"
@@ -181,6 +182,17 @@ TEST_F(PostDetail, theAnswersOpenTheDemandOrderFormAndTheFriendRequestToTheOwner
     auto* request = ui.top<friendVerifyViewController>();
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->userId(), "7");
+}
+
+TEST_F(PostDetail, inviteOnADemandPostOpensThePostFormComposingASkillPost) {
+    api.route("querydemandask.do", ok({{"demand", post()}, {"users", Json::array()}}));
+    open(false, "7");
+    ASSERT_TRUE(ui.tap("邀请TA"));
+    ui.settle();
+    auto* form = ui.top<RequirementSkillPublishController>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isPublish);
+    EXPECT_TRUE(form->isShowBack) << "the form goes back to the detail";
 }
 
 TEST_F(PostDetail, anOrderRowOpensThePageOfThePersonWhoPlacedIt) {
