@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <numbers>
 #include <vector>
 
+#include "platform/core/Json.h"
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/KitJournal.h"
+#include "platform/views/core/Bundle.h"
 
 namespace platform::kits {
 
@@ -40,6 +47,7 @@ std::optional<double> parseNumber(const std::string& text) {
 
 struct ScriptState {
     std::optional<MapScript> script;
+    std::optional<Gazetteer> gazetteer;
     std::vector<std::weak_ptr<LocationManager>> updating;  // managers started, for moveTo
 };
 
@@ -95,6 +103,7 @@ void MapStandin::setScript(MapScript script) { state().script = std::move(script
 
 void MapStandin::reset() {
     state().script.reset();
+    state().gazetteer.reset();
     state().updating.clear();
 }
 
@@ -105,6 +114,98 @@ void MapStandin::moveTo(LocationCoordinate2D coordinate) {
     for (const auto& weak : std::vector(updating)) {
         if (auto manager = weak.lock(); manager && manager->updating_) manager->deliver(coordinate);
     }
+}
+
+const Gazetteer& MapStandin::gazetteer() {
+    auto& s = state();
+    if (!s.gazetteer) {
+        s.gazetteer = Gazetteer{};
+        if (const auto path = Bundle::main().pathForResource("gazetteer", "json")) {
+            std::ifstream in(*path, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            if (auto read = Gazetteer::fromJson(text)) {
+                s.gazetteer = std::move(*read);
+            } else {
+                logWarning("map: the gazetteer resource is not readable");
+            }
+        }
+    }
+    return *s.gazetteer;
+}
+
+void MapStandin::setGazetteer(Gazetteer gazetteer) { state().gazetteer = std::move(gazetteer); }
+
+// --- Gazetteer ---
+
+double distanceBetween(LocationCoordinate2D a, LocationCoordinate2D b) {
+    constexpr double earthRadius = 6371000;
+    constexpr double toRadians = std::numbers::pi / 180;
+    const double dLat = (b.latitude - a.latitude) * toRadians;
+    const double dLon = (b.longitude - a.longitude) * toRadians;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(a.latitude * toRadians) * std::cos(b.latitude * toRadians) * std::sin(dLon / 2) *
+                         std::sin(dLon / 2);
+    return 2 * earthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+namespace {
+
+std::optional<LocationCoordinate2D> pointOf(const Json& value) {
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return std::nullopt;
+    return LocationCoordinate2D{value[0].get<double>(), value[1].get<double>()};
+}
+
+std::string textOf(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string_view withoutCitySuffix(std::string_view name) {
+    constexpr std::string_view suffix = "市";
+    if (name.size() > suffix.size() && name.ends_with(suffix)) name.remove_suffix(suffix.size());
+    return name;
+}
+
+}  // namespace
+
+std::optional<Gazetteer> Gazetteer::fromJson(std::string_view text) {
+    const auto root = JSONObject(text);
+    if (!root || !root->is_object() || !root->contains("cities") || !(*root)["cities"].is_array()) return std::nullopt;
+    Gazetteer gazetteer;
+    for (const Json& entry : (*root)["cities"]) {
+        if (!entry.is_object()) return std::nullopt;
+        GazetteerCity city{textOf(entry, "name"), textOf(entry, "province"), {}, 0, {}};
+        const auto center = pointOf(entry.value("center", Json()));
+        if (city.name.empty() || !center || !entry.contains("radius") || !entry["radius"].is_number()) return std::nullopt;
+        city.center = *center;
+        city.radius = entry["radius"].get<double>();
+        for (const Json& place : entry.value("places", Json::array())) {
+            const auto at = place.is_object() ? pointOf(place.value("at", Json())) : std::nullopt;
+            if (!at || textOf(place, "name").empty()) return std::nullopt;
+            city.places.push_back({textOf(place, "name"), textOf(place, "district"), textOf(place, "address"), *at});
+        }
+        gazetteer.cities.push_back(std::move(city));
+    }
+    return gazetteer;
+}
+
+const GazetteerCity* Gazetteer::cityAt(LocationCoordinate2D point) const {
+    const GazetteerCity* nearest = nullptr;
+    double nearestDistance = 0;
+    for (const auto& city : cities) {
+        const double d = distanceBetween(point, city.center);
+        if (d <= city.radius && (!nearest || d < nearestDistance)) nearest = &city, nearestDistance = d;
+    }
+    return nearest;
+}
+
+const GazetteerCity* Gazetteer::cityNamed(std::string_view name) const {
+    const auto wanted = withoutCitySuffix(name);
+    if (wanted.empty()) return nullptr;
+    for (const auto& city : cities) {
+        if (withoutCitySuffix(city.name) == wanted) return &city;
+    }
+    return nullptr;
 }
 
 // --- LocationManager ---
@@ -139,6 +240,7 @@ void LocationManager::startUpdatingLocation() {
     if (updating_) return;
     updating_ = true;
     ++generation_;
+    lastReported_.reset();
     auto& updating = state().updating;
     if (std::none_of(updating.begin(), updating.end(), [this](const auto& m) { return m.lock().get() == this; })) {
         updating.push_back(weak_from_this());
@@ -166,7 +268,14 @@ void LocationManager::deliver(std::optional<LocationCoordinate2D> at) {
         } else if (script.locationError) {
             delegate->didFailWithError(*self, *script.locationError);
         } else if (at || script.fix) {
-            delegate->didUpdateLocation(*self, Location{at ? *at : *script.fix});
+            const LocationCoordinate2D point = at ? *at : *script.fix;
+            // A move within the distance filter of the last report is not news.
+            if (at && self->lastReported_ && self->distanceFilter > 0 &&
+                distanceBetween(*self->lastReported_, point) < self->distanceFilter) {
+                return;
+            }
+            self->lastReported_ = point;
+            delegate->didUpdateLocation(*self, Location{point, std::max(self->desiredAccuracy, kFinestAccuracy)});
         }
     });
 }
@@ -249,7 +358,65 @@ bool GeoCodeSearch::reverseGeoCode(const ReverseGeoCodeOption& option) {
             result.addressDetail.city = *script.city;
             result.address = *script.city;
         }
+        if (found) {
+            if (const GazetteerCity* city = MapStandin::gazetteer().cityAt(point)) {
+                if (!script.city) {
+                    result.addressDetail = {city->province, city->name, {}};
+                    result.address = city->name;
+                }
+                std::vector<std::pair<double, const GazetteerPlace*>> near;
+                for (const auto& place : city->places) {
+                    const double d = distanceBetween(point, place.at);
+                    if (d <= kNearbyMetres) near.emplace_back(d, &place);
+                }
+                std::stable_sort(near.begin(), near.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                if (!near.empty()) {
+                    result.address = near.front().second->address;
+                    result.addressDetail.district = near.front().second->district;
+                }
+                for (const auto& [distance, place] : near) {
+                    result.poiList.push_back({place->name, place->address, city->name, place->at});
+                }
+            }
+        }
         delegate->onGetReverseGeoCodeResult(*self, result, script.geocodeError);
+    });
+    return true;
+}
+
+bool GeoCodeSearch::geoCode(const GeoCodeSearchOption& option) {
+    KitJournal::shared().record("map", "geoCode", {option.city, option.address});
+    if (geoPending_ || trim(option.address).empty()) return false;
+    geoPending_ = true;
+    RunLoop::main().post([weak = weak_from_this(), option] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->geoPending_ = false;
+        auto delegate = self->delegate_.lock();
+        if (!delegate) return;
+        GeoCodeResult result;
+        SearchErrorCode error = SearchErrorCode::ResultNotFound;
+        if (const GazetteerCity* city = MapStandin::gazetteer().cityNamed(option.city)) {
+            result.location = city->center;
+            const std::string wanted = trim(option.address);
+            const GazetteerPlace* match = nullptr;
+            for (const auto& place : city->places) {
+                if (place.name == wanted) {
+                    match = &place;
+                    break;
+                }
+                if (!match && (place.name.find(wanted) != std::string::npos ||
+                               place.address.find(wanted) != std::string::npos)) {
+                    match = &place;
+                }
+            }
+            if (match) {
+                result = {match->at, match->address};
+                error = SearchErrorCode::NoError;
+            }
+        }
+        delegate->onGetGeoCodeResult(*self, result, error);
     });
     return true;
 }

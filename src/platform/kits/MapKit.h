@@ -4,7 +4,9 @@
 // into an address with its city; and the platform's own location manager with its authorisation
 // states. Every call the app makes is recorded in the KitJournal under "map".
 //
-// Nothing here reaches a map service. What the device "sees" is a script (MapStandin): the fix,
+// Nothing here reaches a map service. Names of places come from the gazetteer (Gazetteer, read
+// from the resource "gazetteer.json" unless a test sets another): a few cities, each with named
+// places. What the device "sees" is a script (MapStandin): the fix,
 // the city at it, the errors, the authorisation and the user's answer to the permission request.
 // Tests set it; the desktop run reads it from the setting "StandinLocation" ("lat,lon,city", or
 // "lat,lon" for a fix without a city, or empty for no fix at all).
@@ -21,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +61,7 @@ struct LocationCoordinate2D {
 
 struct Location {
     LocationCoordinate2D coordinate;
+    double horizontalAccuracy = 0;  // metres: the fix lies within this of the coordinate
 };
 
 // What the location service reports: the user's location, when it has one.
@@ -118,8 +122,11 @@ public:
     static constexpr double kAccuracyBest = -1;
 
     void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) { delegate_ = std::move(delegate); }
-    double desiredAccuracy = 100;  // metres
-    double distanceFilter = 0;     // metres; 0: every change
+    // Metres: a fix is reported as fine as this, never finer than the device's kFinestAccuracy.
+    double desiredAccuracy = 100;
+    // Metres: a move shorter than this from the last reported position is not reported; 0: every change.
+    double distanceFilter = 0;
+    static constexpr double kFinestAccuracy = 5;
 
     // Asks the when-in-use question while the authorisation is not determined; the script's
     // answer becomes the authorisation and is told to the delegate. Otherwise nothing.
@@ -139,6 +146,7 @@ private:
     std::weak_ptr<LocationManagerDelegate> delegate_;
     bool updating_ = false;
     unsigned generation_ = 0;  // a start after a stop drops the reports of the earlier one
+    std::optional<LocationCoordinate2D> lastReported_;  // for the distance filter
 };
 
 // --- Location service ---
@@ -197,14 +205,29 @@ struct AddressComponent {
     std::string district;
 };
 
+// A named place near a looked-up point.
+struct PoiInfo {
+    std::string name;
+    std::string address;
+    std::string city;
+    LocationCoordinate2D pt;
+};
+
 struct ReverseGeoCodeResult {
     LocationCoordinate2D location;  // the located coordinate; meaningless when the error is not 0
     AddressComponent addressDetail;
+    std::string address;            // the nearest place's address, else the city's name
+    std::vector<PoiInfo> poiList;   // the places within kNearbyMetres, nearest first
+};
+
+// An address to find within a city ("上海" and "上海市" name the same city).
+struct GeoCodeSearchOption {
+    std::string city;
     std::string address;
 };
 
 struct GeoCodeResult {
-    LocationCoordinate2D location;
+    LocationCoordinate2D location;  // an address not found in a known city: the city's centre
     std::string address;
 };
 
@@ -241,15 +264,55 @@ public:
 
     void setDelegate(std::weak_ptr<GeoCodeSearchDelegate> delegate) { delegate_ = std::move(delegate); }
 
-    // Sends the question; the result comes later with the script's city at the point (or none)
-    // and its geocode error. False (nothing sent) while an earlier question is unanswered.
+    // Sends the question; the result comes later with the city at the point (the script's when
+    // it names one, else the gazetteer's), the address and the places near it, and the script's
+    // geocode error. False (nothing sent) while an earlier question is unanswered.
     bool reverseGeoCode(const ReverseGeoCodeOption& option);
+    // Looks the address up among the city's places (a place whose name or address holds the
+    // text, the name matching whole first); the answer comes later. Not found: ResultNotFound,
+    // at the city's centre when the gazetteer knows the city, else at (0, 0). False (nothing
+    // sent) for a blank address or while an earlier lookup is unanswered.
+    bool geoCode(const GeoCodeSearchOption& option);
+
+    static constexpr double kNearbyMetres = 300;  // how far the places of a reverse geocoding reach
 
 private:
     GeoCodeSearch() = default;
     std::weak_ptr<GeoCodeSearchDelegate> delegate_;
     bool pending_ = false;
+    bool geoPending_ = false;
 };
+
+// --- The gazetteer ---
+
+struct GazetteerPlace {
+    std::string name;
+    std::string district;
+    std::string address;
+    LocationCoordinate2D at;
+};
+
+struct GazetteerCity {
+    std::string name;      // "上海市"
+    std::string province;  // "上海市"
+    LocationCoordinate2D center;
+    double radius = 0;     // metres from the centre that belong to the city
+    std::vector<GazetteerPlace> places;
+};
+
+struct Gazetteer {
+    std::vector<GazetteerCity> cities;
+
+    // Read from its JSON text (as the resource holds it); none when it is not that shape.
+    static std::optional<Gazetteer> fromJson(std::string_view text);
+    // The city whose reach holds the point, the nearest centre first; none outside all.
+    const GazetteerCity* cityAt(LocationCoordinate2D point) const;
+    // The city of the name, with or without its trailing "市".
+    const GazetteerCity* cityNamed(std::string_view name) const;
+};
+
+// Metres along the ground between two points.
+double distanceBetween(LocationCoordinate2D a, LocationCoordinate2D b);
 
 // --- The script of what the device sees ---
 
@@ -275,8 +338,12 @@ public:
     static void setScript(MapScript script);
     // Parses the setting's text: "lat,lon[,city]"; none for an empty or malformed text.
     static std::optional<MapScript> parseSetting(const std::string& text);
-    // Back to reading the setting; the authorisation is read from the script again.
+    // Back to reading the setting; the authorisation is read from the script again; the
+    // gazetteer is the resource's again.
     static void reset();
+    // The gazetteer in force: the one set, else the resource's (empty when it is missing).
+    static const Gazetteer& gazetteer();
+    static void setGazetteer(Gazetteer gazetteer);
     // The device moves: the script's fix becomes `coordinate`, and every location manager
     // updating now reports it (on a later turn of the main loop), as a walk would.
     static void moveTo(LocationCoordinate2D coordinate);

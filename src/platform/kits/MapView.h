@@ -7,6 +7,15 @@
 // MapStandin::moveTo while the view shows the user's location) reaches the delegate; a refused
 // authorisation or the script's location error reaches it as a failure.
 //
+// The kit's side of the same view: a zoom level (3, a continent, to 20, about a metre a point;
+// each level halves the scale), following the user (the location service's reports handed in
+// with updateLocationData), and pin views with callout bubbles. A pin gets a view when the
+// delegate makes one (viewForAnnotation), taken from the map's reuse queue when one of its
+// identifier is free; a pin without a view is drawn plainly. A tap on a pin selects it and shows
+// its bubble, a tap on the bubble tells the delegate, a tap on the bare map deselects. A pan
+// moves the centre with the finger and tells regionWillChange when it begins and
+// regionDidChange when it ends; a region set in code tells neither.
+//
 // The reverse geocoder (Geocoder) names a position from the same script: the name of a place
 // the script lists at that coordinate, else the script's city; no name and no error gives an
 // empty list, the script's geocode error an error. Answers come on a later turn of the main loop.
@@ -14,6 +23,7 @@
 // Main thread only.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,12 +60,80 @@ struct MapLocationError {
 
 class MapView;
 
+// The view of a pin: placed with its centre at the pin's point plus centerOffset, showing its
+// callout bubble (paopaoView) above it while selected, when canShowCallout. The bubble is a
+// white rounded box holding one content view with the pin's title in a label.
+class AnnotationView : public View {
+public:
+    AnnotationView(std::shared_ptr<PointAnnotation> annotation, std::string reuseIdentifier);
+    ~AnnotationView() override;
+    std::string className() const override { return "AnnotationView"; }
+
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    const std::shared_ptr<PointAnnotation>& annotation() const { return annotation_; }
+    // A view taken from the reuse queue takes the pin it now shows.
+    void setAnnotation(std::shared_ptr<PointAnnotation> annotation);
+
+    Point centerOffset;  // from the pin's point to the view's centre
+    bool canShowCallout = false;
+    bool draggable = false;
+    bool isSelected() const { return selected_; }
+
+    View& paopaoView() const { return *bubble_; }
+
+    bool pointInside(Point point) const override;
+    void touchesEnded(const TouchEvent& event) override;  // selects the pin
+
+protected:
+    // Lays the bubble out for the title and the view's width; shown only while selected.
+    void layoutBubble();
+
+private:
+    friend class MapView;
+    void setSelected(bool selected);
+
+    std::shared_ptr<PointAnnotation> annotation_;
+    std::string reuseIdentifier_;
+    std::shared_ptr<View> bubble_;
+    std::shared_ptr<View> bubbleContent_;
+    std::shared_ptr<View> bubbleTitle_;  // a Label
+    bool selected_ = false;
+};
+
+enum class PinColor { Red = 0, Green = 1, Purple = 2 };
+
+// A pin drawn as a coloured head on a needle whose tip is the bottom middle of the view.
+class PinAnnotationView : public AnnotationView {
+public:
+    static constexpr double width = 20, height = 36;
+    PinAnnotationView(std::shared_ptr<PointAnnotation> annotation, std::string reuseIdentifier);
+    std::string className() const override { return "PinAnnotationView"; }
+
+    PinColor pinColor = PinColor::Red;
+    bool animatesDrop = false;
+
+    void draw(cairo_t* cr, const Rect& rect) override;
+};
+
 class MapViewDelegate {
 public:
     virtual ~MapViewDelegate() = default;
     virtual void didUpdateUserLocation(MapView& map, const Location& userLocation) { (void)map, (void)userLocation; }
     virtual void didFailToLocateUserWithError(MapView& map, const MapLocationError& error) { (void)map, (void)error; }
+    // The view that shows a pin; none: the pin is drawn plainly.
+    virtual std::shared_ptr<AnnotationView> viewForAnnotation(MapView& map, const std::shared_ptr<PointAnnotation>& annotation) {
+        (void)map, (void)annotation;
+        return nullptr;
+    }
+    virtual void didSelectAnnotationView(MapView& map, AnnotationView& view) { (void)map, (void)view; }
+    virtual void didDeselectAnnotationView(MapView& map, AnnotationView& view) { (void)map, (void)view; }
+    // A tap on the callout bubble of a pin's view.
+    virtual void annotationViewForBubble(MapView& map, AnnotationView& view) { (void)map, (void)view; }
+    virtual void regionWillChangeAnimated(MapView& map, bool animated) { (void)map, (void)animated; }
+    virtual void regionDidChangeAnimated(MapView& map, bool animated) { (void)map, (void)animated; }
 };
+
+enum class UserTrackingMode { None = 0, Follow = 1, FollowWithHeading = 2 };
 
 enum class MapType { Standard, Satellite, Hybrid };
 
@@ -86,19 +164,59 @@ public:
     // The last position reported, while showing the user's location.
     const std::optional<Location>& userLocation() const { return userLocation_; }
 
+    // --- The kit's zoom, centre and following ---
+    static constexpr double minZoomLevel = 3, maxZoomLevel = 20;
+    // The level the region shows (from its span of latitude over the view's height).
+    double zoomLevel() const;
+    // Clamped to the kit's levels; the centre stays.
+    void setZoomLevel(double level);
+    LocationCoordinate2D centerCoordinate() const { return region_.center; }
+    void setCenterCoordinate(LocationCoordinate2D center, bool animated = false);
+    UserTrackingMode userTrackingMode() const { return trackingMode_; }
+    // Following centres the map on the user's position, now and at each later one.
+    void setUserTrackingMode(UserTrackingMode mode);
+    // A position from the kit's location service: the user's position from now on.
+    void updateLocationData(const UserLocation& location);
+    // The screen holding the map appears or goes: a map that is away tells no pan.
+    void viewWillAppear();
+    void viewWillDisappear();
+    bool isSelectedAnnotationViewFront = false;  // the selected pin's view drawn over the others
+
     // --- Annotations ---
     void addAnnotation(std::shared_ptr<PointAnnotation> annotation);
     void removeAnnotation(const std::shared_ptr<PointAnnotation>& annotation);
+    void removeAnnotations(const std::vector<std::shared_ptr<PointAnnotation>>& annotations);
     const std::vector<std::shared_ptr<PointAnnotation>>& annotations() const { return annotations_; }
+    // A free view of the identifier from the reuse queue (a removed pin's), or none.
+    std::shared_ptr<AnnotationView> dequeueReusableAnnotationView(const std::string& identifier);
+    // The view showing `annotation`, when it has one.
+    AnnotationView* viewForAnnotation(const std::shared_ptr<PointAnnotation>& annotation) const;
+    void selectAnnotation(const std::shared_ptr<PointAnnotation>& annotation, bool animated = false);
+    void deselectAnnotation(const std::shared_ptr<PointAnnotation>& annotation, bool animated = false);
+    const std::shared_ptr<PointAnnotation>& selectedAnnotation() const { return selected_; }
 
     // Where a coordinate falls in the view's bounds, for the current region.
     Point convertCoordinate(LocationCoordinate2D coordinate) const;
 
     void draw(cairo_t* cr, const Rect& rect) override;
+    void layoutSubviews() override;
+    void touchesEnded(const TouchEvent& event) override;  // a bare tap deselects
 
 private:
     class Locator;  // the location manager's delegate
+    friend class AnnotationView;
+    void setUserLocation(const Location& location);
+    void panned(GestureRecognizer& pan);
+    void tappedBubble(AnnotationView& view);
+    void placeAnnotationViews();
+
     std::weak_ptr<MapViewDelegate> delegate_;
+    UserTrackingMode trackingMode_ = UserTrackingMode::None;
+    bool away_ = false;
+    LocationCoordinate2D panStart_;
+    std::shared_ptr<PointAnnotation> selected_;
+    std::map<const PointAnnotation*, std::shared_ptr<AnnotationView>> annotationViews_;  // none for plain pins
+    std::vector<std::shared_ptr<AnnotationView>> reuseQueue_;
     CoordinateRegion region_{{39.9042, 116.4074}, {0.05, 0.05}};
     bool showsUser_ = false;
     std::optional<Location> userLocation_;
