@@ -1166,6 +1166,11 @@ std::optional<nlohmann::json> StandinService::postOfForm(std::int64_t id) const 
     return impl_->state->postOfForm(id);
 }
 
+std::vector<nlohmann::json> StandinService::ordersOnPost(std::int64_t post) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state->ordersOnPost(post);
+}
+
 std::vector<nlohmann::json> StandinService::offersOf(std::int64_t userId) const {
     std::lock_guard lock(impl_->mutex);
     return impl_->state->offersOf(userId);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/views/core/Screen.h"
-#include "platform/views/lists/CollectionViewLayout.h"
 #include "platform/views/overlays/Toast.h"
 #include "rentout/CustomTagsView.h"
 #include "rentout/TagSettingViews.h"
@@ -24,10 +22,7 @@ public:
 
     int numberOfItems(CollectionView&, int) override { return int(view_.itemsArray_.size()); }
     std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& collection, IndexPath indexPath) override {
-        auto cell = std::static_pointer_cast<PersonalCustomLabelSettingCell>(
-            collection.dequeueReusableCell(PersonalCustomLabelSettingCell::reuseIdentifier, indexPath));
-        if (std::size_t(indexPath.row) < view_.itemsArray_.size()) cell->setModel(view_.itemsArray_[std::size_t(indexPath.row)]);
-        return cell;
+        return customTagCell(collection, indexPath, view_.itemsArray_);
     }
     std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView& collection, const std::string& kind,
                                                                         IndexPath indexPath) override {
@@ -60,15 +55,7 @@ private:
 };
 
 MySkillFooterView::MySkillFooterView(const Rect& frame) : View(frame), wiring_(std::make_shared<Wiring>(*this)) {
-    const double W = Screen::main().bounds().width();
-    auto layout = std::make_shared<CollectionViewFlowLayout>();
-    layout->itemSize = Size{(W - 50) / 3, 30};
-    layout->headerReferenceSize = Size{W, 100};
-    layout->footerReferenceSize = Size{W, 100};
-    layout->sectionInset = EdgeInsets{0, 10, 10, 15};
-    collectionView_ = View::make<CollectionView>(bounds(), layout);
-    collectionView_->setBackgroundColor(Color::whiteColor());
-    collectionView_->registerClass<PersonalCustomLabelSettingCell>(PersonalCustomLabelSettingCell::reuseIdentifier);
+    collectionView_ = makeCustomTagGrid(bounds(), 100);
     collectionView_->registerSupplementaryClass<PersonalCustomLabelHeaderView>(collectionElementKindSectionHeader,
                                                                                PersonalCustomLabelHeaderView::reuseIdentifier);
     collectionView_->registerSupplementaryClass<PersonalCustomLabelFooterView>(collectionElementKindSectionFooter,
@@ -147,19 +134,7 @@ void MySkillFooterView::saveAction() {
     if (auto d = delegate()) d->transformAction();
 }
 
-void MySkillFooterView::markItem(int index) {
-    if (index < 0 || std::size_t(index) >= itemsArray_.size()) return;
-    auto& tag = itemsArray_[std::size_t(index)];
-    tag->isSelected = !tag->isSelected;
-    if (auto* cell = dynamic_cast<PersonalCustomLabelSettingCell*>(collectionView_->cellForItem(IndexPath{0, index}))) {
-        cell->setModel(tag);
-    }
-    if (tag->isSelected) {
-        delArray_.push_back(index);
-    } else {
-        std::erase(delArray_, index);
-    }
-}
+void MySkillFooterView::markItem(int index) { toggleCustomTag(*collectionView_, itemsArray_, delArray_, index); }
 
 void MySkillFooterView::reportHeight() {
     if (successBlock) successBlock(specialBlockHeight(itemsArray_.size()));

@@ -10,6 +10,7 @@
 #include "platform/views/overlays/Keyboard.h"
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/NavigationController.h"
+#include "rentout/RentoutRules.h"
 #include "ui/base/ColorUtil.h"
 #include "ui/overlays/ProgressHUDAdd.h"
 #include "wallet/DemandOrderRules.h"
@@ -36,16 +37,6 @@ constexpr double kCoverSeconds = 0.3;
 constexpr double kCoverAlpha = 0.7;
 
 Size demandScreen() { return Screen::main().bounds().size; }
-
-// The 48 half hours of a day, "00:00" to "23:30".
-std::vector<std::string> halfHours() {
-    std::vector<std::string> hours;
-    for (int i = 0; i < 48; ++i) {
-        const int h = i / 2;
-        hours.push_back((h < 10 ? "0" : "") + std::to_string(h) + (i % 2 ? ":30" : ":00"));
-    }
-    return hours;
-}
 
 const Font kDemandFont = Font::system(16);
 
@@ -271,7 +262,7 @@ void publicDemandOrderViewController::didSelectRow(TableView& table, IndexPath i
             break;
         }
         case kSpanRow: {
-            const auto hours = halfHours();
+            const auto& hours = rentout::halfHours();
             pickerView = View::make<MVCustomPickerView>(Rect(50, screen.height / 2 - 105, screen.width - 100, 210),
                                                         MVCustomPickerView::NameArray{hours, hours});
             pickerView->setJoiningText("~");

@@ -79,15 +79,16 @@ protected:
         ASSERT_TRUE(ui.tap("确定"));
         ui.settle();
     }
-    // Opens the map from the address row and hands back `address` as the picker does.
+    // Opens the map from the address row, types `address` in its search bar and confirms it.
     void pickAddress(const std::string& address) {
         ASSERT_TRUE(ui.tapRow(form->orderTableView(), IndexPath{0, 6}));
         ui.settle();
         auto* map = ui.top<RequirementMapViewController>();
         ASSERT_NE(map, nullptr);
-        map->mapBlock(address);
-        map->navigationController()->popViewController(true);
+        ASSERT_TRUE(ui.typeInSearchBar(map->searchBar(), address));
+        ASSERT_TRUE(ui.tap("确定"));
         ui.settle();
+        ASSERT_EQ(ui.topController(), form.get()) << "the picker closes with the address";
     }
     void type(int section, int index, const std::string& text) {
         auto* cell = ui.scrollToRow(form->orderTableView(), IndexPath{section, index});
