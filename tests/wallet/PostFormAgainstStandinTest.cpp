@@ -5,16 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "PostFormFixture.h"
-#include "platform/views/lists/CollectionView.h"
-#include "rentout/RequirementSkillController.h"
 #include "standin/StandinService.h"
-#include "ui/pickers/MVCustomPickerFooterView.h"
-#include "wallet/RequirementMapViewController.h"
 
 namespace muyou::test {
 namespace {
-
-using platform::IndexPath;
 
 class PostFormAgainstStandin : public PostFormFixture {
 protected:
@@ -27,43 +21,8 @@ TEST_F(PostFormAgainstStandin, aSkillPostIsKeptAsTheFormSentIt) {
     auto& form = openForm(true, false, nullptr);
     EXPECT_EQ(valueOf(4), "27");
 
-    ASSERT_TRUE(ui.tapRow(table(), {0, 0}));
-    finishRequests();
-    auto* chooser = ui.top<RequirementSkillController>();
-    ASSERT_TRUE(chooser);
-    auto& grid = chooser->mainCollectionView();
-    ASSERT_TRUE(ui.tap(*grid.supplementaryView(platform::collectionElementKindSectionHeader, IndexPath{0, 0})));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapItem(grid, IndexPath{0, 0}));
-    const std::string tag = (*chooser->selectLabelArray)[0]->tag;
-    const std::string id = std::to_string((*chooser->selectLabelArray)[0]->_id);
-    ASSERT_TRUE(ui.tap(chooser->confirmBtn()));
-    ASSERT_TRUE(ui.settle());
-
-    ASSERT_TRUE(ui.tapRow(table(), {0, 2}));
-    ASSERT_TRUE(ui.settle());
-    auto* map = ui.top<RequirementMapViewController>();
-    ASSERT_TRUE(map && map->mapBlock);
-    map->mapBlock("外滩");
-    // The picker closes itself once it has handed its text over; its first cut did not yet.
-    if (ui.top<RequirementMapViewController>()) tabBar()._messageNaVC->popViewController(false);
-    ASSERT_TRUE(ui.settle());
-
-    typeIn({0, 1}, "150");
-    ASSERT_TRUE(ui.tapRow(table(), {0, 5}));
-    ASSERT_TRUE(ui.settle());
-    for (int day : {5, 6}) {  // 周六, 周日
-        ASSERT_TRUE(ui.tapRow(form.skillWeekPickView->mainTableView(), {0, day}));
-        ASSERT_TRUE(ui.settle());
-    }
-    ASSERT_TRUE(ui.within(form.skillWeekPickView->footerView()).tap("确定"));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapRow(table(), {0, 6}));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.spinPicker(form.pickerView->mainPickerView(), 0, 28));
-    ASSERT_TRUE(ui.spinPicker(form.pickerView->mainPickerView(), 1, 36));
-    ASSERT_TRUE(ui.within(*form.pickerView).tap("确定"));
-    ASSERT_TRUE(ui.settle());
+    std::string tag, id;
+    composeSkillPost(tag, id);
     typeIn({1, 1}, "wx-aj");
     auto& ask = *row<RequirementSkillPublishTextviewCell>({2, 0}).textView;
     ASSERT_TRUE(ui.replaceText(ask, "带你拍外滩"));

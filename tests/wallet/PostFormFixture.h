@@ -19,8 +19,12 @@
 #include "platform/http/HttpClient.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/screens/NavigationController.h"
+#include "platform/views/lists/CollectionView.h"
 #include "rentout/RequirementRentCells.h"
+#include "rentout/RequirementSkillController.h"
+#include "ui/pickers/MVCustomPickerFooterView.h"
 #include "ui/base/BaseNavigationViewController.h"
+#include "wallet/RequirementMapViewController.h"
 #include "wallet/RequirementSkillPublishController.h"
 
 namespace muyou::test {
@@ -91,6 +95,48 @@ protected:
         ASSERT_TRUE(ui.scrollToText("保存"));
         ASSERT_TRUE(ui.tap("保存"));
         finishRequests();
+    }
+    // Fills the open skill form's choices as a person would: the first tag of the first
+    // category (its name and id given back), the place "外滩" typed in the map picker, the price
+    // 150, "周六" and "周日", and 14:00~18:00.
+    void composeSkillPost(std::string& tag, std::string& id) {
+        ASSERT_TRUE(ui.tapRow(table(), {0, 0}));
+        finishRequests();
+        auto* chooser = ui.top<RequirementSkillController>();
+        ASSERT_TRUE(chooser);
+        auto& grid = chooser->mainCollectionView();
+        ASSERT_TRUE(ui.tap(*grid.supplementaryView(platform::collectionElementKindSectionHeader, platform::IndexPath{0, 0})));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.tapItem(grid, platform::IndexPath{0, 0}));
+        tag = (*chooser->selectLabelArray)[0]->tag;
+        id = std::to_string((*chooser->selectLabelArray)[0]->_id);
+        ASSERT_TRUE(ui.tap(chooser->confirmBtn()));
+        ASSERT_TRUE(ui.settle());
+
+        ASSERT_TRUE(ui.tapRow(table(), {0, 2}));
+        ASSERT_TRUE(ui.settle());
+        auto* map = ui.top<RequirementMapViewController>();
+        ASSERT_TRUE(map);
+        ASSERT_TRUE(ui.typeInSearchBar(map->searchBar(), "外滩"));
+        ASSERT_TRUE(ui.tap("确定"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_EQ(ui.topController(), form_.get()) << "the picker closes with the place";
+
+        typeIn({0, 1}, "150");
+        ASSERT_TRUE(ui.tapRow(table(), {0, 5}));
+        ASSERT_TRUE(ui.settle());
+        for (int day : {5, 6}) {  // 周六, 周日
+            ASSERT_TRUE(ui.tapRow(form_->skillWeekPickView->mainTableView(), {0, day}));
+            ASSERT_TRUE(ui.settle());
+        }
+        ASSERT_TRUE(ui.within(form_->skillWeekPickView->footerView()).tap("确定"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.tapRow(table(), {0, 6}));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.spinPicker(form_->pickerView->mainPickerView(), 0, 28));
+        ASSERT_TRUE(ui.spinPicker(form_->pickerView->mainPickerView(), 1, 36));
+        ASSERT_TRUE(ui.within(*form_->pickerView).tap("确定"));
+        ASSERT_TRUE(ui.settle());
     }
     std::size_t posts() const { return api.requestsTo("updateRentInfo2.do").size(); }
     platform::test::RecordedRequest lastPost() const { return api.last("updateRentInfo2.do"); }
