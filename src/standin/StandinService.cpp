@@ -847,33 +847,27 @@ struct StandinService::Impl {
 
     // --- The detail of a skill or demand post: the post alone (anyone may read it), its orders
     // (its owner only; anyone else gets none) and closing it (its owner only) ---
-    Answer skillPost(const Fields& fields) {
+    enum class PostReply { Spell, Users, Demand };
+    // The post "_id" in the shape of one of the three reads: "spell" (the post, read by anyone,
+    // no session needed), "users" (its orders) or "demand" and "users" (the post with them).
+    Answer postDetail(const Fields& fields, PostReply shape) {
         std::lock_guard lock(mutex);
         std::optional<json> post;
         std::vector<json> users;
-        // Read without a session: anyone may read a post.
-        state->postWithOrders({}, field(fields, "_id"), options.clock(), &post, &users);
-        json spell = json::array();
-        if (post) spell.push_back(*post);
-        return accepted("成功", json{{"spell", spell}});
-    }
-    Answer skillPostOrders(const Fields& fields) {
-        std::lock_guard lock(mutex);
-        std::optional<json> post;
-        std::vector<json> users;
-        const auto outcome = state->postWithOrders(field(fields, "token"), field(fields, "_id"), options.clock(), &post, &users);
+        const std::string token = shape == PostReply::Spell ? std::string() : field(fields, "token");
+        const auto outcome = state->postWithOrders(token, field(fields, "_id"), options.clock(), &post, &users);
         if (outcome != Outcome::Ok) return refused(outcome);
-        return accepted("成功", json{{"users", users}});
-    }
-    Answer demandPostWithOrders(const Fields& fields) {
-        std::lock_guard lock(mutex);
-        std::optional<json> post;
-        std::vector<json> users;
-        const auto outcome = state->postWithOrders(field(fields, "token"), field(fields, "_id"), options.clock(), &post, &users);
-        if (outcome != Outcome::Ok) return refused(outcome);
+        switch (shape) {
+            case PostReply::Spell: return accepted("成功", json{{"spell", post ? json::array({*post}) : json::array()}});
+            case PostReply::Users: return accepted("成功", json{{"users", users}});
+            case PostReply::Demand: break;
+        }
         if (!post) return refused(Outcome::NoSuchSkillPost);
         return accepted("成功", json{{"demand", *post}, {"users", users}});
     }
+    Answer skillPost(const Fields& fields) { return postDetail(fields, PostReply::Spell); }
+    Answer skillPostOrders(const Fields& fields) { return postDetail(fields, PostReply::Users); }
+    Answer demandPostWithOrders(const Fields& fields) { return postDetail(fields, PostReply::Demand); }
     Answer closePost(const Fields& fields) {
         std::lock_guard lock(mutex);
         const auto outcome = state->closePost(field(fields, "token"), field(fields, "_id"), options.clock());
