@@ -100,11 +100,12 @@ const SkillsDetailsViewController::Orders& SkillsDetailsViewController::orderArr
 
 void SkillsDetailsViewController::viewDidLoad() {
     ViewController::viewDidLoad();
+    // The titles and the empty values come first: the table may ask for its rows at once.
+    dataArray_ = SkillsDetailsModel::rowTitles();
+    conterArray_ = std::vector<std::string>(kFieldCount);
     setTheInterface();
     if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
     setEdgesForExtendedLayout(platform::RectEdgeNone);
-    dataArray_ = SkillsDetailsModel::rowTitles();
-    conterArray_ = std::vector<std::string>(kFieldCount);
 }
 
 void SkillsDetailsViewController::viewWillAppear(bool animated) {
@@ -153,6 +154,8 @@ void SkillsDetailsViewController::postReplied(const Json& reply) {
         requestOrders();
         setTheInterface();
     }
+    // The fields show as soon as the post arrives, whatever becomes of its orders request.
+    tableView_->reloadData();
 }
 
 void SkillsDetailsViewController::requestOrders() {

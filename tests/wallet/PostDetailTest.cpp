@@ -145,6 +145,15 @@ TEST_F(PostDetail, aReplyWithoutAPostKeepsNineEmptyValuesAndTheStampAndAsksForNo
     }
 }
 
+TEST_F(PostDetail, thePostShowsEvenWhenItsOrdersCannotBeRead) {
+    api.route("spellingask.do", ok({{"spell", Json::array({post()})}}));
+    api.route("querySpellingask.do", platform::test::Reply::text("busy", "text/plain", 503));
+    auto detail = open(true);
+    EXPECT_EQ(shownValue(*detail, 1), "60元");
+    EXPECT_TRUE(closeOffered(*detail));
+    EXPECT_TRUE(shownOrders(*detail).empty());
+}
+
 TEST_F(PostDetail, anotherUsersOpenPostOffersTheTwoAnswersAndNoOrdersAndAClosedPostNeither) {
     routeSkillPost(Json::array({post()}), Json::array({order(1, 0, "零")}));
     auto detail = open(true, "7");
