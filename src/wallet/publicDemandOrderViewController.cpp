@@ -237,7 +237,12 @@ std::shared_ptr<TableViewCell> publicDemandOrderViewController::cellForRow(Table
 void publicDemandOrderViewController::didSelectRow(TableView& table, IndexPath indexPath) {
     table.deselectRow(indexPath, true);
     view()->endEditing(true);
+    // At most one card and one cover: the previous ones go first.
     if (backCover) backCover->removeFromSuperview();
+    if (pickerView) pickerView->removeFromSuperview();
+    if (datePickerView) datePickerView->removeFromSuperview();
+    pickerView.reset();
+    datePickerView.reset();
     Window* key = Application::shared().keyWindow();
     if (!key) return;
     window = std::static_pointer_cast<Window>(key->sharedFromThis());
