@@ -1,6 +1,7 @@
 #include "wallet/RequirementSkillPublishController.h"
 
 #include <chrono>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -22,6 +23,7 @@
 #include "rentout/RentoutRules.h"
 #include "rentout/RequirementRentCells.h"
 #include "rentout/RequirementSkillController.h"
+#include "ui/base/EndEditingTap.h"
 #include "ui/overlays/CardPresenter.h"
 #include "ui/overlays/ProgressHUDAdd.h"
 #include "wallet/PostDates.h"
@@ -143,15 +145,16 @@ std::shared_ptr<TableViewCell> RequirementSkillPublishController::cellForRow(Tab
         textField.setPlaceholder(placeholder[section][row]);
         textField.setDelegate(std::weak_ptr<TextFieldDelegate>(self));
         textField.setTag(indexPath.section * 1000 + indexPath.row * 100);
+        // The field ends before the unit; the contact fields, which show none, reach 25 further.
+        Rect frame = textField.frame();
+        frame.size.width = field->unitLabel->frame().x() - field->label->frame().maxX() - 20 + (section == 1 ? 25 : 0);
+        textField.setFrame(frame);
         if (section == 0) {
             textField.setKeyboardType(KeyboardType::DecimalPad);
             textField.setText(saveDataDic.contains("price") ? saveDataDic["price"].get<std::string>() : "");
             if (field->unitLabel->superview() != &field->contentView()) field->contentView().addSubview(field->unitLabel);
         } else {
             if (field->unitLabel->superview()) field->unitLabel->removeFromSuperview();
-            Rect frame = textField.frame();
-            if (frame.width() < postScreen().width - frame.x() - 10) frame.size.width += 25;
-            textField.setFrame(frame);
             textField.setText(phoAndWechartArr.at(row));
             textField.setKeyboardType(indexPath.row == 0 ? KeyboardType::NumberPad : KeyboardType::ASCIICapable);
         }
@@ -349,15 +352,16 @@ void RequirementSkillPublishController::cancelAction() { doTapAction(); }
 // --- Typing ---
 
 void RequirementSkillPublishController::beganEditing() {
-    if (!tap_) {
-        std::weak_ptr<RequirementSkillPublishController> weak =
-            std::static_pointer_cast<RequirementSkillPublishController>(shared_from_this());
-        tap_ = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer&) {
-            if (auto me = weak.lock()) me->view()->endEditing(true);
-        });
-    }
-    view()->removeGestureRecognizer(tap_.get());
-    view()->addGestureRecognizer(tap_);
+    endedEditing();
+    std::weak_ptr<RequirementSkillPublishController> weak =
+        std::static_pointer_cast<RequirementSkillPublishController>(shared_from_this());
+    tap_ = addEndEditingTap(*view(), [weak] {
+        if (auto me = weak.lock()) me->view()->endEditing(true);
+    });
+}
+
+void RequirementSkillPublishController::endedEditing() {
+    if (auto tap = std::exchange(tap_, nullptr)) view()->removeGestureRecognizer(tap.get());
 }
 
 void RequirementSkillPublishController::textFieldDidBeginEditing(TextField& field) {
@@ -366,7 +370,7 @@ void RequirementSkillPublishController::textFieldDidBeginEditing(TextField& fiel
 }
 
 void RequirementSkillPublishController::textFieldDidEndEditing(TextField& field) {
-    if (tap_) view()->removeGestureRecognizer(tap_.get());
+    endedEditing();
     switch (field.tag()) {
         case kPriceTag:
             saveDataDic["price"] = field.text();
@@ -400,7 +404,7 @@ void RequirementSkillPublishController::textViewDidBeginEditing(TextView&) {
 }
 
 void RequirementSkillPublishController::textViewDidEndEditing(TextView& textView) {
-    if (tap_) view()->removeGestureRecognizer(tap_.get());
+    endedEditing();
     saveDataDic["ask"] = textView.text();
 }
 

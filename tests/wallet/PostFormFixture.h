@@ -7,7 +7,10 @@
 // with `againstStandin`, kept by a stand-in service).
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +20,12 @@
 #include "platform/core/Json.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/http/HttpClient.h"
+#include "platform/views/lists/CollectionView.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/screens/NavigationController.h"
-#include "platform/views/lists/CollectionView.h"
 #include "rentout/RequirementRentCells.h"
 #include "rentout/RequirementSkillController.h"
-#include "ui/pickers/MVCustomPickerFooterView.h"
 #include "ui/base/BaseNavigationViewController.h"
-#include "wallet/RequirementMapViewController.h"
 #include "wallet/RequirementSkillPublishController.h"
 
 namespace muyou::test {
@@ -90,53 +91,31 @@ protected:
         ASSERT_TRUE(ui.tapRow(table(), {0, row0}));
         ASSERT_TRUE(ui.settle());
     }
+    // Opens the tag chooser from the first row, opens its first category, ticks the tags of
+    // `items` in that order and confirms; answers the ticked tags' texts and ids, in order.
+    std::vector<std::pair<std::string, std::int64_t>> chooseTags(const std::vector<int>& items) {
+        std::vector<std::pair<std::string, std::int64_t>> chosen;
+        EXPECT_TRUE(ui.tapRow(table(), {0, 0}));
+        finishRequests();
+        auto* chooser = ui.top<RequirementSkillController>();
+        if (!chooser) throw platform::test::DriverFailure("the tag chooser did not open");
+        auto& grid = chooser->mainCollectionView();
+        auto* header = grid.supplementaryView(platform::collectionElementKindSectionHeader, platform::IndexPath{0, 0});
+        if (!header) throw platform::test::DriverFailure("no first category");
+        EXPECT_TRUE(ui.tap(*header));
+        EXPECT_TRUE(ui.settle());
+        for (int item : items) EXPECT_TRUE(ui.tapItem(grid, platform::IndexPath{0, item}));
+        for (const auto& tag : *chooser->selectLabelArray) chosen.emplace_back(tag->tag, tag->_id);
+        EXPECT_TRUE(ui.tap(chooser->confirmBtn()));
+        EXPECT_TRUE(ui.settle());
+        EXPECT_EQ(ui.top<RequirementSkillPublishController>(), form_.get());
+        return chosen;
+    }
     // Taps "保存" and lets the reply run.
     void save() {
         ASSERT_TRUE(ui.scrollToText("保存"));
         ASSERT_TRUE(ui.tap("保存"));
         finishRequests();
-    }
-    // Fills the open skill form's choices as a person would: the first tag of the first
-    // category (its name and id given back), the place "外滩" typed in the map picker, the price
-    // 150, "周六" and "周日", and 14:00~18:00.
-    void composeSkillPost(std::string& tag, std::string& id) {
-        ASSERT_TRUE(ui.tapRow(table(), {0, 0}));
-        finishRequests();
-        auto* chooser = ui.top<RequirementSkillController>();
-        ASSERT_TRUE(chooser);
-        auto& grid = chooser->mainCollectionView();
-        ASSERT_TRUE(ui.tap(*grid.supplementaryView(platform::collectionElementKindSectionHeader, platform::IndexPath{0, 0})));
-        ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.tapItem(grid, platform::IndexPath{0, 0}));
-        tag = (*chooser->selectLabelArray)[0]->tag;
-        id = std::to_string((*chooser->selectLabelArray)[0]->_id);
-        ASSERT_TRUE(ui.tap(chooser->confirmBtn()));
-        ASSERT_TRUE(ui.settle());
-
-        ASSERT_TRUE(ui.tapRow(table(), {0, 2}));
-        ASSERT_TRUE(ui.settle());
-        auto* map = ui.top<RequirementMapViewController>();
-        ASSERT_TRUE(map);
-        ASSERT_TRUE(ui.typeInSearchBar(map->searchBar(), "外滩"));
-        ASSERT_TRUE(ui.tap("确定"));
-        ASSERT_TRUE(ui.settle());
-        ASSERT_EQ(ui.topController(), form_.get()) << "the picker closes with the place";
-
-        typeIn({0, 1}, "150");
-        ASSERT_TRUE(ui.tapRow(table(), {0, 5}));
-        ASSERT_TRUE(ui.settle());
-        for (int day : {5, 6}) {  // 周六, 周日
-            ASSERT_TRUE(ui.tapRow(form_->skillWeekPickView->mainTableView(), {0, day}));
-            ASSERT_TRUE(ui.settle());
-        }
-        ASSERT_TRUE(ui.within(form_->skillWeekPickView->footerView()).tap("确定"));
-        ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.tapRow(table(), {0, 6}));
-        ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.spinPicker(form_->pickerView->mainPickerView(), 0, 28));
-        ASSERT_TRUE(ui.spinPicker(form_->pickerView->mainPickerView(), 1, 36));
-        ASSERT_TRUE(ui.within(*form_->pickerView).tap("确定"));
-        ASSERT_TRUE(ui.settle());
     }
     std::size_t posts() const { return api.requestsTo("updateRentInfo2.do").size(); }
     platform::test::RecordedRequest lastPost() const { return api.last("updateRentInfo2.do"); }

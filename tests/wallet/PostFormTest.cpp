@@ -9,12 +9,11 @@
 
 #include "PostFormFixture.h"
 #include "platform/views/controls/PlaceholderTextView.h"
-#include "platform/views/lists/CollectionView.h"
 #include "platform/views/pickers/PickerView.h"
-#include "rentout/RequirementSkillController.h"
 #include "ui/pickers/MVCustomPickerFooterView.h"
 #include "ui/pickers/YCJPickerView.h"
 #include "wallet/PostFormRules.h"
+#include "platform/views/controls/SearchBar.h"
 #include "wallet/RequirementMapViewController.h"
 
 namespace muyou::test {
@@ -117,7 +116,10 @@ protected:
 };
 
 TEST_F(PostForm, aSkillPostShowsTheSessionsSexAgeAndContactsAndOffersNoWayBack) {
+    platform::UserDefaults::standard().setString(std::string("静安寺"), "myCurrentAddress");
     openForm(true);
+    EXPECT_EQ(valueOf(kAddress), "静安寺");
+    EXPECT_EQ(form().saveDataDic["address"], "静安寺");
     EXPECT_EQ(form().titleLabelString(), "技能详情");
     EXPECT_EQ(valueOf(kTags), "请选择技能");
     EXPECT_EQ(valueOf(kSex), "男");
@@ -141,18 +143,8 @@ TEST_F(PostForm, aSkillPostGoesOutWithItsChosenTagsDaysSpanAndPlace) {
     openForm(true);
 
     // The tag chooser: two tags of the first category, confirmed.
-    ASSERT_TRUE(ui.tapRow(table(), {0, kTags}));
-    finishRequests();
-    auto* chooser = ui.top<RequirementSkillController>();
-    ASSERT_TRUE(chooser);
-    auto& grid = chooser->mainCollectionView();
-    ASSERT_TRUE(ui.tap(*grid.supplementaryView(platform::collectionElementKindSectionHeader, IndexPath{0, 0})));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapItem(grid, IndexPath{0, 1}));
-    ASSERT_TRUE(ui.tapItem(grid, IndexPath{0, 0}));
-    ASSERT_TRUE(ui.tap(chooser->confirmBtn()));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_EQ(ui.top<RequirementSkillPublishController>(), &form());
+    const auto chosen = chooseTags({1, 0});
+    ASSERT_EQ(chosen.size(), 2u);
     EXPECT_EQ(valueOf(kTags), "游泳,跑步");
 
     // The map place picker hands its text back.
@@ -160,11 +152,10 @@ TEST_F(PostForm, aSkillPostGoesOutWithItsChosenTagsDaysSpanAndPlace) {
     ASSERT_TRUE(ui.settle());
     auto* map = ui.top<RequirementMapViewController>();
     ASSERT_TRUE(map);
-    ASSERT_TRUE(map->mapBlock);
-    map->mapBlock(" 徐家汇 ");
-    // The picker closes itself once it has handed its text over; its first cut did not yet.
-    if (ui.top<RequirementMapViewController>()) tabBar()._messageNaVC->popViewController(false);
+    ASSERT_TRUE(ui.typeInSearchBar(map->searchBar(), " 徐家汇 "));
+    ASSERT_TRUE(ui.tap("确定"));
     ASSERT_TRUE(ui.settle());
+    ASSERT_EQ(ui.top<RequirementSkillPublishController>(), &form());
     EXPECT_EQ(valueOf(kAddress), " 徐家汇 ");
 
     typeIn(kPrice, "60");

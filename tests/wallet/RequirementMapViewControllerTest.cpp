@@ -104,7 +104,7 @@ protected:
         settle();
     }
 
-    // Taps the pin of `title`, then its bubble.
+    // Taps the pin, then its bubble.
     void tapBubbleOf(const std::shared_ptr<PointAnnotation>& pin) {
         auto* pinView = picker->mapView().viewForAnnotation(pin);
         ASSERT_NE(pinView, nullptr);
@@ -255,7 +255,6 @@ TEST_F(MapPicker, aPlaceBubbleHandsItsTitleOverAndMyOwnPositionsDoesNot) {
 
     const auto park = pinTitled("徐汇区桂林路128号");
     tapBubbleOf(park);
-    // The selected pin is drawn over the others.
     EXPECT_TRUE(pickerClosed());
     EXPECT_EQ(opener->places, std::vector<std::string>{"徐汇区桂林路128号"});
 }

@@ -14,9 +14,9 @@
 // identifier is free; a pin without a view is drawn plainly. A tap on a pin selects it and shows
 // its bubble, a tap on the bubble tells the delegate, a tap on the bare map deselects. The user's
 // position, while shown, is such a pin of its own (userLocationAnnotation, titled "我的位置", not
-// among annotations()), drawn as the blue dot. A pan
-// moves the centre with the finger and tells regionWillChange when it begins and
-// regionDidChange when it ends; a region set in code tells neither.
+// among annotations()), drawn as the blue dot. A pan moves the centre with the finger and tells
+// regionWillChange when it begins and regionDidChange when it ends; a region set in code tells
+// neither. A dropping pin lands at once (the drawing has no frames to show).
 //
 // The reverse geocoder (Geocoder) names a position from the same script: the name of a place
 // the script lists at that coordinate, else the script's city; no name and no error gives an
