@@ -226,6 +226,14 @@ TEST_F(MapPicker, theSearchLooksInShanghaiUntilACityIsChosen) {
     EXPECT_EQ(screen.mapView().centerCoordinate(), kMapPickerWestLake);
     EXPECT_EQ(screen.centerPt(), kMapPickerWestLake);
     EXPECT_EQ(pinTitles(), (std::vector<std::string>{"杭州市西湖区龙井路1号", "杭州市西湖区龙井路1号"}));
+
+    // Away and back: "定位" returns to the point found.
+    const platform::Rect map = screen.mapView().convertRectTo(screen.mapView().bounds(), nullptr);
+    ui.drag({map.midX(), map.minY() + 100}, {map.midX() - 150, map.minY() + 400});
+    settle();
+    EXPECT_NE(screen.mapView().centerCoordinate(), kMapPickerWestLake);
+    ASSERT_TRUE(ui.tap(screen.backCenterBtn()));
+    EXPECT_EQ(screen.mapView().centerCoordinate(), kMapPickerWestLake);
 }
 
 TEST_F(MapPicker, aPanShowsThePlacesOfTheNewCentreAndLocateReturnsToTheLastPoint) {
