@@ -14,9 +14,12 @@
 #include "home/UserViewController.h"
 #include "platform/core/Sandbox.h"
 #include "platform/views/pickers/PickerView.h"
+#include "platform/views/controls/SearchBar.h"
 #include "standin/StandinService.h"
+#include "ui/pickers/MVCustomPickerFooterView.h"
 #include "ui/pickers/MVCustomPickerView.h"
 #include "ui/pickers/YCJDatePickerView.h"
+#include "wallet/RequirementMapViewController.h"
 #include "wallet/SkillsDetailsViewController.h"
 #include "wallet/publicDemandOrderViewController.h"
 
@@ -91,8 +94,22 @@ TEST_F(PostTwoApps, aSkillPostIsAnsweredListedToItsOwnerAndClosedForBoth) {
     pickUp(owner);
     platform::UserDefaults::standard().setString(std::string("0"), "gender");
     openForm(true, true, nullptr);
-    std::string tag, id;
-    composeSkillPost(tag, id);
+    const auto chosen = chooseTags({0});
+    ASSERT_EQ(chosen.size(), 1u);
+    const std::string tag = chosen[0].first;
+    ASSERT_TRUE(ui.tapRow(table(), {0, 2}));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(ui.typeInSearchBar(ui.top<RequirementMapViewController>()->searchBar(), "外滩"));
+    ASSERT_TRUE(ui.tap("确定"));
+    ASSERT_TRUE(ui.settle());
+    typeIn({0, 1}, "150");
+    openRow(5);
+    for (int day : {5, 6}) ASSERT_TRUE(ui.tapRow(form().skillWeekPickView->mainTableView(), {0, day}));  // 周六, 周日
+    ASSERT_TRUE(ui.within(form().skillWeekPickView->footerView()).tap("确定"));
+    openRow(6);
+    ASSERT_TRUE(ui.spinPicker(form().pickerView->mainPickerView(), 1, 36));
+    ASSERT_TRUE(ui.within(*form().pickerView).tap("确定"));
+    ASSERT_TRUE(ui.settle());
     typeIn({1, 1}, "wx-aj");
     ASSERT_TRUE(ui.replaceText(*row<RequirementSkillPublishTextviewCell>({2, 0}).textView, "带你拍外滩"));
     form().view()->endEditing(true);
