@@ -178,7 +178,9 @@ void SkillsDetailsViewController::sortOrders(const Json& users) {
         for (const Json& element : users) {
             auto order = std::make_shared<OrderDetailsModel>();
             if (!order->setValuesForKeysWithDictionary(element)) continue;
-            switch (order->tab().value_or(OrderDetailsModel::Tab(-1))) {
+            const auto tab = order->tab();
+            if (!tab) continue;  // a state no tab lists
+            switch (*tab) {
                 case OrderDetailsModel::Tab::WaitForConfirm: waitForConfirmOrder_.push_back(order); break;
                 case OrderDetailsModel::Tab::UnderWay: underWayOrder_.push_back(order); break;
                 case OrderDetailsModel::Tab::Completed: completedOrder_.push_back(order); break;
