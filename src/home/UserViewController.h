@@ -44,6 +44,8 @@ class QQAuth;
 namespace muyou {
 
 class HomeUserHeadView;
+class OrderDetailsModel;
+class SkillsDetailsModel;
 struct StatusManager;
 
 // The tags of the profile prompt: the action it continues.
@@ -70,6 +72,13 @@ public:
     bool isBtnStatus = false;
     std::optional<std::string> personChatID, chatterName;
     bool hasAttention = false;
+    // What a post detail hands over with an order's person; kept, read nowhere.
+    bool needAccept = false;
+    int status = 0;
+    std::optional<std::string> orderId;
+    bool isPushFromSkills = false, isPushFromDemand = false;
+    std::shared_ptr<SkillsDetailsModel> detailModel;
+    std::shared_ptr<OrderDetailsModel> orderModel;
 
     // --- What the page holds ---
     // The row titles of section 1.

@@ -395,8 +395,25 @@ void drawMeter(cairo_t* cr, const Json& row, const Painter& p, double w, double 
     }
 }
 
+// A text, optionally in a ring (a stamp) of the given line width and turned by "angle" degrees.
 void drawText(cairo_t* cr, const Json& row, const Painter& p, double w, double h) {
     setSource(cr, p.color(row, "color", "accent"));
+    if (row.contains("angle")) {
+        cairo_translate(cr, w / 2, h / 2);
+        cairo_rotate(cr, row.at("angle").get<double>() * kPi / 180);
+        cairo_translate(cr, -w / 2, -h / 2);
+    }
+    if (row.contains("ring")) {
+        const double line = row.at("ring").get<double>();
+        cairo_set_line_width(cr, line);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2 - line, 0, 2 * kPi);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, line / 2);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2 - line * 3, 0, 2 * kPi);
+        cairo_stroke(cr);
+    }
     centredText(cr, row.at("text").get<std::string>(), kTextFamily, row.at("fontSize").get<double>(),
                 row.value("bold", false), w / 2, h / 2);
 }

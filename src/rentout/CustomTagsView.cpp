@@ -45,6 +45,40 @@ void PersonalCustomLabelSettingCell::setModel(LabelRef model) {
     label->setTextColor(hexColor(model_->isSelected ? "#969696" : "#646464"));
 }
 
+// --- The custom-tag editors' grid ---
+
+std::shared_ptr<CollectionView> makeCustomTagGrid(const Rect& frame, double footerHeight) {
+    const double W = tagsScreenWidth();
+    auto layout = std::make_shared<CollectionViewFlowLayout>();
+    layout->itemSize = Size{(W - 50) / 3, 30};
+    layout->headerReferenceSize = Size{W, 100};
+    if (footerHeight > 0) layout->footerReferenceSize = Size{W, footerHeight};
+    layout->sectionInset = EdgeInsets{0, 10, 10, 15};
+    auto grid = View::make<CollectionView>(frame, layout);
+    grid->setBackgroundColor(Color::whiteColor());
+    grid->registerClass<PersonalCustomLabelSettingCell>(PersonalCustomLabelSettingCell::reuseIdentifier);
+    return grid;
+}
+
+std::shared_ptr<CollectionViewCell> customTagCell(CollectionView& grid, IndexPath indexPath, const std::vector<LabelRef>& items) {
+    auto cell = std::static_pointer_cast<PersonalCustomLabelSettingCell>(
+        grid.dequeueReusableCell(PersonalCustomLabelSettingCell::reuseIdentifier, indexPath));
+    if (std::size_t(indexPath.row) < items.size()) cell->setModel(items[std::size_t(indexPath.row)]);
+    return cell;
+}
+
+void toggleCustomTag(CollectionView& grid, std::vector<LabelRef>& items, std::vector<int>& ticked, int index) {
+    if (index < 0 || std::size_t(index) >= items.size()) return;
+    auto& tag = items[std::size_t(index)];
+    tag->isSelected = !tag->isSelected;
+    if (auto* cell = dynamic_cast<PersonalCustomLabelSettingCell*>(grid.cellForItem(IndexPath{0, index}))) cell->setModel(tag);
+    if (tag->isSelected) {
+        ticked.push_back(index);
+    } else {
+        std::erase(ticked, index);
+    }
+}
+
 // --- RequirementSpecialHeaderView ---
 
 RequirementSpecialHeaderView::RequirementSpecialHeaderView() {
@@ -95,11 +129,7 @@ public:
 
     int numberOfItems(CollectionView&, int) override { return int(view_.itemsArray()->size()); }
     std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& collection, IndexPath indexPath) override {
-        auto cell = std::static_pointer_cast<PersonalCustomLabelSettingCell>(
-            collection.dequeueReusableCell(PersonalCustomLabelSettingCell::reuseIdentifier, indexPath));
-        const auto& items = *view_.itemsArray();
-        if (std::size_t(indexPath.row) < items.size()) cell->setModel(items[std::size_t(indexPath.row)]);
-        return cell;
+        return customTagCell(collection, indexPath, *view_.itemsArray());
     }
     std::shared_ptr<CollectionReusableView> viewForSupplementaryElement(CollectionView& collection, const std::string& kind,
                                                                         IndexPath indexPath) override {
@@ -121,14 +151,7 @@ private:
 };
 
 RequirementSpecialView::RequirementSpecialView(const Rect& frame) : View(frame), wiring_(std::make_shared<Wiring>(*this)) {
-    const double W = tagsScreenWidth();
-    auto layout = std::make_shared<CollectionViewFlowLayout>();
-    layout->itemSize = Size{(W - 50) / 3, 30};
-    layout->headerReferenceSize = Size{W, 100};
-    layout->sectionInset = EdgeInsets{0, 10, 10, 15};
-    collectionView_ = View::make<CollectionView>(bounds(), layout);
-    collectionView_->setBackgroundColor(Color::whiteColor());
-    collectionView_->registerClass<PersonalCustomLabelSettingCell>(PersonalCustomLabelSettingCell::reuseIdentifier);
+    collectionView_ = makeCustomTagGrid(bounds());
     collectionView_->registerSupplementaryClass<RequirementSpecialHeaderView>(collectionElementKindSectionHeader,
                                                                               RequirementSpecialHeaderView::reuseIdentifier);
     collectionView_->setDataSource(wiring_);
@@ -188,20 +211,7 @@ void RequirementSpecialView::delAction() {
     post(kDelSpecialLabelNotification);
 }
 
-void RequirementSpecialView::markItem(int index) {
-    const auto& items = itemsArray();
-    if (index < 0 || std::size_t(index) >= items->size()) return;
-    auto& tag = (*items)[std::size_t(index)];
-    tag->isSelected = !tag->isSelected;
-    if (auto* cell = dynamic_cast<PersonalCustomLabelSettingCell*>(collectionView_->cellForItem(IndexPath{0, index}))) {
-        cell->setModel(tag);
-    }
-    if (tag->isSelected) {
-        delArray_.push_back(index);
-    } else {
-        delArray_.erase(std::remove(delArray_.begin(), delArray_.end(), index), delArray_.end());
-    }
-}
+void RequirementSpecialView::markItem(int index) { toggleCustomTag(*collectionView_, *itemsArray(), delArray_, index); }
 
 void RequirementSpecialView::post(const char* name) {
     const LabelList list = itemsArray();  // kept alive while the observers run

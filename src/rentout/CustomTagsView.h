@@ -55,6 +55,18 @@ private:
     LabelRef model_;
 };
 
+// What the custom-tag editors (this chooser's and the skill management's) share:
+// The grid, white, filling `frame`: items ((W − 50) / 3) × 30 under a W × 100 header, and over
+// a W × `footerHeight` footer when it is above 0, section insets 0, 10, 10, 15, the tag cell
+// registered. The editor registers its header (and footer) and wires them.
+std::shared_ptr<platform::CollectionView> makeCustomTagGrid(const platform::Rect& frame, double footerHeight = 0);
+// The cell of the tag at `indexPath` of `items`.
+std::shared_ptr<platform::CollectionViewCell> customTagCell(platform::CollectionView& grid, platform::IndexPath indexPath,
+                                                            const std::vector<LabelRef>& items);
+// Ticks the tag at `index` (again: unticks it), redraws its cell and keeps `ticked`, the
+// positions ticked in the order ticked; nothing for an index outside the items.
+void toggleCustomTag(platform::CollectionView& grid, std::vector<LabelRef>& items, std::vector<int>& ticked, int index);
+
 // The input rows above the custom tags.
 class RequirementSpecialHeaderView : public platform::CollectionReusableView {
 public:

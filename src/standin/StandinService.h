@@ -179,6 +179,9 @@ public:
     // A skill or demand post of the post form ("updateRentInfo2.do") as the state keeps it
     // (StandinState::postOfForm), or none.
     std::optional<nlohmann::json> postOfForm(std::int64_t id) const;
+    // The orders on a post ("applyRequire.do") as its detail lists them
+    // (StandinState::ordersOnPost).
+    std::vector<nlohmann::json> ordersOnPost(std::int64_t post) const;
 
     // The meeting requests kept for the account ("queryPlaceInsert.do").
     std::int64_t meetingRequestCount(std::int64_t invited) const;

@@ -157,6 +157,9 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::BadAmount, .code = 36, .text = "金额不正确"},
     {.outcome = Outcome::BalanceTooLow, .code = 37, .text = "余额不足"},
     {.outcome = Outcome::UnknownPost, .code = 40, .text = "日记不存在"},
+    {.outcome = Outcome::NoSuchSkillPost, .code = 50, .text = "该发布不存在"},
+    {.outcome = Outcome::SkillPostClosed, .code = 51, .text = "该发布已关闭"},
+    {.outcome = Outcome::NotPostOwner, .code = 52, .text = "只能关闭自己的发布"},
     {.outcome = Outcome::FriendRequestOfSelf, .code = 41, .text = "不能加自己为好友"},
     {.outcome = Outcome::FriendRequestUnknown, .code = 42, .text = "好友申请不存在"},
     {.outcome = Outcome::FriendRequestAnswered, .code = 43, .text = "该申请已处理"},
@@ -331,6 +334,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createRealnameTables();
     state->createFollowTable(seedPages);
     state->createPostTables();
+    state->createPostOrderTable();
 
     std::vector<json> records;
     try {

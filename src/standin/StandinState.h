@@ -81,6 +81,9 @@ enum class Outcome {
     BadAmount,         // an amount that is not a whole number of fen above 0
     BalanceTooLow,     // more than the balance
     UnknownPost,       // no diary post with the id given (to delete: none of the session's own)
+    NoSuchSkillPost,   // an order on a skill or demand post that is not there
+    SkillPostClosed,   // an order on a post its owner has closed
+    NotPostOwner,      // a change of a skill or demand post by someone other than its owner
     FriendRequestOfSelf,      // a friend request to oneself
     FriendRequestUnknown,     // no request of that id (and applicant) made to the session's account
     FriendRequestAnswered,    // the request was agreed to or refused already
@@ -332,6 +335,27 @@ public:
     // post has the id.
     std::optional<nlohmann::json> postOfForm(std::int64_t id) const;
 
+    // --- Orders on skill and demand posts (StandinPostOrders.cpp) ---
+    // The session's account answers the post "jlendId" with an order: kept with status 0 and
+    // needAccept 0, with the order's fields as sent. Refused: no session, a post id of no post,
+    // a closed post (its type 0).
+    Outcome applyToPost(const std::string& token, const OrderFields& fields, platform::WallTime now);
+    // The orders on a post, in the order placed: each as the post's detail lists it under
+    // "users": the orderer's "_id", "nickname", "headPhotoUrl" (as the record holds it),
+    // "gender", "age", "friendCount", "phone", "personChatId" and "type" from their record as it
+    // is now, then the order's "orderId", "status" and "needAccept".
+    std::vector<nlohmann::json> ordersOnPost(std::int64_t post) const;
+
+    // --- The detail of a skill or demand post (StandinPostDetail.cpp) ---
+    // The post "_id" (its decimal text) with its orders: `post` as postOfForm() gives it, none
+    // when no post has the id; `users` the orders as ordersOnPost() lists them when the session's
+    // account owns the post, an empty list for anyone else. Refused: no session.
+    Outcome postWithOrders(const std::string& token, const std::string& postId, platform::WallTime now,
+                           std::optional<nlohmann::json>* post, std::vector<nlohmann::json>* users) const;
+    // The session's own post closes (its type 0; closing a closed post changes nothing). Refused:
+    // no session, no post of the id, a post of another account.
+    Outcome closePost(const std::string& token, const std::string& postId, platform::WallTime now);
+
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.
     // Keeps `message` (its JSON text) for the account's next login, after those before it.
@@ -358,6 +382,7 @@ private:
     // Creates the follow relations when the state has none, seeded from the pages' "follows".
     void createFollowTable(const nlohmann::json& seedPages);
     void createPostTables();
+    void createPostOrderTable();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
