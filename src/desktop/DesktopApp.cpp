@@ -239,6 +239,8 @@ std::string usage(const std::string& program) {
            "                   waitForPicture PLACE NAME [SECONDS]\n"
            "                                          waits until that row or tab shows the picture NAME\n"
            "                                          (a bundled image's name or a downloaded one's address)\n"
+           "                   open SCREEN [ARGUMENT] pushes a screen no control opens yet (the program\n"
+           "                                          names them), as its presenter would\n"
            "                   settle                 waits until nothing moves\n"
            "                   snapshot FILE.png      writes what the screen shows to a PNG\n"
            "                   dump [FILE]            writes the view tree\n"
@@ -250,7 +252,7 @@ std::string usage(const std::string& program) {
            "  --help         this text\n";
 }
 
-int runApplication(const ProgramOptions& options, const DelegateFactory& makeDelegate) {
+int runApplication(const ProgramOptions& options, const DelegateFactory& makeDelegate, const ScreenOpener& openScreen) {
     // The script first: a bad one fails before anything starts.
     std::vector<ScriptCommand> commands;
     if (options.script) {
@@ -343,6 +345,7 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
             return key && renderToPng(*key, file, snapshotScale);
         };
         hooks.interrupted = [&] { return told_to_end || (window && window->isClosed()); };
+        hooks.open = openScreen;
         ScriptRunner runner(options.script->string(), std::cout, std::cerr, hooks);
         const ScriptOutcome outcome = runner.run(commands);
         if (outcome != ScriptOutcome::Finished || !window) {
@@ -358,7 +361,7 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
     return 0;
 }
 
-int desktopMain(int argc, const char* const* argv, const DelegateFactory& makeDelegate) {
+int desktopMain(int argc, const char* const* argv, const DelegateFactory& makeDelegate, const ScreenOpener& openScreen) {
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "muyou";
     auto parsed = parseOptions(argc, argv);
     if (auto* error = std::get_if<OptionsError>(&parsed)) {
@@ -370,7 +373,7 @@ int desktopMain(int argc, const char* const* argv, const DelegateFactory& makeDe
         std::cout << usage(program);
         return 0;
     }
-    return runApplication(options, makeDelegate);
+    return runApplication(options, makeDelegate, openScreen);
 }
 
 }  // namespace platform::desktop

@@ -53,11 +53,15 @@ std::variant<ProgramOptions, OptionsError> parseOptions(int argc, const char* co
 std::string usage(const std::string& program);
 
 using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
+// Opens a screen by name for a script's `open` (ScriptRunner.h): what went wrong, or "".
+using ScreenOpener = std::function<std::string(const std::string& screen, const std::string& argument)>;
 
 // Runs the application as the options say; returns the exit status.
-int runApplication(const ProgramOptions& options, const DelegateFactory& makeDelegate);
+int runApplication(const ProgramOptions& options, const DelegateFactory& makeDelegate,
+                   const ScreenOpener& openScreen = {});
 
 // The whole program: parses the command line (messages to the standard error), then runs.
-int desktopMain(int argc, const char* const* argv, const DelegateFactory& makeDelegate);
+int desktopMain(int argc, const char* const* argv, const DelegateFactory& makeDelegate,
+                const ScreenOpener& openScreen = {});
 
 }  // namespace platform::desktop

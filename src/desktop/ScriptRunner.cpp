@@ -40,6 +40,7 @@ enum class Shape {
     Seconds,       // wait SECONDS
     TextSeconds,   // waitFor TEXT [SECONDS], waitGone TEXT [SECONDS], hold TEXT [SECONDS]
     TwoTextsSeconds,  // waitForIn PLACE TEXT [SECONDS], waitForPicture PLACE NAME [SECONDS]
+    WordOptionalText,  // open SCREEN [ARGUMENT]
 };
 
 const std::map<std::string, Shape, std::less<>>& verbs() {
@@ -53,6 +54,7 @@ const std::map<std::string, Shape, std::less<>>& verbs() {
         {"waitForIn", Shape::TwoTextsSeconds}, {"waitForPicture", Shape::TwoTextsSeconds},
         {"tapBar", Shape::Text},
         {"tapImage", Shape::Text},
+        {"open", Shape::WordOptionalText},
     };
     return table;
 }
@@ -129,6 +131,16 @@ std::string parseArguments(Shape shape, std::string_view rest, ScriptCommand& co
             if (!error.empty()) return error;
             if (!field || !text) return verb + " needs a field and a text";
             command.args = {std::move(*field), std::move(*text)};
+            break;
+        }
+        case Shape::WordOptionalText: {
+            auto word = next(false);
+            if (!error.empty()) return error;
+            if (!word || word->empty()) return verb + " needs a name";
+            command.args.push_back(std::move(*word));
+            auto text = next(true);
+            if (!error.empty()) return error;
+            command.args.push_back(text.value_or(""));
             break;
         }
         case Shape::TwoTextsSeconds: {
@@ -253,7 +265,7 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     // A person waits for a wait to go away before touching the screen: it covers the window.
     if (verb == "tap" || verb == "tapTab" || verb == "back" || verb == "typeInto" || verb == "swipe" ||
         verb == "scrollTo" || verb == "hold" || verb == "replace" || verb == "tapAlert" || verb == "pull" ||
-        verb == "swipeRow" || verb == "tapBar" || verb == "tapImage") {
+        verb == "swipeRow" || verb == "tapBar" || verb == "tapImage" || verb == "open") {
         if (!waitWhileBusy(failures)) return false;
     }
     if (verb == "tap") return tapText(ui, command.args[0]);
@@ -278,6 +290,17 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     }
     if (verb == "waitForPicture") {
         return waitForPicture(command.args[0], command.args[1], command.seconds.value_or(defaultWaitForSeconds), failures);
+    }
+    if (verb == "open") {
+        if (!hooks_.open) {
+            failures.push_back("this program opens no screen by name");
+            return false;
+        }
+        if (std::string failure = hooks_.open(command.args[0], command.args[1]); !failure.empty()) {
+            failures.push_back(std::move(failure));
+            return false;
+        }
+        return ui.settle();
     }
     if (verb == "settle") return ui.settle();
     if (verb == "wait") {

@@ -36,6 +36,9 @@
 //   waitForPicture PLACE NAME [SECONDS]
 //                            as waitForIn, for a picture in that row or tab: the bundled image
 //                            NAME, or the one downloaded from the address NAME
+//   open SCREEN [ARGUMENT]   pushes a screen that no control of the app opens yet on the navigation
+//                            stack in front, as the screen's presenter would (the program names
+//                            them; ARGUMENT, the rest of the line, is the record it opens, an id)
 //   settle                   lets the app run until nothing moves
 //   snapshot FILE.png        writes what the screen shows to a PNG file
 //   dump [FILE]              writes the view tree, to the file or to the output
@@ -106,6 +109,9 @@ public:
         std::function<bool(const std::filesystem::path&)> snapshot;
         // Whether the app was told to end (its window closed, a signal): the script stops.
         std::function<bool()> interrupted;
+        // Pushes the screen named SCREEN with ARGUMENT (`open`); what went wrong, or the empty
+        // text when it opened. None: the program opens no screen by name.
+        std::function<std::string(const std::string& screen, const std::string& argument)> open;
     };
 
     // `name` names the script in messages (its file); `out` takes `dump` without a file,

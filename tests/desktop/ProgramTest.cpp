@@ -104,6 +104,24 @@ TEST_F(ProgramTest, headlessAScriptReachesTheLoginScreenAndItsSnapshotShowsTheBu
         << app.output();
 }
 
+// The screens no control opens are reached by name from a script, pushed on the tab in front.
+TEST_F(ProgramTest, aScriptOpensTheScreensNoControlOpensByName) {
+    std::ofstream(script) << "waitFor 我的 30\n"
+                             "open RequirementSkillPublishController skill\n"
+                             "waitFor 技能详情\n"
+                             "tap 地址\n"
+                             "waitFor 地址选取\n"
+                             "back\n"
+                             "waitFor 技能详情\n"
+                             "open NoSuchScreen\n";
+    Child app(muyou({"--headless", "--script", script.string()}), {"LaunchHoldSeconds=0"}, home() / "muyou");
+    const auto status = app.wait(90);
+    ASSERT_TRUE(status) << "the app did not end\n" << app.output();
+    EXPECT_EQ(*status, 1) << app.output();  // the last line names no screen
+    EXPECT_NE(app.output().find("no screen is named \"NoSuchScreen\""), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find(":8: open failed"), std::string::npos) << app.output();
+}
+
 // The program maps no HTTP, crypto or SQLite library before its first screen: each is opened
 // when first used, so the start does not pay for relocating them. The dynamic loader's own
 // record of the start ("needed by" a file it loads) names none of them, whatever pulls them in.

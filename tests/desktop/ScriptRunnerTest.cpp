@@ -88,6 +88,8 @@ TEST(ScriptParsing, eachVerbTakesItsArguments) {
         {R"(waitForIn "小 柚" "你好 😊" 30)", "waitForIn", {"小 柚", "你好 😊"}, 30},
         {"tapBar 租友", "tapBar", {"租友"}, {}},
         {"waitForPicture 在吗 messageSendFail 20", "waitForPicture", {"在吗", "messageSendFail"}, 20},
+        {"open RequirementMapViewController", "open", {"RequirementMapViewController", ""}, {}},
+        {"open SkillsDetailsViewController 12 skill 7", "open", {"SkillsDetailsViewController", "12 skill 7"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -391,6 +393,21 @@ TEST_F(ScriptRunnerTest, anEndRequestedMeanwhileStopsWaitingAndTheScript) {
     EXPECT_LT(loop().clock().monotonic() - start, std::chrono::duration_cast<MonoTime::duration>(Duration(2)));
     EXPECT_NE(err.str().find("the app was told to end"), std::string::npos) << err.str();
     EXPECT_EQ(logins, 0);
+}
+
+TEST_F(ScriptRunnerTest, openAsksTheProgramForTheScreenAndFailsWithItsReason) {
+    std::vector<std::pair<std::string, std::string>> asked;
+    ScriptRunner::Hooks hooks;
+    EXPECT_EQ(run("open Anything", hooks), ScriptOutcome::Failed);  // a program that opens nothing by name
+    EXPECT_NE(err.str().find("opens no screen by name"), std::string::npos) << err.str();
+    hooks.open = [&](const std::string& screen, const std::string& argument) {
+        asked.emplace_back(screen, argument);
+        return screen == "Known" ? std::string() : "no screen is named \"" + screen + "\"";
+    };
+    EXPECT_EQ(run("open Known 1 skill", hooks), ScriptOutcome::Finished);
+    EXPECT_EQ(run("open Unknown", hooks), ScriptOutcome::Failed);
+    EXPECT_NE(err.str().find("no screen is named \"Unknown\""), std::string::npos) << err.str();
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"Known", "1 skill"}, {"Unknown", ""}}));
 }
 
 TEST_F(ScriptRunnerTest, snapshotsGoThroughTheHookWhenThereIsOne) {

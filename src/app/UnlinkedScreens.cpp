@@ -1,0 +1,135 @@
+#include "app/UnlinkedScreens.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "chat/friendListViewController.h"
+#include "diary/ChatFriendActionController.h"
+#include "diary/MoodDiaryViewController.h"
+#include "diary/PretendFriendsDynamicController.h"
+#include "platform/views/core/Application.h"
+#include "platform/views/core/Window.h"
+#include "platform/views/screens/NavigationController.h"
+#include "platform/views/screens/TabBarController.h"
+#include "profile/FollowListViewController.h"
+#include "profile/MyInfoViewController1.h"
+#include "wallet/RequirementMapViewController.h"
+#include "wallet/RequirementSkillPublishController.h"
+#include "wallet/SkillsDetailsViewController.h"
+
+namespace muyou {
+
+namespace {
+
+using platform::NavigationController;
+using platform::ViewController;
+
+// The navigation stack the person looks at: the selected tab's, or the one presented over it.
+NavigationController* frontNavigation() {
+    platform::Window* window = platform::Application::shared().keyWindow();
+    if (!window || !window->rootViewController()) return nullptr;
+    ViewController* front = window->rootViewController().get();
+    if (auto* tabs = dynamic_cast<platform::TabBarController*>(front)) front = tabs->selectedViewController();
+    while (front && front->presentedViewController()) front = front->presentedViewController();
+    return dynamic_cast<NavigationController*>(front);
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> list;
+    for (std::string word; in >> word;) list.push_back(word);
+    return list;
+}
+
+using Opener = std::function<std::string(NavigationController&, const std::vector<std::string>&)>;
+
+std::string push(NavigationController& navigation, const std::shared_ptr<ViewController>& screen, bool hidesBar = true) {
+    screen->setHidesBottomBarWhenPushed(hidesBar);
+    navigation.pushViewController(screen, true);
+    return "";
+}
+
+// A follow list: through the friend list's own operation when the friend list is in front (it
+// hands over its friends), else on its own with no friends.
+template <typename List>
+Opener followList(void (friendListViewController::*operation)()) {
+    return [operation](NavigationController& navigation, const std::vector<std::string>&) {
+        if (auto* friends = dynamic_cast<friendListViewController*>(navigation.topViewController())) {
+            (friends->*operation)();
+            return std::string();
+        }
+        return push(navigation, std::make_shared<List>());
+    };
+}
+
+const std::map<std::string, Opener>& openers() {
+    static const std::map<std::string, Opener> table{
+        {"myAttentionViewController", followList<myAttentionViewController>(&friendListViewController::attention)},
+        {"myFansViewController", followList<myFansViewController>(&friendListViewController::fansList)},
+        {"MyInfoViewController1",
+         [](NavigationController& navigation, const std::vector<std::string>&) {
+             return push(navigation, std::make_shared<MyInfoViewController1>());
+         }},
+        {"MoodDiaryViewController",
+         [](NavigationController& navigation, const std::vector<std::string>& args) {
+             auto diary = std::make_shared<MoodDiaryViewController>();
+             if (!args.empty()) diary->setUserID(args[0]);
+             return push(navigation, diary);
+         }},
+        {"ChatFriendActionController",
+         [](NavigationController& navigation, const std::vector<std::string>&) {
+             return push(navigation, std::make_shared<ChatFriendActionController>());
+         }},
+        {"PretendFriendsDynamicController",
+         [](NavigationController& navigation, const std::vector<std::string>&) {
+             return push(navigation, std::make_shared<PretendFriendsDynamicController>());
+         }},
+        {"RequirementSkillPublishController",
+         [](NavigationController& navigation, const std::vector<std::string>& args) {
+             if (args.size() != 1 || (args[0] != "skill" && args[0] != "demand")) {
+                 return std::string("RequirementSkillPublishController takes \"skill\" or \"demand\"");
+             }
+             auto form = std::make_shared<RequirementSkillPublishController>();
+             form->isPublish = args[0] == "skill";
+             form->isShowBack = true;
+             return push(navigation, form);
+         }},
+        {"RequirementMapViewController",
+         [](NavigationController& navigation, const std::vector<std::string>&) {
+             return push(navigation, std::make_shared<RequirementMapViewController>());
+         }},
+        {"SkillsDetailsViewController",
+         [](NavigationController& navigation, const std::vector<std::string>& args) {
+             if (args.size() < 2 || args.size() > 3 || (args[1] != "skill" && args[1] != "demand")) {
+                 return std::string("SkillsDetailsViewController takes a post id, \"skill\" or \"demand\", and the "
+                                    "owner's id when the post is someone else's");
+             }
+             auto detail = std::make_shared<SkillsDetailsViewController>();
+             detail->_id = args[0];
+             detail->isSkillDetail = args[1] == "skill";
+             if (args.size() == 3) detail->userId = args[2];
+             return push(navigation, detail);
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::string openUnlinkedScreen(const std::string& name, const std::string& argument) {
+    const auto opener = openers().find(name);
+    if (opener == openers().end()) return "no screen is named \"" + name + "\"";
+    NavigationController* navigation = frontNavigation();
+    if (!navigation) return "no navigation stack is in front to push \"" + name + "\" on";
+    return opener->second(*navigation, words(argument));
+}
+
+std::vector<std::string> unlinkedScreenNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, opener] : openers()) names.push_back(name);
+    return names;
+}
+
+}  // namespace muyou

@@ -1,0 +1,34 @@
+#pragma once
+// The screens that no control of the app opens yet, by name, for a script's `open` (the desktop
+// program's scripts): each is made and pushed on the navigation stack in front as its presenter
+// would make and push it.
+//
+//   myAttentionViewController, myFansViewController
+//                           the followed and followers lists; from the friend list in front, its
+//                           own operations hand over its friends
+//   MyInfoViewController1   the older "我的信息" editor
+//   MoodDiaryViewController [USER]
+//                           the diary as a collection; the own one, or USER's
+//   ChatFriendActionController, PretendFriendsDynamicController
+//                           the moments feed as a collection, and the empty moments list
+//   RequirementSkillPublishController skill|demand
+//                           the post form of that kind, with its back item
+//   RequirementMapViewController
+//                           the place picker
+//   SkillsDetailsViewController POST skill|demand [OWNER]
+//                           a post's detail; OWNER, the owner's user id, when the post is someone
+//                           else's
+
+#include <string>
+#include <vector>
+
+namespace muyou {
+
+// Pushes the screen `name` with `argument` (the rest of the script's line); what went wrong, or
+// the empty text when it is open.
+std::string openUnlinkedScreen(const std::string& name, const std::string& argument);
+
+// The names openUnlinkedScreen knows.
+std::vector<std::string> unlinkedScreenNames();
+
+}  // namespace muyou
