@@ -432,6 +432,41 @@ TEST_F(OlderEditor, fromTheFirstSignatureEditingTheKeyboardLiftsTheWholeTable) {
     EXPECT_EQ(table().frame(), Rect(0, 0, 375, 667));
 }
 
+TEST_F(OlderEditor, missingListsAreFetchedAndTheirRowsFillWhenTheyArrive) {
+    UserPersonalInfo::instance()->setValuesForKeysWithDictionary(fullProfile());
+    launch();
+    finishRequests();
+    for (const char* file : {ReferenceLists::kCityFile, ReferenceLists::kVocationFile}) {
+        std::filesystem::remove(ReferenceLists::path(file));
+    }
+    const std::size_t cityLoads = api.requestsTo("city/findcitylist").size();
+    const std::size_t industryLoads = api.requestsTo("cacheData/getIndustryList").size();
+    pushOlderEditor();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("city/findcitylist").size(), cityLoads + 1);
+    EXPECT_EQ(api.requestsTo("cacheData/getIndustryList").size(), industryLoads + 1);
+    EXPECT_EQ(shown(2, 1), "通信");
+    EXPECT_EQ(shown(2, 2), "上海市");
+    EXPECT_TRUE(std::filesystem::exists(ReferenceLists::path(ReferenceLists::kCityFile)));
+    EXPECT_TRUE(std::filesystem::exists(ReferenceLists::path(ReferenceLists::kVocationFile)));
+}
+
+TEST_F(OlderEditor, anIndustryCardWithoutAListSaysSoAndItsLayerLetsTheUserOut) {
+    openOlderEditor(fullProfile());
+    std::filesystem::remove(ReferenceLists::path(ReferenceLists::kVocationWholeFile));
+    tapRow(2, 1);
+    EXPECT_TRUE(hudShows("网络连接失败，请重启该app~~~~~~"));
+    auto& card = *older().vocationView();
+    EXPECT_FALSE(card.hasList());
+    EXPECT_TRUE(card.superview());
+    advance(1);
+    ui.tapAt({20, 100});
+    ASSERT_TRUE(ui.settle());
+    EXPECT_FALSE(card.superview());
+    EXPECT_FALSE(older().vocationMenuView()->layer()->superview());
+    EXPECT_EQ(shown(2, 1), "通信");
+}
+
 TEST_F(OlderEditor, theFormAsAPersonSeesIt) {
     setNow(2016, 12, 14, 10);
     openOlderEditor(fullProfile());
