@@ -69,7 +69,9 @@ void MyInfoForm1::confirmBirthDate(std::string_view timeString, platform::WallTi
     const auto years = ageByYear(timeString, now);
     if (!years) return;
     // "yyyy年MM月dd日": the month and the day follow the year and its "年" (three bytes).
-    const auto part = [&](std::size_t at) { return at < timeString.size() ? digitsValue(timeString.substr(at, 2)) : std::nullopt; };
+    const auto part = [&](std::size_t at) {
+        return at < timeString.size() ? digitsValue(timeString.substr(at, 2)) : std::nullopt;
+    };
     const auto month = part(7);
     const auto day = part(12);
     ageString = std::to_string(*years);
