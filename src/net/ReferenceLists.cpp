@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/CommonRequestService.h"
+#include "net/KeyValue.h"
 #include "platform/core/Log.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/Sandbox.h"
@@ -43,6 +44,25 @@ std::optional<std::string> idText(const Json& record) {
         return id.dump();
     }
     return std::nullopt;
+}
+
+// The key of an id in a list file: a whole number without a fraction.
+std::string idKey(double id) {
+    if (id == static_cast<double>(static_cast<long long>(id))) return std::to_string(static_cast<long long>(id));
+    return Json(id).dump();
+}
+
+// The `field` of the record of `list` whose "_id" is `id`; none when no record has it.
+std::optional<std::string> nameIn(const Json& list, double id, const char* field) {
+    if (!list.is_array()) return std::nullopt;
+    std::optional<std::string> found;
+    for (const Json& record : list) {
+        if (!record.is_object() || !record.contains("_id")) continue;
+        std::optional<double> recordId;
+        kv::assign(recordId, record["_id"]);
+        if (recordId == id) found = kv::textAt(record, field).value_or("");
+    }
+    return found;
 }
 
 // The shapes the lists are read in. Data of another shape is no list the readers could use: it
@@ -154,6 +174,27 @@ void ReferenceLists::loadVocationData(std::function<void(const platform::Json& g
         platform::writePlistFile(vocationWholeFilePath(), *data);
         if (loaded) loaded(*data);
     });
+}
+
+std::optional<std::string> ReferenceLists::listedName(const char* file, double id) {
+    const auto value = platform::readPlistFile(path(file));
+    if (!value) return std::nullopt;
+    const Json names = platform::jsonFromPlist(*value);
+    if (!names.is_object()) return std::string();
+    return kv::textAt(names, idKey(id).c_str()).value_or("");
+}
+
+std::optional<std::string> ReferenceLists::cityNameIn(const Json& cities, double id) {
+    return nameIn(cities, id, "areaName");
+}
+
+std::optional<std::string> ReferenceLists::industryNameIn(const Json& groups, double id) {
+    if (!groups.is_object()) return std::nullopt;
+    std::optional<std::string> found;
+    for (const auto& [group, records] : groups.items()) {
+        if (auto name = nameIn(records, id, "industrylist")) found = std::move(name);
+    }
+    return found;
 }
 
 void ReferenceLists::loadHoroscopeData() {

@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/core/Json.h"
 
@@ -53,6 +55,14 @@ public:
     static void loadVocationData(std::function<void(const platform::Json& groups)> loaded);
     static void loadHoroscopeData();
     static void loadRentalrangeData();
+
+    // The name a list file of id -> name ("city.plist", "vocation.plist") gives an id: none when
+    // the file is missing, the empty text when it lacks the id.
+    static std::optional<std::string> listedName(const char* file, double id);
+    // The name loaded records give an id: a city's "areaName" among the cities, an industry's
+    // "industrylist" among the groups; none when no record has the id.
+    static std::optional<std::string> cityNameIn(const platform::Json& cities, double id);
+    static std::optional<std::string> industryNameIn(const platform::Json& groups, double id);
 };
 
 }  // namespace muyou

@@ -57,16 +57,6 @@ std::string numberText(double value) {
     return fmt::format("{}", value);
 }
 
-// The name a reference list file gives an id; none when the file is missing, empty text when it
-// lacks the id.
-std::optional<std::string> listedName(const char* file, double id) {
-    const auto value = readPlistFile(ReferenceLists::path(file));
-    if (!value) return std::nullopt;
-    const Json names = jsonFromPlist(*value);
-    if (!names.is_object()) return std::string();
-    return kv::textAt(names, numberText(id).c_str()).value_or("");
-}
-
 // Takes the touches of the table's background and footer, not those on a row or a text input,
 // so the rows still take their taps.
 class EditorTapFilter : public GestureRecognizerDelegate {
@@ -164,7 +154,7 @@ void PersonalInfoViewController::loadData() {
 
     if (session->vocation) {
         saveDic["vocation"] = *session->vocation;
-        if (auto name = listedName(ReferenceLists::kVocationFile, *session->vocation)) {
+        if (auto name = ReferenceLists::listedName(ReferenceLists::kVocationFile, *session->vocation)) {
             textArray[2][1] = *name;
         } else {
             loadVocationData();
@@ -172,7 +162,7 @@ void PersonalInfoViewController::loadData() {
     }
     if (session->area) {
         saveDic["area"] = *session->area;
-        if (auto name = listedName(ReferenceLists::kCityFile, *session->area)) {
+        if (auto name = ReferenceLists::listedName(ReferenceLists::kCityFile, *session->area)) {
             textArray[2][2] = *name;
         } else {
             loadCityData();
@@ -189,15 +179,9 @@ void PersonalInfoViewController::loadVocationData() {
         auto editor = weak.lock();
         if (!editor) return;
         const auto id = UserPersonalInfo::instance()->vocation;
-        for (const auto& [group, records] : groups.items()) {
-            for (const Json& record : records) {
-                if (!id || !record.is_object() || !record.contains("_id")) continue;
-                std::optional<double> recordId;
-                kv::assign(recordId, record["_id"]);
-                if (recordId != id) continue;
-                editor->textArray[2][1] = kv::textAt(record, "industrylist").value_or("");
-                editor->vocationStr = editor->textArray[2][1];
-            }
+        if (auto name = id ? ReferenceLists::industryNameIn(groups, *id) : std::nullopt) {
+            editor->textArray[2][1] = *name;
+            editor->vocationStr = *name;
         }
         if (editor->mainTableView_) editor->mainTableView_->reloadData();
     });
@@ -209,13 +193,9 @@ void PersonalInfoViewController::loadCityData() {
         auto editor = weak.lock();
         if (!editor) return;
         const auto id = UserPersonalInfo::instance()->area;
-        for (const Json& record : cities) {
-            if (!id || !record.is_object() || !record.contains("_id")) continue;
-            std::optional<double> recordId;
-            kv::assign(recordId, record["_id"]);
-            if (recordId != id) continue;
-            editor->textArray[2][2] = kv::textAt(record, "areaName").value_or("");
-            editor->cityStr = editor->textArray[2][2];
+        if (auto name = id ? ReferenceLists::cityNameIn(cities, *id) : std::nullopt) {
+            editor->textArray[2][2] = *name;
+            editor->cityStr = *name;
         }
         if (editor->mainTableView_) editor->mainTableView_->reloadData();
     });

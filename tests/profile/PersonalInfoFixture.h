@@ -4,7 +4,8 @@
 // AppFixture: cities 110100 "北京市" and 310100 "上海市", industries 1 "互联网" and 2 "通信" of the
 // group "信息技术"), the clock in Asia/Shanghai, and the editor pushed as the
 // personal centre pushes it (on the selected tab's stack). The save and the image upload answer success unless the test
-// scripts otherwise.
+// scripts otherwise. The older editor (MyInfoViewController1) is pushed the same way, as an
+// opener would; the row helpers work on the form of whichever editor was pushed last.
 
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/views/lists/TableView.h"
 #include "platform/views/screens/NavigationController.h"
 #include "profile/MyInfoCells.h"
+#include "profile/MyInfoViewController1.h"
 #include "profile/PersonalInfoViewController.h"
 #include "ui/base/BaseNavigationViewController.h"
 #include "ui/pickers/MVCustomPickerFooterView.h"
@@ -81,14 +83,39 @@ protected:
         editorRef = std::make_shared<PersonalInfoViewController>();
         editorRef->setHidesBottomBarWhenPushed(true);
         editorRef->setSettingSuccessBlock([this] { ++blockRuns; });
-        auto* stack = dynamic_cast<platform::NavigationController*>(tabBar().selectedViewController());
-        if (!stack) throw platform::test::DriverFailure("no navigation stack on the selected tab");
-        stack->pushViewController(editorRef, true);
-        EXPECT_TRUE(ui.settle());
+        pushOnSelectedStack(editorRef);
+        formTable = &editorRef->mainTableView();
         return *editorRef;
     }
     PersonalInfoViewController& editor() const { return *editorRef; }
-    platform::TableView& table() const { return editor().mainTableView(); }
+
+    // Launches with the session, then pushes a new older editor on the home stack.
+    MyInfoViewController1& openOlderEditor(const platform::Json& session, bool launchApp = true) {
+        UserPersonalInfo::instance()->setValuesForKeysWithDictionary(session);
+        if (launchApp) {
+            launch();
+            finishRequests();
+        }
+        return pushOlderEditor();
+    }
+    MyInfoViewController1& pushOlderEditor() {
+        olderRef = std::make_shared<MyInfoViewController1>();
+        olderRef->setHidesBottomBarWhenPushed(true);
+        olderRef->settingSuccessBlock = [this] { ++blockRuns; };
+        pushOnSelectedStack(olderRef);
+        formTable = &olderRef->mainTableView();
+        return *olderRef;
+    }
+    MyInfoViewController1& older() const { return *olderRef; }
+
+    void pushOnSelectedStack(const std::shared_ptr<platform::ViewController>& screen) {
+        auto* stack = dynamic_cast<platform::NavigationController*>(tabBar().selectedViewController());
+        if (!stack) throw platform::test::DriverFailure("no navigation stack on the selected tab");
+        stack->pushViewController(screen, true);
+        EXPECT_TRUE(ui.settle());
+    }
+    // The form of the editor pushed last (an editor the app opened: the newer one's).
+    platform::TableView& table() const { return formTable ? *formTable : editor().mainTableView(); }
 
     platform::TableViewCell& row(int section, int rowIndex) {
         auto* cell = ui.scrollToRow(table(), platform::IndexPath{section, rowIndex});
@@ -107,7 +134,7 @@ protected:
     // Types into a field, then ends editing with a tap on the form's background.
     void typeIn(int section, int rowIndex, const std::string& text) {
         ASSERT_TRUE(ui.replaceText(field(section, rowIndex), text));
-        editor().view()->endEditing(true);
+        table().endEditing(true);
         ASSERT_TRUE(ui.settle());
     }
     void tapRow(int section, int rowIndex) {
@@ -139,6 +166,8 @@ protected:
     std::size_t saves() const { return api.requestsTo("user/updateUserInfoNoPhoto").size(); }
 
     std::shared_ptr<PersonalInfoViewController> editorRef;
+    std::shared_ptr<MyInfoViewController1> olderRef;
+    platform::TableView* formTable = nullptr;
     int blockRuns = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "app/BaseTabBarViewController.h"
 #include "chat/MessageReadManager.h"
 #include "chat/voice/EMCDDeviceManager.h"
+#include "home/SelectCityViewController.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/http/HttpClient.h"
@@ -37,6 +38,7 @@ void resetProcessState() {
     UserPersonalInfo::instance()->clearData();
     EMCDDeviceManager::resetSharedInstance();
     MessageReadManager::resetDefaultManager();
+    SelectCityViewController::resetSharedLists();  // each test's first picker fetches its own list
 }
 
 }  // namespace

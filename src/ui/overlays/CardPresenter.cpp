@@ -14,7 +14,7 @@ std::shared_ptr<CardPresenter> CardPresenter::create(bool closesOnLayerTap) {
     return presenter;
 }
 
-void CardPresenter::present(ViewRef card) {
+void CardPresenter::present(ViewRef card, bool cardAtOnce) {
     Window* window = Application::shared().keyWindow();
     if (!window || !card) return;
     if (card_ && card_ != card) card_->removeFromSuperview();
@@ -34,6 +34,7 @@ void CardPresenter::present(ViewRef card) {
     window->addSubview(layer_);
     presented_ = true;
     const unsigned showing = ++showing_;
+    if (cardAtOnce) window->addSubview(card_);
     const std::weak_ptr<CardPresenter> weak = weak_from_this();
     View::animate(fadeDuration, [layer = layer_] { layer->setAlpha(dimmedAlpha); }, [weak, showing](bool) {
         auto self = weak.lock();
@@ -71,7 +72,7 @@ void CardPresenter::dismiss(bool animated, std::function<void()> completion) {
 void CardPresenter::layerTapped() {
     if (!closesOnLayerTap || !presented_) return;
     const auto keep = shared_from_this();
-    dismiss(false);
+    dismiss(layerTapFades);
     if (onLayerClose) onLayerClose();
 }
 
