@@ -1,5 +1,8 @@
 #include "rentout/RentoutTags.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "platform/views/text/TextPositions.h"
 #include "rentout/RentoutRules.h"
 
@@ -74,6 +77,28 @@ std::optional<std::vector<HeadModelRef>> catalogueCategories(const Json& data, c
     return categories;
 }
 
+namespace {
+
+// The pieces of the tags of the lists, in order, joined by ",".
+template <typename Piece>
+std::string joinTags(std::initializer_list<LabelList> lists, Piece piece) {
+    std::string out;
+    bool first = true;
+    for (const LabelList& list : lists) {
+        if (!list) continue;
+        for (const LabelRef& tag : *list) {
+            if (!std::exchange(first, false)) out += ",";
+            out += piece(*tag);
+        }
+    }
+    return out;
+}
+
+std::string tagId(const PersonalLabelSettingModel& tag) { return std::to_string(tag._id); }
+std::string tagText(const PersonalLabelSettingModel& tag) { return tag.tag; }
+
+}  // namespace
+
 TagChoice tagChoice(const LabelList& standard, const LabelList& custom) {
     TagChoice choice;
     if (countOf(standard) == 0 && countOf(custom) == 0) {
@@ -81,21 +106,19 @@ TagChoice tagChoice(const LabelList& standard, const LabelList& custom) {
         choice.skill = "可以租";
         return choice;
     }
-    auto join = [](const LabelList& list, auto piece) {
-        std::string out;
-        if (!list) return out;
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            if (i) out += ",";
-            out += piece(*(*list)[i]);
-        }
-        return out;
-    };
     for (const LabelList& list : {standard, custom}) {
         if (!list) continue;
         for (const LabelRef& tag : *list) choice.rowText += " " + tag->tag;
     }
-    choice.rentalrange = join(standard, [](const PersonalLabelSettingModel& tag) { return std::to_string(tag._id); });
-    choice.skill = join(custom, [](const PersonalLabelSettingModel& tag) { return tag.tag; });
+    choice.rentalrange = joinTags({standard}, tagId);
+    choice.skill = joinTags({custom}, tagText);
+    return choice;
+}
+
+PostTagChoice postTagChoice(const LabelList& standard, const LabelList& custom) {
+    PostTagChoice choice;
+    if (countOf(standard) != 0 || countOf(custom) != 0) choice.names = joinTags({standard, custom}, tagText);
+    choice.obtype = joinTags({standard}, tagId);
     return choice;
 }
 

@@ -89,4 +89,13 @@ std::string customTagProblemText(CustomTagProblem problem);
 // The height the custom-tag block reports for `count` tags: (count / 3 + 1) × 36 + 400.
 double specialBlockHeight(std::size_t count);
 
+// What the chosen tags make of a skill or demand post: the names of the standard tags, then of
+// the custom ones, joined by "," (none when no tag is chosen), and "obtype", the standard tags'
+// ids joined by ",".
+struct PostTagChoice {
+    std::optional<std::string> names;
+    std::string obtype;
+};
+PostTagChoice postTagChoice(const LabelList& standard, const LabelList& custom);
+
 }  // namespace muyou

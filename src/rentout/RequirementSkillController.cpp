@@ -245,6 +245,10 @@ void RequirementSkillController::handSelectionToSpecialCell() {
 
 void RequirementSkillController::confirmAction() {
     if (selectLabelArrayBlock) selectLabelArrayBlock(selectLabelArray, skillLabelArray);
+    if (successItemBlock) {
+        const PostTagChoice choice = postTagChoice(selectLabelArray, skillLabelArray);
+        successItemBlock(choice.names, choice.obtype);
+    }
     if (auto* navigation = navigationController()) navigation->popViewController(true);
 }
 

@@ -2,7 +2,8 @@
 // The skill-tag chooser "出租内容": the service's tag catalogue in collapsible categories, and a
 // last category "特殊技能" in which the user types tags of their own (RequirementSpecialView). At
 // most three tags are chosen, standard and custom together; the right bar button shows
-// "确定(n/3)" and hands the choice to `selectLabelArrayBlock`, then pops.
+// "确定(n/3)" and hands the choice to `selectLabelArrayBlock` and to `successItemBlock` (each
+// when set), then pops.
 //
 // The categories keep the order of the catalogue reply's keys; the catalogue's own "特殊技能" is
 // dropped and the chooser's is appended as the last section, whatever the number of standard
@@ -70,6 +71,9 @@ class RequirementSkillController : public BaseViewController,
                                    public platform::CollectionViewDelegate {
 public:
     using SelectBlock = std::function<void(const LabelList& selected, const LabelList& custom)>;
+    // The choice as a post takes it: the chosen tags' names (standard, then custom) joined by
+    // ",", none when no tag is chosen; and the standard tags' ids joined by ",".
+    using SuccessItemBlock = std::function<void(const std::optional<std::string>& names, const std::string& obtype)>;
 
     RequirementSkillController() = default;
     ~RequirementSkillController() override;
@@ -79,7 +83,7 @@ public:
     LabelList selectLabelArray;  // the chosen standard tags (shared with the presenter)
     LabelList skillLabelArray;   // the custom tags (shared with the presenter)
     SelectBlock selectLabelArrayBlock;
-    std::function<void()> successItemBlock;  // kept; never called
+    SuccessItemBlock successItemBlock;
 
     std::vector<HeadModelRef> dataSource;           // the categories, the custom one last
     std::vector<std::vector<LabelRef>> labelArray;  // per standard category, filled while open

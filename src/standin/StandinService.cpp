@@ -376,6 +376,12 @@ struct StandinService::Impl {
             {.path = "updateRentInfo2.do", .required = {"token", "struts"}, .handler = &Impl::publishPostOfForm},
             // Orders on skill and demand posts (StandinPostOrders.cpp).
             {.path = "applyRequire.do", .required = {"token", "jlendId"}, .handler = &Impl::applyRequire},
+            // The detail of a skill or demand post with its orders, and closing it
+            // (StandinPostDetail.cpp).
+            {.path = "spellingask.do", .required = {"_id"}, .handler = &Impl::skillPost, .query = true},
+            {.path = "querySpellingask.do", .required = {"token", "_id"}, .handler = &Impl::skillPostOrders, .query = true},
+            {.path = "querydemandask.do", .required = {"token", "_id"}, .handler = &Impl::demandPostWithOrders},
+            {.path = "letonclose.do", .required = {"token", "_id"}, .handler = &Impl::closePost, .query = true},
         };
     }
 
@@ -837,6 +843,35 @@ struct StandinService::Impl {
         std::lock_guard lock(mutex);
         const auto outcome = state->applyToPost(field(fields, "token"), fields, options.clock());
         return outcome == Outcome::Ok ? accepted("发布成功") : refused(outcome);
+    }
+
+    // --- The detail of a skill or demand post: the post alone (anyone may read it), its orders
+    // (its owner only; anyone else gets none) and closing it (its owner only) ---
+    enum class PostReply { Spell, Users, Demand };
+    // The post "_id" in the shape of one of the three reads: "spell" (the post, read by anyone,
+    // no session needed), "users" (its orders) or "demand" and "users" (the post with them).
+    Answer postDetail(const Fields& fields, PostReply shape) {
+        std::lock_guard lock(mutex);
+        std::optional<json> post;
+        std::vector<json> users;
+        const std::string token = shape == PostReply::Spell ? std::string() : field(fields, "token");
+        const auto outcome = state->postWithOrders(token, field(fields, "_id"), options.clock(), &post, &users);
+        if (outcome != Outcome::Ok) return refused(outcome);
+        switch (shape) {
+            case PostReply::Spell: return accepted("成功", json{{"spell", post ? json::array({*post}) : json::array()}});
+            case PostReply::Users: return accepted("成功", json{{"users", users}});
+            case PostReply::Demand: break;
+        }
+        if (!post) return refused(Outcome::NoSuchSkillPost);
+        return accepted("成功", json{{"demand", *post}, {"users", users}});
+    }
+    Answer skillPost(const Fields& fields) { return postDetail(fields, PostReply::Spell); }
+    Answer skillPostOrders(const Fields& fields) { return postDetail(fields, PostReply::Users); }
+    Answer demandPostWithOrders(const Fields& fields) { return postDetail(fields, PostReply::Demand); }
+    Answer closePost(const Fields& fields) {
+        std::lock_guard lock(mutex);
+        const auto outcome = state->closePost(field(fields, "token"), field(fields, "_id"), options.clock());
+        return outcome == Outcome::Ok ? accepted("操作成功") : refused(outcome);
     }
 
     // --- The template set's feedback page: it takes the opinion ("desc") and answers in the older

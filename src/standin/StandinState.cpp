@@ -159,6 +159,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::UnknownPost, .code = 40, .text = "日记不存在"},
     {.outcome = Outcome::NoSuchSkillPost, .code = 50, .text = "该发布不存在"},
     {.outcome = Outcome::SkillPostClosed, .code = 51, .text = "该发布已关闭"},
+    {.outcome = Outcome::NotPostOwner, .code = 52, .text = "只能关闭自己的发布"},
     {.outcome = Outcome::FriendRequestOfSelf, .code = 41, .text = "不能加自己为好友"},
     {.outcome = Outcome::FriendRequestUnknown, .code = 42, .text = "好友申请不存在"},
     {.outcome = Outcome::FriendRequestAnswered, .code = 43, .text = "该申请已处理"},

@@ -83,6 +83,7 @@ enum class Outcome {
     UnknownPost,       // no diary post with the id given (to delete: none of the session's own)
     NoSuchSkillPost,   // an order on a skill or demand post that is not there
     SkillPostClosed,   // an order on a post its owner has closed
+    NotPostOwner,      // a change of a skill or demand post by someone other than its owner
     FriendRequestOfSelf,      // a friend request to oneself
     FriendRequestUnknown,     // no request of that id (and applicant) made to the session's account
     FriendRequestAnswered,    // the request was agreed to or refused already
@@ -336,6 +337,16 @@ public:
     // "gender", "age", "friendCount", "phone", "personChatId" and "type" from their record as it
     // is now, then the order's "orderId", "status" and "needAccept".
     std::vector<nlohmann::json> ordersOnPost(std::int64_t post) const;
+
+    // --- The detail of a skill or demand post (StandinPostDetail.cpp) ---
+    // The post "_id" (its decimal text) with its orders: `post` as postOfForm() gives it, none
+    // when no post has the id; `users` the orders as ordersOnPost() lists them when the session's
+    // account owns the post, an empty list for anyone else. Refused: no session.
+    Outcome postWithOrders(const std::string& token, const std::string& postId, platform::WallTime now,
+                           std::optional<nlohmann::json>* post, std::vector<nlohmann::json>* users) const;
+    // The session's own post closes (its type 0; closing a closed post changes nothing). Refused:
+    // no session, no post of the id, a post of another account.
+    Outcome closePost(const std::string& token, const std::string& postId, platform::WallTime now);
 
     // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
     // Each answers false (and keeps nothing) when the change cannot be stored.

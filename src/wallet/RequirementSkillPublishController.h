@@ -117,6 +117,9 @@ protected:
 
 private:
     void setRowValue(int row, const std::string& text);
+    // The tap that ends editing, on the screen's view while a field or the text view is edited.
+    void beganEditing();
+    void endedEditing();
     void showCard(platform::ViewRef card);
     void toast(const std::string& text, double seconds);
     void keyboardWillShow(const platform::Notification& notification);

@@ -20,6 +20,7 @@
 #include "platform/views/screens/NavigationController.h"
 #include "ui/base/ColorUtil.h"
 #include "wallet/ListOfSkillsDetailsTableViewCell.h"
+#include "wallet/RequirementSkillPublishController.h"
 #include "wallet/SkillsDetailsTableViewCell.h"
 #include "wallet/publicDemandOrderViewController.h"
 
@@ -99,11 +100,12 @@ const SkillsDetailsViewController::Orders& SkillsDetailsViewController::orderArr
 
 void SkillsDetailsViewController::viewDidLoad() {
     ViewController::viewDidLoad();
+    // The titles and the empty values come first: the table may ask for its rows at once.
+    dataArray_ = SkillsDetailsModel::rowTitles();
+    conterArray_ = std::vector<std::string>(kFieldCount);
     setTheInterface();
     if (auto* navigation = navigationController()) navigation->navigationBar().setTranslucent(false);
     setEdgesForExtendedLayout(platform::RectEdgeNone);
-    dataArray_ = SkillsDetailsModel::rowTitles();
-    conterArray_ = std::vector<std::string>(kFieldCount);
 }
 
 void SkillsDetailsViewController::viewWillAppear(bool animated) {
@@ -152,6 +154,8 @@ void SkillsDetailsViewController::postReplied(const Json& reply) {
         requestOrders();
         setTheInterface();
     }
+    // The fields show as soon as the post arrives, whatever becomes of its orders request.
+    tableView_->reloadData();
 }
 
 void SkillsDetailsViewController::requestOrders() {
@@ -281,8 +285,9 @@ platform::ViewRef SkillsDetailsViewController::makeAnswerHeader() {
         b->addTarget(std::weak_ptr(me), action, platform::ControlEventTouchUpInside);
         header->addSubview(b);
     };
-    button(Rect(0, 58, W / 2, 40), "邀请TA", &SkillsDetailsViewController::inviteAction);
-    button(Rect(W / 2 + 1, 58, W / 2 - 1, 40), "加为租友", &SkillsDetailsViewController::addFriendAction);
+    // Inside the header's 54 points, where a finger reaches them.
+    button(Rect(0, 7, W / 2, 40), "邀请TA", &SkillsDetailsViewController::inviteAction);
+    button(Rect(W / 2 + 1, 7, W / 2 - 1, 40), "加为租友", &SkillsDetailsViewController::addFriendAction);
     return header;
 }
 
@@ -404,6 +409,12 @@ void SkillsDetailsViewController::inviteAction() {
         navigation->pushViewController(form, true);
         return;
     }
+    // A demand post is answered with a skill post. Pushed over this screen, the form keeps its
+    // back item and pops back here once it has published.
+    auto form = std::make_shared<RequirementSkillPublishController>();
+    form->isPublish = true;
+    form->isShowBack = true;
+    navigation->pushViewController(form, true);
 }
 
 void SkillsDetailsViewController::addFriendAction() {

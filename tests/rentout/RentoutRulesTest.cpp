@@ -154,6 +154,26 @@ TEST(RentoutTags, theChoiceMakesTheRowTextAndTheTwoFields) {
     }
 }
 
+TEST(RentoutTags, aPostTakesAllTheNamesAndTheStandardIds) {
+    const struct {
+        const char* what;
+        LabelList standard, custom;
+        std::optional<std::string> names;
+        const char* obtype;
+    } cases[] = {
+        {"both kinds", labels({{101, "跑步"}, {202, "看电影"}}), labels({{0, "  画画"}}), "跑步,看电影,  画画", "101,202"},
+        {"custom only", labels({}), labels({{0, "做饭"}, {0, "遛狗"}}), "做饭,遛狗", ""},
+        {"none at all", labels({}), labels({}), std::nullopt, ""},
+        {"never made", nullptr, nullptr, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PostTagChoice choice = postTagChoice(c.standard, c.custom);
+        EXPECT_EQ(choice.names, c.names);
+        EXPECT_EQ(choice.obtype, c.obtype);
+    }
+}
+
 TEST(RentoutTags, aCustomTagIsCheckedForBlanknessLengthCommasAndTheLimit) {
     const struct {
         std::optional<std::string> text;

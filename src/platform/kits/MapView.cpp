@@ -122,6 +122,7 @@ void MapView::setShowsUserLocation(bool shows) {
         }
         userLocation_.reset();
     }
+    showUserLocationView();
     setNeedsDisplay();
 }
 
@@ -168,13 +169,18 @@ std::shared_ptr<AnnotationView> MapView::dequeueReusableAnnotationView(const std
 }
 
 AnnotationView* MapView::viewForAnnotation(const std::shared_ptr<PointAnnotation>& annotation) const {
+    if (annotation && annotation == userAnnotation_) return userLocationView_.get();
     const auto found = annotationViews_.find(annotation.get());
     return found == annotationViews_.end() ? nullptr : found->second.get();
 }
 
+bool MapView::holds(const std::shared_ptr<PointAnnotation>& annotation) const {
+    return annotation && (annotation == userAnnotation_ ||
+                          std::find(annotations_.begin(), annotations_.end(), annotation) != annotations_.end());
+}
+
 void MapView::selectAnnotation(const std::shared_ptr<PointAnnotation>& annotation, bool animated) {
-    if (!annotation || selected_ == annotation) return;
-    if (std::find(annotations_.begin(), annotations_.end(), annotation) == annotations_.end()) return;
+    if (!annotation || selected_ == annotation || !holds(annotation)) return;
     if (selected_) deselectAnnotation(selected_, animated);
     selected_ = annotation;
     auto* pinView = viewForAnnotation(annotation);
@@ -203,6 +209,26 @@ void MapView::placeAnnotationViews() {
         const Point at = convertCoordinate(pinView->annotation()->coordinate);
         pinView->setCenter({at.x + pinView->centerOffset.x, at.y + pinView->centerOffset.y});
     }
+    if (userLocationView_ && userAnnotation_) userLocationView_->setCenter(convertCoordinate(userAnnotation_->coordinate));
+}
+
+void MapView::showUserLocationView() {
+    if (!showsUser_ || !userLocation_) {
+        if (userAnnotation_ && selected_ == userAnnotation_) deselectAnnotation(userAnnotation_);
+        if (userLocationView_) userLocationView_->removeFromSuperview();
+        userAnnotation_.reset();
+        return;
+    }
+    if (!userAnnotation_) userAnnotation_ = std::make_shared<PointAnnotation>(PointAnnotation{{}, kUserLocationTitle});
+    userAnnotation_->coordinate = userLocation_->coordinate;
+    if (!userLocationView_) {
+        userLocationView_ = View::make<AnnotationView>(userAnnotation_, "userLocation");
+        userLocationView_->setFrame(Rect(0, 0, 20, 20));
+        userLocationView_->canShowCallout = true;
+    }
+    userLocationView_->setAnnotation(userAnnotation_);
+    if (userLocationView_->superview() != this) addSubview(userLocationView_);
+    placeAnnotationViews();
 }
 
 void MapView::layoutSubviews() { placeAnnotationViews(); }
@@ -229,6 +255,8 @@ void MapView::setZoomLevel(double level) {
 
 void MapView::setCenterCoordinate(LocationCoordinate2D center, bool animated) {
     CoordinateRegion region = region_;
+    // The scale on the ground stays: a degree of longitude is longer nearer the equator.
+    region.span.longitudeDelta *= cosOfLatitude(region_.center.latitude) / cosOfLatitude(center.latitude);
     region.center = center;
     setRegion(region, animated);
 }
@@ -245,6 +273,7 @@ void MapView::updateLocationData(const UserLocation& location) {
 void MapView::setUserLocation(const Location& location) {
     userLocation_ = location;
     if (trackingMode_ != UserTrackingMode::None) setCenterCoordinate(location.coordinate);
+    showUserLocationView();
     setNeedsDisplay();
 }
 
@@ -302,11 +331,12 @@ Point MapView::convertCoordinate(LocationCoordinate2D coordinate) const {
 void MapView::draw(cairo_t* cr, const Rect&) {
     const Size size = bounds().size;
     const CoordinateRegion shown = regionThatFits(region_);
-    // Streets: a grid every 0.002 degrees, fixed to the ground so it moves with the region.
+    // Streets: a grid every 0.002 degrees (every 0.0005 close up), fixed to the ground so it
+    // moves with the region.
     cairo_save(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_set_line_width(cr, 3);
-    const double step = 0.002;
+    const double step = shown.span.latitudeDelta < 0.008 ? 0.0005 : 0.002;
     if (shown.span.longitudeDelta > 0 && shown.span.latitudeDelta > 0 &&
         shown.span.longitudeDelta / step < 400 && shown.span.latitudeDelta / step < 400) {
         const double west = shown.center.longitude - shown.span.longitudeDelta / 2;

@@ -12,9 +12,11 @@
 // with updateLocationData), and pin views with callout bubbles. A pin gets a view when the
 // delegate makes one (viewForAnnotation), taken from the map's reuse queue when one of its
 // identifier is free; a pin without a view is drawn plainly. A tap on a pin selects it and shows
-// its bubble, a tap on the bubble tells the delegate, a tap on the bare map deselects. A pan
-// moves the centre with the finger and tells regionWillChange when it begins and
-// regionDidChange when it ends; a region set in code tells neither.
+// its bubble, a tap on the bubble tells the delegate, a tap on the bare map deselects. The user's
+// position, while shown, is such a pin of its own (userLocationAnnotation, titled "我的位置", not
+// among annotations()), drawn as the blue dot. A pan moves the centre with the finger and tells
+// regionWillChange when it begins and regionDidChange when it ends; a region set in code tells
+// neither. A dropping pin lands at once (the drawing has no frames to show).
 //
 // The reverse geocoder (Geocoder) names a position from the same script: the name of a place
 // the script lists at that coordinate, else the script's city; no name and no error gives an
@@ -163,6 +165,8 @@ public:
     void setShowsUserLocation(bool shows);
     // The last position reported, while showing the user's location.
     const std::optional<Location>& userLocation() const { return userLocation_; }
+    static constexpr const char* kUserLocationTitle = "我的位置";
+    const std::shared_ptr<PointAnnotation>& userLocationAnnotation() const { return userAnnotation_; }
 
     // --- The kit's zoom, centre and following ---
     static constexpr double minZoomLevel = 3, maxZoomLevel = 20;
@@ -209,6 +213,8 @@ private:
     void panned(GestureRecognizer& pan);
     void tappedBubble(AnnotationView& view);
     void placeAnnotationViews();
+    void showUserLocationView();
+    bool holds(const std::shared_ptr<PointAnnotation>& annotation) const;
 
     std::weak_ptr<MapViewDelegate> delegate_;
     UserTrackingMode trackingMode_ = UserTrackingMode::None;
@@ -217,6 +223,8 @@ private:
     std::shared_ptr<PointAnnotation> selected_;
     std::map<const PointAnnotation*, std::shared_ptr<AnnotationView>> annotationViews_;  // none for plain pins
     std::vector<std::shared_ptr<AnnotationView>> reuseQueue_;
+    std::shared_ptr<PointAnnotation> userAnnotation_;
+    std::shared_ptr<AnnotationView> userLocationView_;  // tappable over the dot the map draws
     CoordinateRegion region_{{39.9042, 116.4074}, {0.05, 0.05}};
     bool showsUser_ = false;
     std::optional<Location> userLocation_;

@@ -42,7 +42,23 @@ public:
     void didChangeAuthorizationStatus(LocationManager&, AuthorizationStatus status) override {
         answers.push_back(status);
     }
+    std::vector<Location> managerFixes;
+    void didUpdateLocation(LocationManager&, const Location& location) override { managerFixes.push_back(location); }
+    std::vector<GeoCodeResult> found;
+    std::vector<SearchErrorCode> foundCodes;
+    void onGetGeoCodeResult(GeoCodeSearch&, const GeoCodeResult& result, SearchErrorCode error) override {
+        found.push_back(result);
+        foundCodes.push_back(error);
+    }
 };
+
+// One city with three places: two within 300 metres of kNearSquare, one about a kilometre off.
+const char* kKitGazetteer = R"({"cities":[
+ {"name":"上海市","province":"上海市","center":[31.2304,121.4737],"radius":45000,"places":[
+  {"name":"人民广场","district":"黄浦区","address":"黄浦区人民大道200号","at":[31.2304,121.4737]},
+  {"name":"上海博物馆","district":"黄浦区","address":"黄浦区人民大道201号","at":[31.2290,121.4750]},
+  {"name":"上海火车站","district":"静安区","address":"静安区秣陵路303号","at":[31.2395,121.4737]}]}]})";
+const LocationCoordinate2D kNearSquare{31.2300, 121.4740};
 
 class MapKitTest : public platform::test::Fixture {
 protected:
@@ -227,3 +243,114 @@ TEST_F(MapKitTest, callsAreJournaled) {
 }
 
 }  // namespace
+
+TEST_F(MapKitTest, reverseGeocodingNamesTheNearestPlaceAndListsThoseAroundNearestFirst) {
+    MapStandin::setGazetteer(*Gazetteer::fromJson(kKitGazetteer));
+    struct Case {
+        const char* name;
+        MapScript script;
+        LocationCoordinate2D point;
+        std::string city, address;
+        std::vector<std::string> places;
+    };
+    const Case cases[] = {
+        {"among places", {}, kNearSquare, "上海市", "黄浦区人民大道200号", {"人民广场", "上海博物馆"}},
+        {"in the city, no place near", {}, {31.2200, 121.4500}, "上海市", "上海市", {}},
+        {"outside every city", {}, {30.0, 110.0}, "", "", {}},
+        {"the device names its own city", {.city = "测试市"}, kNearSquare, "测试市", "黄浦区人民大道200号",
+         {"人民广场", "上海博物馆"}},
+        {"an error lists nothing", {.geocodeError = SearchErrorCode::NetworkError}, kNearSquare, "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapStandin::setScript(c.script);
+        auto seen = std::make_shared<Recorder>();
+        auto search = GeoCodeSearch::create();
+        search->setDelegate(seen);
+        ASSERT_TRUE(search->reverseGeoCode({c.point}));
+        drain();
+        ASSERT_EQ(seen->results.size(), 1u);
+        const ReverseGeoCodeResult& result = seen->results[0];
+        EXPECT_EQ(result.addressDetail.city, c.city);
+        EXPECT_EQ(result.address, c.address);
+        std::vector<std::string> places;
+        for (const auto& poi : result.poiList) {
+            places.push_back(poi.name);
+            EXPECT_LE(distanceBetween(poi.pt, c.point), GeoCodeSearch::kNearbyMetres);
+        }
+        EXPECT_EQ(places, c.places);
+    }
+}
+
+TEST_F(MapKitTest, anAddressIsFoundOnlyAmongTheNamedCitysPlaces) {
+    MapStandin::setGazetteer(*Gazetteer::fromJson(kKitGazetteer));
+    struct Case {
+        const char* city;
+        const char* address;
+        SearchErrorCode error;
+        LocationCoordinate2D location;
+        std::string foundAddress;
+    };
+    const Case cases[] = {
+        {"上海", "上海博物馆", SearchErrorCode::NoError, {31.2290, 121.4750}, "黄浦区人民大道201号"},
+        {"上海市", "秣陵路", SearchErrorCode::NoError, {31.2395, 121.4737}, "静安区秣陵路303号"},
+        {"上海", "人民", SearchErrorCode::NoError, {31.2304, 121.4737}, "黄浦区人民大道200号"},
+        {"上海", "西湖", SearchErrorCode::ResultNotFound, {31.2304, 121.4737}, ""},  // the city's centre
+        {"北京", "人民广场", SearchErrorCode::ResultNotFound, {0, 0}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.city) + " " + c.address);
+        auto seen = std::make_shared<Recorder>();
+        auto search = GeoCodeSearch::create();
+        search->setDelegate(seen);
+        ASSERT_TRUE(search->geoCode({c.city, c.address}));
+        EXPECT_FALSE(search->geoCode({c.city, c.address}));  // one lookup at a time
+        drain();
+        ASSERT_EQ(seen->found.size(), 1u);
+        EXPECT_EQ(seen->foundCodes[0], c.error);
+        EXPECT_EQ(seen->found[0].location, c.location);
+        EXPECT_EQ(seen->found[0].address, c.foundAddress);
+    }
+    EXPECT_FALSE(GeoCodeSearch::create()->geoCode({"上海", "  "}));
+}
+
+TEST_F(MapKitTest, theGazetteerResourceCoversShanghaiAndRejectsOtherShapes) {
+    const Gazetteer& shipped = MapStandin::gazetteer();
+    EXPECT_GE(shipped.cities.size(), 3u);
+    const GazetteerCity* shanghai = shipped.cityAt({31.18, 121.43});
+    ASSERT_NE(shanghai, nullptr);
+    EXPECT_EQ(shanghai, shipped.cityNamed("上海"));
+    int near = 0;
+    for (const auto& place : shanghai->places) near += distanceBetween(place.at, {31.18, 121.43}) <= 300;
+    EXPECT_GE(near, 2);
+
+    for (const char* text : {"", "[]", R"({"cities":{}})", R"({"cities":[{"name":"x","center":[1],"radius":1}]})",
+                             R"({"cities":[{"name":"x","center":[1,2],"radius":1,"places":[{"at":[1,2]}]}]})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Gazetteer::fromJson(text));
+    }
+}
+
+TEST_F(MapKitTest, theDistanceFilterDropsShortMovesAndFixesAreAsFineAsAsked) {
+    MapStandin::setScript({.fix = kNearSquare});
+    auto manager = LocationManager::create();
+    manager->setDelegate(recorder);
+    manager->desiredAccuracy = 3000;
+    manager->distanceFilter = 100;
+    manager->startUpdatingLocation();
+    drain();
+    MapStandin::moveTo({31.2305, 121.4740});  // about 55 metres
+    drain();
+    MapStandin::moveTo({31.2312, 121.4740});  // about 130 metres from the last report
+    drain();
+    ASSERT_EQ(recorder->managerFixes.size(), 2u);
+    EXPECT_EQ(recorder->managerFixes[1].coordinate, (LocationCoordinate2D{31.2312, 121.4740}));
+    EXPECT_EQ(recorder->managerFixes[0].horizontalAccuracy, 3000);
+
+    manager->desiredAccuracy = LocationManager::kAccuracyBest;
+    manager->distanceFilter = 0;
+    MapStandin::moveTo({31.2313, 121.4740});
+    drain();
+    ASSERT_EQ(recorder->managerFixes.size(), 3u);
+    EXPECT_EQ(recorder->managerFixes[2].horizontalAccuracy, LocationManager::kFinestAccuracy);
+}
