@@ -39,10 +39,10 @@ namespace {
 constexpr int kPriceTag = 100;
 constexpr int kPhoneTag = 1000;
 constexpr int kWeChatTag = 1100;
-constexpr int kTagsRow = 0, kPriceRow = 1, kAddressRow = 2;
-constexpr double kCheckToastSeconds = 1.0;
+constexpr int kPostTagsRow = 0, kPostPriceRow = 1, kPostAddressRow = 2;
+constexpr double kPostCheckToastSeconds = 1.0;
 constexpr double kToastSeconds = 0.5;
-constexpr double kSuccessSeconds = 0.5;
+constexpr double kPostSuccessSeconds = 0.5;
 constexpr double kScrollSeconds = 0.25;
 
 Size postScreen() { return Screen::main().bounds().size; }
@@ -137,7 +137,7 @@ std::shared_ptr<TableViewCell> RequirementSkillPublishController::cellForRow(Tab
     const auto section = std::size_t(indexPath.section), row = std::size_t(indexPath.row);
     auto self = std::static_pointer_cast<RequirementSkillPublishController>(shared_from_this());
     std::shared_ptr<TableViewCell> cell;
-    if ((section == 0 && indexPath.row == kPriceRow) || section == 1) {
+    if ((section == 0 && indexPath.row == kPostPriceRow) || section == 1) {
         auto field = std::static_pointer_cast<RequirementSkillPublishTextfieldCell>(
             tableView.dequeueReusableCell(RequirementSkillPublishTextfieldCell::reuseIdentifier, indexPath));
         field->label->setText(dataArray[section][row]);
@@ -181,9 +181,9 @@ std::shared_ptr<TableViewCell> RequirementSkillPublishController::cellForRow(Tab
             placeholder[0][4] = std::to_string(session->age);
             saveDataDic["age"] = session->age;
         }
-        if (r == kAddressRow && !saveDataDic.contains("address")) {
+        if (r == kPostAddressRow && !saveDataDic.contains("address")) {
             if (const auto address = UserDefaults::standard().stringForKey("myCurrentAddress")) {
-                placeholder[0][kAddressRow] = *address;
+                placeholder[0][kPostAddressRow] = *address;
                 saveDataDic["address"] = *address;
             }
         }
@@ -210,7 +210,7 @@ void RequirementSkillPublishController::didSelectRow(TableView&, IndexPath index
     const Size screen = postScreen();
     const double W = screen.width, H = screen.height;
     auto self = std::static_pointer_cast<RequirementSkillPublishController>(shared_from_this());
-    if (row == kTagsRow) {
+    if (row == kPostTagsRow) {
         auto chooser = std::make_shared<RequirementSkillController>();
         chooser->isPublish = true;
         chooser->setHidesBottomBarWhenPushed(true);
@@ -222,7 +222,7 @@ void RequirementSkillPublishController::didSelectRow(TableView&, IndexPath index
         if (auto* navigation = navigationController()) navigation->pushViewController(chooser, true);
         return;
     }
-    if (row == kAddressRow) {
+    if (row == kPostAddressRow) {
         auto map = std::make_shared<RequirementMapViewController>();
         std::weak_ptr<RequirementSkillPublishController> weak = self;
         map->mapBlock = [weak](const std::string& address) {
@@ -286,12 +286,12 @@ void RequirementSkillPublishController::tagChosen(const std::optional<std::strin
     if (!text) return;
     saveDataDic["rentalrange"] = *text;
     saveDataDic["obtype"] = obtype;
-    setRowValue(kTagsRow, *text);
+    setRowValue(kPostTagsRow, *text);
 }
 
 void RequirementSkillPublishController::addressChosen(const std::string& address) {
     saveDataDic["address"] = address;
-    setRowValue(kAddressRow, address);
+    setRowValue(kPostAddressRow, address);
 }
 
 void RequirementSkillPublishController::transformWeekPickBtnConfirm(const std::vector<std::string>& days) {
@@ -441,7 +441,7 @@ void RequirementSkillPublishController::postInfo() {
         return;
     }
     if (const auto problem = postform::publishProblem(saveDataDic, isPublish)) {
-        toast(*problem, kCheckToastSeconds);
+        toast(*problem, kPostCheckToastSeconds);
         return;
     }
     posting_ = true;
@@ -457,8 +457,8 @@ void RequirementSkillPublishController::postInfo() {
                 self->toast(text == "token错误" ? "请重新登录" : text, kToastSeconds);
                 return;
             }
-            if (auto hud = Add::showSuccess("发布成功,请等待审核", nullptr)) hud->hide(true, kSuccessSeconds);
-            RunLoop::main().postAfter(Duration(kSuccessSeconds), [weak] {
+            if (auto hud = Add::showSuccess("发布成功,请等待审核", nullptr)) hud->hide(true, kPostSuccessSeconds);
+            RunLoop::main().postAfter(Duration(kPostSuccessSeconds), [weak] {
                 auto me = weak.lock();
                 if (!me) return;
                 if (me->isShowBack) {

@@ -31,7 +31,6 @@ constexpr const char* kNoAddress = "点击选择地址";
 constexpr double kCheckToastSeconds = 0.5;
 constexpr double kWeekdayToastSeconds = 2.0;
 constexpr double kSpanToastSeconds = 0.8;
-constexpr double kDateWindowToastSeconds = 0.5;
 constexpr double kSuccessSeconds = 1.0;
 constexpr double kCoverSeconds = 0.3;
 constexpr double kCoverAlpha = 0.7;
@@ -329,8 +328,6 @@ void publicDemandOrderViewController::transformDatePickerConfirmAction(const std
     const std::string days = skillsModel ? skillsModel->datetime.value_or("") : std::string();
     if (!weekday || days.find(*weekday) == std::string::npos) {
         toast("请选择与对方档期相对应的日期", kWeekdayToastSeconds);
-    } else if (!postdates::demandValidity(date)) {
-        toast("时间选择不正确", kDateWindowToastSeconds);
     } else {
         datetime = date;
         setRowValue(kDateRow, date + " " + *weekday);

@@ -132,7 +132,7 @@ TEST_F(DemandOrderForm, showsThePostAndOpensWithNothingChosen) {
     EXPECT_EQ(value(6), "人民广场");
 }
 
-TEST_F(DemandOrderForm, aDateCountsOnlyOnThePostsWeekdaysWithinTheWeek) {
+TEST_F(DemandOrderForm, aDateCountsOnlyOnThePostsWeekdays) {
     open();
     pickDay(3);  // Tuesday
     EXPECT_EQ(ui.toasts(), std::vector<std::string>{"请选择与对方档期相对应的日期"});
@@ -147,9 +147,9 @@ TEST_F(DemandOrderForm, aDateCountsOnlyOnThePostsWeekdaysWithinTheWeek) {
     EXPECT_EQ(value(4), "2016-05-02 周一");
     EXPECT_EQ(form->datetime, "2016-05-02");
 
-    pickDay(9);  // a Monday eight days ahead: past the week
-    EXPECT_EQ(ui.toasts(), std::vector<std::string>{"时间选择不正确"});
-    EXPECT_EQ(value(4), "2016-05-02 周一") << "the earlier date stays";
+    pickDay(9);  // the next Monday: any of the post's weekdays, however far ahead
+    EXPECT_TRUE(ui.toasts().empty());
+    EXPECT_EQ(value(4), "2016-05-09 周一");
 }
 
 TEST_F(DemandOrderForm, aSpanEndingBeforeItStartsIsRefusedAndEqualEndsPass) {
