@@ -3,6 +3,8 @@
 #include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
+#include "platform/views/controls/Label.h"
+#include "platform/views/text/Font.h"
 #include "platform/views/core/Screen.h"
 #include "ui/base/ColorUtil.h"
 
