@@ -13,6 +13,7 @@
 #include "app/testing/AppFixture.h"
 #include "chat/friendListViewController.h"
 #include "diary/MoodDiaryViewController.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
 #include "profile/FollowListViewController.h"
 #include "wallet/RequirementSkillPublishController.h"

@@ -22,6 +22,7 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/ResourceFolder.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/web/WebImage.h"
 #include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"

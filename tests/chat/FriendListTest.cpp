@@ -12,6 +12,7 @@
 #include "chat/friendApplicationViewController.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "ui/lists/ListTableViewCell1.h"
 
 namespace muyou::test {

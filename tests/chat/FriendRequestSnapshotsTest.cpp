@@ -8,6 +8,7 @@
 
 #include "FriendRequestsFixture.h"
 #include "platform/core/ResourceFolder.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/web/WebImage.h"
 
 namespace muyou::test {

@@ -15,6 +15,7 @@
 #include "platform/media/Image.h"
 #include "platform/testing/ui/Driver.h"
 #include "platform/testing/ui/UIFixture.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"

@@ -7,6 +7,7 @@
 
 #include "MomentsFixture.h"
 #include "diary/ChatFriendActionController1.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "standin/StandinService.h"
 

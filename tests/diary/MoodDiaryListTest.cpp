@@ -7,6 +7,7 @@
 
 #include "DiaryFixture.h"
 #include "diary/MoodDiaryPubilshViewController.h"
+#include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/overlays/StatusHUD.h"
 #include "profile/PersonalInfoViewController.h"
 

@@ -12,6 +12,7 @@
 #include "home/UserHeaderImageView.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "profile/PreViewViewController.h"
 
 namespace muyou::test {
