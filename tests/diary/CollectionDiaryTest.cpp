@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "DiaryFixture.h"
-#include "DiarySeedPhotos.h"
+#include "app/testing/SeedPhotos.h"
 #include "diary/HomeMoodDiaryCell.h"
 #include "diary/HomeMoodDiaryFooterView.h"
 #include "diary/HomeMoodDiaryHeaderView.h"
@@ -329,7 +329,7 @@ TEST_F(CollectionDiarySnapshot, theOwnDiaryAsAPersonSeesIt) {
     std::string images;
     for (const char* name : {"user3.jpg", "user7.jpg", "user11.jpg", "user16.jpg"}) {
         api.route(std::string("photos/") + name + "@!p640x",
-                  Reply::text(diarySeedPhoto(name), "image/jpeg"));
+                  Reply::text(seedPhoto(name), "image/jpeg"));
         images += api.baseUrl() + "photos/" + name + ",";
     }
     api.route("photo/findPhotoList",

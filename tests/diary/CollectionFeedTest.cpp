@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "DiarySeedPhotos.h"
+#include "app/testing/SeedPhotos.h"
 #include "MomentsFixture.h"
 #include "diary/ChatFriendActionCell.h"
 #include "diary/ChatFriendActionCell1.h"
@@ -326,7 +326,7 @@ namespace {
 TEST_F(CollectionFeed, theCollectionFeedAsAPersonSeesIt) {
     // Serves a seed photo at "photos/<name><suffix>"; answers its URL without the suffix.
     const auto photo = [this](const std::string& name, const std::string& suffix) {
-        api.route("photos/" + name + suffix, Reply::text(diarySeedPhoto(name), "image/jpeg"));
+        api.route("photos/" + name + suffix, Reply::text(seedPhoto(name), "image/jpeg"));
         return api.baseUrl() + "photos/" + name;
     };
     loop().clock().setManualWallTime(platform::test::shanghai(2024, 6, 8, 15, 30));

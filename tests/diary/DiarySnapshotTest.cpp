@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "DiaryFixture.h"
-#include "DiarySeedPhotos.h"
+#include "app/testing/SeedPhotos.h"
 #include "platform/core/DateSettings.h"
 #include "platform/core/ResourceFolder.h"
 #include "platform/views/web/WebImage.h"
@@ -30,7 +30,7 @@ TEST_F(DiarySnapshot, theOwnDiaryWithAFourPhotoPost) {
     loop().clock().setManualWallTime(platform::test::shanghai(2023, 11, 15, 9, 0));
     std::string images;
     for (const char* name : {"user6.jpg", "user9.jpg", "user12.jpg", "user15.jpg"}) {
-        api.route(std::string("photos/") + name, platform::test::Reply::text(diarySeedPhoto(name), "image/jpeg"));
+        api.route(std::string("photos/") + name, platform::test::Reply::text(seedPhoto(name), "image/jpeg"));
         images += api.baseUrl() + "photos/" + name + ",";
     }
     api.route("photo/findPhotoList",

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "PostDetailFixture.h"
-#include "platform/testing/TestImages.h"
+#include "app/testing/SeedPhotos.h"
+#include "platform/testing/LoopbackServer.h"
 
 namespace muyou::test {
 namespace {
@@ -14,11 +15,11 @@ using platform::Json;
 class PostDetailSnapshot : public PostDetailFixture {};
 
 TEST_F(PostDetailSnapshot, theOwnersOpenPostWithItsOrders) {
-    api.route("pics/head1.png", platform::test::Reply::text(platform::test::pngOf(platform::Color::rgb(240, 160, 60), {132, 132}), "image/png"));
-    api.route("pics/head2.png", platform::test::Reply::text(platform::test::pngOf(platform::Color::rgb(126, 206, 244), {132, 132}), "image/png"));
+    api.route("pics/head1.jpg", platform::test::Reply::text(seedPhoto("user3.jpg"), "image/jpeg"));
+    api.route("pics/head2.jpg", platform::test::Reply::text(seedPhoto("user8.jpg"), "image/jpeg"));
     Json first = order(11, 0, "小雨"), second = order(12, 3, "阿杰"), third = order(13, 4, "林林");
-    first["headPhotoUrl"] = api.baseUrl() + "pics/head1.png";
-    second["headPhotoUrl"] = api.baseUrl() + "pics/head2.png";
+    first["headPhotoUrl"] = api.baseUrl() + "pics/head1.jpg";
+    second["headPhotoUrl"] = api.baseUrl() + "pics/head2.jpg";
     second["gender"] = 1;
     third["needAccept"] = 1;
     routeSkillPost(Json::array({post()}), Json::array({first, second, third}));

@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in's seed portraits (resources/standin/photos), as a picture server sends them: the
-// diary's and the moments' pictures show them in place of users' photos.
+// The stand-in's seed portraits (resources/standin/photos), as a picture server sends them: tests
+// serve them in place of users' photos, so that screens show real pictures.
 
 #include <fstream>
 #include <sstream>
@@ -10,7 +10,7 @@
 
 namespace muyou::test {
 
-inline std::string diarySeedPhoto(const std::string& name) {
+inline std::string seedPhoto(const std::string& name) {
     std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
