@@ -9,6 +9,10 @@
 #include "account/WeChatOAuth.h"
 #include "app/NotificationModel.h"
 #include "chat/ConvertToCommonEmoticonsHelper.h"
+#include "diary/ChatFriendActionPhotoModel.h"
+#include "diary/ChatFriendActionUserModel.h"
+#include "diary/HomeMoodDiaryModel.h"
+#include "diary/PretendFriendsDynamicModel.h"
 #include "home/CityList.h"
 #include "home/FilterSelectView.h"
 #include "home/HomeHeadView.h"
@@ -19,6 +23,8 @@
 #include "net/UserPersonalInfo.h"
 #include "net/engine/ParseDictionaryData.h"
 #include "orders/AboutTheListModel.h"
+#include "profile/FollowListViewController.h"
+#include "profile/PersonalFormRows.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "rentout/RentoutTags.h"
@@ -26,6 +32,9 @@
 #include "settings/DepartmentModel.h"
 #include "settings/ShareModel.h"
 #include "settings/UserModel.h"
+#include "wallet/OrderDetailsModel.h"
+#include "wallet/SkillManagementModel.h"
+#include "wallet/SkillsDetailsModel.h"
 
 namespace {
 
@@ -68,6 +77,27 @@ void fillEveryModel(const Json& value) {
     (void)WeChatOAuth::tokensOf(value);
     (void)WeChatOAuth::errcodeOf(value);
     (void)ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(value);
+
+    if (const auto post = HomeMoodDiaryModel::fromReply(value)) (void)diaryImageUrls(post->images);
+    (void)ChatFriendActionUserModel::fromReply(value);
+    ChatFriendActionPhotoModel photo;
+    photo.setValuesForKeysWithDictionary(value);
+    PretendFriendsDynamicModel pretend;
+    pretend.setValuesForKeysWithDictionary(value);
+    MyInfoModel info;
+    info.setValuesForKeysWithDictionary(value);
+    (void)followedUsersOf(value);
+    for (const Json& record : followersOf(value)) (void)personPageOpening(record, {value});
+    SkillsDetailsModel skillPost;
+    skillPost.setValuesForKeysWithDictionary(value);
+    (void)skillPost.isClosed();
+    (void)skillPost.rowValues();
+    OrderDetailsModel order;
+    order.setValuesForKeysWithDictionary(value);
+    (void)order.tab();
+    (void)order.badgeTitle(true);
+    SkillManagementModel skill;
+    skill.setValuesForKeysWithDictionary(value);
 
     HeadParseData head;
     head.SetDictionary(value);
