@@ -1,7 +1,6 @@
 #include "standin/StandinDiary.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -43,12 +42,7 @@ std::optional<std::string> diaryField(const DiaryFields& fields, const char* nam
 
 // A whole decimal number and nothing else.
 std::optional<std::int64_t> diaryNumber(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    std::int64_t value = 0;
-    const auto* end = text->data() + text->size();
-    const auto [stop, error] = std::from_chars(text->data(), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return value;
+    return text ? wholeNumberOf(*text) : std::nullopt;
 }
 
 std::int64_t diaryMillis(platform::WallTime t) {

@@ -1,7 +1,6 @@
 #include "standin/StandinHome.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -21,13 +20,6 @@ std::optional<std::string> fieldOf(const HomeFields& fields, const char* name) {
     return it->second;
 }
 
-std::optional<std::int64_t> integerOfText(const std::string& text) {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 std::optional<double> doubleOf(const std::string& text) {
     try {
         std::size_t used = 0;
@@ -41,14 +33,14 @@ std::optional<double> doubleOf(const std::string& text) {
 
 std::optional<std::int64_t> integerField(const HomeFields& fields, const char* name) {
     const auto text = fieldOf(fields, name);
-    return text ? integerOfText(*text) : std::nullopt;
+    return text ? wholeNumberOf(*text) : std::nullopt;
 }
 
 std::int64_t recordInteger(const json& record, const char* key) {
     const auto it = record.find(key);
     if (it == record.end()) return 0;
     if (it->is_number()) return it->get<std::int64_t>();
-    if (it->is_string()) return integerOfText(it->get<std::string>()).value_or(0);
+    if (it->is_string()) return wholeNumberOf(it->get<std::string>()).value_or(0);
     return 0;
 }
 

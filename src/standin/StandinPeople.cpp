@@ -1,7 +1,6 @@
 #include "standin/StandinPeople.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 
@@ -12,15 +11,6 @@ namespace muyou::standin {
 namespace {
 
 using nlohmann::json;
-
-// The whole decimal id of a field, or none.
-std::optional<std::int64_t> personIdOf(const std::string& text) {
-    std::int64_t id = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, id);
-    if (ec != std::errc() || ptr != end) return std::nullopt;
-    return id;
-}
 
 std::string photoLink(const std::string& name, const PhotoUrl& photoUrl) {
     if (name.empty() || name.starts_with("http://") || name.starts_with("https://")) return name;
@@ -49,7 +39,7 @@ json offerForPage(json offer) {
     for (const char* key : {"price", "starttime", "endtime", "phone", "type"}) {
         const auto it = offer.find(key);
         if (it == offer.end() || !it->is_string()) continue;
-        if (const auto number = personIdOf(it->get<std::string>())) *it = *number;
+        if (const auto number = wholeNumberOf(it->get<std::string>())) *it = *number;
     }
     return offer;
 }
@@ -59,7 +49,7 @@ json offerForPage(json offer) {
 PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token, const std::string& rentoutid,
                              platform::WallTime now, const PhotoUrl& photoUrl) {
     if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken, .data = nullptr};
-    const auto id = personIdOf(rentoutid);
+    const auto id = wholeNumberOf(rentoutid);
     if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
     json offer = state.latestOffer(*id).value_or(json{{"userId", *id}});
     return {.data = json{{"photos", photoList(state, *id, photoUrl)},
@@ -111,7 +101,7 @@ PeopleAnswer delFriend(StandinState& state, const std::string& token, const std:
                        platform::WallTime now) {
     const auto self = state.sessionAccount(token, now);
     if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
-    const auto id = personIdOf(friendId);
+    const auto id = wholeNumberOf(friendId);
     if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
     state.removeFriendship(*self, *id);
     return {.data = nullptr};
@@ -139,7 +129,7 @@ PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std:
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl) {
     if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken, .data = nullptr};
-    const auto id = personIdOf(personId);
+    const auto id = wholeNumberOf(personId);
     if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
     return {.data = json{{"user", publicRecord(state, *id, photoUrl)}, {"photos", photoList(state, *id, photoUrl)}}};
 }

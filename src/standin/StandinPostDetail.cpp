@@ -3,23 +3,9 @@
 // its owner. Posts live in the table "posts" (StandinPosts.cpp), orders in "post_orders"
 // (StandinPostOrders.cpp).
 
-#include <charconv>
-
 #include "standin/StandinState.h"
 
 namespace muyou::standin {
-
-namespace {
-
-// A post id as sent: a whole decimal number and nothing else.
-std::optional<std::int64_t> detailPostId(const std::string& text) {
-    std::int64_t id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return id;
-}
-
-}  // namespace
 
 Outcome StandinState::postWithOrders(const std::string& token, const std::string& postId, platform::WallTime now,
                                      std::optional<nlohmann::json>* post, std::vector<nlohmann::json>* users) const {
@@ -27,7 +13,7 @@ Outcome StandinState::postWithOrders(const std::string& token, const std::string
     if (!token.empty() && !account) return Outcome::BadToken;
     users->clear();
     *post = std::nullopt;
-    const auto id = detailPostId(postId);
+    const auto id = wholeNumberOf(postId);
     if (!id) return Outcome::Ok;
     *post = postOfForm(*id);
     if (*post && account && (**post).value("userId", std::int64_t(0)) == *account) *users = ordersOnPost(*id);
@@ -38,7 +24,7 @@ Outcome StandinState::closePost(const std::string& token, const std::string& pos
     return transaction([&] {
         const auto account = sessionAccount(token, now);
         if (!account) return Outcome::BadToken;
-        const auto id = detailPostId(postId);
+        const auto id = wholeNumberOf(postId);
         const auto found = id ? rows("SELECT owner FROM posts WHERE id = ?", {*id}) : std::vector<platform::DatabaseRow>{};
         if (found.empty()) return Outcome::NoSuchSkillPost;
         if (found[0].integer("owner").value_or(0) != *account) return Outcome::NotPostOwner;

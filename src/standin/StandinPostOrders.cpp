@@ -38,12 +38,6 @@ CREATE TABLE IF NOT EXISTS post_orders(
 CREATE INDEX IF NOT EXISTS post_orders_by_post ON post_orders(post_id, id);
 )";
 
-// A whole decimal number of up to 18 digits, or none.
-std::optional<std::int64_t> postNumber(const std::string& text) {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return std::stoll(text);
-}
-
 std::string postOrderField(const StandinState::OrderFields& fields, const char* name) {
     const auto it = fields.find(name);
     return it == fields.end() ? std::string() : it->second;
@@ -69,7 +63,7 @@ Outcome StandinState::applyToPost(const std::string& token, const OrderFields& f
     return transaction([&] {
         const auto account = findBySession(token, now);
         if (!account) return Outcome::BadToken;
-        const auto post = postNumber(postOrderField(fields, "jlendId"));
+        const auto post = wholeNumberOf(postOrderField(fields, "jlendId"));
         if (!post) return Outcome::NoSuchSkillPost;
         const auto found = rows("SELECT type FROM posts WHERE id = ?", {*post});
         if (found.empty()) return Outcome::NoSuchSkillPost;

@@ -1,6 +1,5 @@
 #include "standin/StandinRecords.h"
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -9,15 +8,6 @@ namespace muyou::standin {
 namespace {
 
 using nlohmann::json;
-
-// The offer id of a form field: a whole decimal number and nothing else.
-std::optional<std::int64_t> offerIdOf(const std::string& text) {
-    std::int64_t id = 0;
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, id);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return id;
-}
 
 bool isUrl(const std::string& text) { return text.starts_with("http://") || text.starts_with("https://"); }
 
@@ -42,7 +32,7 @@ PeopleAnswer findLetList(const StandinState& state, const std::string& token, pl
 PeopleAnswer deleteLet(StandinState& state, const std::string& token, const std::string& id, platform::WallTime now) {
     const auto userId = state.sessionAccount(token, now);
     if (!userId) return {.outcome = Outcome::BadToken, .data = nullptr};
-    const auto offerId = offerIdOf(id);
+    const auto offerId = wholeNumberOf(id);
     if (!offerId || !state.deleteOffer(*userId, *offerId)) return {.outcome = Outcome::UnknownOffer, .data = nullptr};
     return {.data = nullptr};
 }

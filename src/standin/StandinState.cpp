@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 #include <stdexcept>
 
@@ -261,6 +262,14 @@ void ownerOnlyFile(const std::filesystem::path& file) {
 }  // namespace
 
 int errorCode(Outcome outcome) { return rowOf(outcome).code; }
+
+std::optional<std::int64_t> wholeNumberOf(std::string_view text) {
+    std::int64_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
 std::string refusalText(Outcome outcome) { return rowOf(outcome).text; }
 
 std::int64_t Account::id() const { return record.value("_id", std::int64_t{0}); }

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -93,6 +94,10 @@ enum class Outcome {
 
 // An account record's balance in fen; 0 when it has none or holds no whole number.
 std::int64_t balanceOf(const nlohmann::json& record);
+
+// A field's text read as a whole decimal number and nothing else (an id, a paging value); none
+// for anything else, the empty text included.
+std::optional<std::int64_t> wholeNumberOf(std::string_view text);
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
 int errorCode(Outcome outcome);
