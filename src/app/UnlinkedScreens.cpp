@@ -26,13 +26,21 @@ namespace {
 using platform::NavigationController;
 using platform::ViewController;
 
-// The navigation stack the person looks at: the selected tab's, or the one presented over it.
+// The navigation stack the person looks at: what the root presents, and so on, and of a tab bar
+// the selected tab's.
 NavigationController* frontNavigation() {
     platform::Window* window = platform::Application::shared().keyWindow();
     if (!window || !window->rootViewController()) return nullptr;
     ViewController* front = window->rootViewController().get();
-    if (auto* tabs = dynamic_cast<platform::TabBarController*>(front)) front = tabs->selectedViewController();
-    while (front && front->presentedViewController()) front = front->presentedViewController();
+    while (front) {
+        if (auto* presented = front->presentedViewController()) {
+            front = presented;
+        } else if (auto* tabs = dynamic_cast<platform::TabBarController*>(front); tabs && tabs->selectedViewController()) {
+            front = tabs->selectedViewController();
+        } else {
+            break;
+        }
+    }
     return dynamic_cast<NavigationController*>(front);
 }
 
@@ -45,8 +53,8 @@ std::vector<std::string> words(const std::string& text) {
 
 using Opener = std::function<std::string(NavigationController&, const std::vector<std::string>&)>;
 
-std::string push(NavigationController& navigation, const std::shared_ptr<ViewController>& screen, bool hidesBar = true) {
-    screen->setHidesBottomBarWhenPushed(hidesBar);
+std::string push(NavigationController& navigation, const std::shared_ptr<ViewController>& screen) {
+    screen->setHidesBottomBarWhenPushed(true);
     navigation.pushViewController(screen, true);
     return "";
 }

@@ -13,6 +13,8 @@
 #include "app/testing/AppFixture.h"
 #include "chat/friendListViewController.h"
 #include "diary/MoodDiaryViewController.h"
+#include "net/UserPersonalInfo.h"
+#include "platform/testing/LoopbackServer.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
 #include "profile/FollowListViewController.h"
@@ -95,13 +97,20 @@ TEST_F(UnlinkedScreens, wrongNamesAndArgumentsAreRefusedAndPushNothing) {
 }
 
 TEST_F(UnlinkedScreens, aFollowListFromTheFriendListGetsItsFriends) {
+    UserPersonalInfo::instance()->token = "token-1";
+    api.route("friendlist/friendList",
+              platform::test::Reply::json(R"({"errorCode":0,"data":[{"_id":7,"nickname":"阿宁","headPhotoUrl":"",)"
+                                          R"("personChatId":"im7"}]})"));
     auto friends = std::make_shared<friendListViewController>();
     front().pushViewController(friends, false);
-    ui.settle();
+    finishRequests();
+    ASSERT_EQ(friends->friendIds().size(), 1u);
+
     ASSERT_EQ(openUnlinkedScreen("myFansViewController", ""), "");
     ui.settle();
     auto* fans = dynamic_cast<myFansViewController*>(top());
     ASSERT_NE(fans, nullptr);
+    EXPECT_EQ(fans->myfriends(), friends->friendIds());
     EXPECT_EQ(friends->navigationItem().backBarButtonItem()->title(), "返回");  // the friend list's own push
 }
 
