@@ -133,6 +133,9 @@ TableView& publicDemandOrderViewController::orderTableView() {
 
 void publicDemandOrderViewController::viewDidLoad() {
     ViewController::viewDidLoad();
+    // The form starts under the navigation bar, so that its first row is not hidden behind it
+    // (a phone insets a screen-filling table by the bar's height on its own).
+    setEdgesForExtendedLayout(platform::RectEdgeNone);
     setTitle("发布需求订单");
     view()->setBackgroundColor(hexColor("#f5f5f5"));
 

@@ -121,6 +121,11 @@ protected:
 TEST_F(DemandOrderForm, showsThePostAndOpensWithNothingChosen) {
     open();
     EXPECT_EQ(form->title(), "发布需求订单");
+    // The first row shows whole under the navigation bar, not behind it.
+    const platform::TableViewCell* first = form->orderTableView().cellForRow(IndexPath{0, 0});
+    ASSERT_NE(first, nullptr);
+    const platform::View& bar = form->navigationController()->navigationBar();
+    EXPECT_GE(first->convertRectTo(first->bounds(), nullptr).minY(), bar.convertRectTo(bar.bounds(), nullptr).maxY());
     const std::vector<std::string> values = {"唱歌", "60元/时", "不限", "25", "请选择日期", "10:00~12:00", "点击选择地址"};
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
