@@ -23,13 +23,6 @@ CREATE TABLE IF NOT EXISTS friend_requests(
 CREATE INDEX IF NOT EXISTS friend_requests_to ON friend_requests(asked, id);
 )";
 
-// A whole decimal number of at most 18 digits, or none.
-std::optional<std::int64_t> requestNumber(const std::string& text) {
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    return std::stoll(text);
-}
-
 json applicantValue(const json& record, const char* key) {
     const auto it = record.find(key);
     return it == record.end() ? json(nullptr) : *it;
@@ -44,7 +37,7 @@ Outcome StandinState::saveFriendRequest(const std::string& token, const std::str
     return transaction([&] {
         const auto account = findBySession(token, now);
         if (!account) return Outcome::BadToken;
-        const auto asked = requestNumber(friendid);
+        const auto asked = naturalNumberOf(friendid);
         if (!asked || !findById(*asked)) return Outcome::UnknownPerson;
         if (*asked == account->id()) return Outcome::FriendRequestOfSelf;
         const auto createTime =
@@ -93,8 +86,8 @@ Outcome StandinState::answerFriendRequest(const std::string& token, const std::s
             return Outcome::NotOwnImId;
         }
         if (status != "1" && status != "2") return Outcome::BadFriendAnswer;
-        const auto requestId = requestNumber(id);
-        const auto applicant = requestNumber(friendid);
+        const auto requestId = naturalNumberOf(id);
+        const auto applicant = naturalNumberOf(friendid);
         if (!requestId || !applicant) return Outcome::FriendRequestUnknown;
         const auto found = rows("SELECT status FROM friend_requests WHERE id = ? AND asked = ? AND applicant = ?",
                                 {*requestId, account->id(), *applicant});

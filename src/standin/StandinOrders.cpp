@@ -53,17 +53,6 @@ std::string orderField(const StandinState::OrderFields& fields, const char* name
     return it == fields.end() ? std::string() : it->second;
 }
 
-// A whole decimal number, or none.
-std::optional<std::int64_t> wholeNumber(const std::string& text) {
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // The moment of a date and time of day in the local zone, none when they are malformed.
 std::optional<std::time_t> appointmentTime(const std::string& day, const std::string& time) {
     std::tm parts{};
@@ -110,7 +99,7 @@ std::string offerText(const json& offer, const char* key) {
 std::set<std::string> offeredTags(const json& offer, const StandinState::TagNames& tagNames) {
     std::set<std::string> tags;
     for (const auto& id : commaPieces(offerText(offer, "rentalrange"))) {
-        const auto number = wholeNumber(id);
+        const auto number = naturalNumberOf(id);
         const auto named = number ? tagNames.find(*number) : tagNames.end();
         if (named != tagNames.end()) tags.insert(named->second);
     }
@@ -132,7 +121,7 @@ std::optional<Account> StandinState::findById(std::int64_t id) const {
 }
 
 std::optional<platform::DatabaseRow> StandinState::findOrder(const std::string& orderid) const {
-    const auto id = wholeNumber(orderid);
+    const auto id = naturalNumberOf(orderid);
     if (!id) return std::nullopt;
     auto found = rows((std::string("SELECT ") + kOrderColumns + " FROM orders WHERE id = ?").c_str(), {*id});
     if (found.empty()) return std::nullopt;
@@ -146,7 +135,7 @@ json StandinState::orderAsSeen(const platform::DatabaseRow& order, bool booker, 
     const json record = other ? other->record : json::object();
     const auto canceled = order.integer("canceled").value_or(0);
     const auto offer = order.text("offer").value_or("");
-    const auto offerId = wholeNumber(offer);
+    const auto offerId = naturalNumberOf(offer);
     // The booker sees the booked user's own phone; the booked user the phone the booker gave.
     const json phone = booker ? recordValue(record, "phone", "") : json(order.text("phone").value_or(""));
     return json{
@@ -183,7 +172,7 @@ Outcome StandinState::requestMeeting(const std::string& token, const OrderFields
     return transaction([&] {
         const auto account = findBySession(token, now);
         if (!account) return Outcome::BadToken;
-        const auto invited = wholeNumber(orderField(fields, "yid"));
+        const auto invited = naturalNumberOf(orderField(fields, "yid"));
         if (!invited || *invited == account->id() || !findById(*invited)) return Outcome::BadOrder;
         for (const char* name : {"reservationdate", "reservationtime", "reservation", "iphone", "ask"}) {
             if (orderField(fields, name).empty()) return Outcome::MissingField;
@@ -206,12 +195,12 @@ Outcome StandinState::insertOrder(const std::string& token, const OrderFields& f
     return transaction([&] {
         const auto account = findBySession(token, now);
         if (!account) return Outcome::BadToken;
-        const auto booked = wholeNumber(orderField(fields, "jid"));
+        const auto booked = naturalNumberOf(orderField(fields, "jid"));
         if (!booked || *booked == account->id() || !findById(*booked)) return Outcome::BadOrder;
         // The booking is made on the person's current offer, for tags it holds.
         const auto offer = latestOffer(*booked);
         if (!offer) return Outcome::OfferMissing;
-        if (wholeNumber(orderField(fields, "lenId")) != offer->value("_id", std::int64_t{0})) return Outcome::UnknownOffer;
+        if (naturalNumberOf(orderField(fields, "lenId")) != offer->value("_id", std::int64_t{0})) return Outcome::UnknownOffer;
         auto skill = orderField(fields, "skill");
         if (skill.empty()) skill = kNoTagChosen;
         if (skill != kNoTagChosen) {
@@ -223,7 +212,7 @@ Outcome StandinState::insertOrder(const std::string& token, const OrderFields& f
         const auto day = orderField(fields, "reservationdate");
         const auto time = orderField(fields, "reservationtime");
         if (!appointmentTime(day, time)) return Outcome::BadOrder;
-        const auto willing = wholeNumber(orderField(fields, "willing"));
+        const auto willing = naturalNumberOf(orderField(fields, "willing"));
         if (!willing || *willing >= 500000) return Outcome::BadOrder;
         if (!isPhoneNumber(orderField(fields, "phone"))) return Outcome::BadPhone;
         execute("INSERT INTO orders(booker, booked, offer, skill, day, time, place, phone, willing, ask) "
@@ -282,7 +271,7 @@ Outcome StandinState::answerOrder(const std::string& token, const std::string& s
         const auto& order = *found;
         const auto id = order.integer("id").value_or(0);
         if (order.integer("booked") != account->id()) return Outcome::OrderWrongSide;
-        if (!sendId.empty() && wholeNumber(sendId) != order.integer("booker")) return Outcome::OrderWrongSide;
+        if (!sendId.empty() && naturalNumberOf(sendId) != order.integer("booker")) return Outcome::OrderWrongSide;
         if (order.integer("status") != 0 || order.integer("canceled") != 0 || hasPassed(order, now)) {
             return Outcome::OrderWrongState;
         }

@@ -642,8 +642,7 @@ struct StandinService::Impl {
     // A paging field ("from", "pageSize") of up to nine digits; none when absent or not one.
     std::optional<std::int64_t> pagingNumber(const Fields& fields, const char* name) const {
         const auto text = field(fields, name);
-        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-        return std::stoll(text);
+        return text.size() > 9 ? std::nullopt : naturalNumberOf(text);
     }
     Answer orderList(const Fields& fields, bool booker) {
         const auto number = [&](const char* name) { return pagingNumber(fields, name); };

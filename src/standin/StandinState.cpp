@@ -270,6 +270,11 @@ std::optional<std::int64_t> wholeNumberOf(std::string_view text) {
     if (error != std::errc() || stop != end) return std::nullopt;
     return value;
 }
+
+std::optional<std::int64_t> naturalNumberOf(std::string_view text) {
+    if (text.starts_with('-')) return std::nullopt;
+    return wholeNumberOf(text);
+}
 std::string refusalText(Outcome outcome) { return rowOf(outcome).text; }
 
 std::int64_t Account::id() const { return record.value("_id", std::int64_t{0}); }

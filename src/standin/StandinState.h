@@ -98,6 +98,8 @@ std::int64_t balanceOf(const nlohmann::json& record);
 // A field's text read as a whole decimal number and nothing else (an id, a paging value); none
 // for anything else, the empty text included.
 std::optional<std::int64_t> wholeNumberOf(std::string_view text);
+// The same, without a sign: a count, a paging value, an id that is never negative.
+std::optional<std::int64_t> naturalNumberOf(std::string_view text);
 
 // The envelope's "errorCode" (0 for Ok) and "errormsg" for a refusal.
 int errorCode(Outcome outcome);
