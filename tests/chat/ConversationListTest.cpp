@@ -15,6 +15,7 @@
 #include "app/BaseTabBarViewController.h"
 #include "app/PushInterfaceViewController.h"
 #include "app/testing/AppFixture.h"
+#include "app/testing/SeedPhotos.h"
 #include "chat/ChatListCell.h"
 #include "chat/chatListViewController.h"
 #include "chat/chatViewController.h"
@@ -31,6 +32,7 @@
 #include "ui/base/BaseNavigationViewController.h"
 
 using namespace muyou;
+using muyou::test::seedPhoto;
 namespace kits = platform::kits;
 using platform::test::Reply;
 
@@ -360,13 +362,6 @@ TEST_F(ConversationList, theRowsAndButtonsOpenTheirScreensWithTheTabBarHidden) {
 }
 
 // --- As a person sees it ---
-
-std::string seedPhoto(const std::string& name) {
-    std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 TEST_F(ConversationList, theListWithTheDotAndBadgesAtItsPhoneSize) {
     for (const char* name : {"user6.jpg", "user9.jpg", "user12.jpg"}) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FriendRequestsFixture.h"
+#include "app/testing/SeedPhotos.h"
 #include "platform/core/ResourceFolder.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/web/WebImage.h"
@@ -18,10 +19,7 @@ class FriendRequestSnapshots : public FriendRequestsFixture {
 protected:
     // Serves a seeded photo of the stand-in as the API server's own file.
     void servePhoto(const std::string& name) {
-        std::ifstream photo(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << photo.rdbuf();
-        api.route("photos/" + name, platform::test::Reply::text(bytes.str(), "image/jpeg"));
+        api.route("photos/" + name, platform::test::Reply::text(seedPhoto(name), "image/jpeg"));
     }
     std::string photoUrl(const std::string& name) { return api.baseUrl() + "photos/" + name; }
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FriendsFixture.h"
+#include "app/testing/SeedPhotos.h"
 #include "home/CityList.h"
 #include "home/HomeUserCells.h"
 #include "home/HomeUserHeadView.h"
@@ -27,10 +28,7 @@ protected:
         FriendsFixture::SetUp();
         for (int i = 1; i <= 12; ++i) {
             const std::string name = "user" + std::to_string(i) + ".jpg";
-            std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            api.route("photos/" + name, Reply::text(bytes.str(), "image/jpeg"));
+            api.route("photos/" + name, Reply::text(seedPhoto(name), "image/jpeg"));
         }
     }
     std::string photo(int i) const { return api.baseUrl() + "photos/user" + std::to_string(i) + ".jpg"; }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "HomePiecesFixture.h"
+#include "app/testing/SeedPhotos.h"
 #include "diary/MoodDiaryViewController1.h"
 #include "home/HomeUserCells.h"
 #include "home/HomeUserHeadView.h"
@@ -31,6 +32,7 @@
 #include "platform/views/screens/NavigationController.h"
 
 using namespace muyou;
+using muyou::test::seedPhoto;
 using platform::IndexPath;
 using platform::Json;
 
@@ -230,10 +232,7 @@ TEST_F(UserDetails, thePhotoRowOpensThePersonsDiaryOnlyOnceTheRecordIsIn) {
 
 // Serves a picture of the stand-in's seeds at "photos/NAME" and gives its address.
 std::string servePhoto(platform::test::LoopbackServer& api, const std::string& name) {
-    std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    api.route("photos/" + name, platform::test::Reply::text(bytes.str(), "image/jpeg"));
+    api.route("photos/" + name, platform::test::Reply::text(seedPhoto(name), "image/jpeg"));
     return api.baseUrl() + "photos/" + name;
 }
 

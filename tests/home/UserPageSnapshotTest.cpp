@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "UserPageFixture.h"
+#include "app/testing/SeedPhotos.h"
 #include "home/CityList.h"
 #include "home/HomeUserCells.h"
 #include "home/HomeUserHeadView.h"
@@ -20,13 +21,6 @@ namespace muyou::test {
 namespace {
 
 using platform::test::Reply;
-
-std::string seedPhoto(const std::string& name) {
-    std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class UserPageSnapshot : public UserPageFixture {
 protected:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "OrdersFixture.h"
+#include "app/testing/SeedPhotos.h"
 #include "home/HomeUserHeadView.h"
 #include "home/UserDetailsViewController.h"
 #include "home/UserHeaderImageView.h"
@@ -125,10 +126,7 @@ protected:
     }
     // Serves a picture of the stand-in's seeds at "photos/NAME" and gives its address.
     std::string servePhoto(const std::string& name) {
-        std::ifstream in(platform::resourceFolder() / "standin" / "photos" / name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        api.route("photos/" + name, platform::test::Reply::text(bytes.str(), "image/jpeg"));
+        api.route("photos/" + name, platform::test::Reply::text(seedPhoto(name), "image/jpeg"));
         return api.baseUrl() + "photos/" + name;
     }
     std::vector<std::string> footerTitles(AboutSingleViewController& detail) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "OrdersFixture.h"
+#include "app/testing/SeedPhotos.h"
 #include "home/HomeUserHeadView.h"
 #include "orders/HomeAppointmentViewController.h"
 #include "platform/core/DateSettings.h"
@@ -54,10 +55,7 @@ TEST_F(OrderSnapshots, theRentListWithItsPendingRow) {
 
 TEST_F(OrderSnapshots, theDetailOfBothKinds) {
     // The other party's head image, served as the stand-in serves its seeded photos.
-    std::ifstream photo(platform::resourceFolder() / "standin" / "photos" / "user2.jpg", std::ios::binary);
-    std::stringstream bytes;
-    bytes << photo.rdbuf();
-    api.route("photos/user2.jpg", platform::test::Reply::text(bytes.str(), "image/jpeg"));
+    api.route("photos/user2.jpg", platform::test::Reply::text(seedPhoto("user2.jpg"), "image/jpeg"));
     const auto reply = accepted(
         R"({"user":{"headPhotoUrl":")" + api.baseUrl() + R"(photos/user2.jpg","nickname":"小柚","age":23,)"
         R"("phone":13800000001,"gender":1,"mivuid":8001,)"

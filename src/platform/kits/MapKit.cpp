@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/views/core/Bundle.h"
 
@@ -121,9 +120,7 @@ const Gazetteer& MapStandin::gazetteer() {
     if (!s.gazetteer) {
         s.gazetteer = Gazetteer{};
         if (const auto path = Bundle::main().pathForResource("gazetteer", "json")) {
-            std::ifstream in(*path, std::ios::binary);
-            const std::string text{std::istreambuf_iterator<char>(in), {}};
-            if (auto read = Gazetteer::fromJson(text)) {
+            if (auto read = Gazetteer::fromJson(platform::readWholeFile(*path).value_or(""))) {
                 s.gazetteer = std::move(*read);
             } else {
                 logWarning("map: the gazetteer resource is not readable");
