@@ -151,6 +151,13 @@ TEST_F(MapPicker, aFixCentresTheMapStopsLocatingAndPinsTheAddressThere) {
     EXPECT_EQ(pinTitles(), (std::vector<std::string>{"徐汇区田林路200号", "徐汇区田林路200号", "徐汇区钦州北路818号"}));
     EXPECT_EQ(KitJournal::shared().callsNamed("map.stopUserLocationService").size(), 1u);
     EXPECT_EQ(KitJournal::shared().callsNamed("map.reverseGeoCode").size(), 1u);
+
+    // Moving the map stops it following the user: it stays where the finger left it.
+    ASSERT_EQ(screen.mapView().userTrackingMode(), platform::kits::UserTrackingMode::Follow);
+    const platform::Rect map = screen.mapView().convertRectTo(screen.mapView().bounds(), nullptr);
+    ui.drag({map.midX(), map.minY() + 60}, {map.midX(), map.minY() + 560});
+    settle();
+    EXPECT_EQ(screen.mapView().userTrackingMode(), platform::kits::UserTrackingMode::None);
 }
 
 TEST_F(MapPicker, confirmHandsOverTheTextAsTypedOrAsksForOne) {

@@ -291,6 +291,8 @@ void MapView::panned(GestureRecognizer& recognizer) {
     auto delegate = away_ ? nullptr : delegate_.lock();
     switch (pan.state()) {
     case GestureState::Began:
+        // A person moving the map stops it following them, or the next fix would pull it back.
+        trackingMode_ = UserTrackingMode::None;
         panStart_ = region_.center;
         if (delegate) delegate->regionWillChangeAnimated(*this, false);
         [[fallthrough]];
