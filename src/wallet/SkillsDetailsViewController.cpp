@@ -146,14 +146,13 @@ void SkillsDetailsViewController::setRequest() {
 
 void SkillsDetailsViewController::postReplied(const Json& reply) {
     const Json spell = dataMember(reply, "spell");
-    if (!spell.is_array()) return;
-    for (const Json& element : spell) {
-        detailModel_ = std::make_shared<SkillsDetailsModel>();
-        detailModel_->setValuesForKeysWithDictionary(element);
-        conterArray_ = detailModel_->rowValues();
-        requestOrders();
-        setTheInterface();
-    }
+    if (!spell.is_array() || spell.empty()) return;
+    // One post is asked for; of several, the last one stands, and its orders are asked once.
+    detailModel_ = std::make_shared<SkillsDetailsModel>();
+    detailModel_->setValuesForKeysWithDictionary(spell.back());
+    conterArray_ = detailModel_->rowValues();
+    requestOrders();
+    setTheInterface();
     // The fields show as soon as the post arrives, whatever becomes of its orders request.
     tableView_->reloadData();
 }
@@ -205,6 +204,8 @@ void SkillsDetailsViewController::setTheInterface() {
         tableView_ = View::make<platform::TableView>(Rect(0, 0, screen.width, screen.height - 64),
                                                      platform::TableViewStyle::Plain);
         tableView_->setSeparatorStyle(platform::TableViewSeparatorStyle::None);
+        tableView_->registerClass<SkillsDetailsTableViewCell>(SkillsDetailsTableViewCell::reuseIdentifier);
+        tableView_->registerClass<ListOfSkillsDetailsTableViewCell>(ListOfSkillsDetailsTableViewCell::reuseIdentifier);
         tableView_->setDataSource(std::weak_ptr<platform::TableViewDataSource>(me));
         tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(me));
     }
@@ -234,7 +235,6 @@ int SkillsDetailsViewController::numberOfRows(platform::TableView&, int section)
 std::shared_ptr<platform::TableViewCell> SkillsDetailsViewController::cellForRow(platform::TableView& tableView,
                                                                                  IndexPath indexPath) {
     if (indexPath.section == 0) {
-        tableView.registerClass<SkillsDetailsTableViewCell>(SkillsDetailsTableViewCell::reuseIdentifier);
         auto cell = std::static_pointer_cast<SkillsDetailsTableViewCell>(
             tableView.dequeueReusableCell(SkillsDetailsTableViewCell::reuseIdentifier, indexPath));
         cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
@@ -243,7 +243,6 @@ std::shared_ptr<platform::TableViewCell> SkillsDetailsViewController::cellForRow
         cell->view->setHidden(indexPath.row == kFieldCount - 1);
         return cell;
     }
-    tableView.registerClass<ListOfSkillsDetailsTableViewCell>(ListOfSkillsDetailsTableViewCell::reuseIdentifier);
     auto cell = std::static_pointer_cast<ListOfSkillsDetailsTableViewCell>(
         tableView.dequeueReusableCell(ListOfSkillsDetailsTableViewCell::reuseIdentifier, indexPath));
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);

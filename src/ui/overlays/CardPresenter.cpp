@@ -36,7 +36,8 @@ void CardPresenter::present(ViewRef card, bool cardAtOnce) {
     const unsigned showing = ++showing_;
     if (cardAtOnce) window->addSubview(card_);
     const std::weak_ptr<CardPresenter> weak = weak_from_this();
-    View::animate(fadeDuration, [layer = layer_] { layer->setAlpha(dimmedAlpha); }, [weak, showing](bool) {
+    View::animate(fadeDuration, [layer = layer_] { layer->setAlpha(dimmedAlpha); }, [weak, showing, cardAtOnce](bool) {
+        if (cardAtOnce) return;  // the card is on the window already; adding it again would lift it
         auto self = weak.lock();
         if (!self || !self->presented_ || self->showing_ != showing || !self->card_) return;
         Window* keyWindow = Application::shared().keyWindow();
