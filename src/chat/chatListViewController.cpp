@@ -34,7 +34,6 @@ using platform::View;
 
 namespace {
 
-constexpr const char* kActionCountKey = "actionCount";
 constexpr const char* kNetworkFailure = "网络连接错误，请稍后再试";
 constexpr double kHeaderHeight = 150;
 constexpr double kHeaderRowHeight = 70;
@@ -160,21 +159,27 @@ void chatListViewController::unregisterNotifications() { client().removeDelegate
 
 // --- Red dot ---
 
+std::optional<std::string> actionCountOf(const std::optional<Json>& data) {
+    if (!data || !data->is_object()) return std::nullopt;
+    const auto count = data->find("count");
+    if (count == data->end() || !count->is_number_integer()) return std::nullopt;
+    return std::to_string(count->get<std::int64_t>());
+}
+
 void chatListViewController::getActionCount() {
     const std::weak_ptr<chatListViewController> weak = self();
     NamedRequests().getActionCountByToken(CommonRequestService::sessionToken(),
                                           [weak](const std::optional<Json>& data, const StatusManager& status) {
         auto screen = weak.lock();
-        if (!screen || status.networkStatus != 0 || !data || !data->is_object()) return;
-        const auto count = data->find("count");
-        if (count == data->end() || !count->is_number_integer()) return;
-        const auto seen = std::to_string(count->get<std::int64_t>());
+        if (!screen || status.networkStatus != 0) return;
+        const auto seen = actionCountOf(data);
+        if (!seen) return;
         auto& defaults = platform::UserDefaults::standard();
-        if (defaults.stringForKey(kActionCountKey) == seen) {
+        if (defaults.stringForKey(kActionCountKey) == *seen) {
             screen->dian_->setHidden(true);
         } else {
             screen->dian_->setHidden(false);
-            defaults.setString(seen, kActionCountKey);
+            defaults.setString(*seen, kActionCountKey);
         }
     });
 }

@@ -30,6 +30,7 @@
 
 #include "chat/chatViewController.h"
 #include "chat/conversationModel.h"
+#include "platform/core/Json.h"
 #include "platform/kits/IMKit.h"
 #include "platform/views/lists/TableView.h"
 #include "ui/base/BaseViewController.h"
@@ -39,6 +40,12 @@ class Button;
 }
 
 namespace muyou {
+
+// The friends' moments count ("friendlist/findfriendListcount") as the defaults keep it under
+// kActionCountKey for the "好友动态" row's red dot: the reply's whole-number "count" as decimal
+// text; none when the reply has no such count.
+inline constexpr const char* kActionCountKey = "actionCount";
+std::optional<std::string> actionCountOf(const std::optional<platform::Json>& data);
 
 // The screen the "租友" button pushes; none pushes nothing.
 std::shared_ptr<platform::ViewController> makeFriendListScreen();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/chatListViewController.h"
 #include "diary/ChatFriendActionCell.h"
 #include "diary/ChatFriendActionFooterView.h"
 #include "diary/ChatFriendActionHeaderView.h"
@@ -111,8 +112,7 @@ void ChatFriendActionController::getActionCount() {
             return;
         }
         // A reply without a count leaves the one kept.
-        if (!data || !data->is_object() || !data->contains("count") || (*data)["count"].is_null()) return;
-        platform::UserDefaults::standard().setString(CommonRequestService::fieldText((*data)["count"]), "actionCount");
+        if (const auto count = actionCountOf(data)) platform::UserDefaults::standard().setString(*count, kActionCountKey);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "profile/FollowListViewController.h"
 
 #include "home/UserViewController.h"
+#include "net/KeyValue.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/overlays/Toast.h"
@@ -22,19 +23,6 @@ const Json* followMember(const std::optional<Json>& object, const char* key) {
     if (!object || !object->is_object()) return nullptr;
     const auto it = object->find(key);
     return it == object->end() ? nullptr : &*it;
-}
-
-// A record's "_id" as text: a number in decimal, a text as it is; empty when missing.
-std::string followIdText(const Json& record) {
-    const auto it = record.find("_id");
-    if (it == record.end() || it->is_null()) return {};
-    return CommonRequestService::fieldText(*it);
-}
-
-std::optional<std::string> followText(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return std::nullopt;
-    return CommonRequestService::fieldText(*it);
 }
 
 Color followBackground() { return colorWithHexString("#f5f5f5").value_or(Color::rgb(245, 245, 245)); }
@@ -66,12 +54,12 @@ std::vector<Json> followersOf(const std::optional<Json>& data) {
 
 PersonPageOpening personPageOpening(const Json& record, const std::vector<Json>& friends) {
     PersonPageOpening opening;
-    opening.userId = followIdText(record);
+    opening.userId = kv::textAt(record, "_id").value_or("");
     for (const auto& friendRecord : friends) {
-        if (!friendRecord.is_object() || followIdText(friendRecord) != opening.userId) continue;
+        if (!friendRecord.is_object() || kv::textAt(friendRecord, "_id").value_or("") != opening.userId) continue;
         opening.isFriend = true;
-        opening.personChatID = followText(friendRecord, "personChatId");
-        opening.chatterName = followText(friendRecord, "nickname");
+        opening.personChatID = kv::textAt(friendRecord, "personChatId");
+        opening.chatterName = kv::textAt(friendRecord, "nickname");
     }
     return opening;
 }

@@ -6,6 +6,7 @@
 #include "net/KeyValue.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Calendar.h"
+#include "platform/views/text/TextPositions.h"
 #include "profile/ProfileRules.h"
 
 namespace muyou {
@@ -13,12 +14,6 @@ namespace muyou {
 using platform::Json;
 
 namespace {
-
-// The characters of a UTF-8 text: its bytes that start one.
-std::size_t characterCount(std::string_view text) {
-    return std::size_t(std::count_if(text.begin(), text.end(),
-                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 // The number a text of digits holds; none for a text that is not all digits.
 std::optional<int> digitsValue(std::string_view text) {
@@ -93,7 +88,7 @@ std::optional<MyInfoForm1::Refusal> MyInfoForm1::checkSave() {
     if (city.empty()) return Refusal{"请选择所在城市", 0.5};
     age.clear();  // the age to send stays in ageString
     if (!sexCode()) return Refusal{"请选择性别", 0.5};
-    if (characterCount(height) != 3) return Refusal{"身高不正确", 0.5};
+    if (platform::characterCount(height) != 3) return Refusal{"身高不正确", 0.5};
     if (city == "全国") return Refusal{"请选择全国以外的城市", 1.0};
     return std::nullopt;
 }
