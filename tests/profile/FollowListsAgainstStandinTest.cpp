@@ -94,7 +94,7 @@ TEST_F(FollowListsAgainstStandin, aFollowerWhoIsAFriendOpensAsAFriendAndAnyoneEl
     EXPECT_EQ(friendPage->chatterName, "阿宁");
     ASSERT_TRUE(ui.tapBack());
     finishRequests(1);
-    EXPECT_EQ(names(*followers), (std::vector<std::string>{"晴天", "阿宁"})) << "asked again on the way back";
+    EXPECT_EQ(names(*followers), (std::vector<std::string>{"晴天", "阿宁"})) << "the rows stay on the way back";
 
     ASSERT_TRUE(ui.tapRow(*followers->tableView(), IndexPath{0, 0}));
     finishRequests(1);

@@ -81,6 +81,7 @@ TEST_F(FollowLists, theFriendListOpensEachListWithItsFriendsAndTitleAndTheListAs
     api.route("attention.do", ok(followedReply({followPerson(2, "阿杰")})));
     api.route("attentionlist.do", ok(followersReply({followPerson(3, "晴天")})));
     auto friends = friendList();
+    ASSERT_EQ(friends->friendIds().size(), 1u);
 
     auto followed = open<myAttentionViewController>(*friends);
     ASSERT_TRUE(followed);

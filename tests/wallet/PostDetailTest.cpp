@@ -343,7 +343,11 @@ TEST_F(PostDetail, queryValuesArriveWholeAndTheTokenNeverReachesTheLog) {
         EXPECT_EQ(sent[0].field("_id"), "31&x=1");
         EXPECT_FALSE(sent[0].hasField("x"));
     }
-    for (const auto& line : capture.lines()) EXPECT_EQ(line.find("a+b"), std::string::npos) << line;
+    for (const auto& line : capture.lines()) {
+        EXPECT_EQ(line.find("a+b"), std::string::npos) << line;
+        EXPECT_EQ(line.find(platform::http::percentEncode(token)), std::string::npos) << line;
+        EXPECT_EQ(line.find("token="), std::string::npos) << line;
+    }
 }
 
 TEST_F(PostDetail, anOrderRowShowsThePersonAndTheStateOfTheOrder) {

@@ -284,9 +284,14 @@ TEST_F(MapPicker, theSelectedPinComesToTheFrontAndRemovedPinsAreReused) {
     // The next lookup replaces every pin; their views come back from the reuse queue.
     std::vector<const AnnotationView*> before;
     for (const auto& pin : screen.mapView().annotations()) before.push_back(screen.mapView().viewForAnnotation(pin));
+    const auto pinsBefore = screen.mapView().annotations();
+    const auto lookups = KitJournal::shared().callsNamed("map.reverseGeoCode").size();
     ASSERT_TRUE(ui.tap(screen.backCenterBtn()));
     ui.drag({100, 300}, {100, 310});
     settle();
+    ASSERT_GT(KitJournal::shared().callsNamed("map.reverseGeoCode").size(), lookups) << "no new lookup ran";
+    ASSERT_FALSE(screen.mapView().annotations().empty());
+    EXPECT_NE(screen.mapView().annotations().front(), pinsBefore.front()) << "the pins were not replaced";
     for (const auto& pin : screen.mapView().annotations()) {
         EXPECT_NE(std::find(before.begin(), before.end(), screen.mapView().viewForAnnotation(pin)), before.end());
     }

@@ -205,13 +205,13 @@ class SkillSummaryRow : public platform::test::ScreenFixture {};
 TEST_F(SkillSummaryRow, showsTheRecordAndTheStateItsTypeNames) {
     const struct {
         const char* record;
-        const char* state;  // after the row showed "已下单"
+        const char* state;  // after the row showed "—"
         const char* count;
     } cases[] = {
         {R"({"rentalrange":"唱歌","datetime":"周一 周三","count":3,"type":1})", "已下单", "3人"},
         {R"({"rentalrange":"唱歌","datetime":"周一","type":0})", "已关闭", "0人"},
         {R"({"rentalrange":"唱歌","datetime":"周一"})", "已关闭", "0人"},
-        {R"({"rentalrange":"唱歌","datetime":"周一","type":2,"count":"5"})", "已下单", "5人"},
+        {R"({"rentalrange":"唱歌","datetime":"周一","type":2,"count":"5"})", "—", "5人"},  // kept
     };
     auto row = add(std::make_shared<SkillManagementTableViewCell>(platform::TableViewCellStyle::Default, "row"));
     row->setFrame(Rect(0, 100, 375, 70));
@@ -219,7 +219,7 @@ TEST_F(SkillSummaryRow, showsTheRecordAndTheStateItsTypeNames) {
     EXPECT_TRUE(ui.shows("档期:2015-09-20"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
-        row->state->setText("已下单");
+        row->state->setText("—");
         SkillManagementModel model;
         model.setValuesForKeysWithDictionary(platform::Json::parse(c.record));
         row->cellSetModel(model);
