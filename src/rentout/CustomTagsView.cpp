@@ -79,6 +79,24 @@ void toggleCustomTag(CollectionView& grid, std::vector<LabelRef>& items, std::ve
     }
 }
 
+std::vector<LabelRef> removeTickedCustomTags(CollectionView& grid, std::vector<LabelRef>& items, std::vector<int>& ticked) {
+    std::vector<LabelRef> doomed;
+    std::vector<IndexPath> paths;
+    for (int index : ticked) {
+        if (index < 0 || std::size_t(index) >= items.size()) continue;
+        doomed.push_back(items[std::size_t(index)]);
+        paths.push_back(IndexPath{0, index});
+    }
+    for (const auto& tag : doomed) {
+        tag->isSelected = false;
+        std::erase(items, tag);
+    }
+    if (!paths.empty()) grid.deleteItems(paths);
+    grid.reloadData();
+    ticked.clear();
+    return doomed;
+}
+
 // --- RequirementSpecialHeaderView ---
 
 RequirementSpecialHeaderView::RequirementSpecialHeaderView() {
@@ -193,20 +211,7 @@ void RequirementSpecialView::addAction() {
 
 void RequirementSpecialView::delAction() {
     const auto& items = itemsArray();
-    std::vector<LabelRef> doomed;
-    std::vector<IndexPath> paths;
-    for (int index : delArray_) {
-        if (index < 0 || std::size_t(index) >= items->size()) continue;
-        doomed.push_back((*items)[std::size_t(index)]);
-        paths.push_back(IndexPath{0, index});
-    }
-    for (const auto& tag : doomed) {
-        tag->isSelected = false;
-        items->erase(std::remove(items->begin(), items->end(), tag), items->end());
-    }
-    if (!paths.empty()) collectionView_->deleteItems(paths);
-    collectionView_->reloadData();
-    delArray_.clear();
+    removeTickedCustomTags(*collectionView_, *items, delArray_);
     if (successBlock) successBlock(specialBlockHeight(items->size()));
     post(kDelSpecialLabelNotification);
 }

@@ -66,6 +66,10 @@ std::shared_ptr<platform::CollectionViewCell> customTagCell(platform::Collection
 // Ticks the tag at `index` (again: unticks it), redraws its cell and keeps `ticked`, the
 // positions ticked in the order ticked; nothing for an index outside the items.
 void toggleCustomTag(platform::CollectionView& grid, std::vector<LabelRef>& items, std::vector<int>& ticked, int index);
+// Takes the ticked tags out of `items` and of the grid (unticked, `ticked` emptied, the grid
+// reloaded); answers the tags taken out, in the order they were ticked.
+std::vector<LabelRef> removeTickedCustomTags(platform::CollectionView& grid, std::vector<LabelRef>& items,
+                                             std::vector<int>& ticked);
 
 // The input rows above the custom tags.
 class RequirementSpecialHeaderView : public platform::CollectionReusableView {

@@ -113,20 +113,9 @@ void MySkillFooterView::addAction() {
 }
 
 void MySkillFooterView::delAction() {
-    std::vector<LabelRef> doomed;
-    std::vector<IndexPath> paths;
-    for (int index : delArray_) {
-        if (index < 0 || std::size_t(index) >= itemsArray_.size()) continue;
-        const auto& tag = itemsArray_[std::size_t(index)];
-        std::erase(saveLabelArray_, tag->tag);
-        doomed.push_back(tag);
-        paths.push_back(IndexPath{0, index});
-    }
-    for (const auto& tag : doomed) std::erase(itemsArray_, tag);
-    if (!paths.empty()) collectionView_->deleteItems(paths);
+    const auto doomed = removeTickedCustomTags(*collectionView_, itemsArray_, delArray_);
+    for (const auto& tag : doomed) std::erase(saveLabelArray_, tag->tag);
     insertIndex_ -= std::min(insertIndex_, doomed.size());
-    collectionView_->reloadData();
-    delArray_.clear();
     reportHeight();
 }
 
