@@ -69,15 +69,11 @@ MySkillFooterView::~MySkillFooterView() = default;
 
 void MySkillFooterView::setCustomArray(std::vector<std::string> tags) {
     customArray_ = std::move(tags);
-    if (customArray_.size() == 1 && customArray_[0].empty()) {
-        insertIndex_ = 0;
-        return;
-    }
+    if (customArray_.size() == 1 && customArray_[0].empty()) return;
     for (const auto& text : customArray_) {
         itemsArray_.push_back(PersonalLabelSettingModel::custom(text));
         saveLabelArray_.push_back(text);
     }
-    insertIndex_ = itemsArray_.size();
     collectionView_->reloadData();
 }
 
@@ -105,8 +101,7 @@ void MySkillFooterView::addAction() {
     } else {
         itemsArray_.push_back(PersonalLabelSettingModel::custom(text));
         saveLabelArray_.push_back(text);
-        collectionView_->insertItems({IndexPath{0, int(insertIndex_)}});
-        ++insertIndex_;
+        collectionView_->insertItems({IndexPath{0, int(itemsArray_.size()) - 1}});
     }
     reportHeight();
     endEditing(true);
@@ -115,7 +110,6 @@ void MySkillFooterView::addAction() {
 void MySkillFooterView::delAction() {
     const auto doomed = removeTickedCustomTags(*collectionView_, itemsArray_, delArray_);
     for (const auto& tag : doomed) std::erase(saveLabelArray_, tag->tag);
-    insertIndex_ -= std::min(insertIndex_, doomed.size());
     reportHeight();
 }
 

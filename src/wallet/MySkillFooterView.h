@@ -87,7 +87,6 @@ private:
     std::vector<LabelRef> itemsArray_, hotLabelArray_;
     std::vector<std::string> saveLabelArray_;
     std::vector<int> delArray_;
-    std::size_t insertIndex_ = 0;  // where the next added tag goes: the number of custom tags
     std::weak_ptr<MySkillFooterViewDelegate> delegate_;
     std::shared_ptr<Wiring> wiring_;
     std::shared_ptr<platform::CollectionView> collectionView_;

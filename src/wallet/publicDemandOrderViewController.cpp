@@ -365,10 +365,6 @@ void publicDemandOrderViewController::textViewDidEndEditing(TextView& textView) 
     askShown_ = true;
 }
 
-std::string publicDemandOrderViewController::phoneText() const { return phone_; }
-std::string publicDemandOrderViewController::wechatText() const { return wechat_; }
-std::string publicDemandOrderViewController::askText() const { return ask_; }
-
 std::optional<std::string> publicDemandOrderViewController::isCanPublish() {
     const auto problem = demandOrderProblem({.dateChosen = s1ContentArray[kDateRow] != kNoDate,
                                              .addressChosen = s1ContentArray[kAddressRow] != kNoAddress,

@@ -109,11 +109,6 @@ public:
     // Whether a publish request is running.
     bool isPublishing() const { return publishing_; }
 
-    // What the three inputs hold now.
-    std::string phoneText() const;
-    std::string wechatText() const;
-    std::string askText() const;
-
     // The table.
     int numberOfSections(platform::TableView& tableView) override;
     int numberOfRows(platform::TableView& tableView, int section) override;
