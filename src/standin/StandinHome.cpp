@@ -1,4 +1,5 @@
 #include "standin/StandinHome.h"
+#include "standin/StandinState.h"
 
 #include <algorithm>
 #include <cmath>
