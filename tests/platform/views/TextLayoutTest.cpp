@@ -48,6 +48,15 @@ TEST(TextLayout, singleLineSizesArePinned) {
         EXPECT_GE(layout.inkRect().minY(), 0);
         EXPECT_LE(layout.inkRect().maxY(), font.lineHeight());
     }
+    // An empty text is one line high and no wider, measured without a layout: the same as an
+    // empty layout, at any size and weight.
+    for (const Font font : {Font::system(9.3), Font::system(14), Font::boldSystem(17), Font::system(100)}) {
+        SCOPED_TRACE(font.size);
+        const Size empty = TextLayout("", TextStyle{font}).size();
+        EXPECT_EQ(empty, Size(0, font.lineHeight()));
+        EXPECT_EQ(textSize("", font), empty);
+        EXPECT_EQ(boundingRect("", {50, 0}, font), Rect({0, 0}, empty));
+    }
     // Bold CJK keeps the em; bold Latin is wider.
     EXPECT_DOUBLE_EQ(textSize(kUnverified, Font::boldSystem(14)).width, 70);
     EXPECT_GT(textSize("hello", Font::boldSystem(14)).width, textSize("hello", Font::system(14)).width);

@@ -99,8 +99,9 @@ Metrics metricsOf(const Font& font) {
 }  // namespace
 
 double Font::lineHeight() const {
-    const Metrics m = metricsOf(*this);
-    return m.ascent + m.descent;
+    // Every layout sets its line height absolutely (lineHeightUnits) and Pango makes each line,
+    // an empty one too, exactly that high: known without loading the font.
+    return double(detail::lineHeightUnits(*this)) / PANGO_SCALE;
 }
 
 double Font::ascender() const {

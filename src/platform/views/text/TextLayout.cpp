@@ -455,10 +455,13 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
 }
 
 Size textSize(std::string_view text, const Font& font) {
+    // An empty text is one empty line: no layout, and no font loaded, to know its size.
+    if (text.empty()) return {0, font.lineHeight()};
     return TextLayout(text, TextStyle{font}).size();
 }
 
 Rect boundingRect(std::string_view text, Size bounds, const Font& font, LineBreakMode mode) {
+    if (text.empty()) return Rect(0, 0, 0, font.lineHeight());
     TextStyle style{font};
     style.lineBreakMode = mode;
     return Rect({0, 0}, TextLayout(text, style, bounds).size());
