@@ -504,6 +504,18 @@ TEST_F(TableScreen, beginRefreshingFromCodeCallsTheTargetOnce) {
 
 using RefreshViews = test::Fixture;
 
+TEST_F(RefreshViews, aHeaderMeasuresItsTitleOnlyOnceItCanBeSeen) {
+    auto table = View::make<TableView>(Rect(0, 0, 375, 667));
+    auto header = RefreshHeader::attach(*table);
+    table->layoutIfNeeded();
+    EXPECT_TRUE(header->statusLabel().frame().isEmpty());  // above the content, out of sight
+    table->setContentOffset({0, -30});                     // pulled halfway into sight
+    table->layoutIfNeeded();
+    const Size title = header->statusLabel().sizeThatFits({0, 0});
+    EXPECT_EQ(header->statusLabel().frame(), Rect((375 - title.width) / 2, (RefreshView::height - title.height) / 2,
+                                                  title.width, title.height));
+}
+
 TEST_F(RefreshViews, aHeaderThatOutlivesItsTableIsDetachedAndHarmless) {
     auto table = View::make<TableView>(Rect(0, 0, 375, 667));
     auto header = RefreshHeader::attach(*table);

@@ -33,6 +33,15 @@ void RefreshView::attach(const std::shared_ptr<RefreshView>& view, ScrollView& s
     view->setState(RefreshState::Idle);
 }
 
+bool RefreshView::canBeSeen() const {
+    const ScrollView* scroll = scrollView();
+    return !scroll || frame().intersects(scroll->bounds());
+}
+
+void RefreshView::layOutOnceSeen() {
+    if (layoutWaiting_ && canBeSeen()) setNeedsLayout();
+}
+
 void RefreshView::setTitle(RefreshState state, std::string title) {
     titles_[int(state)] = std::move(title);
     if (state == state_) label_->setText(titles_[int(state)]);
@@ -92,6 +101,10 @@ void RefreshView::removeFromScrollView() {
 }
 
 void RefreshView::layoutSubviews() {
+    // A header's title is measured (its font loaded, its text shaped) only once it can be seen:
+    // it waits above the content until pulled.
+    layoutWaiting_ = showsOnlyByScrolling() && !canBeSeen();
+    if (layoutWaiting_) return;
     const Rect b = bounds();
     const Size text = label_->sizeThatFits({0, 0});
     label_->setFrame(Rect((b.width() - text.width) / 2, (b.height() - text.height) / 2, text.width, text.height));
@@ -99,8 +112,13 @@ void RefreshView::layoutSubviews() {
 }
 
 void RefreshView::scrollViewDidScroll(ScrollView& scrollView) {
-    if (&scrollView != this->scrollView() || state_ == RefreshState::Refreshing) return;
+    if (&scrollView != this->scrollView()) return;
+    if (state_ == RefreshState::Refreshing) {
+        layOutOnceSeen();
+        return;
+    }
     place();
+    layOutOnceSeen();
     if (!scrollView.isDragging() || isHidden()) return;
     const RefreshState wanted = pulledDistance() > height ? RefreshState::Pulling : RefreshState::Idle;
     if (wanted != state_) setState(wanted);
@@ -112,7 +130,9 @@ void RefreshView::scrollViewWillEndDragging(ScrollView& scrollView) {
 }
 
 void RefreshView::scrollViewDidChangeContentSize(ScrollView& scrollView) {
-    if (&scrollView == this->scrollView()) place();
+    if (&scrollView != this->scrollView()) return;
+    place();
+    layOutOnceSeen();
 }
 
 // --- Header ---

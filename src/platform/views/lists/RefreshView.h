@@ -79,9 +79,16 @@ protected:
     virtual void growInset(double amount) = 0;
     // The offset that shows the refreshing view.
     virtual Point refreshingOffset() const = 0;
+    // Whether only a scroll (an offset change) brings the view into sight, never a change of the
+    // scroll view's size: then its layout waits until it can be seen.
+    virtual bool showsOnlyByScrolling() const { return false; }
 
 private:
     void setState(RefreshState state);
+    // Whether any of the view lies in its scroll view's visible bounds.
+    bool canBeSeen() const;
+    // Asks for the layout left waiting while the view could not be seen, once it can.
+    void layOutOnceSeen();
 
     RefreshState state_ = RefreshState::Idle;
     int refreshes_ = 0;
@@ -90,6 +97,7 @@ private:
     std::shared_ptr<Label> label_;
     std::shared_ptr<ActivityIndicatorView> spinner_;
     double insetAdded_ = 0;
+    bool layoutWaiting_ = false;
 };
 
 class RefreshHeader : public RefreshView {
@@ -103,6 +111,8 @@ protected:
     void place() override;
     void growInset(double amount) override;
     Point refreshingOffset() const override;
+    // Above the content: seen only when pulled, or when scrolled to while refreshing.
+    bool showsOnlyByScrolling() const override { return true; }
 };
 
 class RefreshFooter : public RefreshView {
