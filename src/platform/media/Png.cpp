@@ -113,20 +113,16 @@ void unpremultiply(const std::uint8_t* in, int width, png_byte* out) {
     }
 }
 
-// True when every pixel of the ARGB32 rows has alpha 255. Each row's words are ANDed together
-// (a loop the compiler vectorises), so an opaque screen is read at memory speed.
-bool everyPixelOpaque(const std::uint8_t* rows, int width, int height, int stride) {
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = rows + std::size_t(y) * stride;
-        std::uint32_t all = 0xFFFFFFFF;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, row + 4 * x, 4);
-            all &= pixel;
-        }
-        if ((all >> 24) != 0xFF) return false;
+// True when every pixel of the ARGB32 row has alpha 255. The words are ANDed together (a loop the
+// compiler vectorises), so a row is read at memory speed.
+bool rowOpaque(const std::uint8_t* row, int width) {
+    std::uint32_t all = 0xFFFFFFFF;
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * x, 4);
+        all &= pixel;
     }
-    return true;
+    return (all >> 24) == 0xFF;
 }
 
 bool writePngRows(PngWriting& e, const std::uint8_t* rows, int count, int stride) {
@@ -211,15 +207,27 @@ std::vector<std::uint8_t> encodePng(cairo_surface_t* surface, PngAlpha alpha) {
     cairo_surface_flush(surface);
     const std::uint8_t* rows = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    bool withAlpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
-    if (withAlpha && alpha == PngAlpha::OnlyWhereSeen) withAlpha = !everyPixelOpaque(rows, width, height, stride);
-    PngRowEncoder encoder(width, height, withAlpha, [&](std::span<const std::uint8_t> bytes) {
-        data.insert(data.end(), bytes.begin(), bytes.end());
-        return true;
-    });
-    if (!encoder.addRows(rows, height, stride) ||
-        !encoder.finish())
+    const bool argb = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+    auto encode = [&](bool withAlpha, bool checkRows) {
         data.clear();
+        PngRowEncoder encoder(width, height, withAlpha, [&](std::span<const std::uint8_t> bytes) {
+            data.insert(data.end(), bytes.begin(), bytes.end());
+            return true;
+        });
+        if (!checkRows) return encoder.addRows(rows, height, stride) && encoder.finish();
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = rows + std::size_t(y) * stride;
+            if (!rowOpaque(row, width) || !encoder.addRows(row, 1, stride)) return false;
+        }
+        return encoder.finish();
+    };
+    // Where alpha is kept only if seen, the rows go out as RGB while each, checked just before it
+    // goes (so read from memory once), is opaque, as a screen nearly always is; a row with alpha
+    // starts the picture over with it.
+    bool encoded = false;
+    if (argb && alpha == PngAlpha::OnlyWhereSeen) encoded = encode(false, true);
+    if (!encoded) encoded = encode(argb, false);
+    if (!encoded) data.clear();
     return data;
 }
 
