@@ -1,24 +1,30 @@
 // Cold start as a person meets it, the whole process from exec to exit: `muyou --headless` on a
 // fresh home that has launched once before (no guide), running a script that waits for the tab
 // bar ("发现") and snapshots it, against the least a program does to draw that tab bar
-// (baseline/tab_bar_drawing.cpp: cairo, Pango and libpng, nothing else). Wall time; the launch
-// hold is off ("LaunchHoldSeconds" = 0) and the API is a loopback server that answers nothing, so
-// the launch's fetches cost no reply. The program loads its HTTP library only once a frame has
+// (baseline/tab_bar_drawing.cpp: cairo, Pango and libpng, nothing else, drawing the tab bar's own
+// pictures from the app's files). Wall time from fork to exit; the launch hold is off
+// ("LaunchHoldSeconds" = 0) and the API is a loopback server that answers nothing, so the
+// launch's fetches cost no reply. The program loads its HTTP library only once a frame has
 // passed, the fetches waiting in the queue till then: a snapshot taken as soon as the tab bar shows
 // comes before that, and the run ends without having loaded it. Both programs come from this build
-// (build/rel/src/muyou, build/rel/bench/tab_bar_drawing).
+// (build/rel/src/muyou, build/rel/bench/tab_bar_drawing). BM_ProcessStartRatio, which runs them in
+// turn, gives the ratio; the other two each program's figure on its own.
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/core/ResourceFolder.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/testing/LoopbackServer.h"
 
@@ -48,71 +54,146 @@ bool runToEnd(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    // Spawned rather than forked: a fork copies this large process's page tables first, time
+    // that belongs to neither program.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return false;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_ProcessBaselineTabBarDrawing(benchmark::State& state) {
-    const fs::path program = besideThisBuild("bench/tab_bar_drawing");
-    if (!fs::exists(program)) {
-        state.SkipWithError(("build it first: " + program.string()).c_str());
-        return;
+// One start of either program, in a fresh folder made before the clock starts.
+class Start {
+public:
+    virtual ~Start() = default;
+    // The program's path, or an empty one (with `missing` set) when it is not built.
+    virtual fs::path program() const = 0;
+    virtual std::string label() const = 0;
+    // Makes the run's folder and returns the command; `check` is the file the run must write.
+    virtual std::vector<std::string> prepare(fs::path& check) = 0;
+    // Seconds from fork to the child's exit, or a negative number when the run failed.
+    double run() {
+        fs::path check;
+        const std::vector<std::string> command = prepare(check);
+        const auto begin = std::chrono::steady_clock::now();
+        const bool ended = runToEnd(command);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        return ended && fs::exists(check) ? seconds : -1;
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        const fs::path png = freshFolder("baseline") / "tab-bar.png";
-        state.ResumeTiming();
-        if (!runToEnd({program.string(), png.string()}) || !fs::exists(png)) {
-            state.SkipWithError("the baseline program did not write its picture");
-            break;
-        }
-    }
-    state.SetLabel("cairo + Pango + libpng: exec to exit");
-    std::error_code ec;
-    fs::remove_all(benchFolder(), ec);
-}
-BENCHMARK(BM_ProcessBaselineTabBarDrawing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+};
 
-void BM_ProcessMuyouHeadlessTabBar(benchmark::State& state) {
-    const fs::path program = besideThisBuild("src/muyou");
-    if (!fs::exists(program)) {
-        state.SkipWithError(("build it first: " + program.string()).c_str());
-        return;
+class BaselineStart : public Start {
+public:
+    fs::path program() const override { return besideThisBuild("bench/tab_bar_drawing"); }
+    std::string label() const override { return "cairo + Pango + libpng: exec to exit"; }
+    std::vector<std::string> prepare(fs::path& check) override {
+        check = freshFolder("baseline") / "tab-bar.png";
+        return {program().string(), check.string(), (resourceFolder() / "images").string()};
     }
-    test::LoopbackServer api;
-    ::setenv("LaunchHoldSeconds", "0", 1);
-    for (auto _ : state) {
-        state.PauseTiming();
+};
+
+class MuyouStart : public Start {
+public:
+    MuyouStart() { ::setenv("LaunchHoldSeconds", "0", 1); }
+    fs::path program() const override { return besideThisBuild("src/muyou"); }
+    std::string label() const override { return "muyou --headless, fresh home: exec to exit"; }
+    std::vector<std::string> prepare(fs::path& check) override {
         const fs::path folder = freshFolder("muyou");
-        const fs::path script = folder / "tab-bar.txt", png = folder / "tab-bar.png";
-        std::ofstream(script) << "waitFor 发现\nsnapshot " << png.string() << "\n";
+        const fs::path script = folder / "tab-bar.txt";
+        check = folder / "tab-bar.png";
+        std::ofstream(script) << "waitFor 发现\nsnapshot " << check.string() << "\n";
         {
             // Launched before: the guide of the first launch is not what is measured.
             UserDefaults defaults(folder / "home/Library/Preferences/defaults.plist");
             defaults.setBool(true, "firstLaunch");
             defaults.synchronize();
         }
-        state.ResumeTiming();
-        if (!runToEnd({program.string(), "--headless", "--home", (folder / "home").string(), "--api", api.baseUrl(),
-                       "--script", script.string()}) ||
-            !fs::exists(png)) {
-            state.SkipWithError("the program did not snapshot its tab bar");
+        return {program().string(), "--headless", "--home", (folder / "home").string(), "--api", api_.baseUrl(),
+                "--script", script.string()};
+    }
+
+private:
+    test::LoopbackServer api_;
+};
+
+bool built(benchmark::State& state, const Start& start) {
+    if (fs::exists(start.program())) return true;
+    state.SkipWithError(("build it first: " + start.program().string()).c_str());
+    return false;
+}
+
+template <class Program>
+void BM_ProcessStart(benchmark::State& state) {
+    Program start;
+    if (!built(state, start)) return;
+    for (auto _ : state) {
+        const double seconds = start.run();
+        if (seconds < 0) {
+            state.SkipWithError(("the run did not end well: " + start.label()).c_str());
             break;
         }
+        state.SetIterationTime(seconds);
     }
-    state.SetLabel("muyou --headless, fresh home: exec to exit");
+    state.SetLabel(start.label());
     std::error_code ec;
     fs::remove_all(benchFolder(), ec);
 }
-BENCHMARK(BM_ProcessMuyouHeadlessTabBar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_ProcessStart<BaselineStart>)
+    ->Name("BM_ProcessBaselineTabBarDrawing")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
+BENCHMARK(BM_ProcessStart<MuyouStart>)
+    ->Name("BM_ProcessMuyouHeadlessTabBar")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The goal's figure: the two programs in turn, 40 starts each, the one going first changing every
+// round, so that a machine growing faster or slower weighs on both alike. The time shown is the
+// app's median start; the counters are both medians in milliseconds and their ratio.
+void BM_ProcessStartRatio(benchmark::State& state) {
+    BaselineStart baseline;
+    MuyouStart muyou;
+    if (!built(state, baseline) || !built(state, muyou)) return;
+    for (auto _ : state) {
+        std::vector<double> anchor, app;
+        bool failed = false;
+        for (int round = 0; round < 40 && !failed; ++round) {
+            const bool appFirst = round % 2 == 1;
+            const double first = appFirst ? muyou.run() : baseline.run();
+            const double second = appFirst ? baseline.run() : muyou.run();
+            failed = first < 0 || second < 0;
+            (appFirst ? app : anchor).push_back(first);
+            (appFirst ? anchor : app).push_back(second);
+        }
+        if (failed) {
+            state.SkipWithError("a run did not end well");
+            break;
+        }
+        const double a = median(anchor), m = median(app);
+        state.SetIterationTime(m);
+        state.counters["baseline_ms"] = a * 1e3;
+        state.counters["muyou_ms"] = m * 1e3;
+        state.counters["ratio"] = m / a;
+    }
+    state.SetLabel("muyou against the baseline, alternating: medians");
+    std::error_code ec;
+    fs::remove_all(benchFolder(), ec);
+}
+BENCHMARK(BM_ProcessStartRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
