@@ -1,9 +1,9 @@
 // Cold start as a person meets it, the whole process from exec to exit: `muyou --headless` on a
-// fresh home that has launched once before (no guide), running a script that waits for the tab
-// bar ("发现") and snapshots it, against the least a program does to draw that tab bar
-// (baseline/tab_bar_drawing.cpp: cairo, Pango and libpng, nothing else, drawing the tab bar's own
-// pictures from the app's files). Wall time from fork to exit; the launch hold is off
-// ("LaunchHoldSeconds" = 0) and the API is a loopback server that answers nothing, so the
+// home it has launched in once before (past the guide, with what that launch stored), running a
+// script that waits for the tab bar ("发现") and snapshots it, against the least a program does to
+// draw that tab bar (baseline/tab_bar_drawing.cpp: cairo, Pango and libpng, nothing else, drawing
+// the tab bar's own pictures from the app's files). Wall time from spawn to exit; the launch hold
+// is off ("LaunchHoldSeconds" = 0) and the API is a loopback server that answers nothing, so the
 // launch's fetches cost no reply. The program loads its HTTP library only once a frame has
 // passed, the fetches waiting in the queue till then: a snapshot taken as soon as the tab bar shows
 // comes before that, and the run ends without having loaded it. Both programs come from this build
@@ -102,24 +102,42 @@ class MuyouStart : public Start {
 public:
     MuyouStart() { ::setenv("LaunchHoldSeconds", "0", 1); }
     fs::path program() const override { return besideThisBuild("src/muyou"); }
-    std::string label() const override { return "muyou --headless, fresh home: exec to exit"; }
+    std::string label() const override { return "muyou --headless, home launched once: exec to exit"; }
     std::vector<std::string> prepare(fs::path& check) override {
         const fs::path folder = freshFolder("muyou");
         const fs::path script = folder / "tab-bar.txt";
         check = folder / "tab-bar.png";
         std::ofstream(script) << "waitFor 发现\nsnapshot " << check.string() << "\n";
-        {
-            // Launched before: the guide of the first launch is not what is measured.
-            UserDefaults defaults(folder / "home/Library/Preferences/defaults.plist");
-            defaults.setBool(true, "firstLaunch");
-            defaults.synchronize();
-        }
-        return {program().string(), "--headless", "--home", (folder / "home").string(), "--api", api_.baseUrl(),
-                "--script", script.string()};
+        fs::copy(launchedHome(), folder / "home", fs::copy_options::recursive);
+        return command(folder / "home", script);
     }
 
 private:
+    std::vector<std::string> command(const fs::path& home, const fs::path& script) const {
+        return {program().string(), "--headless", "--home", home.string(), "--api", api_.baseUrl(),
+                "--script", script.string()};
+    }
+
+    // A home as one earlier launch leaves it: past the guide (the flag its button sets), with what
+    // that launch stored (the home list's city among it) and the folders it made. Made once, by
+    // running the program untimed; each measured start gets a copy.
+    const fs::path& launchedHome() {
+        if (launchedHome_.empty()) {
+            const fs::path folder = freshFolder("muyou-first");
+            {
+                UserDefaults defaults(folder / "home/Library/Preferences/defaults.plist");
+                defaults.setBool(true, "firstLaunch");
+                defaults.synchronize();
+            }
+            std::ofstream(folder / "first.txt") << "waitFor 发现\n";
+            runToEnd(command(folder / "home", folder / "first.txt"));
+            launchedHome_ = folder / "home";
+        }
+        return launchedHome_;
+    }
+
     test::LoopbackServer api_;
+    fs::path launchedHome_;
 };
 
 bool built(benchmark::State& state, const Start& start) {
