@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ fs::path besideThisBuild(const fs::path& relative) {
 
 // Runs the program to its end, its standard error in /dev/null; true when it exited with 0.
 bool runToEnd(std::vector<std::string> args) {
+    if (args.empty()) return false;
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -72,12 +74,13 @@ bool runToEnd(std::vector<std::string> args) {
 class Start {
 public:
     virtual ~Start() = default;
-    // The program's path, or an empty one (with `missing` set) when it is not built.
+    // Where the program is built.
     virtual fs::path program() const = 0;
     virtual std::string label() const = 0;
-    // Makes the run's folder and returns the command; `check` is the file the run must write.
+    // Makes the run's folder and returns the command (none when that cannot be made); `check` is
+    // the file the run must write.
     virtual std::vector<std::string> prepare(fs::path& check) = 0;
-    // Seconds from fork to the child's exit, or a negative number when the run failed.
+    // Seconds from spawn to the child's exit, or a negative number when the run failed.
     double run() {
         fs::path check;
         const std::vector<std::string> command = prepare(check);
@@ -108,7 +111,9 @@ public:
         const fs::path script = folder / "tab-bar.txt";
         check = folder / "tab-bar.png";
         std::ofstream(script) << "waitFor 发现\nsnapshot " << check.string() << "\n";
-        fs::copy(launchedHome(), folder / "home", fs::copy_options::recursive);
+        const std::optional<fs::path> launched = launchedHome();
+        if (!launched) return {};
+        fs::copy(*launched, folder / "home", fs::copy_options::recursive);
         return command(folder / "home", script);
     }
 
@@ -120,9 +125,9 @@ private:
 
     // A home as one earlier launch leaves it: past the guide (the flag its button sets), with what
     // that launch stored (the home list's city among it) and the folders it made. Made once, by
-    // running the program untimed; each measured start gets a copy.
-    const fs::path& launchedHome() {
-        if (launchedHome_.empty()) {
+    // running the program untimed; each measured start gets a copy. None when that run failed.
+    std::optional<fs::path> launchedHome() {
+        if (!launchedHome_) {
             const fs::path folder = freshFolder("muyou-first");
             {
                 UserDefaults defaults(folder / "home/Library/Preferences/defaults.plist");
@@ -130,14 +135,14 @@ private:
                 defaults.synchronize();
             }
             std::ofstream(folder / "first.txt") << "waitFor 发现\n";
-            runToEnd(command(folder / "home", folder / "first.txt"));
-            launchedHome_ = folder / "home";
+            launchedHome_ = runToEnd(command(folder / "home", folder / "first.txt")) ? folder / "home" : fs::path();
         }
-        return launchedHome_;
+        if (launchedHome_->empty()) return std::nullopt;
+        return *launchedHome_;
     }
 
     test::LoopbackServer api_;
-    fs::path launchedHome_;
+    std::optional<fs::path> launchedHome_;  // empty once the first run failed
 };
 
 bool built(benchmark::State& state, const Start& start) {
