@@ -32,9 +32,9 @@
 #include "settings/DepartmentModel.h"
 #include "settings/ShareModel.h"
 #include "settings/UserModel.h"
-#include "wallet/OrderDetailsModel.h"
-#include "wallet/SkillManagementModel.h"
-#include "wallet/SkillsDetailsModel.h"
+#include "posts/OrderDetailsModel.h"
+#include "posts/SkillManagementModel.h"
+#include "posts/SkillsDetailsModel.h"
 
 namespace {
 

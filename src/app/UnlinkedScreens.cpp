@@ -15,9 +15,9 @@
 #include "platform/views/screens/TabBarController.h"
 #include "profile/FollowListViewController.h"
 #include "profile/MyInfoViewController1.h"
-#include "wallet/RequirementMapViewController.h"
-#include "wallet/RequirementSkillPublishController.h"
-#include "wallet/SkillsDetailsViewController.h"
+#include "posts/RequirementMapViewController.h"
+#include "posts/RequirementSkillPublishController.h"
+#include "posts/SkillsDetailsViewController.h"
 
 namespace muyou {
 

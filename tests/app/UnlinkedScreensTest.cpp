@@ -18,8 +18,8 @@
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
 #include "profile/FollowListViewController.h"
-#include "wallet/RequirementSkillPublishController.h"
-#include "wallet/SkillsDetailsViewController.h"
+#include "posts/RequirementSkillPublishController.h"
+#include "posts/SkillsDetailsViewController.h"
 
 using namespace muyou;
 using namespace platform;
