@@ -301,7 +301,9 @@ int runApplication(const ProgramOptions& options, const DelegateFactory& makeDel
         std::string error;
         window = DesktopWindow::open(options.scale.value_or(1), error);
         if (!window) {
-            std::cerr << error << "\n(without a display, run with --headless --script FILE)\n";
+            std::cerr << "muyou: " << error
+                      << "\n(without a display, run headless with --headless --script FILE, or in a virtual"
+                         " display: xvfb-run -a scripts/run)\n";
             return 1;
         }
         // Voice through the machine's microphone and loudspeaker; a headless run keeps the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -126,9 +127,24 @@ bool sceneIsMoving(const View& root) {
     return anyAnimationRunning() || Keyboard::isSliding() || anyScrollMoving(root);
 }
 
+// Whether the environment names a display. Without one, SDL falls back to drivers that draw
+// nowhere a person can see (or to the console's), so the window would run unseen: a run asked for
+// a window refuses instead. SDL_VIDEODRIVER, set on purpose, is taken as it stands.
+static bool displayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<DesktopWindow> DesktopWindow::open(double scale, std::string& error) {
     if (!(scale > 0) || scale > 8) {
         error = "the window's scale must lie between 0 and 8";
+        return nullptr;
+    }
+    if (!displayNamed()) {
+        error = "there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return nullptr;
     }
     const SdlFunctions* f = sdl(error);

@@ -197,6 +197,15 @@ TEST_F(ProgramTest, aFailingCommandNamesItsLineAndEndsTheProgramWithAnError) {
     EXPECT_NE(app.output().find("The view tree:"), std::string::npos) << app.output();
 }
 
+TEST_F(ProgramTest, askedForAWindowWithoutADisplayItSaysSoAndEndsWithAnError) {
+    Child app(muyou({}), {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "LaunchHoldSeconds=0"}, home() / "muyou");
+    const auto status = app.wait(90);
+    ASSERT_TRUE(status) << "the app went on without a window\n" << app.output();
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(app.output().find("no display"), std::string::npos) << app.output();
+    EXPECT_NE(app.output().find("--headless --script FILE"), std::string::npos) << app.output();
+}
+
 TEST_F(ProgramTest, inItsWindowOnAVirtualDisplayTheScriptTakesAScreenshot) {
     std::string xvfb;
     for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
