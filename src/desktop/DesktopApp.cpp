@@ -245,6 +245,8 @@ std::string usage(const std::string& program) {
            "                   snapshot FILE.png      writes what the screen shows to a PNG\n"
            "                   dump [FILE]            writes the view tree\n"
            "                   quit                   ends the script and the app\n"
+           "                 Where several views show TEXT (two fields with one placeholder), TEXT[N]\n"
+           "                 names the N-th of them from the top.\n"
            "  --scale N      window pixels per point (default 1; 2 gives the phone's pixels)\n"
            "  --verbose      every log line on the terminal too; without it the terminal shows\n"
            "                 warnings and errors, and the whole log is kept in the home's\n"

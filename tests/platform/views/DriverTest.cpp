@@ -324,6 +324,26 @@ TEST_F(DriverTest, checkedFindersFindExactlyOneOrFailAndEndTheTest) {
     EXPECT_TRUE(thrown);
 }
 
+TEST_F(DriverTest, twoFieldsWithOnePlaceholderAreNamedByTheirPlaceFromTheTop) {
+    // Added lower one first: the place counts on screen, not in the view tree.
+    auto again = add(View::make<TextField>(Rect(20, 260, 335, 40)));
+    auto first = add(View::make<TextField>(Rect(20, 200, 335, 40)));
+    first->setPlaceholder("请输入6-12位密码");
+    again->setPlaceholder("请输入6-12位密码");
+
+    EXPECT_FINDER_FAILURE(ui.find("请输入6-12位密码"), "as TEXT[1] to TEXT[2]");
+    EXPECT_EQ(&ui.find("请输入6-12位密码[1]"), first.get());
+    EXPECT_EQ(&ui.find("请输入6-12位密码[2]"), again.get());
+    EXPECT_TRUE(ui.typeInto(ui.find("请输入6-12位密码[2]"), "secret2"));
+    EXPECT_EQ(again->text(), "secret2");
+    EXPECT_EQ(first->text(), "");
+    EXPECT_FINDER_FAILURE(ui.find("请输入6-12位密码[3]"), "no view on screen shows \"请输入6-12位密码[3]\"");
+
+    // A text that itself ends in a place is still found as it stands.
+    auto literal = add(label("第[2]", Rect(20, 400, 100, 20)));
+    EXPECT_EQ(&ui.find("第[2]"), literal.get());
+}
+
 TEST_F(DriverTest, aFailureNamesTheTestsLineAndPrintsTheTree) {
     add(label("标签", Rect(10, 100, 100, 20)));
     testing::TestPartResultArray results;

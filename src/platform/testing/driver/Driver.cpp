@@ -334,7 +334,32 @@ std::vector<View*> Driver::findByText(const std::string& text, bool all) const {
     std::erase_if(found, [&](View* v) {
         return std::any_of(found.begin(), found.end(), [&](View* other) { return other != v && v->isDescendantOf(other); });
     });
+    if (found.empty()) {
+        // "TEXT[N]", where nothing shows that text itself: the N-th view showing TEXT, counted in
+        // reading order (top to bottom, then left to right), for two fields with one placeholder.
+        const auto open = text.rfind('[');
+        if (open != std::string::npos && open > 0 && text.size() - open >= 3 && text.size() - open <= 5 &&
+            text.back() == ']') {
+            int place = 0;
+            for (std::size_t i = open + 1; i + 1 < text.size(); ++i) {
+                if (text[i] < '0' || text[i] > '9') return found;
+                place = place * 10 + (text[i] - '0');
+            }
+            auto among = findByText(text.substr(0, open), all);
+            sortInReadingOrder(among);
+            if (place >= 1 && place <= static_cast<int>(among.size())) found.push_back(among[place - 1]);
+        }
+    }
     return found;
+}
+
+void Driver::sortInReadingOrder(std::vector<View*>& views) {
+    auto origin = [](const View* v) { return v->convertRectTo(v->bounds(), nullptr); };
+    std::stable_sort(views.begin(), views.end(), [&](const View* a, const View* b) {
+        const Rect ra = origin(a), rb = origin(b);
+        if (ra.minY() != rb.minY()) return ra.minY() < rb.minY();
+        return ra.minX() < rb.minX();
+    });
 }
 
 std::vector<View*> Driver::findByClass(const std::string& className, bool all) const {
@@ -358,8 +383,15 @@ View& Driver::find(const std::string& text, Where where) const {
 View& Driver::one(const std::vector<View*>& found, const std::string& call, std::pair<const char*, const char*> verb,
                   const std::string& what, Where where) const {
     if (found.size() == 1) return *found.front();
-    if (found.empty()) fail(where, fmt::format("{}: no view on screen {} {}", call, verb.first, what));
-    else fail(where, fmt::format("{}: {} views on screen {} {}: {}", call, found.size(), verb.second, what, describeAll(found)));
+    if (found.empty()) {
+        fail(where, fmt::format("{}: no view on screen {} {}", call, verb.first, what));
+    } else {
+        std::vector<View*> ordered = found;
+        sortInReadingOrder(ordered);
+        fail(where, fmt::format("{}: {} views on screen {} {}: {}\n(a script names one by its place among them, "
+                                "top to bottom, as TEXT[1] to TEXT[{}])",
+                                call, found.size(), verb.second, what, describeAll(ordered), found.size()));
+    }
     throw DriverFailure(call + " found " + std::to_string(found.size()) + " views");
 }
 

@@ -110,7 +110,10 @@ public:
     // Views showing `text` exactly: a label's text, a button's title, a text field's or text
     // view's text (its placeholder while empty). A match inside another match (a button's title
     // label) is left out.
+    // Where no view shows "TEXT[N]" itself, that names the N-th view showing TEXT in reading
+    // order (top to bottom, then left to right).
     std::vector<View*> findByText(const std::string& text, bool all = false) const;
+    static void sortInReadingOrder(std::vector<View*>& views);
     std::vector<View*> findByClass(const std::string& className, bool all = false) const;
     View* findByTag(int tag, bool all = false) const;
     View* findByAccessibilityLabel(const std::string& label, bool all = false) const;
