@@ -279,7 +279,7 @@ void DesktopWindow::handle(const SDL_Event& event) {
         }
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_BACKSPACE) Keyboard::pressDelete();
-            else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) Keyboard::typeKey("\n");
+            else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) pressReturn();
             else if (event.key.keysym.sym == SDLK_F2 && event.key.repeat == 0) toggleHeldClose();
             else return;
             break;
@@ -288,6 +288,17 @@ void DesktopWindow::handle(const SDL_Event& event) {
     }
     needsFrame_ = true;
     RunLoop::main().runUntilIdle();
+}
+
+void DesktopWindow::pressReturn() {
+    // The return key of the keyboard shown; the number and phone pads have none, and there the
+    // machine's Return ends the editing, as a tap beside the field would on the phone.
+    if (Keyboard::typeKey("\n") != KeyPress::NoSuchKey) return;
+    if (Responder* responder = Responder::firstResponder()) {
+        if (auto* view = dynamic_cast<View*>(responder)) {
+            if (Window* window = view->window()) window->endEditing(true);
+        }
+    }
 }
 
 void DesktopWindow::toggleHeldClose() {

@@ -93,6 +93,7 @@ private:
     void scrollUnderPointer(Point point, double dx, double dy);
     // F2: the phone to the ear or away from it.
     void toggleHeldClose();
+    void pressReturn();
     // Tells a monitoring proximity sensor where the phone is held.
     void updateProximity();
 

@@ -258,6 +258,49 @@ TEST_F(KeyboardTest, eachKeyboardTypeHasItsOwnKeys) {
     }
 }
 
+TEST_F(KeyboardTest, aFingerOnADrawnKeyPressesIt) {
+    auto name = field(100, "昵称");
+    name->setReturnKeyType(ReturnKeyType::Done);
+    int returns = 0;
+    name->addTarget(ControlEventEditingDidEndOnExit, [&](Control&) { ++returns; });
+    ASSERT_TRUE(ui.tap(*name));
+    advance(0.25);
+    KeyboardPanel& panel = layer()->panel();
+    // Taps the middle of the key showing `text` (of `kind`), as a finger would.
+    auto press = [&](KeyboardPanel::KeyKind kind, const std::string& text = "") {
+        for (const auto& key : panel.keys()) {
+            if (key.kind != kind || (!text.empty() && key.text != text)) continue;
+            const Rect r = panel.convertRectTo(key.frame, nullptr);
+            return ui.tapAt({r.midX(), r.midY()}) == &panel;
+        }
+        ADD_FAILURE() << "no key " << text;
+        return false;
+    };
+    using Kind = KeyboardPanel::KeyKind;
+    EXPECT_TRUE(press(Kind::Shift));
+    EXPECT_TRUE(press(Kind::Character, "H"));  // shifted: the key shows the capital
+    EXPECT_TRUE(press(Kind::Character, "i"));  // and the shift lasts one letter
+    EXPECT_TRUE(press(Kind::Space));
+    EXPECT_TRUE(press(Kind::Layout, "123"));
+    EXPECT_TRUE(press(Kind::Character, "7"));
+    EXPECT_TRUE(press(Kind::Character, "8"));
+    EXPECT_TRUE(press(Kind::Delete));
+    EXPECT_EQ(name->text(), "Hi 7");
+    EXPECT_EQ(returns, 0);
+    EXPECT_TRUE(press(Kind::Return, "完成"));
+    EXPECT_EQ(returns, 1);
+    EXPECT_FALSE(name->isFirstResponder());
+
+    auto phone = field(150, "手机号");
+    phone->setKeyboardType(KeyboardType::PhonePad);
+    ASSERT_TRUE(ui.tap(*phone));
+    advance(0.25);
+    EXPECT_TRUE(press(Kind::Character, "1"));
+    EXPECT_TRUE(press(Kind::Character, "0"));
+    EXPECT_TRUE(press(Kind::Sign));
+    EXPECT_EQ(phone->text(), "10+");
+}
+
 TEST_F(KeyboardTest, aNumberPadRefusesLettersTypedThroughIt) {
     auto phone = field(100, "请输入手机号码");
     phone->setKeyboardType(KeyboardType::NumberPad);

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include "platform/views/core/Screen.h"
+#include "platform/views/core/Touch.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
@@ -101,6 +102,8 @@ KeyboardPanel::KeyboardPanel() {
 void KeyboardPanel::setKeys(KeyboardType type, ReturnKeyType returnKey) {
     type_ = type;
     returnKey_ = returnKey;
+    numbersPage_ = false;
+    shifted_ = false;
     setNeedsDisplay();
 }
 
@@ -118,90 +121,172 @@ const char* KeyboardPanel::returnKeyTitle(ReturnKeyType type) {
     return "换行";
 }
 
-void KeyboardPanel::draw(cairo_t* cr, const Rect&) {
-    if (isPad(type_)) {
-        drawPad(cr);
-    } else {
-        drawLetters(cr);
-    }
+std::vector<KeyboardPanel::Key> KeyboardPanel::keys() const {
+    return isPad(type_) ? padKeys() : letterKeys();
 }
 
-void KeyboardPanel::drawLetters(cairo_t* cr) const {
+std::vector<KeyboardPanel::Key> KeyboardPanel::letterKeys() const {
     const Rect b = bounds();
     const double rowHeight = b.height() / 4, keyHeight = rowHeight - rowGap;
     const double keyWidth = (b.width() - 2 * sideMargin - 9 * keyGap) / 10;
-    const bool numbers = type_ == KeyboardType::NumbersAndPunctuation;
+    const bool numbers = showsNumbers();
     const char* rows[3] = {numbers ? "1234567890" : "qwertyuiop", numbers ? "-/:;()$&@\"" : "asdfghjkl",
                            numbers ? ".,?!'" : "zxcvbnm"};
-    const Font letterFont = Font::system(22), specialFont = Font::system(16);
     auto rowTop = [&](int row) { return b.y() + row * rowHeight + rowGap / 2; };
 
+    std::vector<Key> out;
     for (int row = 0; row < 3; ++row) {
-        const auto keys = split(rows[row]);
-        const double width = keys.size() * keyWidth + (keys.size() - 1) * keyGap;
+        const auto characters = split(rows[row]);
+        const double width = characters.size() * keyWidth + (characters.size() - 1) * keyGap;
         double x = b.x() + (b.width() - width) / 2;
-        for (const std::string& key : keys) {
-            const Rect r(x, rowTop(row), keyWidth, keyHeight);
-            drawKey(cr, r, keyColor());
-            drawCaption(cr, key, letterFont, Color::black(), r);
+        for (const std::string& c : characters) {
+            out.push_back({Rect(x, rowTop(row), keyWidth, keyHeight), KeyKind::Character, shifted_ ? upper(c) : c});
             x += keyWidth + keyGap;
         }
     }
     // Shift (or the symbols page) and delete beside the third row.
     const double sideKey = keyWidth * 1.35;
-    const Rect shift(b.x() + sideMargin, rowTop(2), sideKey, keyHeight);
-    const Rect erase(b.maxX() - sideMargin - sideKey, rowTop(2), sideKey, keyHeight);
-    drawKey(cr, shift, specialKeyColor());
-    if (numbers) {
-        drawCaption(cr, "#+=", specialFont, Color::black(), shift);
-    } else {
-        drawShiftSign(cr, shift);
-    }
-    drawKey(cr, erase, specialKeyColor());
-    drawDeleteSign(cr, erase);
+    out.push_back({Rect(b.x() + sideMargin, rowTop(2), sideKey, keyHeight), KeyKind::Shift, numbers ? "#+=" : ""});
+    out.push_back({Rect(b.maxX() - sideMargin - sideKey, rowTop(2), sideKey, keyHeight), KeyKind::Delete, ""});
 
     // The bottom row: the layout key, space and return.
     const double layoutWidth = keyWidth * 2.5, returnWidth = keyWidth * 2.9;
     const Rect layoutKey(b.x() + sideMargin, rowTop(3), layoutWidth, keyHeight);
     const Rect returnKey(b.maxX() - sideMargin - returnWidth, rowTop(3), returnWidth, keyHeight);
     const Rect space(layoutKey.maxX() + keyGap, rowTop(3), returnKey.minX() - layoutKey.maxX() - 2 * keyGap, keyHeight);
-    drawKey(cr, layoutKey, specialKeyColor());
-    drawCaption(cr, numbers ? "ABC" : "123", specialFont, Color::black(), layoutKey);
-    drawKey(cr, space, keyColor());
-    drawCaption(cr, "空格", specialFont, Color::black(), space);
-    const bool action = returnKey_ != ReturnKeyType::Default && returnKey_ != ReturnKeyType::Next;
-    drawKey(cr, returnKey, action ? effectiveTintColor() : specialKeyColor());
-    drawCaption(cr, returnKeyTitle(returnKey_), specialFont, action ? Color::whiteColor() : Color::black(), returnKey);
+    out.push_back({layoutKey, KeyKind::Layout, numbers ? "ABC" : "123"});
+    out.push_back({space, KeyKind::Space, "空格"});
+    out.push_back({returnKey, KeyKind::Return, returnKeyTitle(returnKey_)});
+    return out;
 }
 
-void KeyboardPanel::drawPad(cairo_t* cr) const {
+std::vector<KeyboardPanel::Key> KeyboardPanel::padKeys() const {
     // Twelve keys edge to edge, a hairline apart: 1-9, then the type's sign key, 0 and delete.
     const Rect b = bounds();
     const double line = 0.5, keyWidth = (b.width() - 2 * line) / 3, keyHeight = (b.height() - 4 * line) / 4;
-    static const char* letters[10] = {"", "", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
-    const Font digitFont = Font::system(26), letterFont = Font::boldSystem(10);
+    std::vector<Key> out;
     for (int index = 0; index < 12; ++index) {
         const int row = index / 3, column = index % 3;
         const Rect r(b.x() + column * (keyWidth + line), b.y() + line + row * (keyHeight + line), keyWidth, keyHeight);
-        const bool bottom = row == 3;
-        const bool sign = bottom && column == 0;
-        setSourceColor(cr, bottom && column != 1 ? specialKeyColor() : keyColor());
-        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
-        cairo_fill(cr);
-        if (sign) {
-            if (type_ == KeyboardType::DecimalPad) drawCaption(cr, ".", digitFont, Color::black(), r);
-            if (type_ == KeyboardType::PhonePad) drawCaption(cr, "+*#", Font::system(20), Color::black(), r);
-        } else if (bottom && column == 2) {
-            drawDeleteSign(cr, r);
+        if (row == 3 && column == 0) {
+            const char* sign = type_ == KeyboardType::DecimalPad ? "." : type_ == KeyboardType::PhonePad ? "+*#" : "";
+            out.push_back({r, KeyKind::Sign, sign});
+        } else if (row == 3 && column == 2) {
+            out.push_back({r, KeyKind::Delete, ""});
         } else {
-            const int digit = bottom ? 0 : index + 1;
-            const bool withLetters = digit >= 2;
-            const Rect top = withLetters ? Rect(r.x(), r.y() + 4, r.width(), r.height() - 18) : r;
-            drawCaption(cr, std::to_string(digit), digitFont, Color::black(), top);
-            if (withLetters) {
-                drawCaption(cr, letters[digit], letterFont, Color::black(), Rect(r.x(), r.maxY() - 19, r.width(), 14));
+            out.push_back({r, KeyKind::Character, std::to_string(row == 3 ? 0 : index + 1)});
+        }
+    }
+    return out;
+}
+
+bool KeyboardPanel::showsNumbers() const {
+    return (type_ == KeyboardType::NumbersAndPunctuation) != numbersPage_;
+}
+
+std::string KeyboardPanel::upper(const std::string& key) {
+    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return std::string(1, static_cast<char>(key[0] - 'a' + 'A'));
+    return key;
+}
+
+void KeyboardPanel::draw(cairo_t* cr, const Rect&) {
+    const bool pad = isPad(type_);
+    const Font letterFont = Font::system(22), specialFont = Font::system(16);
+    const Font digitFont = Font::system(26), padLetterFont = Font::boldSystem(10);
+    static const char* padLetters[10] = {"", "", "ABC", "DEF", "GHI", "JKL", "MNO", "PQRS", "TUV", "WXYZ"};
+    for (const Key& key : keys()) {
+        const Rect& r = key.frame;
+        if (pad) {
+            setSourceColor(cr, key.kind != KeyKind::Character ? specialKeyColor() : keyColor());
+            cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+            cairo_fill(cr);
+            if (key.kind == KeyKind::Delete) {
+                drawDeleteSign(cr, r);
+            } else if (key.kind == KeyKind::Sign) {
+                if (!key.text.empty()) {
+                    drawCaption(cr, key.text, key.text.size() > 1 ? Font::system(20) : digitFont, Color::black(), r);
+                }
+            } else {
+                const int digit = key.text[0] - '0';
+                const bool withLetters = digit >= 2;
+                const Rect top = withLetters ? Rect(r.x(), r.y() + 4, r.width(), r.height() - 18) : r;
+                drawCaption(cr, key.text, digitFont, Color::black(), top);
+                if (withLetters) {
+                    drawCaption(cr, padLetters[digit], padLetterFont, Color::black(), Rect(r.x(), r.maxY() - 19, r.width(), 14));
+                }
+            }
+            continue;
+        }
+        switch (key.kind) {
+            case KeyKind::Character:
+            case KeyKind::Sign:
+                drawKey(cr, r, keyColor());
+                drawCaption(cr, key.text, letterFont, Color::black(), r);
+                break;
+            case KeyKind::Shift:
+                drawKey(cr, r, shifted_ ? keyColor() : specialKeyColor());
+                if (key.text.empty()) drawShiftSign(cr, r);
+                else drawCaption(cr, key.text, specialFont, Color::black(), r);
+                break;
+            case KeyKind::Delete:
+                drawKey(cr, r, specialKeyColor());
+                drawDeleteSign(cr, r);
+                break;
+            case KeyKind::Layout:
+                drawKey(cr, r, specialKeyColor());
+                drawCaption(cr, key.text, specialFont, Color::black(), r);
+                break;
+            case KeyKind::Space:
+                drawKey(cr, r, keyColor());
+                drawCaption(cr, key.text, specialFont, Color::black(), r);
+                break;
+            case KeyKind::Return: {
+                const bool action = returnKey_ != ReturnKeyType::Default && returnKey_ != ReturnKeyType::Next;
+                drawKey(cr, r, action ? effectiveTintColor() : specialKeyColor());
+                drawCaption(cr, key.text, specialFont, action ? Color::whiteColor() : Color::black(), r);
+                break;
             }
         }
+    }
+}
+
+void KeyboardPanel::touchesBegan(const TouchEvent&) {}
+
+void KeyboardPanel::touchesEnded(const TouchEvent& event) {
+    const Point at = event.touch.locationIn(this);
+    for (const Key& key : keys()) {
+        // A key takes the touches that land on it or in the gaps around it up to half a gap away.
+        if (!key.frame.insetBy(-keyGap / 2, -rowGap / 2).contains(at)) continue;
+        press(key);
+        return;
+    }
+}
+
+void KeyboardPanel::press(const Key& key) {
+    switch (key.kind) {
+        case KeyKind::Character:
+            Keyboard::typeKey(key.text);
+            if (shifted_) {
+                shifted_ = false;
+                setNeedsDisplay();
+            }
+            break;
+        case KeyKind::Sign:
+            // The phone pad's sign key types its first sign; the number pad's is blank.
+            if (!key.text.empty()) Keyboard::typeKey(key.text.substr(0, 1));
+            break;
+        case KeyKind::Space: Keyboard::typeKey(" "); break;
+        case KeyKind::Return: Keyboard::typeKey("\n"); break;
+        case KeyKind::Delete: Keyboard::pressDelete(); break;
+        case KeyKind::Shift:
+            if (!showsNumbers()) shifted_ = !shifted_;
+            setNeedsDisplay();
+            break;
+        case KeyKind::Layout:
+            numbersPage_ = !numbersPage_;
+            shifted_ = false;
+            setNeedsDisplay();
+            break;
     }
 }
 

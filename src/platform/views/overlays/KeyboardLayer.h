@@ -8,6 +8,8 @@
 // the overlays (alerts, HUDs, toasts) added after it showed.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/core/Color.h"
 #include "platform/views/core/View.h"
@@ -18,9 +20,18 @@ namespace platform {
 class Window;
 
 // The drawn keyboard: keys for the type and the return key the first responder asks for. Its
-// keys are drawn, not views; the keyboard types through Keyboard::typeKey.
+// keys are drawn, not views, from one layout (keys()) that a touch is matched against too: a
+// finger lifted on a key presses it, typing through Keyboard::typeKey and pressDelete. The
+// shift key capitalises the next letter; the layout key ("123" / "ABC") turns to the other page.
 class KeyboardPanel : public View {
 public:
+    enum class KeyKind { Character, Sign, Shift, Delete, Layout, Space, Return };
+    struct Key {
+        Rect frame;          // in the panel's bounds
+        KeyKind kind;
+        std::string text;    // what a character key types; a caption otherwise
+    };
+
     KeyboardPanel();
     std::string className() const override { return "KeyboardPanel"; }
 
@@ -28,17 +39,27 @@ public:
     ReturnKeyType returnKeyType() const { return returnKey_; }
     void setKeys(KeyboardType type, ReturnKeyType returnKey);
 
+    // The keys as they lie now.
+    std::vector<Key> keys() const;
+
     // The return key's caption for a return key type ("完成", "搜索", ...).
     static const char* returnKeyTitle(ReturnKeyType type);
 
     void draw(cairo_t* cr, const Rect& rect) override;
+    void touchesBegan(const TouchEvent& event) override;
+    void touchesEnded(const TouchEvent& event) override;
 
 private:
-    void drawLetters(cairo_t* cr) const;
-    void drawPad(cairo_t* cr) const;
+    std::vector<Key> letterKeys() const;
+    std::vector<Key> padKeys() const;
+    bool showsNumbers() const;
+    void press(const Key& key);
+    static std::string upper(const std::string& key);
 
     KeyboardType type_ = KeyboardType::Default;
     ReturnKeyType returnKey_ = ReturnKeyType::Default;
+    bool numbersPage_ = false;   // the other page than the type's own
+    bool shifted_ = false;
 };
 
 class KeyboardLayer : public View {
