@@ -18,6 +18,9 @@
 #include "posts/RequirementMapViewController.h"
 #include "posts/RequirementSkillPublishController.h"
 #include "posts/SkillsDetailsViewController.h"
+#include "wallet/WalletScreens.h"
+#include "wallet/rechargeViewController.h"
+#include "wallet/withdrawViewController.h"
 
 namespace muyou {
 
@@ -59,6 +62,14 @@ std::string push(NavigationController& navigation, const std::shared_ptr<ViewCon
     return "";
 }
 
+// A screen made with its default values and pushed.
+template <typename Screen>
+Opener plain() {
+    return [](NavigationController& navigation, const std::vector<std::string>&) {
+        return push(navigation, std::make_shared<Screen>());
+    };
+}
+
 // A follow list: through the friend list's own operation when the friend list is in front (it
 // hands over its friends), else on its own with no friends.
 template <typename List>
@@ -74,6 +85,12 @@ Opener followList(void (friendListViewController::*operation)()) {
 
 const std::map<std::string, Opener>& openers() {
     static const std::map<std::string, Opener> table{
+        {"myWalletViewController", plain<myWalletViewController>()},
+        {"rechargeViewController", plain<rechargeViewController>()},
+        {"withdrawViewController", plain<withdrawViewController>()},
+        {"settingPwdViewController", plain<settingPwdViewController>()},
+        {"setPwdViewController", plain<setPwdViewController>()},
+        {"changePayPassWordViewController", plain<changePayPassWordViewController>()},
         {"myAttentionViewController", followList<myAttentionViewController>(&friendListViewController::attention)},
         {"myFansViewController", followList<myFansViewController>(&friendListViewController::fansList)},
         {"MyInfoViewController1",

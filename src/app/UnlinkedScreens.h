@@ -15,6 +15,11 @@
 //                           the post form of that kind, with its back item
 //   RequirementMapViewController
 //                           the place picker
+//   myWalletViewController  the wallet "账号金额", from which recharging, withdrawing and the
+//                           pay-password menu are reached by their buttons
+//   rechargeViewController, withdrawViewController, settingPwdViewController,
+//   setPwdViewController, changePayPassWordViewController
+//                           the wallet's screens on their own
 //   SkillsDetailsViewController POST skill|demand [OWNER]
 //                           a post's detail; OWNER, the owner's user id, when the post is someone
 //                           else's

@@ -90,8 +90,10 @@ void ask(const kits::OtherAppRequest& request) {
     if (const auto base = openPlatformURL(request.app); auth && !base.empty()) {
         grant = [id = request.id, app = request.app, base](const AlertAction&) { grantWithIssuedToken(id, app, base); };
     }
-    alert->addAction({auth ? OtherAppsDialog::kGrantAuth : OtherAppsDialog::kGrantShare, AlertActionStyle::Default,
-                      std::move(grant)});
+    const char* grantTitle = auth                    ? OtherAppsDialog::kGrantAuth
+                             : request.kind == "pay" ? OtherAppsDialog::kGrantPay
+                                                     : OtherAppsDialog::kGrantShare;
+    alert->addAction({grantTitle, AlertActionStyle::Default, std::move(grant)});
     alert->addAction({OtherAppsDialog::kCancel, AlertActionStyle::Cancel, answer(kits::OtherAppAnswer::cancel())});
     alert->addAction({OtherAppsDialog::kFail, AlertActionStyle::Destructive, answer(kits::OtherAppAnswer::fail())});
     top->presentViewController(alert, true);

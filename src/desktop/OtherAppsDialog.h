@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's stand-in for the other apps' own screens: while installed, a request to WeChat,
-// QQ or Weibo that no script answers is put to the person in an alert over the key window's top
-// screen, titled with the app's name and the request, with the buttons "授权" (an authorisation)
-// or "分享" (a share), "取消" and "失败". The choice is the other app's answer: a grant with the
+// QQ, Weibo or Alipay that no script answers is put to the person in an alert over the key
+// window's top screen, titled with the app's name and the request, with the buttons "授权" (an
+// authorisation), "支付" (the payer confirming a payment, which the kit then makes with the
+// payment platform) or "分享" (a share), "取消" and "失败". The choice is the other app's answer: a grant with the
 // stand-in values, a cancel or a refusal, handed back to the app as the other app's URL. With no
 // key window the request waits. A headless script answers through `tap` on the same buttons.
 //
@@ -17,6 +18,7 @@ class OtherAppsDialog {
 public:
     static constexpr const char* kGrantAuth = "授权";
     static constexpr const char* kGrantShare = "分享";
+    static constexpr const char* kGrantPay = "支付";
     static constexpr const char* kCancel = "取消";
     static constexpr const char* kFail = "失败";
     // Base URLs of the open platforms, e.g. "http://127.0.0.1:PORT/qq/".

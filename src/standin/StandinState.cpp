@@ -151,12 +151,14 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::UnknownOffer, .code = 16, .text = "出租记录不存在"},
     {.outcome = Outcome::PayPasswordSet, .code = 30, .text = "已设置支付密码"},
     {.outcome = Outcome::WrongPayPassword, .code = 31, .text = "支付密码错误"},
-    {.outcome = Outcome::BadPayPassword, .code = 32, .text = "支付密码不能为空"},
+    {.outcome = Outcome::BadPayPassword, .code = 32, .text = "支付密码须为6位数字"},
     {.outcome = Outcome::TradeUnknown, .code = 33, .text = "交易不存在"},
     {.outcome = Outcome::WeChatNotBound, .code = 34, .text = "请先绑定微信"},
     {.outcome = Outcome::NoPayPassword, .code = 35, .text = "请先设置支付密码"},
     {.outcome = Outcome::BadAmount, .code = 36, .text = "金额不正确"},
     {.outcome = Outcome::BalanceTooLow, .code = 37, .text = "余额不足"},
+    {.outcome = Outcome::PayPasswordLocked, .code = 38, .text = "支付密码错误次数过多，请稍后再试"},
+    {.outcome = Outcome::NotTradeOwner, .code = 39, .text = "交易不属于该用户"},
     {.outcome = Outcome::UnknownPost, .code = 40, .text = "日记不存在"},
     {.outcome = Outcome::NoSuchSkillPost, .code = 50, .text = "该发布不存在"},
     {.outcome = Outcome::SkillPostClosed, .code = 51, .text = "该发布已关闭"},
@@ -577,32 +579,45 @@ Outcome StandinState::signUp(const std::string& phone, const std::string& passwo
     });
 }
 
+bool StandinState::guessesLocked(const std::string& key, platform::WallTime now) {
+    const auto failures = rows("SELECT locked_until FROM password_failures WHERE phone = ?", {key});
+    return !failures.empty() && failures[0].integer("locked_until").value_or(0) > millis(now);
+}
+
+bool StandinState::countWrongGuess(const std::string& key, int tries, platform::Duration lockout,
+                                   platform::WallTime now) {
+    // Wrong guesses are counted within a window that opens at the first of them; the last one
+    // allowed refuses the key's tries for a while.
+    const auto failures = rows("SELECT failures, since, locked_until FROM password_failures WHERE phone = ?", {key});
+    std::int64_t count = 1, since = millis(now);
+    const auto window = std::chrono::duration_cast<std::chrono::milliseconds>(kPasswordWindow).count();
+    if (!failures.empty() && failures[0].integer("locked_until").value_or(0) == 0 &&
+        millis(now) - failures[0].integer("since").value_or(0) < window) {
+        count = failures[0].integer("failures").value_or(0) + 1;
+        since = failures[0].integer("since").value_or(since);
+    }
+    const bool locked = count >= tries;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(lockout).count();
+    execute("INSERT OR REPLACE INTO password_failures(phone, failures, since, locked_until) VALUES(?, ?, ?, ?)",
+            {key, locked ? std::int64_t{0} : count, since, locked ? millis(now) + wait : std::int64_t{0}});
+    return locked;
+}
+
+void StandinState::forgetWrongGuesses(const std::string& key) {
+    execute("DELETE FROM password_failures WHERE phone = ?", {key});
+}
+
 Outcome StandinState::login(const std::string& phone, const std::string& password, platform::WallTime now,
                             json* record) {
     return transaction([&] {
         auto account = findByPhone(phone);
         if (!account) return Outcome::PhoneUnknown;
-        const auto failures = rows("SELECT failures, since, locked_until FROM password_failures WHERE phone = ?", {phone});
-        if (!failures.empty() && failures[0].integer("locked_until").value_or(0) > millis(now)) {
-            return Outcome::TooManyTries;
-        }
+        if (guessesLocked(phone, now)) return Outcome::TooManyTries;
         if (!verifyPassword(password, account->password)) {
-            // Wrong passwords are counted within a window that opens at the first of them; the
-            // last one allowed locks the phone's sign-ins for a while.
-            std::int64_t count = 1, since = millis(now);
-            const auto window = std::chrono::duration_cast<std::chrono::milliseconds>(kPasswordWindow).count();
-            if (!failures.empty() && failures[0].integer("locked_until").value_or(0) == 0 &&
-                millis(now) - failures[0].integer("since").value_or(0) < window) {
-                count = failures[0].integer("failures").value_or(0) + 1;
-                since = failures[0].integer("since").value_or(since);
-            }
-            const bool locked = count >= kPasswordTries;
-            const auto lockout = std::chrono::duration_cast<std::chrono::milliseconds>(kPasswordLockout).count();
-            execute("INSERT OR REPLACE INTO password_failures(phone, failures, since, locked_until) VALUES(?, ?, ?, ?)",
-                    {phone, locked ? std::int64_t{0} : count, since, locked ? millis(now) + lockout : std::int64_t{0}});
-            return locked ? Outcome::TooManyTries : Outcome::WrongPassword;
+            return countWrongGuess(phone, kPasswordTries, kPasswordLockout, now) ? Outcome::TooManyTries
+                                                                                 : Outcome::WrongPassword;
         }
-        execute("DELETE FROM password_failures WHERE phone = ?", {phone});
+        forgetWrongGuesses(phone);
         const auto token = startSession(*account, now);
         if (record != nullptr) {
             *record = account->record;

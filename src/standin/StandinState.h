@@ -46,6 +46,12 @@ inline constexpr int kCodeTries = 5;
 inline constexpr int kPasswordTries = 10;
 inline constexpr std::chrono::minutes kPasswordWindow{10};
 inline constexpr std::chrono::minutes kPasswordLockout{15};
+// Wrong pay passwords in a row before tries wait, and how long they wait: settings, with these
+// defaults.
+inline constexpr const char* kPayPasswordTriesSetting = "PayPasswordTries";
+inline constexpr int kDefaultPayPasswordTries = 5;
+inline constexpr const char* kPayPasswordLockoutSetting = "PayPasswordLockoutMinutes";
+inline constexpr int kDefaultPayPasswordLockoutMinutes = 15;
 
 enum class Outcome {
     Ok,
@@ -75,12 +81,14 @@ enum class Outcome {
     UnknownOffer,      // no offer of the user with the id given
     PayPasswordSet,    // a pay password is set already: it is changed, not set again
     WrongPayPassword,  // the old pay password does not match
-    BadPayPassword,    // an empty pay password
+    BadPayPassword,    // a pay password that is not six digits
     TradeUnknown,      // no unpaid trade of that number
     WeChatNotBound,    // a withdrawal to WeChat by an account without a bound WeChat
     NoPayPassword,     // a withdrawal before a pay password is set
     BadAmount,         // an amount that is not a whole number of fen above 0
     BalanceTooLow,     // more than the balance
+    PayPasswordLocked, // too many wrong pay passwords in a row lately: tries wait
+    NotTradeOwner,     // a payment names an account other than the one its trade was issued to
     UnknownPost,       // no diary post with the id given (to delete: none of the session's own)
     NoSuchSkillPost,   // an order on a skill or demand post that is not there
     SkillPostClosed,   // an order on a post its owner has closed
@@ -245,17 +253,23 @@ public:
                               const std::string& newPassword, platform::WallTime now);
     // A new trade number of 15 characters [0-9A-Z] for the session's account, unpaid.
     Outcome issueTradeNumber(const std::string& token, platform::WallTime now, std::string* number);
-    // Fixes the fee (fen) of an unpaid trade when its order is placed with a payment service,
-    // under that service's id of the order; TradeUnknown for a number not issued, or paid already.
-    Outcome priceTrade(const std::string& number, std::int64_t fee, const std::string& prepay);
-    // The trade of a payment service's order id.
-    std::optional<std::string> tradeOfPrepay(const std::string& prepay) const;
-    // Pays a priced, unpaid trade: its account's balance grows by its fee, once.
-    Outcome payTrade(const std::string& number);
-    // Records a trade paid outside the issued numbers (an Alipay order names its own number and
-    // the account to credit) and credits its fee to the account, once per number; TradeUnknown
-    // for a number seen before or a fee of 0 or less, UnknownPerson for no such account.
-    Outcome creditPaidTrade(const std::string& number, std::int64_t account, std::int64_t fee);
+    // The WeChat Pay platform's own orders (its side, apart from the marketplace's trades): an
+    // order for an issued, uncredited trade number at `fee` fen under the platform's id
+    // `prepay`, replacing an unpaid order of that number; TradeUnknown for a number not issued,
+    // credited or paid already.
+    Outcome placeWeChatPayOrder(const std::string& number, std::int64_t fee, const std::string& prepay);
+    // The payer confirmed the order of `prepay`: it is paid, once; its trade number.
+    std::optional<std::string> confirmWeChatPayOrder(const std::string& prepay);
+    // What the platform knows of the order of a trade number: its fee and whether it is paid.
+    struct PaymentOrder {
+        std::int64_t fee = 0;
+        bool paid = false;
+    };
+    std::optional<PaymentOrder> weChatPayOrder(const std::string& number) const;
+    // The marketplace credits an issued trade that a payment platform reports paid, at the fee it
+    // charged, once: TradeUnknown for a number not issued or credited already, or a fee of 0 or
+    // less; with `owner`, NotTradeOwner unless the trade was issued to that account.
+    Outcome creditTrade(const std::string& number, std::int64_t fee, std::optional<std::int64_t> owner = std::nullopt);
     // Pays `amount` fen (decimal text) out of the session's balance to its bound WeChat, checked
     // against the pay password.
     Outcome withdrawToWeChat(const std::string& token, const std::string& amount, const std::string& payPassword,
@@ -391,6 +405,14 @@ private:
     void createPostTables();
     void createPostOrderTable();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
+    // A pay password checked against the account's, counted as the sign-in counts passwords.
+    Outcome checkPayPassword(std::int64_t account, const std::string& password, platform::WallTime now);
+    // Wrong guesses of a password, per key (a phone for sign-ins, "pay:" and the account id for
+    // pay passwords): whether the key's tries are refused now; a wrong one counted (true when it
+    // is the last allowed, which refuses the key's tries for `lockout`); a right one forgets them.
+    bool guessesLocked(const std::string& key, platform::WallTime now);
+    bool countWrongGuess(const std::string& key, int tries, platform::Duration lockout, platform::WallTime now);
+    void forgetWrongGuesses(const std::string& key);
     std::optional<Account> findById(std::int64_t id) const;
     std::optional<platform::DatabaseRow> findOrder(const std::string& orderid) const;
     nlohmann::json orderAsSeen(const platform::DatabaseRow& order, bool booker, platform::WallTime now) const;

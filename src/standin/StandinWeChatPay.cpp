@@ -67,6 +67,8 @@ void StandinWeChatPay::answer(const std::string& name, const httplib::Request& r
     std::string reply;
     if (name == "pay/unifiedorder") {
         reply = unifiedOrder(request.body);
+    } else if (name == "pay/orderquery") {
+        reply = orderQuery(request.body);
     } else if (name == "pay/confirm") {
         reply = confirm(request);
     } else {
@@ -88,13 +90,16 @@ std::string StandinWeChatPay::unifiedOrder(const std::string& body) {
     };
     Elements reply = {{"return_code", "SUCCESS"}, {"return_msg", "OK"},       {"appid", field("appid")},
                       {"mch_id", field("mch_id")},  {"nonce_str", randomHex(8)}, {"trade_type", field("trade_type")}};
+    // Whole fen, at most what one recharge may be.
     const std::string fee = field("total_fee");
-    const bool wholeFee = !fee.empty() && fee.size() < 10 && fee.find_first_not_of("0123456789") == std::string::npos;
+    const bool wholeFee = !fee.empty() && fee.size() <= 12 && fee.front() != '0' &&
+                          fee.find_first_not_of("0123456789") == std::string::npos &&
+                          std::stoll(fee) <= platform::maxRechargeFen();
     const std::string prepay = "wx" + randomHex(14);
     Outcome outcome = Outcome::TradeUnknown;
     if (wholeFee) {
         std::lock_guard lock(mutex_);
-        outcome = state_.priceTrade(field("out_trade_no"), std::stoll(fee), prepay);
+        outcome = state_.placeWeChatPayOrder(field("out_trade_no"), std::stoll(fee), prepay);
     }
     if (outcome == Outcome::Ok) {
         reply["result_code"] = "SUCCESS";
@@ -107,25 +112,53 @@ std::string StandinWeChatPay::unifiedOrder(const std::string& body) {
     return signedDocument(std::move(reply), key);
 }
 
+std::string StandinWeChatPay::orderQuery(const std::string& body) {
+    const std::string key = merchantKey();
+    if (key.empty()) return failure("商户未配置");
+    const auto query = readDocument(body);
+    if (!query) return failure("XML格式错误");
+    if (!signedRight(*query, key)) return failure("签名错误");
+    const auto number = query->find("out_trade_no");
+    const auto order = number == query->end() ? std::nullopt : queryOrder(number->second);
+    Elements reply = {{"return_code", "SUCCESS"}, {"return_msg", "OK"}, {"nonce_str", randomHex(8)}};
+    if (!order) {
+        reply["result_code"] = "FAIL";
+        reply["err_code"] = "ORDERNOTEXIST";
+    } else {
+        reply["result_code"] = "SUCCESS";
+        reply["out_trade_no"] = number->second;
+        reply["trade_state"] = order->paid ? "SUCCESS" : "NOTPAY";
+        reply["total_fee"] = std::to_string(order->fee);
+    }
+    return signedDocument(std::move(reply), key);
+}
+
+std::optional<StandinState::PaymentOrder> StandinWeChatPay::queryOrder(const std::string& number) {
+    std::lock_guard lock(mutex_);
+    return state_.weChatPayOrder(number);
+}
+
 std::string StandinWeChatPay::confirm(const httplib::Request& request) {
     const std::string key = merchantKey();
     Elements payment;
     for (const char* name : {"appid", "noncestr", "package", "partnerid", "prepayid", "timestamp", "sign"}) {
         payment[name] = request.get_param_value(name);
     }
+    // WeChat takes only a payment its merchant signed; the payer's confirmation is this request.
     if (!signedRight(payment, key)) return failure("签名错误");
     std::optional<std::string> trade;
     {
         std::lock_guard lock(mutex_);
-        trade = state_.tradeOfPrepay(payment["prepayid"]);
+        trade = state_.confirmWeChatPayOrder(payment["prepayid"]);
     }
     if (!trade) return failure("订单不存在");
-    // The service's notification of the marketplace, as it would post it to the notify URL.
+    // The platform's notification of the marketplace, as it would post it to the notify URL.
     Elements notification = {{"return_code", "SUCCESS"}, {"result_code", "SUCCESS"}, {"out_trade_no", *trade},
                              {"transaction_id", randomHex(14)}, {"appid", payment["appid"]},
                              {"mch_id", payment["partnerid"]}, {"nonce_str", randomHex(8)}};
     const auto signedNotification = readDocument(signedDocument(std::move(notification), key));
-    return credit(*signedNotification);
+    credit(*signedNotification);
+    return "<xml><return_code><![CDATA[SUCCESS]]></return_code><return_msg><![CDATA[OK]]></return_msg></xml>";
 }
 
 void StandinWeChatPay::notify(const httplib::Request& request, httplib::Response& response) {
@@ -143,10 +176,20 @@ std::string StandinWeChatPay::credit(const Elements& notification) {
     if (result == notification.end() || result->second != "SUCCESS" || trade == notification.end()) {
         return failure("支付未成功");
     }
+    // The notification's word is not enough: the platform says whether, and what, was paid.
+    const auto order = queryOrder(trade->second);
+    if (!order || !order->paid) {
+        platform::logWarning("standin: a WeChat Pay notification of an unpaid trade was refused");
+        return failure("订单未支付");
+    }
     Outcome outcome;
     {
         std::lock_guard lock(mutex_);
-        outcome = state_.payTrade(trade->second);
+        outcome = state_.creditTrade(trade->second, order->fee);
+    }
+    if (outcome == Outcome::TradeUnknown) {
+        // Credited already (a notification again): acknowledged, so the platform stops telling.
+        return "<xml><return_code><![CDATA[SUCCESS]]></return_code><return_msg><![CDATA[OK]]></return_msg></xml>";
     }
     if (outcome != Outcome::Ok) return failure("订单不存在");
     platform::logf("standin: WeChat Pay credited a trade");

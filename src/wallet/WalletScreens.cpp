@@ -6,6 +6,7 @@
 #include "net/NamedRequests.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/media/Image.h"
+#include "platform/views/controls/PayPasswordKeypad.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/screens/BarButtonItem.h"
@@ -25,6 +26,7 @@ using platform::Rect;
 namespace {
 
 constexpr double kShortToast = 0.5, kCheckToast = 0.8;
+constexpr const char* kPayPasswordRule = "支付密码须为6位数字";
 
 // A rounded 44-high button of the accent colour with a white title.
 std::shared_ptr<platform::Button> filledButton(const std::string& title, const Rect& frame) {
@@ -211,6 +213,11 @@ void setPwdViewController::updatePassword() {
         forms::toast(*this, "两次输入密码不一致", kCheckToast);
         return;
     }
+    // The keypad of a withdrawal enters six digits and nothing else.
+    if (!platform::PayPasswordKeypad::canEnter(password)) {
+        forms::toast(*this, kPayPasswordRule, kCheckToast);
+        return;
+    }
     auto self = weakSelf(*this);
     NamedRequests().setPayPassWordWithToken(
         UserPersonalInfo::instance()->token, password, [self](const std::optional<Json>&, const StatusManager& status) {
@@ -246,6 +253,10 @@ void changePayPassWordViewController::confirmCommit() {
     const std::string newPassword = passWordNewTextField->text();
     if (newPassword.empty() || newPassword != confirmNewPasswordTextField->text()) {
         forms::toast(*this, oldPassword.empty() ? "请输入旧密码" : "两次新密码不一致", kCheckToast);
+        return;
+    }
+    if (!platform::PayPasswordKeypad::canEnter(newPassword)) {
+        forms::toast(*this, kPayPasswordRule, kCheckToast);
         return;
     }
     auto self = weakSelf(*this);

@@ -1,8 +1,9 @@
 #pragma once
 // The wallet and its pay password: the balance screen "账号金额" with the unpaid and completed
 // counts, leading to recharging, withdrawing to WeChat and the pay-password menu, where a user
-// sets the pay password once and changes it later. No control of the app opens the wallet yet: a
-// presenter pushes myWalletViewController.
+// sets the pay password once (exactly six digits, what the withdrawal's keypad enters: other
+// shapes are refused with "支付密码须为6位数字") and changes it later. No control of the app opens
+// the wallet yet: a script's `open` pushes myWalletViewController (app/UnlinkedScreens.h).
 //
 // The screens are laid out in code with the named outlets; each request's refusal shows for 0.5 s
 // at the centre ("请重新登录" for an expired session), and no failure closes a screen.

@@ -3,11 +3,12 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <random>
 
 #include "frame/AppFrame.h"
 #include "net/CommonRequestService.h"
+#include "platform/core/CryptoLibrary.h"
 #include "platform/core/Digest.h"
+#include "platform/core/PaySignature.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
@@ -154,12 +155,11 @@ std::optional<std::string> payRequsestHandler::sendPrepay(const PayParameters& p
 
 std::optional<PayParameters> payRequsestHandler::sendPay_demo(const std::string& orderId, const std::string& title,
                                                               const std::string& price) {
-    std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(nowSeconds()));
     const PayParameters order = {
         {"appid", appid_},
         {"mch_id", mchid_},
         {"device_info", "APP-001"},
-        {"nonce_str", std::to_string(generator())},
+        {"nonce_str", platform::randomCharacters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", 32)},
         {"trade_type", "APP"},
         {"body", title},
         {"notify_url", APIBaseURL() + "wechatNotifyServlet.do"},
@@ -186,16 +186,14 @@ std::optional<PayParameters> payRequsestHandler::sendPay_demo(const std::string&
 // ---------------------------------------------------------------- GBWXPayManager
 
 std::string GBWXPayManager::priceInFen(const std::string& amount) {
-    // Read as the text's leading number, in single precision, as a price field reads it.
-    const float yuan = std::strtof(amount.c_str(), nullptr);
-    const float fen = yuan * 100.0f;
-    return fmt::format("{:.0f}", static_cast<double>(fen));
+    const auto fen = platform::rechargeFenOf(amount);
+    return fen ? std::to_string(*fen) : std::string();
 }
 
 void GBWXPayManager::wxpayWithOrderID(const std::string& orderId, const std::string& orderTitle,
                                       const std::string& amount) {
     const std::string price = priceInFen(amount);
-    if (std::strtod(price.c_str(), nullptr) <= 0) return;
+    if (price.empty()) return;
 
     payRequsestHandler handler;
     handler.init(platform::kits::WeChatKit::appId(), platform::Settings::string(kWeChatPayMerchantIdSetting));

@@ -102,14 +102,15 @@ private:
 };
 
 struct GBWXPayManager {
-    // Pays `amount` yuan (as typed) for the service's trade number `orderId`: nothing happens for
-    // an amount of 0 or less (or not a number); a payment that cannot start shows "提示信息" with
-    // the trace.
+    // Pays `amount` yuan for the service's trade number `orderId`: nothing happens for an amount
+    // that is not a recharge's (platform::rechargeFenOf: "nan", "inf", too large, three places);
+    // a payment that cannot start shows "提示信息" with the trace.
     static void wxpayWithOrderID(const std::string& orderId, const std::string& orderTitle, const std::string& amount);
     static void wxpayWithOrderID(const std::string& orderId, const std::string& orderTitle, const std::string& amount,
                                  const std::string& seller);
     static void alert(const std::string& title, const std::string& message);
-    // The price in fen of an amount in yuan as the entry reads it: single precision, "%.f".
+    // The price in fen of an amount in yuan, exactly ("12.34" -> "1234"); "" for an amount that is
+    // not a recharge's.
     static std::string priceInFen(const std::string& amount);
 };
 

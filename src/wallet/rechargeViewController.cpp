@@ -1,5 +1,7 @@
 #include "wallet/rechargeViewController.h"
 
+#include <fmt/format.h>
+
 #include <cstring>
 
 #include "account/AccountForms.h"
@@ -8,6 +10,7 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/PaySignature.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/AlipayKit.h"
 #include "ui/base/ColorUtil.h"
@@ -54,11 +57,22 @@ void rechargeViewController::viewDidLoad() {
         });
 }
 
-void rechargeViewController::doWeChatRecharge() {
+std::optional<std::int64_t> rechargeViewController::checkedAmount() {
+    const auto fen = platform::rechargeFenOf(accountTextField->text());
+    if (!fen) account_forms::toast(*this, rechargeAmountRule(), 1.0);
+    return fen;
+}
+
+std::string rechargeAmountRule() {
+    return fmt::format("请输入0.01至{}元之间的金额，最多两位小数", platform::maxRechargeFen() / 100);
+}
+
+void rechargeViewController::askTradeNumber(std::function<void(rechargeViewController&, const std::string&)> then) {
     std::weak_ptr<rechargeViewController> self =
         std::static_pointer_cast<rechargeViewController>(shared_from_this());
     NamedRequests().WeChatOrderNumberWithToken(
-        UserPersonalInfo::instance()->token, "2", [self](const std::optional<Json>& data, const StatusManager& status) {
+        UserPersonalInfo::instance()->token, "2",
+        [self, then = std::move(then)](const std::optional<Json>& data, const StatusManager& status) {
             auto screen = self.lock();
             if (!screen) return;
             if (status.networkStatus != 0) {
@@ -66,9 +80,16 @@ void rechargeViewController::doWeChatRecharge() {
                 return;
             }
             const Json number = data && data->is_object() ? data->value("out_trade_no", Json()) : Json();
-            GBWXPayManager::wxpayWithOrderID(CommonRequestService::fieldText(number), "微信IOS充值",
-                                             screen->accountTextField->text());
+            then(*screen, CommonRequestService::fieldText(number));
         });
+}
+
+void rechargeViewController::doWeChatRecharge() {
+    const auto fen = checkedAmount();
+    if (!fen) return;
+    askTradeNumber([fen = *fen](rechargeViewController&, const std::string& number) {
+        GBWXPayManager::wxpayWithOrderID(number, "微信IOS充值", platform::yuanText(fen));
+    });
 }
 
 void rechargeViewController::dealWXpayResult(const void* object) {
@@ -84,13 +105,31 @@ void rechargeViewController::doAlipayRecharge() {
         showWithTitle("提示", "缺少partner或者seller或者私钥。", {}, "确定", "");
         return;
     }
+    const auto fen = checkedAmount();
+    if (!fen) return;
+    // The trade number comes from the service, which then credits the trade to its own account
+    // only.
+    askTradeNumber([fen = *fen](rechargeViewController& screen, const std::string& number) {
+        screen.payWithAlipay(number, fen);
+    });
+}
+
+std::string alipayOrderBody(std::int64_t userId) {
+    Json body = Json::object();
+    body["uid"] = userId;
+    body["vertionType"] = 1;
+    return body.dump();
+}
+
+void rechargeViewController::payWithAlipay(const std::string& tradeNumber, std::int64_t fen) {
+    const std::string privateKey = platform::Settings::string(kAlipayPrivateKeySetting);
     Order order;
-    order.partner = partner;
-    order.seller = seller;
-    order.tradeNO = generateTradeNO();
+    order.partner = platform::Settings::string(kAlipayPartnerSetting);
+    order.seller = platform::Settings::string(kAlipaySellerSetting);
+    order.tradeNO = tradeNumber;
     order.productName = "标题";
-    order.productDescription = R"({"uid":15,"vertionType":1})";
-    order.amount = accountTextField->text();
+    order.productDescription = alipayOrderBody(UserPersonalInfo::instance()->_id);
+    order.amount = platform::yuanText(fen);
     order.notifyURL = APIBaseURL() + "androidAlipayNotyfy.do";
     order.service = "mobile.securitypay.pay";
     order.paymentType = "1";

@@ -163,9 +163,10 @@ void withdrawViewController::sendWithdrawal(const std::string& payPassword) {
                 account_forms::toast(*self, "提现成功", 0.5);
                 return;
             }
+            // The service's reason (a wrong pay password, tries waiting after too many) is shown.
             std::weak_ptr<withdrawViewController> weak = self;
             auto alert = std::make_shared<BlockAlertView>(
-                "提现失败", "",
+                "提现失败", status.errDesc.value_or(""),
                 [weak](BlockAlertView&, bool, int index) {
                     if (auto screen = weak.lock(); screen && index == 0) screen->showPasswordView();
                 },

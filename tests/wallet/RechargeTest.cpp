@@ -31,6 +31,7 @@ protected:
         AppFixture::SetUp();
         launch();
         UserPersonalInfo::instance()->token = "recharge-token";
+        UserPersonalInfo::instance()->_id = 4321;
         tabBar().setSelectedIndex(3);
         ui.settle();
         screen = std::make_shared<rechargeViewController>();
@@ -81,9 +82,29 @@ TEST_F(RechargeTest, weChatAsksTheServiceForATradeNumberAndPaysTheTypedAmount) {
 
 TEST_F(RechargeTest, aRefusedTradeNumberSaysWhyAndPaysNothing) {
     api.route("getTradeNo.do", Reply::json(R"({"errorCode":21,"errormsg":"token错误"})"));
+    ASSERT_TRUE(ui.typeInto(*screen->accountTextField, "1"));
     ASSERT_TRUE(ui.tap("微信支付"));
     finishRequests();
     EXPECT_TRUE(ui.shows("请重新登录"));
+    EXPECT_TRUE(kits::OtherApps::shared().requests().empty());
+}
+
+TEST_F(RechargeTest, anAmountThatIsNotARechargesReachesNoOrderOnEitherRoad) {
+    const auto keys = ThrowawayKeys::make();
+    useAlipayKeys(keys.privateKey, keys.publicKey);
+    api.route("getTradeNo.do", Reply::json(R"({"errorCode":0,"errormsg":"成功","data":{"out_trade_no":"N1"}})"));
+    for (const char* amount : {"", "0", "0.00", "-1", "nan", "inf", "1e3", "0.005", "10000.01", "99999999999999",
+                               "1\"&total_fee=\"9999", "12,5"}) {
+        for (const char* road : {"微信支付", "支付宝支付"}) {
+            SCOPED_TRACE(std::string(amount) + " " + road);
+            ASSERT_TRUE(ui.replaceText(*screen->accountTextField, amount));
+            ASSERT_TRUE(ui.tap(road));
+            finishRequests();
+            EXPECT_TRUE(ui.shows("请输入0.01至10000元之间的金额，最多两位小数"));
+            ui.advance(1.5);
+        }
+    }
+    EXPECT_TRUE(api.requestsTo("getTradeNo.do").empty());
     EXPECT_TRUE(kits::OtherApps::shared().requests().empty());
 }
 
@@ -115,8 +136,10 @@ TEST_F(RechargeTest, alipayGetsAnOrderSignedWithTheMerchantKeyThatItsPublicKeyCh
     const auto keys = ThrowawayKeys::make();
     useAlipayKeys(keys.privateKey, keys.publicKey);
     kits::OtherApps::shared().script(kits::OtherApp::Alipay, kits::OtherAppAnswer::grant());
+    api.route("getTradeNo.do", Reply::json(R"({"errorCode":0,"errormsg":"成功","data":{"out_trade_no":"N20161215"}})"));
     ASSERT_TRUE(ui.typeInto(*screen->accountTextField, "0.01"));
     ASSERT_TRUE(ui.tap("支付宝支付"));
+    finishRequests();
     ui.settle();
 
     auto answers = alipayAnswers();
@@ -126,8 +149,9 @@ TEST_F(RechargeTest, alipayGetsAnOrderSignedWithTheMerchantKeyThatItsPublicKeyCh
     EXPECT_EQ(answer->host, "safepay");
     EXPECT_EQ(answer->value("resultStatus"), "9000");
     const std::string order = answer->value("result").value_or("");
-    EXPECT_TRUE(order.starts_with(R"(partner="2088101568358171"&seller_id="pay@muyou.example"&out_trade_no=")")) << order;
-    EXPECT_NE(order.find(R"(&subject="标题"&body="{"uid":15,"vertionType":1}"&total_fee="0.01"&notify_url=")" +
+    EXPECT_TRUE(order.starts_with(R"(partner="2088101568358171"&seller_id="pay@muyou.example"&out_trade_no="N20161215")"))
+        << order;
+    EXPECT_NE(order.find(R"(&subject="标题"&body="{"uid":4321,"vertionType":1}"&total_fee="0.01"&notify_url=")" +
                          api.baseUrl() + R"(androidAlipayNotyfy.do"&service="mobile.securitypay.pay"&)"),
               std::string::npos)
         << order;
@@ -137,6 +161,7 @@ TEST_F(RechargeTest, alipayGetsAnOrderSignedWithTheMerchantKeyThatItsPublicKeyCh
     useAlipayKeys(ThrowawayKeys::make().privateKey, keys.publicKey);
     kits::OtherApps::shared().script(kits::OtherApp::Alipay, kits::OtherAppAnswer::grant());
     ASSERT_TRUE(ui.tap("支付宝支付"));
+    finishRequests();
     ui.settle();
     answers = alipayAnswers();
     ASSERT_EQ(answers.size(), 2u);

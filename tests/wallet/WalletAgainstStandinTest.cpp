@@ -12,6 +12,7 @@
 
 #include "account/WeChatOAuth.h"
 #include "app/BaseTabBarViewController.h"
+#include "app/UnlinkedScreens.h"
 #include "app/testing/AppFixture.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Log.h"
@@ -88,11 +89,12 @@ protected:
 
 TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReachesTheBalance) {
     platform::LogCapture log;
-    auto wallet = std::make_shared<myWalletViewController>();
-    wallet->setHidesBottomBarWhenPushed(true);
-    pushOnPersonalTab(wallet, false);
+    // No control opens the wallet: a script's `open` does, as a person at the desktop would.
+    ASSERT_EQ(openUnlinkedScreen("myWalletViewController", ""), "");
     ui.settle();
     finishRequests();
+    auto wallet = std::dynamic_pointer_cast<myWalletViewController>(ui.topController()->shared_from_this());
+    ASSERT_TRUE(wallet);
     EXPECT_EQ(wallet->leftCount->text(), "0.0");
 
     // The pay password, set once.
@@ -140,9 +142,9 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
     EXPECT_EQ(wallet->leftCount->text(), "12.3");
     EXPECT_EQ(wallet->completeCount->text(), "1");
 
-    // 0.01 by Alipay with this run's keys: the order is signed on the device, the Alipay app pays
-    // it, and the service credits the account the order names. The order's body names account 15
-    // whoever pays, so the payer's balance stays.
+    // 1 yuan by Alipay with this run's keys: the order of the service's trade number is signed on
+    // the device, the Alipay platform takes the payment and notifies the service under its own
+    // key, and the service credits the payer, whose trade it is; account 15 gets nothing.
     const auto keys = ThrowawayKeys::make();
     platform::Settings::set(kAlipayPartnerSetting, "2088000000000000");
     platform::Settings::set(kAlipaySellerSetting, "pay@muyou.example");
@@ -163,18 +165,18 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
     ui.settle();
     recharge = top<rechargeViewController>();
     ASSERT_NE(recharge, nullptr);
-    ASSERT_TRUE(ui.typeInto(*recharge->accountTextField, "0.01"));
+    ASSERT_TRUE(ui.typeInto(*recharge->accountTextField, "1"));
     ASSERT_TRUE(tapAndWait("支付宝支付"));
     ui.settle();
     finishRequests();
     const auto delivered = platform::kits::OtherApps::shared().deliveredURLs();
     ASSERT_FALSE(delivered.empty());
     EXPECT_NE(delivered.back().find("resultStatus=9000"), std::string::npos) << delivered.back();
-    EXPECT_EQ(balanceOf15(), *before + 1) << "one fen to the account the order names";
+    EXPECT_EQ(balanceOf15(), *before) << "nothing to an account that did not pay";
     ASSERT_TRUE(ui.tapBack());
     ui.settle();
     finishRequests();
-    EXPECT_EQ(wallet->leftCount->text(), "12.3");
+    EXPECT_EQ(wallet->leftCount->text(), "13.3");
 
     // WeChat bound through the stand-in's open platform, then 5 yuan out: a wrong pay password
     // fails, the right one pays.
@@ -215,7 +217,7 @@ TEST_F(WalletAgainstStandin, aPayPasswordIsSetOnceAndARechargeByWeChatPayReaches
     ASSERT_TRUE(ui.tapBack());
     ui.settle();
     finishRequests();
-    EXPECT_EQ(wallet->leftCount->text(), "7.3");
+    EXPECT_EQ(wallet->leftCount->text(), "8.3");
 
     for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find(kStandinMerchantKey), std::string::npos) << line;

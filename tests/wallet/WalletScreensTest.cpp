@@ -148,10 +148,11 @@ TEST_F(WalletScreensTest, changingChecksTheNewPairAndSendsAnEmptyOldPassword) {
     };
     api.route("updatePayPwd.do", accepted("null"));
     const Case cases[] = {
-        {"", "1234", "4321", "请输入旧密码"},
-        {"1111", "1234", "4321", "两次新密码不一致"},
-        {"1111", "", "", "两次新密码不一致"},
-        {"", "1234", "1234", nullptr},
+        {"", "123400", "432100", "请输入旧密码"},
+        {"111100", "123400", "432100", "两次新密码不一致"},
+        {"111100", "", "", "两次新密码不一致"},
+        {"111100", "1234", "1234", "支付密码须为6位数字"},
+        {"", "123400", "123400", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.old) + "/" + c.fresh + "/" + c.again);
@@ -168,8 +169,22 @@ TEST_F(WalletScreensTest, changingChecksTheNewPairAndSendsAnEmptyOldPassword) {
             const auto sent = api.requestsTo("updatePayPwd.do");
             ASSERT_EQ(sent.size(), before + 1);
             EXPECT_EQ(sent.back().field("oldPaypwd"), "");
-            EXPECT_EQ(sent.back().field("newPayPwd"), "1234");
+            EXPECT_EQ(sent.back().field("newPayPwd"), "123400");
         }
+    }
+}
+
+TEST_F(WalletScreensTest, aPayPasswordTheKeypadCannotEnterIsRefusedAtSetting) {
+    auto set = push<setPwdViewController>();
+    for (const char* shape : {"1234", "12345", "1234567", "12345a", "abcdef", "１２３４５６"}) {
+        SCOPED_TRACE(shape);
+        ASSERT_TRUE(ui.replaceText(*set->passWordTextField, shape));
+        ASSERT_TRUE(ui.replaceText(*set->confirmPassWordTextField, shape));
+        tapAndFinish("确定");
+        EXPECT_TRUE(ui.shows("支付密码须为6位数字"));
+        EXPECT_TRUE(api.requestsTo("setPayPwd.do").empty());
+        EXPECT_EQ(ui.topController(), set.get());
+        ui.advance(1.0);
     }
 }
 
@@ -177,16 +192,16 @@ TEST_F(WalletScreensTest, anExpiredSessionSaysSignInAgainOnEveryRequestAndChange
     api.route("setPayPwd.do", refused("token错误"));
     api.route("updatePayPwd.do", refused("token错误"));
     auto set = push<setPwdViewController>();
-    ASSERT_TRUE(ui.typeInto(*set->passWordTextField, "1"));
-    ASSERT_TRUE(ui.typeInto(*set->confirmPassWordTextField, "1"));
+    ASSERT_TRUE(ui.typeInto(*set->passWordTextField, "135790"));
+    ASSERT_TRUE(ui.typeInto(*set->confirmPassWordTextField, "135790"));
     tapAndFinish("确定");
     EXPECT_TRUE(ui.shows("请重新登录"));
     EXPECT_EQ(UserPersonalInfo::instance()->containspaypwd, 0);
     EXPECT_EQ(ui.topController(), set.get());
 
     auto change = push<changePayPassWordViewController>();
-    ASSERT_TRUE(ui.typeInto(*change->passWordNewTextField, "2"));
-    ASSERT_TRUE(ui.typeInto(*change->confirmNewPasswordTextField, "2"));
+    ASSERT_TRUE(ui.typeInto(*change->passWordNewTextField, "246800"));
+    ASSERT_TRUE(ui.typeInto(*change->confirmNewPasswordTextField, "246800"));
     ui.advance(1.0);
     tapAndFinish("确定");
     EXPECT_TRUE(ui.shows("请重新登录"));

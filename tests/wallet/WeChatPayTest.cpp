@@ -66,18 +66,22 @@ protected:
 
 }  // namespace
 
-TEST_F(WeChatPayTest, anAmountInYuanIsSentInWholeFenAndNothingHappensForNoPrice) {
+TEST_F(WeChatPayTest, anAmountInYuanIsSentInWholeFenAndNothingHappensForAnythingElse) {
     struct Case {
         const char* amount;
         const char* fen;
     };
-    for (const Case& c : {Case{"0.01", "1"}, Case{"12.34", "1234"}, Case{"0.005", "0"}, Case{"", "0"},
-                          Case{"abc", "0"}, Case{"-3", "-300"}}) {
+    for (const Case& c : {Case{"0.01", "1"}, Case{"12.34", "1234"}, Case{"12.3", "1230"}, Case{"10000", "1000000"},
+                          Case{"0.005", ""}, Case{"", ""}, Case{"abc", ""}, Case{"-3", ""}, Case{"nan", ""},
+                          Case{"inf", ""}, Case{"1e3", ""}, Case{"10000.01", ""}, Case{"99999999999999999999", ""},
+                          Case{"0", ""}, Case{"1.", ""}, Case{".5", ""}, Case{" 1", ""}, Case{"+1", ""}}) {
         SCOPED_TRACE(c.amount);
         EXPECT_EQ(GBWXPayManager::priceInFen(c.amount), c.fen);
     }
 
-    for (const char* nothing : {"0.005", "", "abc", "-3"}) GBWXPayManager::wxpayWithOrderID("T1", "微信IOS充值", nothing);
+    for (const char* nothing : {"0.005", "", "abc", "-3", "nan", "inf", "99999999999"}) {
+        GBWXPayManager::wxpayWithOrderID("T1", "微信IOS充值", nothing);
+    }
     ui.settle();
     EXPECT_TRUE(api.requestsTo("wxpay/pay/unifiedorder").empty());
     EXPECT_TRUE(ui.alerts().empty());
@@ -85,6 +89,16 @@ TEST_F(WeChatPayTest, anAmountInYuanIsSentInWholeFenAndNothingHappensForNoPrice)
     api.route("wxpay/pay/unifiedorder", signedReply(success()));
     GBWXPayManager::wxpayWithOrderID("T2", "微信IOS充值", "12.34");
     EXPECT_EQ(sentOrder()["total_fee"], "1234");
+}
+
+TEST_F(WeChatPayTest, twoOrdersOfOneSecondCarryDifferentNonces) {
+    api.route("wxpay/pay/unifiedorder", signedReply(success()));
+    GBWXPayManager::wxpayWithOrderID("T3", "微信IOS充值", "1");
+    const std::string first = sentOrder()["nonce_str"];
+    GBWXPayManager::wxpayWithOrderID("T4", "微信IOS充值", "1");
+    const std::string second = sentOrder()["nonce_str"];
+    EXPECT_GE(first.size(), 16u);
+    EXPECT_NE(first, second);
 }
 
 TEST_F(WeChatPayTest, aSignedReplyHandsWeChatAPaymentSignedOverItsSixEntries) {

@@ -25,7 +25,9 @@ namespace detail {
     X(BIO_new_mem_buf) X(BIO_free) X(PEM_read_bio_PrivateKey) X(PEM_read_bio_PUBKEY)                \
     X(EVP_PKEY_free) X(EVP_PKEY_get_base_id) X(EVP_PKEY_get_size) X(EVP_PKEY_CTX_new)                \
     X(EVP_PKEY_CTX_free) X(EVP_PKEY_check) X(EVP_MD_CTX_new) X(EVP_MD_CTX_free)                      \
-    X(EVP_DigestSignInit) X(EVP_DigestSign) X(EVP_DigestVerifyInit) X(EVP_DigestVerify)
+    X(EVP_DigestSignInit) X(EVP_DigestSign) X(EVP_DigestVerifyInit) X(EVP_DigestVerify)                \
+    X(EVP_PKEY_Q_keygen) X(BIO_new) X(BIO_s_mem) X(BIO_ctrl) X(PEM_write_bio_PrivateKey)              \
+    X(PEM_write_bio_PUBKEY)
 
 struct CryptoFunctions {
     MUYOU_CRYPTO_FUNCTIONS(MUYOU_LAZY_SLOT)

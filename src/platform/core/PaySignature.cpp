@@ -5,6 +5,7 @@
 #include "platform/core/Base64.h"
 #include "platform/core/Digest.h"
 #include "platform/core/RsaSignature.h"
+#include "platform/core/Settings.h"
 #include "platform/core/UrlCoding.h"
 
 namespace platform {
@@ -99,11 +100,45 @@ std::optional<AlipayOrder> readAlipayOrder(std::string_view order) {
     auto signature = base64 ? base64Decode(*base64) : std::nullopt;
     auto pairs = readPairs(order.substr(0, at));
     if (!signature || !pairs) return std::nullopt;
+    for (std::size_t i = 0; i < pairs->size(); ++i) {
+        for (std::size_t j = i + 1; j < pairs->size(); ++j) {
+            if ((*pairs)[i].first == (*pairs)[j].first) return std::nullopt;
+        }
+    }
     return AlipayOrder{std::string(order.substr(0, at)), std::move(*signature), std::move(*pairs)};
 }
 
 bool alipayOrderSignedWith(const AlipayOrder& order, std::string_view publicKeyBase64) {
     return !publicKeyBase64.empty() && rsaSha1Verify(publicKeyPem(publicKeyBase64), order.signedText, order.signature);
+}
+
+std::int64_t maxRechargeFen() {
+    const auto yuan = Settings::positiveNumber(kMaxRechargeYuanSetting, kDefaultMaxRechargeYuan);
+    // Bounded so that fen never overflow, whatever the setting says.
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(yuan, 1'000'000'000)) * 100;
+}
+
+std::optional<std::int64_t> rechargeFenOf(std::string_view yuan) {
+    const auto dot = yuan.find('.');
+    const std::string_view whole = yuan.substr(0, dot);
+    const std::string_view cents = dot == std::string_view::npos ? std::string_view() : yuan.substr(dot + 1);
+    const auto digits = [](std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; };
+    if (whole.empty() || whole.size() > 12 || cents.size() > 2 || !digits(whole) || !digits(cents) ||
+        (dot != std::string_view::npos && cents.empty())) {
+        return std::nullopt;
+    }
+    std::int64_t fen = 0;
+    for (char digit : whole) fen = fen * 10 + (digit - '0');
+    fen *= 100;
+    if (!cents.empty()) fen += (cents[0] - '0') * 10 + (cents.size() == 2 ? cents[1] - '0' : 0);
+    if (fen <= 0 || fen > maxRechargeFen()) return std::nullopt;
+    return fen;
+}
+
+std::string yuanText(std::int64_t fen) {
+    std::string cents = std::to_string(fen % 100);
+    if (cents.size() < 2) cents.insert(0, "0");
+    return std::to_string(fen / 100) + "." + cents;
 }
 
 }  // namespace platform

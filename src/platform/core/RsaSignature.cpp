@@ -90,4 +90,63 @@ bool rsaSha1Verify(std::string_view publicKeyPem, std::string_view message, std:
                               reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
+namespace {
+
+// What a memory BIO holds, the BIO freed.
+std::string drained(BIO* bio) {
+    const auto& c = requireCrypto();
+    char* data = nullptr;
+    const long length = c.BIO_ctrl(bio, BIO_CTRL_INFO, 0, &data);
+    std::string text = length > 0 && data ? std::string(data, static_cast<std::size_t>(length)) : std::string();
+    c.BIO_free(bio);
+    return text;
+}
+
+}  // namespace
+
+// The public half of a key as one line of base64.
+std::optional<std::string> publicBase64Of(EVP_PKEY* key) {
+    const auto& c = requireCrypto();
+    BIO* bio = c.BIO_new(c.BIO_s_mem());
+    if (!bio) return std::nullopt;
+    const bool written = c.PEM_write_bio_PUBKEY(bio, key) == 1;
+    const std::string pem = drained(bio);
+    if (!written) return std::nullopt;
+    std::string base64;
+    for (std::size_t at = 0; at < pem.size();) {
+        std::size_t end = pem.find('\n', at);
+        if (end == std::string::npos) end = pem.size();
+        const std::string_view line(pem.data() + at, end - at);
+        if (!line.starts_with("-----")) base64 += line;
+        at = end + 1;
+    }
+    return base64;
+}
+
+std::optional<RsaKeyPair> rsaGenerateKeyPair(unsigned bits) {
+    const auto& c = requireCrypto();
+    const PemKey key(c.EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<std::size_t>(bits)));
+    if (!key) return std::nullopt;
+    BIO* bio = c.BIO_new(c.BIO_s_mem());
+    if (!bio) return std::nullopt;
+    const bool written = c.PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    RsaKeyPair pair{drained(bio), {}};
+    auto publicKey = publicBase64Of(key.get());
+    if (!written || !publicKey) return std::nullopt;
+    pair.publicKeyBase64 = std::move(*publicKey);
+    return pair;
+}
+
+std::optional<std::string> rsaPublicKeyOf(std::string_view privateKeyPem) {
+    const PemKey key = readKey(privateKeyPem, true);
+    return key ? publicBase64Of(key.get()) : std::nullopt;
+}
+
+std::string privateKeyPem(std::string_view key) {
+    if (key.find("-----BEGIN") != std::string_view::npos) return std::string(key);
+    std::string body = pemLines(key, 64);
+    if (!body.empty() && body.back() != '\n') body += '\n';
+    return "-----BEGIN PRIVATE KEY-----\n" + body + "-----END PRIVATE KEY-----\n";
+}
+
 }  // namespace platform

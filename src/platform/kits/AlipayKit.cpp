@@ -22,16 +22,34 @@ bool processResult(const char* call, const char* host, const std::string& url, c
     return true;
 }
 
-// Tells the Alipay service, when one is set, that the app paid the order: the signed order string
-// as the form field "order" to "pay/confirm", as Alipay would then notify the merchant. Nothing
-// waits for its answer.
-void tellPaymentService(const std::string& orderString) {
-    const std::string base = Settings::string(AlipayKit::kServiceSetting);
-    if (base.empty()) return;
+// The answer URL of a payment.
+std::string paymentURL(const std::string& scheme, const std::string& status, const std::string& memo,
+                       const std::string& orderString) {
+    KitUrl url;
+    url.scheme = scheme;
+    url.host = AlipayKit::kPaymentHost;
+    url.add("resultStatus", status);
+    url.add("memo", memo);
+    url.add("result", status == "9000" ? orderString + "&success=\"true\"" : std::string());
+    return url.str();
+}
+
+// Pays the order with the Alipay platform, as the Alipay app does once the payer confirms: the
+// signed order string as the form field "order" to "pay/confirm". The app hears the platform's
+// answer: 9000 when it answers "success", 4000 for a refusal, 6002 when it cannot be reached.
+void payWithPlatform(const std::string& base, const std::string& orderString, const std::string& scheme) {
     auto request = http::Request::formPost(base + "pay/confirm");
     request->setField("order", orderString);
-    request->setFailure([](const http::Failure& failure) {
-        logWarning("Alipay: the payment service did not hear of a payment: {}", failure.message);
+    request->setCompletion([orderString, scheme](const http::Response& response) {
+        const bool paid = response.status == 200 && response.bodyText() == "success";
+        OtherApps::shared().deliver(paid ? paymentURL(scheme, "9000", "", orderString)
+                                         : paymentURL(scheme, "4000", "订单支付失败", orderString),
+                                    std::string(otherAppName(OtherApp::Alipay)));
+    });
+    request->setFailure([orderString, scheme](const http::Failure& failure) {
+        logWarning("Alipay: the payment platform could not be reached: {}", failure.message);
+        OtherApps::shared().deliver(paymentURL(scheme, "6002", "网络连接出错", orderString),
+                                    std::string(otherAppName(OtherApp::Alipay)));
     });
     request->start();
 }
@@ -44,9 +62,6 @@ bool AlipayKit::payOrder(const std::string& orderString, const std::string& sche
     const auto order = readAlipayOrder(orderString);
     const bool signedRight = order && alipayOrderSignedWith(*order, Settings::string(kPublicKeySetting));
     OtherApps::shared().send(OtherApp::Alipay, "pay", "支付宝支付", [=](const OtherAppAnswer& answer) {
-        KitUrl url;
-        url.scheme = scheme;
-        url.host = kPaymentHost;
         std::string status = "9000", memo;
         if (!signedRight) {
             status = "4000";
@@ -63,11 +78,13 @@ bool AlipayKit::payOrder(const std::string& orderString, const std::string& sche
             status = "6002";
             memo = "网络连接出错";
         }
-        if (status == "9000") tellPaymentService(orderString);
-        url.add("resultStatus", status);
-        url.add("memo", memo);
-        url.add("result", status == "9000" ? orderString + "&success=\"true\"" : std::string());
-        return url.str();
+        const std::string platform = Settings::string(kServiceSetting);
+        if (status == "9000" && !platform.empty()) {
+            // The payer confirmed: what the app hears is what the platform answers.
+            payWithPlatform(platform, orderString, scheme);
+            return std::string();
+        }
+        return paymentURL(scheme, status, memo, orderString);
     });
     return true;
 }

@@ -9,9 +9,11 @@
 // payOrder() hands a signed order string to the Alipay app (the "other app", OtherApps.h), which
 // checks its RSA signature with Alipay's public key (the setting kPublicKeySetting: one line of
 // base64, no marker lines) and answers "<scheme>://safepay?resultStatus=..&memo=..&result=.."
-// on the main run loop (a paid order is also reported to the Alipay service of the setting
-// kServiceSetting, which notifies the merchant): 9000 paid, 6001 cancelled, 6002 no network, 4000 refused (a bad
-// signature: memo "签名错误"). That answer reaches the app delegate like any other URL.
+// on the main run loop: 9000 paid, 6001 cancelled, 6002 no network, 4000 refused (a bad
+// signature: memo "签名错误"). When the setting kServiceSetting names the Alipay platform, an order
+// the payer confirms is paid there ("pay/confirm", which notifies the merchant) and the answer is
+// the platform's: 9000 only when it took the payment. That answer reaches the app delegate like
+// any other URL.
 //
 // Every call is recorded in the KitJournal under "alipay" (secret values masked).
 //
@@ -33,7 +35,7 @@ public:
     using CompletionBlock = std::function<void(const Json& resultDic)>;
 
     static constexpr const char* kPublicKeySetting = "AlipayPublicKey";
-    // The Alipay service a paid order is reported to ("<base>pay/confirm"); none when empty.
+    // The Alipay platform that pays a confirmed order ("<base>pay/confirm"); none when empty.
     static constexpr const char* kServiceSetting = "AlipayServiceURL";
 
     // Sends the order to the Alipay app; false (and nothing leaves) for an empty order or scheme.

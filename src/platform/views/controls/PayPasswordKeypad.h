@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/views/core/View.h"
@@ -31,6 +32,10 @@ class PayPasswordKeypad : public View {
 public:
     static constexpr std::size_t length = 6;
     static constexpr double panelHeight = 338;
+    // Whether the keypad can enter `password`: exactly `length` digits (what a pay password must be).
+    static bool canEnter(std::string_view password) {
+        return password.size() == length && password.find_first_not_of("0123456789") == std::string_view::npos;
+    }
     using Completion = std::function<void(const std::string& digits)>;
 
     PayPasswordKeypad();
