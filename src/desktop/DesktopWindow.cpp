@@ -120,6 +120,7 @@ constexpr double wheelStep = 40;
 std::uint64_t sceneDigest(const View& root) {
     Digest d;
     digestTree(root, d);
+    d.add(View::displayChanges());
     return d.value();
 }
 

@@ -23,6 +23,7 @@
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/controls/PageControl.h"
 #include "platform/views/controls/ScrollView.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/core/Application.h"
@@ -180,6 +181,11 @@ TEST_F(DesktopWindowTest, typedTextGoesToTheFirstResponderThroughItsKeyboard) {
     text("1a2");  // the phone pad has no letters
     window.pump();
     EXPECT_EQ(phone->text(), "12");
+    // Nor a return key: the machine's Return ends the editing there.
+    key(SDLK_RETURN);
+    window.pump();
+    EXPECT_FALSE(phone->isFirstResponder());
+    EXPECT_EQ(phone->text(), "12");
 }
 
 TEST_F(DesktopWindowTest, closingTheWindowEndsTheApp) {
@@ -201,6 +207,8 @@ TEST_F(DesktopWindowTest, framesAreDrawnOnlyWhenTheScreenChanged) {
     DesktopWindow& window = open(1);
     auto label = add(View::make<Label>(Rect(20, 100, 200, 20)));
     label->setText("一");
+    auto dots = add(View::make<PageControl>(Rect(20, 300, 100, 37)));
+    dots->setNumberOfPages(3);
     window.pump();
     EXPECT_EQ(window.framesDrawn(), 1u);
     window.pump();
@@ -218,6 +226,7 @@ TEST_F(DesktopWindowTest, framesAreDrawnOnlyWhenTheScreenChanged) {
         {"shown again", [&] { label->setHidden(false); }},
         {"a colour", [&] { label->setBackgroundColor(Color::rgb(255, 0, 0)); }},
         {"a view added", [&] { add(View::make<View>(Rect(0, 0, 10, 10))); }},
+        {"what only a view's own drawing shows", [&] { dots->setCurrentPage(1); }},
     };
     std::uint64_t frames = window.framesDrawn();
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 // and is derived from `center`, `bounds.size` and `transform` (around the anchor point).
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -237,8 +238,14 @@ public:
     virtual Size intrinsicContentSize() const { return {-1, -1}; }
 
     // --- Drawing ---
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    void setNeedsDisplay() {
+        needsDisplay_ = true;
+        ++displayChanges_;
+    }
     bool needsDisplay() const { return needsDisplay_; }
+    // How many times any view was marked for drawing again: a change that only a view's own
+    // drawing shows (a page control's dots) moves it, so a window knows to draw a new frame.
+    static std::uint64_t displayChanges() { return displayChanges_; }
     // Draws the view's own content in its bounds' coordinates, after its background and before
     // its subviews. `rect` is the part to draw. The default draws nothing.
     virtual void draw(cairo_t* cr, const Rect& rect);
@@ -355,6 +362,7 @@ private:
 
     bool needsLayout_ = true;
     bool needsDisplay_ = true;
+    static inline std::uint64_t displayChanges_ = 0;
 
 protected:
     // Set by Window on itself.
