@@ -166,6 +166,8 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::FriendRequestAnswered, .code = 43, .text = "该申请已处理"},
     {.outcome = Outcome::BadFriendAnswer, .code = 44, .text = "处理结果不正确"},
     {.outcome = Outcome::NotOwnImId, .code = 45, .text = "聊天账号与登录账号不符"},
+    {.outcome = Outcome::NotAPicture, .code = 60, .text = "图片格式不正确或已损坏"},
+    {.outcome = Outcome::PictureTooLarge, .code = 61, .text = "图片尺寸过大"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {

@@ -90,6 +90,8 @@ enum class Outcome {
     FriendRequestAnswered,    // the request was agreed to or refused already
     BadFriendAnswer,          // an answer other than "1" (agree) or "2" (refuse)
     NotOwnImId,               // an IM id sent as the caller's own that is not the session's
+    NotAPicture,       // an upload that is no JPEG or PNG, or one that does not decode whole
+    PictureTooLarge,   // an upload over the byte limit, or whose header declares too many pixels
 };
 
 // An account record's balance in fen; 0 when it has none or holds no whole number.
