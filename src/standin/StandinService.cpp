@@ -247,6 +247,14 @@ platform::Duration StandinOptions::defaultSessionLifetime() {
     return platform::Duration(days * 24 * 3600);
 }
 
+platform::Duration StandinOptions::defaultCodeInterval() {
+    return platform::Duration(double(platform::Settings::positiveNumber("StandinCodeIntervalSeconds", 60)));
+}
+
+std::int64_t StandinOptions::defaultCodesPerDay() {
+    return std::int64_t(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinCodesPerDay", 10), INT32_MAX));
+}
+
 struct StandinService::Impl {
     using Fields = std::multimap<std::string, std::string>;
     using Handler = Answer (Impl::*)(const Fields&);
@@ -416,7 +424,9 @@ struct StandinService::Impl {
         for (const auto& entry : fs::directory_iterator(seed / "photos", ec)) {
             if (entry.is_regular_file()) photos[entry.path().filename().string()] = readBytes(entry.path());
         }
-        state = StandinState::open({.dataDir = options.dataDir, .sessionLifetime = options.sessionLifetime},
+        state = StandinState::open({.dataDir = options.dataDir,
+                                    .sessionLifetime = options.sessionLifetime,
+                                    .codeLimits = {.interval = options.codeInterval, .perDay = options.codesPerDay}},
                                    readJsonFile(seed / "users.json"), readJsonFile(seed / "pages.json"));
         uploads.emplace(state->file().parent_path() / "uploads");
     }
@@ -478,7 +488,7 @@ struct StandinService::Impl {
         const auto expires = now + std::chrono::duration_cast<platform::WallTime::duration>(options.codeLifetime);
         const std::string code = options.smsCode.empty() ? randomSmsCode() : options.smsCode;
         std::lock_guard lock(mutex);
-        const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", code, expires);
+        const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", code, now, expires);
         if (outcome != Outcome::Ok) return refused(outcome);
         platform::logNotice("standin: SMS code {} sent to {}", code, phone);
         return accepted("验证码已发送，请注意查收");

@@ -66,6 +66,11 @@ struct StandinOptions {
     std::string smsCode = defaultSmsCode();
     // How long an issued code is accepted.
     platform::Duration codeLifetime{300};
+    // How often codes are sent to one phone: one per `codeInterval` (the setting
+    // "StandinCodeIntervalSeconds", else 60 seconds) and `codesPerDay` in any 24 hours (the setting
+    // "StandinCodesPerDay", else 10), on the clock below; more are refused.
+    platform::Duration codeInterval = defaultCodeInterval();
+    std::int64_t codesPerDay = defaultCodesPerDay();
     // How long a session token is accepted after its sign-in; defaults to the setting
     // "StandinSessionDays" (days), else 30 days.
     platform::Duration sessionLifetime = defaultSessionLifetime();
@@ -89,6 +94,8 @@ struct StandinOptions {
     static std::map<std::string, std::string> defaultRefusedPaths();
     static std::string defaultSmsCode();
     static platform::Duration defaultSessionLifetime();
+    static platform::Duration defaultCodeInterval();
+    static std::int64_t defaultCodesPerDay();
 };
 
 // An SMS code the service issued to a phone number.
