@@ -17,7 +17,9 @@
 // read-only views below. Unknown paths answer HTTP 404 with an envelope; a request with missing
 // fields is refused, never a crash, and so is one with a name or value that is not UTF-8 text
 // (before anything is kept). The users' photos are
-// served outside the API, under "/standin/photos/", and the records carry their full URLs; the
+// served outside the API, under "/standin/photos/", and the records carry their full URLs; what
+// people upload is kept as files of the data folder (standin/StandinUploads.h), and an identity
+// photo is served only to a GET whose header "token" holds its owner's session; the
 // user agreement page is served as "porweb.html" under the base path. The open platforms of
 // WeChat, QQ and Weibo are served under "/wechat/", "/qq/" and "/weibo/" (standin/StandinSocial.h);
 // the QQ, WeChat and Weibo grants and sign-ins take only access tokens the platform issued for
