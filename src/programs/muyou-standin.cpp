@@ -7,8 +7,8 @@
 // --verbose adds its whole log: a line per request (method, path, status, time; never a query
 // or a body, where tokens and passwords travel) and the accounts it makes.
 // --port 0 (the default) takes a free port. --data DIR keeps the state (accounts, sessions, codes,
-// feedback) in DIR, made its owner's only, across runs; an answered change is there even after a
-// kill. Without --data the state lives in a temporary folder removed when the program stops.
+// feedback, uploaded pictures) in DIR, made its owner's only, across runs; an answered change is
+// there even after a kill. Without --data the state lives in a temporary folder removed when the program stops.
 
 #include <csignal>
 #include <cstdio>

@@ -179,21 +179,18 @@ PeopleAnswer deleteDiaryPost(StandinState& state, const DiaryFields& fields, pla
     return {.data = nullptr};
 }
 
-PeopleAnswer uploadDiaryPhotos(StandinState& state, OfferPictures& pictures, const DiaryFields& fields,
+PeopleAnswer uploadDiaryPhotos(StandinState& state, UploadedPictures& pictures, const DiaryFields& fields,
                                platform::WallTime now, const PhotoUrl& photoUrl) {
     const auto token = diaryField(fields, "token").value_or("");
     if (!state.sessionAccount(token, now)) return refusedDiary(Outcome::BadToken);
+    // A part that is no picture refuses the upload before any part is kept.
+    std::vector<std::string_view> parts;
     const auto [first, last] = fields.equal_range("photos");
-    if (first == last) return refusedDiary(Outcome::MissingField);
-    // A part that is no picture refuses the upload; those before it stay unnamed in memory.
-    std::vector<std::string> names;
-    for (auto it = first; it != last; ++it) {
-        auto kept = pictures.keep(state, token, it->second, now, "diary");
-        if (kept.outcome != Outcome::Ok) return kept;
-        names.push_back(kept.data.get<std::string>());
-    }
+    for (auto it = first; it != last; ++it) parts.emplace_back(it->second);
+    auto kept = pictures.keep(state, token, parts, now, "diary");
+    if (kept.outcome != Outcome::Ok) return kept;
     json urls = json::array();
-    for (const auto& name : names) urls.push_back(photoUrl(fmt::format("{}{}", kDiaryPictureFolder, name)));
+    for (const auto& name : kept.data) urls.push_back(photoUrl(fmt::format("{}{}", kDiaryPictureFolder, name.get<std::string>())));
     return {.data = std::move(urls)};
 }
 

@@ -10,8 +10,9 @@
 //   liking the post; the post's "readCount" is its number of likes.
 // - "photo/photodel" ("id"): deletes one of the session's own posts; another's is refused
 //   (UnknownPost) and nothing changes.
-// - "photo/updateWasPhoto": keeps each part "photos" (a JPEG or PNG) and answers their URLs in
-//   the order they came.
+// - "photo/updateWasPhoto": keeps each part "photos" (a JPEG or PNG; standin/StandinUploads.h)
+//   and answers their URLs in the order they came; one part that is no picture to keep refuses
+//   them all, and none is kept.
 // - "photo/photosave" ("dyname", optional "images"): keeps the post; a post with neither text
 //   nor images is refused (MissingField).
 // - "addReadCount.do" ("photoId"): one more view of the post, whoever looks (its author too);
@@ -25,7 +26,7 @@
 
 #include "platform/core/Clock.h"
 #include "standin/StandinPeople.h"
-#include "standin/StandinRentout.h"
+#include "standin/StandinUploads.h"
 #include "standin/StandinState.h"
 
 namespace muyou::standin {
@@ -43,7 +44,7 @@ PeopleAnswer findPhotoList(const StandinState& state, const DiaryFields& fields,
 PeopleAnswer likeDiaryPost(StandinState& state, const DiaryFields& fields, bool like, platform::WallTime now);
 PeopleAnswer deleteDiaryPost(StandinState& state, const DiaryFields& fields, platform::WallTime now);
 // `photoUrl` makes the URL of a name under the served folder.
-PeopleAnswer uploadDiaryPhotos(StandinState& state, OfferPictures& pictures, const DiaryFields& fields,
+PeopleAnswer uploadDiaryPhotos(StandinState& state, UploadedPictures& pictures, const DiaryFields& fields,
                                platform::WallTime now, const PhotoUrl& photoUrl);
 PeopleAnswer saveDiaryPost(StandinState& state, const DiaryFields& fields, platform::WallTime now);
 PeopleAnswer countPostView(StandinState& state, const DiaryFields& fields, platform::WallTime now);

@@ -17,10 +17,15 @@ std::string photoLink(const std::string& name, const PhotoUrl& photoUrl) {
     return photoUrl(name);
 }
 
-// The record another user may see.
-json publicRecord(const StandinState& state, std::int64_t id, const PhotoUrl& photoUrl) {
+// The record of `id` as `viewer` may see it: never the IM password, the social ids or any
+// password; the wallet's balance and whether a pay password is set only when it is the
+// viewer's own record.
+json publicRecord(const StandinState& state, std::int64_t id, const PhotoUrl& photoUrl, std::int64_t viewer = 0) {
     json record = state.recordOf(id).value_or(json::object());
     for (const char* secret : {"chatpwd", "qqOpenid", "wechatOpenid", "xinLangUid", "token", "pwd"}) record.erase(secret);
+    if (viewer != id) {
+        for (const char* own : {"balance", "containspaypwd"}) record.erase(own);
+    }
     for (const char* key : {"headPhotoUrl", "personalimages"}) {
         if (record.contains(key) && record[key].is_string()) record[key] = photoLink(record[key].get<std::string>(), photoUrl);
     }
@@ -48,12 +53,13 @@ json offerForPage(json offer) {
 
 PeopleAnswer rentoutUserInfo(const StandinState& state, const std::string& token, const std::string& rentoutid,
                              platform::WallTime now, const PhotoUrl& photoUrl) {
-    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken, .data = nullptr};
+    const auto self = state.sessionAccount(token, now);
+    if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
     const auto id = wholeNumberOf(rentoutid);
     if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
     json offer = state.latestOffer(*id).value_or(json{{"userId", *id}});
     return {.data = json{{"photos", photoList(state, *id, photoUrl)},
-                         {"userinfo", publicRecord(state, *id, photoUrl)},
+                         {"userinfo", publicRecord(state, *id, photoUrl, *self)},
                          {"rentinfo", offerForPage(std::move(offer))}}};
 }
 
@@ -128,10 +134,12 @@ PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std:
 
 PeopleAnswer queryUserInfoByUser(const StandinState& state, const std::string& token, const std::string& personId,
                                  platform::WallTime now, const PhotoUrl& photoUrl) {
-    if (!state.sessionAccount(token, now)) return {.outcome = Outcome::BadToken, .data = nullptr};
+    const auto self = state.sessionAccount(token, now);
+    if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
     const auto id = wholeNumberOf(personId);
     if (!id || !state.recordOf(*id)) return {.outcome = Outcome::UnknownPerson, .data = nullptr};
-    return {.data = json{{"user", publicRecord(state, *id, photoUrl)}, {"photos", photoList(state, *id, photoUrl)}}};
+    return {.data = json{{"user", publicRecord(state, *id, photoUrl, *self)},
+                         {"photos", photoList(state, *id, photoUrl)}}};
 }
 
 }  // namespace muyou::standin

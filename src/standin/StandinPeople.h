@@ -5,7 +5,8 @@
 // ("user/queryUserInfoByUser") and the people behind IM ids ("friendlist/friendXX"). Each needs
 // an unexpired session (else BadToken, "token错误").
 //
-// A person's record is the public record without the IM password and the social open ids, with
+// A person's record is the public record without the IM password and the social open ids (and,
+// unless it is the session's own, without the wallet's "balance" and "containspaypwd"), with
 // "friendCount" the number of the person's friends; photo names become URLs. A person without
 // an offer answers "rentinfo" {"userId": id}, so the page still knows whose it is.
 

@@ -25,6 +25,7 @@
 #include "standin/StandinDiary.h"
 #include "standin/StandinRecords.h"
 #include "standin/StandinRentout.h"
+#include "standin/StandinUploads.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinSocial.h"
 #include "standin/StandinState.h"
@@ -246,6 +247,14 @@ platform::Duration StandinOptions::defaultSessionLifetime() {
     return platform::Duration(days * 24 * 3600);
 }
 
+platform::Duration StandinOptions::defaultCodeInterval() {
+    return platform::Duration(double(platform::Settings::positiveNumber("StandinCodeIntervalSeconds", 60)));
+}
+
+std::int64_t StandinOptions::defaultCodesPerDay() {
+    return std::int64_t(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinCodesPerDay", 10), INT32_MAX));
+}
+
 struct StandinService::Impl {
     using Fields = std::multimap<std::string, std::string>;
     using Handler = Answer (Impl::*)(const Fields&);
@@ -270,7 +279,7 @@ struct StandinService::Impl {
     StandinState::TagNames tagNames;  // the standard tags' names by id, from skillTags
     json skillClasses;  // the home list's class strip
     std::map<std::string, std::string> photos;  // file name -> bytes
-    OfferPictures offerPictures;                 // the rent-out form's uploads, served with the photos
+    std::optional<UploadedPictures> uploads;     // people's uploads, served with the photos
     ThumbnailCache thumbnails;                   // their thumbnail forms, made when asked for
     std::vector<Route> routes;
     WeChatOpenPlatform wechat;
@@ -415,8 +424,11 @@ struct StandinService::Impl {
         for (const auto& entry : fs::directory_iterator(seed / "photos", ec)) {
             if (entry.is_regular_file()) photos[entry.path().filename().string()] = readBytes(entry.path());
         }
-        state = StandinState::open({.dataDir = options.dataDir, .sessionLifetime = options.sessionLifetime},
+        state = StandinState::open({.dataDir = options.dataDir,
+                                    .sessionLifetime = options.sessionLifetime,
+                                    .codeLimits = {.interval = options.codeInterval, .perDay = options.codesPerDay}},
                                    readJsonFile(seed / "users.json"), readJsonFile(seed / "pages.json"));
+        uploads.emplace(state->file().parent_path() / "uploads");
     }
 
     std::string field(const Fields& fields, const std::string& name) const {
@@ -476,7 +488,7 @@ struct StandinService::Impl {
         const auto expires = now + std::chrono::duration_cast<platform::WallTime::duration>(options.codeLifetime);
         const std::string code = options.smsCode.empty() ? randomSmsCode() : options.smsCode;
         std::lock_guard lock(mutex);
-        const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", code, expires);
+        const auto outcome = state->requestCode(phone, field(fields, "isSingn") == "1", code, now, expires);
         if (outcome != Outcome::Ok) return refused(outcome);
         platform::logNotice("standin: SMS code {} sent to {}", code, phone);
         return accepted("验证码已发送，请注意查收");
@@ -800,7 +812,7 @@ struct StandinService::Impl {
     }
     Answer uploadDiaryPhotos(const Fields& fields) {
         std::lock_guard lock(mutex);
-        return peopleAnswer(standin::uploadDiaryPhotos(*state, offerPictures, fields, options.clock(), photoUrl()));
+        return peopleAnswer(standin::uploadDiaryPhotos(*state, *uploads, fields, options.clock(), photoUrl()));
     }
     Answer saveDiaryPost(const Fields& fields) {
         std::lock_guard lock(mutex);
@@ -820,20 +832,21 @@ struct StandinService::Impl {
     }
     Answer updateLetphoto(const Fields& fields) {
         std::lock_guard lock(mutex);
-        auto kept = offerPictures.keep(*state, field(fields, "token"), field(fields, "photos"), options.clock());
+        auto kept = uploads->keep(*state, field(fields, "token"), field(fields, "photos"), options.clock(), "offer");
         if (kept.outcome == Outcome::Ok) kept.data = photoUrl()(fmt::format("{}{}", kPhotoFolder, kept.data.get<std::string>()));
         return peopleAnswer(std::move(kept));
     }
 
     Answer updateUserPicture(const Fields& fields) {
         std::lock_guard lock(mutex);
-        return peopleAnswer(standin::updateUserPicture(*state, offerPictures, fields, options.clock(), photoUrl()));
+        return peopleAnswer(standin::updateUserPicture(*state, *uploads, fields, options.clock(), photoUrl()));
     }
 
-    // --- Real-name accreditation: an identity photo is kept like an offer's picture ---
+    // --- Real-name accreditation: an identity photo is kept like an offer's picture, under a
+    // private name that only its owner's session fetches ---
     Answer uploadRealname(const Fields& fields) {
         std::lock_guard lock(mutex);
-        auto kept = offerPictures.keep(*state, field(fields, "token"), field(fields, "photos"), options.clock(), "realname");
+        auto kept = uploads->keep(*state, field(fields, "token"), field(fields, "photos"), options.clock(), "realname");
         if (kept.outcome == Outcome::Ok) kept.data = photoUrl()(fmt::format("{}{}", kPhotoFolder, kept.data.get<std::string>()));
         return peopleAnswer(std::move(kept));
     }
@@ -1009,6 +1022,15 @@ struct StandinService::Impl {
         return std::nullopt;
     }
 
+    // Whether the request carries, in its header "token", a session of `account`: what a
+    // private upload is fetched with (a header, so that the token stays out of URLs and logs).
+    bool isSessionOf(const httplib::Request& request, std::int64_t account) const {
+        const auto token = request.get_header_value("token");
+        if (token.empty()) return false;
+        std::lock_guard lock(mutex);
+        return state->sessionAccount(token, options.clock()) == account;
+    }
+
     void installRoutes() {
         const auto& base = options.basePath;
         server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
@@ -1071,7 +1093,12 @@ struct StandinService::Impl {
                 name.resize(suffix);
             }
             if (request.path == kSpecialSkillIcon) name = "class8.png";  // the tag chooser's own category
-            if (const auto upload = offerPictures.find(name)) {
+            if (const auto owner = UploadedPictures::privateOwner(name); owner && !isSessionOf(request, *owner)) {
+                response.status = 404;
+                response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
+                return;
+            }
+            if (const auto upload = uploads->find(name)) {
                 if (const auto thumbnail = form.empty() ? nullptr : thumbnails.thumbnail(name, *upload, form)) {
                     response.set_content(*thumbnail, "image/jpeg");
                     return;

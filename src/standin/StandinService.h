@@ -17,7 +17,9 @@
 // read-only views below. Unknown paths answer HTTP 404 with an envelope; a request with missing
 // fields is refused, never a crash, and so is one with a name or value that is not UTF-8 text
 // (before anything is kept). The users' photos are
-// served outside the API, under "/standin/photos/", and the records carry their full URLs; the
+// served outside the API, under "/standin/photos/", and the records carry their full URLs; what
+// people upload is kept as files of the data folder (standin/StandinUploads.h), and an identity
+// photo is served only to a GET whose header "token" holds its owner's session; the
 // user agreement page is served as "porweb.html" under the base path. The open platforms of
 // WeChat, QQ and Weibo are served under "/wechat/", "/qq/" and "/weibo/" (standin/StandinSocial.h);
 // the QQ, WeChat and Weibo grants and sign-ins take only access tokens the platform issued for
@@ -66,6 +68,11 @@ struct StandinOptions {
     std::string smsCode = defaultSmsCode();
     // How long an issued code is accepted.
     platform::Duration codeLifetime{300};
+    // How often codes are sent to one phone: one per `codeInterval` (the setting
+    // "StandinCodeIntervalSeconds", else 60 seconds) and `codesPerDay` in any 24 hours (the setting
+    // "StandinCodesPerDay", else 10), on the clock below; more are refused.
+    platform::Duration codeInterval = defaultCodeInterval();
+    std::int64_t codesPerDay = defaultCodesPerDay();
     // How long a session token is accepted after its sign-in; defaults to the setting
     // "StandinSessionDays" (days), else 30 days.
     platform::Duration sessionLifetime = defaultSessionLifetime();
@@ -89,6 +96,8 @@ struct StandinOptions {
     static std::map<std::string, std::string> defaultRefusedPaths();
     static std::string defaultSmsCode();
     static platform::Duration defaultSessionLifetime();
+    static platform::Duration defaultCodeInterval();
+    static std::int64_t defaultCodesPerDay();
 };
 
 // An SMS code the service issued to a phone number.

@@ -168,6 +168,10 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::FriendRequestAnswered, .code = 43, .text = "该申请已处理"},
     {.outcome = Outcome::BadFriendAnswer, .code = 44, .text = "处理结果不正确"},
     {.outcome = Outcome::NotOwnImId, .code = 45, .text = "聊天账号与登录账号不符"},
+    {.outcome = Outcome::NotAPicture, .code = 60, .text = "图片格式不正确或已损坏"},
+    {.outcome = Outcome::PictureTooLarge, .code = 61, .text = "图片尺寸过大"},
+    {.outcome = Outcome::CodeTooSoon, .code = 17, .text = "验证码发送过于频繁，请稍后再试"},
+    {.outcome = Outcome::CodeDailyLimit, .code = 18, .text = "验证码发送次数过多，请24小时后再试"},
 };
 
 const OutcomeRow& rowOf(Outcome outcome) {
@@ -314,6 +318,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
 
     std::unique_ptr<StandinState> state(new StandinState());
     state->sessionLifetime_ = options.sessionLifetime;
+    state->codeLimits_ = options.codeLimits;
     bool temporary = false;
     const auto folder = stateFolder(options.dataDir, temporary);
     if (temporary) state->temporaryFolder_ = folder;  // removed from here on, also on a throw
@@ -351,6 +356,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createFollowTable(seedPages);
     state->createPostTables();
     state->createPostOrderTable();
+    state->createCodeRequestTable();
 
     std::vector<json> records;
     try {
@@ -534,13 +540,34 @@ Outcome StandinState::checkCode(const std::string& phone, const std::string& cod
 
 // --- The operations
 
+void StandinState::createCodeRequestTable() {
+    // When each code was sent, by phone, for a day: what the code limits count.
+    if (const auto error = db_->executeScript(R"(
+CREATE TABLE IF NOT EXISTS code_requests(
+    phone TEXT NOT NULL,
+    sent INTEGER NOT NULL);          -- Unix milliseconds
+CREATE INDEX IF NOT EXISTS code_requests_of_phone ON code_requests(phone, sent);
+)")) {
+        throw std::runtime_error(error->message);
+    }
+}
+
 Outcome StandinState::requestCode(const std::string& phone, bool forSignUp, const std::string& code,
-                                  platform::WallTime expires) {
+                                  platform::WallTime now, platform::WallTime expires) {
     if (!isPhoneNumber(phone)) return Outcome::BadPhone;
     return transaction([&] {
         const bool registered = findByPhone(phone).has_value();
         if (forSignUp && registered) return Outcome::PhoneRegistered;
         if (!forSignUp && !registered) return Outcome::PhoneUnknown;
+        const auto dayAgo = millis(now - std::chrono::hours(24));
+        execute("DELETE FROM code_requests WHERE sent <= ?", {dayAgo});
+        const auto sent = rows("SELECT COUNT(*) AS count, MAX(sent) AS last FROM code_requests WHERE phone = ?", {phone});
+        const auto count = sent.empty() ? 0 : sent[0].integer("count").value_or(0);
+        const auto last = sent.empty() ? std::nullopt : sent[0].integer("last");
+        const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(codeLimits_.interval).count();
+        if (last && millis(now) - *last < interval) return Outcome::CodeTooSoon;
+        if (count >= codeLimits_.perDay) return Outcome::CodeDailyLimit;
+        execute("INSERT INTO code_requests(phone, sent) VALUES(?, ?)", {phone, millis(now)});
         execute("INSERT OR REPLACE INTO codes(phone, code, expires, wrong_tries) VALUES(?, ?, ?, 0)",
                 {phone, code, millis(expires)});
         return Outcome::Ok;

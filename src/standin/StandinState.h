@@ -98,6 +98,10 @@ enum class Outcome {
     FriendRequestAnswered,    // the request was agreed to or refused already
     BadFriendAnswer,          // an answer other than "1" (agree) or "2" (refuse)
     NotOwnImId,               // an IM id sent as the caller's own that is not the session's
+    NotAPicture,       // an upload that is no JPEG or PNG, or one that does not decode whole
+    PictureTooLarge,   // an upload over the byte limit, or whose header declares too many pixels
+    CodeTooSoon,       // a code asked for a phone sooner after its last one than the code interval
+    CodeDailyLimit,    // a code asked for a phone that had its day's codes already
 };
 
 // An account record's balance in fen; 0 when it has none or holds no whole number.
@@ -128,7 +132,13 @@ struct Account {
     std::string phone() const;
 };
 
-// Where the state is kept, and for how long a session lasts.
+// How often codes may be sent to one phone: one per `interval`, `perDay` in any 24 hours.
+struct CodeLimits {
+    platform::Duration interval{60};
+    std::int64_t perDay = 10;
+};
+
+// Where the state is kept, for how long a session lasts and how often codes are sent.
 struct StateOptions {
     // The folder of the state's file (made, or narrowed, to be its owner's only; the file is
     // the owner's only too). Every commit there reaches the disk before it is acknowledged.
@@ -136,6 +146,7 @@ struct StateOptions {
     std::optional<std::filesystem::path> dataDir;
     // How long a sign-in's session token is accepted.
     platform::Duration sessionLifetime = std::chrono::hours(24 * 30);
+    CodeLimits codeLimits{};
 };
 
 class StandinState {
@@ -152,8 +163,10 @@ public:
     StandinState(const StandinState&) = delete;
     StandinState& operator=(const StandinState&) = delete;
 
-    // "isSingn" (forSignUp): a registered phone is refused; otherwise an unknown phone is.
-    Outcome requestCode(const std::string& phone, bool forSignUp, const std::string& code,
+    // "isSingn" (forSignUp): a registered phone is refused; otherwise an unknown phone is. A code
+    // sent at `now` counts against the phone's code limits (CodeTooSoon, CodeDailyLimit): asking
+    // for new codes is no way round the tries each code allows.
+    Outcome requestCode(const std::string& phone, bool forSignUp, const std::string& code, platform::WallTime now,
                         platform::WallTime expires);
     // Creates the account; `created` receives its identity on success.
     Outcome signUp(const std::string& phone, const std::string& password, const std::string& code,
@@ -404,6 +417,7 @@ private:
     void createFollowTable(const nlohmann::json& seedPages);
     void createPostTables();
     void createPostOrderTable();
+    void createCodeRequestTable();
     std::optional<PasswordHash> payPasswordOf(std::int64_t account) const;
     // A pay password checked against the account's, counted as the sign-in counts passwords.
     Outcome checkPayPassword(std::int64_t account, const std::string& password, platform::WallTime now);
@@ -463,6 +477,7 @@ private:
     std::filesystem::path file_;
     std::unique_ptr<platform::Database> db_;
     platform::Duration sessionLifetime_{};
+    CodeLimits codeLimits_;
     std::vector<nlohmann::json> changedRecords_;  // by the transaction under way
     mutable std::mutex peopleMutex_;
     std::shared_ptr<const People> people_;

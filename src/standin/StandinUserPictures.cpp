@@ -25,12 +25,12 @@ Outcome StandinState::setRecordFields(const std::string& token, const nlohmann::
     });
 }
 
-PeopleAnswer updateUserPicture(StandinState& state, OfferPictures& pictures, const PictureFields& fields,
+PeopleAnswer updateUserPicture(StandinState& state, UploadedPictures& pictures, const PictureFields& fields,
                                platform::WallTime now, const PhotoUrl& photoUrl) {
     auto bytes = pictureField(fields, "photos");
     if (bytes.empty()) bytes = pictureField(fields, "photo");
     const auto token = pictureField(fields, "token");
-    auto kept = pictures.keep(state, token, std::move(bytes), now, "user");
+    auto kept = pictures.keep(state, token, std::string_view(bytes), now, "user");
     if (kept.outcome != Outcome::Ok) return kept;
     // The record keeps the name; the replies make it a URL of whatever port the service has.
     const std::string name = fmt::format("{}{}", kUserPictureFolder, kept.data.get<std::string>());

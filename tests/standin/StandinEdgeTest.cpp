@@ -247,7 +247,9 @@ TEST_F(StandinEdgeTest, sixteenSlowClientsLeaveANormalRequestAnsweredWithinASeco
         httplib::Client client("127.0.0.1", port());
         client.set_read_timeout(3, 0);
         const auto started = Clock::now();
-        const auto result = client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", "13912345678"}, {"isSingn", "1"}});
+        // A phone of its own each time: one phone gets one code a minute.
+        const auto phone = "1391234567" + std::to_string(second);
+        const auto result = client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", phone}, {"isSingn", "1"}});
         const auto took = Clock::now() - started;
         ASSERT_TRUE(result) << "no answer";
         EXPECT_EQ(json::parse(result->body)["errorCode"], 0);

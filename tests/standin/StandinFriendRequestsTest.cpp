@@ -38,7 +38,7 @@ protected:
     }
 
     std::string signIn(const std::string& phone) {
-        EXPECT_EQ(state->requestCode(phone, false, "135790", kRequestsNow + std::chrono::minutes(5)), Outcome::Ok);
+        EXPECT_EQ(state->requestCode(phone, false, "135790", kRequestsNow, kRequestsNow + std::chrono::minutes(5)), Outcome::Ok);
         EXPECT_EQ(state->resetPassword(phone, "135790", "secret1", kRequestsNow), Outcome::Ok);
         json record;
         EXPECT_EQ(state->login(phone, "secret1", kRequestsNow, &record), Outcome::Ok);

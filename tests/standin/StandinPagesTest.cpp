@@ -284,6 +284,37 @@ TEST_F(StandinPagesService, friendsAndRecordsAnswerTheSessionsUserAndRefuseWhatT
     }
 }
 
+TEST_F(StandinPagesService, aPersonsBalanceAndPayPasswordStateGoToThatPersonAlone) {
+    const auto own = signInSeeded("13800000001");
+    const auto other = signInSeeded("13900000006");
+    // Both records hold a wallet: the caller's own and the other person's.
+    ASSERT_EQ(post("setPayPwd.do", {{"token", other}, {"payPwd", "123456"}})["errorCode"], 0);
+    struct Row {
+        const char* what;
+        const char* path;
+        httplib::Params fields;
+        const char* record;  // where the reply holds the person's record
+        bool ownRecord;
+    };
+    const Row rows[] = {
+        {"another's page", "letoneself/getRentoutUserInfo", {{"token", own}, {"rentoutid", "6"}}, "userinfo", false},
+        {"another's record", "user/queryUserInfoByUser", {{"token", own}, {"personId", "6"}}, "user", false},
+        {"one's own page", "letoneself/getRentoutUserInfo", {{"token", own}, {"rentoutid", "1"}}, "userinfo", true},
+        {"one's own record", "user/queryUserInfoByUser", {{"token", own}, {"personId", "1"}}, "user", true},
+        {"the other's own record", "user/queryUserInfoByUser", {{"token", other}, {"personId", "6"}}, "user", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto reply = post(row.path, row.fields);
+        ASSERT_EQ(reply["errorCode"], 0) << reply.dump();
+        const auto& record = reply["data"][row.record];
+        EXPECT_TRUE(record.contains("nickname"));
+        EXPECT_EQ(record.contains("balance"), row.ownRecord);
+        EXPECT_EQ(record.contains("containspaypwd"), row.ownRecord);
+    }
+    EXPECT_EQ(post("user/queryUserInfoByUser", {{"token", other}, {"personId", "6"}})["data"]["user"]["containspaypwd"], 1);
+}
+
 TEST_F(StandinPagesService, deletingAFriendEndsTheFriendshipBothWays) {
     const auto token = signInSeeded("13800000001");
     const auto deleted = post("friendlist/delFriendSInOut", {{"token", token}, {"friendId", "7"}});

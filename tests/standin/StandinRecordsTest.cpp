@@ -30,7 +30,7 @@ protected:
         Fixture::SetUp();
         state = StandinState::open({.dataDir = home() / "data"},
                                    json::array({{{"_id", 1}, {"phone", 13800000001}, {"nickname", "小柚"}}}));
-        ASSERT_EQ(state->requestCode("13900000009", true, "135790", kRecordsNow + std::chrono::minutes(5)), Outcome::Ok);
+        ASSERT_EQ(state->requestCode("13900000009", true, "135790", kRecordsNow, kRecordsNow + std::chrono::minutes(5)), Outcome::Ok);
         AccountCreated created;
         ASSERT_EQ(state->signUp("13900000009", "secret1", "135790", kRecordsNow, &created), Outcome::Ok);
         userId = created.id;

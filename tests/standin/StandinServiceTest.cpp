@@ -655,6 +655,59 @@ TEST_F(StandinServiceTest, wrongCodesSpendTheCodeAndWrongPasswordsLockThePhoneFo
     EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
 }
 
+// New codes are no way round the tries each code allows: one phone gets one code a minute and
+// ten in any 24 hours on the service's clock, also across a restart; other phones are not held up.
+TEST_F(StandinServiceTest, codesForOnePhoneAreLimitedToOneAMinuteAndTenADay) {
+    dataDir_ = home() / "standin-data";
+    startService();
+    const auto askFor = [&](const char* phone) {
+        return post("user/getphonecode", {{"token", ""}, {"phone", phone}, {"isSingn", "1"}});
+    };
+    constexpr const char* kTooSoon = "验证码发送过于频繁，请稍后再试";
+    constexpr const char* kTooMany = "验证码发送次数过多，请24小时后再试";
+
+    ASSERT_EQ(askFor(kNewPhone)["errorCode"], 0);
+    const auto first = service().issuedCodes().at(kNewPhone);
+    const auto soon = askFor(kNewPhone);
+    EXPECT_EQ(soon["errorCode"], 17);
+    EXPECT_EQ(soon["errormsg"], kTooSoon);
+    EXPECT_EQ(service().issuedCodes().at(kNewPhone).expires, first.expires) << "the code sent stays the one sent";
+    EXPECT_EQ(askFor("13912345679")["errorCode"], 0) << "another phone is not held up";
+    clock_.advance(59);
+    EXPECT_EQ(askFor(kNewPhone)["errormsg"], kTooSoon);
+    clock_.advance(1);
+    ASSERT_EQ(askFor(kNewPhone)["errorCode"], 0) << "a minute after the first";
+
+    for (int sent = 2; sent < 10; ++sent) {
+        clock_.advance(60);
+        ASSERT_EQ(askFor(kNewPhone)["errorCode"], 0) << "code " << sent + 1;
+    }
+    clock_.advance(60 * 60);
+    const auto eleventh = askFor(kNewPhone);
+    EXPECT_EQ(eleventh["errorCode"], 18);
+    EXPECT_EQ(eleventh["errormsg"], kTooMany);
+    startService();  // the codes sent are counted with the state
+    EXPECT_EQ(askFor(kNewPhone)["errormsg"], kTooMany);
+    // 24 hours after the first code it no longer counts: one more may be sent, not before.
+    clock_.advance(24 * 60 * 60 - 9 * 60 - 60 * 60 - 1);
+    EXPECT_EQ(askFor(kNewPhone)["errormsg"], kTooMany);
+    clock_.advance(1);
+    EXPECT_EQ(askFor(kNewPhone)["errorCode"], 0);
+}
+
+TEST_F(StandinServiceTest, theCodeLimitsAreSettings) {
+    platform::Settings::set("StandinCodeIntervalSeconds", "5");
+    platform::Settings::set("StandinCodesPerDay", "2");
+    startService();
+    const auto askFor = [&] { return post("user/getphonecode", {{"token", ""}, {"phone", kNewPhone}, {"isSingn", "1"}}); };
+    ASSERT_EQ(askFor()["errorCode"], 0);
+    EXPECT_EQ(askFor()["errorCode"], 17);
+    clock_.advance(5);
+    EXPECT_EQ(askFor()["errorCode"], 0);
+    clock_.advance(5);
+    EXPECT_EQ(askFor()["errorCode"], 18);
+}
+
 TEST_F(StandinServiceTest, aStateOfTheFirstVersionKeepsItsAccountsAndGainsTheGuessCounts) {
     dataDir_ = home() / "standin-data";
     startService();

@@ -47,7 +47,7 @@ protected:
     }
 
     Outcome signUp(StandinState& state, const std::string& phone, const std::string& password) {
-        const auto code = state.requestCode(phone, true, kCode, now + 5min);
+        const auto code = state.requestCode(phone, true, kCode, now, now + 5min);
         if (code != Outcome::Ok) return code;
         return state.signUp(phone, password, kCode, now, nullptr);
     }
