@@ -65,7 +65,10 @@ PeerLookupOutcome peerLookupOutcome(long httpStatus, const std::string& body) {
         return outcome;
     }
     outcome.kind = PeerLookupOutcome::Kind::Accepted;
-    if (const auto data = reply->find("data"); data != reply->end() && data->is_array()) {
+    // The peers are the list of "data", or of "data"."users" as the request service's callers read it.
+    const Json* data = reply->contains("data") ? &(*reply)["data"] : nullptr;
+    if (data && data->is_object()) data = data->contains("users") ? &(*data)["users"] : nullptr;
+    if (data && data->is_array()) {
         // An entry that is no object names nobody: it makes no row.
         for (const auto& entry : *data) {
             if (entry.is_object()) outcome.peers.push_back(conversationModel::fromEntry(entry));

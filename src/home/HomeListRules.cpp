@@ -1,6 +1,7 @@
 #include "home/HomeListRules.h"
 
 #include "net/KeyValue.h"
+#include "ui/texts/StringUtilities.h"
 
 namespace muyou {
 
@@ -18,7 +19,7 @@ bool isAllOrOpenClass(const Json& params) {
 bool isBlankString(const Json* value) {
     if (value == nullptr || value->is_null()) return true;
     if (!value->is_string()) return false;
-    return value->get_ref<const std::string&>().find_first_not_of(" \t\n\r\v\f") == std::string::npos;
+    return isBlankText(value->get_ref<const std::string&>());
 }
 
 void applyStoredFilters(Json& params, const StoredFilters& stored, const std::optional<HomePositionTexts>& position) {

@@ -89,10 +89,8 @@ void LocationHandler::didUpdateLocation(LocationManager&, const Location& locati
 }
 
 void LocationHandler::didUpdateLocations(LocationManager& manager, const std::vector<Location>& locations) {
-    if (locations.empty()) {
-        cancelTimer();
-        return;
-    }
+    // An empty batch says nothing: the pending hand-over stays, so the request still ends.
+    if (locations.empty()) return;
     didUpdateLocation(manager, locations.back());
 }
 

@@ -68,7 +68,8 @@ public:
 
     // The location manager's reports.
     void didUpdateLocation(platform::kits::LocationManager& manager, const platform::kits::Location& location) override;
-    // A batch of updates: the last one counts. An empty batch is no update.
+    // A batch of updates: the last one counts. An empty batch is no update and leaves the
+    // 2-second hand-over running.
     void didUpdateLocations(platform::kits::LocationManager& manager,
                             const std::vector<platform::kits::Location>& locations);
     void didUpdateToLocation(platform::kits::LocationManager& manager, const platform::kits::Location& newLocation,

@@ -64,18 +64,10 @@ void sendXweibo(ShareOrigin origin) {
         kits::weibo::Message message{.text = std::string(UserPageShare::kDescription) + " " + UserPageShare::serviceHomePageURL(),
                                      .imageObject = std::nullopt};
         if (!logo.empty()) message.imageObject = kits::weibo::ImageObject{.imageData = std::move(logo)};
-        if (origin == ShareOrigin::PersonalCenter) {
-            kits::WeiboKit::sendRequest(kits::weibo::SendMessageRequest{
-                .message = std::move(message),
-                .userInfo = UserPageShare::personalCenterWeiboInfo(),
-                .authRequest = kits::weibo::AuthorizeRequest{.redirectURI = UserPageShare::weiboRedirectURI(), .scope = "all", .userInfo = nullptr},
-                .accessToken = {}});
-            return;
-        }
         kits::WeiboKit::sendRequest(kits::weibo::SendMessageRequest{
             .message = std::move(message),
-            .userInfo = platform::Json{{"scope", "all"}, {"redirectURI", UserPageShare::weiboRedirectURI()}},
-            .authRequest = std::nullopt,
+            .userInfo = origin == ShareOrigin::PersonalCenter ? UserPageShare::personalCenterWeiboInfo() : platform::Json(),
+            .authRequest = kits::weibo::AuthorizeRequest{.redirectURI = UserPageShare::weiboRedirectURI(), .scope = "all", .userInfo = nullptr},
             .accessToken = {}});
     });
 }
@@ -96,6 +88,7 @@ std::string UserPageShare::defaultHeadImageURL() {
 }
 
 std::string UserPageShare::qqAppId() { return WeChatOAuth::qqAppId(); }
+std::string UserPageShare::userPageQQAppId() { return platform::Settings::string("UserPageQQAppId", "1637205948"); }
 
 platform::Json UserPageShare::personalCenterWeiboInfo() {
     return platform::Json{{"ShareMessageFrom", "PersonalCenterViewController"},

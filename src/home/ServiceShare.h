@@ -5,14 +5,15 @@
 // Targets: a WeChat chat or the moments get a web-page message (from a person's page the
 // moments' title ends in a line break) with the logo's thumbnail, fetched first; QQ and Qzone a news message whose
 // preview is the thumbnail's address; Sina Weibo the description, a space and the home page,
-// with the logo itself, fetched first; "复制链接" puts the home page on the pasteboard and
+// with the logo itself, fetched first, and an authorisation request (the redirect address,
+// scope "all") without an access token; "复制链接" puts the home page on the pasteboard and
 // shows "已复制" for 3 seconds near the bottom of the page. A picture that cannot be fetched
 // leaves the message without it. Every target but Tencent Weibo first closes the sheet;
 // Tencent Weibo does nothing and the sheet stays.
 //
 // From the personal centre (ShareOrigin::PersonalCenter) the same, but both WeChat titles are
-// the plain title, and the Weibo message goes with an authorisation request (the redirect
-// address, scope "all"), no access token and the user information of kPersonalCenterWeiboInfo.
+// the plain title, and the Weibo message carries the user information of
+// kPersonalCenterWeiboInfo.
 
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ struct UserPageShare {
     static std::string defaultHeadImageURL();
     // The setting "QQAppId": the app id the QQ shares go under.
     static std::string qqAppId();
+    // The setting "UserPageQQAppId" ("1637205948" unless set): the QQ app id a person's page
+    // registers its shares under.
+    static std::string userPageQQAppId();
     // The user information of the personal centre's Weibo message.
     static platform::Json personalCenterWeiboInfo();
 };

@@ -7,6 +7,7 @@
 #include "platform/core/PlistFile.h"
 #include "platform/views/text/TextLayout.h"
 #include "rentout/RentoutRules.h"
+#include "ui/texts/StringUtilities.h"
 
 namespace muyou {
 
@@ -14,8 +15,6 @@ using platform::Json;
 using platform::Rect;
 
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::vector<std::string> pieces(const std::string& text) {
     std::vector<std::string> out;
@@ -32,13 +31,7 @@ std::vector<std::string> pieces(const std::string& text) {
 
 }  // namespace
 
-bool isBlankString(const std::optional<std::string>& text) {
-    if (!text) return true;
-    for (const char c : *text) {
-        if (!isSpace(c)) return false;
-    }
-    return true;
-}
+bool isBlankString(const std::optional<std::string>& text) { return !text || isBlankText(*text); }
 
 bool isBlankString(const RecordNumber& value) {
     if (!value || value->is_null()) return true;

@@ -17,7 +17,8 @@ namespace muyou {
 // The text shown for a missing value.
 inline constexpr const char* kNotFilled = "未填";
 
-// True for none, a null value, or a text that is empty after trimming white space and newlines.
+// True for none, a null value, or a blank text (isBlankText: white space of any kind and line
+// breaks only), the same rule as the rent-out form.
 bool isBlankString(const std::optional<std::string>& text);
 bool isBlankString(const RecordNumber& value);
 

@@ -27,6 +27,7 @@
 #include "settings/ReportViewController.h"
 #include "ui/base/ColorUtil.h"
 #include "ui/overlays/JRToast.h"
+#include "wallet/SubscribeViewController.h"
 
 namespace muyou {
 
@@ -39,7 +40,6 @@ namespace kits = platform::kits;
 namespace {
 
 constexpr const char* kDefaultHeadImage = "image/vedirezezerErozavuvo.vav";
-constexpr const char* kQQAppId = "1637205948";
 const std::vector<std::string> kNormalTitles = {"订价", "档期", "身高", "职业", "星座", "预约说明"};
 const std::vector<std::string> kFriendTitles = {"身高", "职业", "星座"};
 
@@ -51,6 +51,27 @@ bool isDefaultHeadImage(const std::optional<std::string>& url) {
 }
 
 std::string personText(const RecordNumber& value) { return recordText(value); }
+
+// A reply as the log may name it: the person's id and the keys it carried, never their values
+// (the record holds contact fields the page keeps hidden).
+std::string recordForLog(const Json& record) {
+    if (!record.is_object()) return record.is_null() ? "none" : "not a record";
+    std::string keys;
+    for (const auto& [key, value] : record.items()) keys += (keys.empty() ? "" : ",") + key;
+    const auto id = kv::textAt(record, "_id");
+    return fmt::format("_id {} keys [{}]", id.value_or("none"), keys);
+}
+
+// The page data's records for the log: each member's keys (and id), the photo count.
+std::string replyForLog(const Json& reply) {
+    if (!reply.is_object()) return recordForLog(reply);
+    std::string out;
+    for (const auto& [key, value] : reply.items()) {
+        if (!out.empty()) out += "; ";
+        out += key + ": " + (value.is_array() ? fmt::format("{} entries", value.size()) : recordForLog(value));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -75,7 +96,7 @@ void UserViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     loadFriendList();
     setTitleLabelString(isFriendApplicationView_ ? "租友资料" : "预览信息");
-    tencentOAuth_ = kits::QQAuth::create(kQQAppId, {});
+    tencentOAuth_ = kits::QQAuth::create(UserPageShare::userPageQQAppId(), std::weak_ptr<kits::qq::SessionDelegate>(self()));
     creatTableView();
     creatMenu();
     if (isFriendApplicationView_) loadFriendApplicationView();
@@ -173,7 +194,7 @@ void UserViewController::pageReplied(const std::optional<Json>& data, const Stat
         return;
     }
     const Json reply = data.value_or(Json::object());
-    platform::logf("dic:{}", reply.dump());
+    platform::logf("dic:{}", replyForLog(reply));
     const auto member = [&reply](const char* key) {
         return reply.is_object() && reply.contains(key) ? reply[key] : Json();
     };
@@ -225,7 +246,7 @@ void UserViewController::friendApplicationReplied(const std::optional<Json>& dat
         return;
     }
     const Json reply = data.value_or(Json::object());
-    platform::logf("cellDic:{}", reply.dump());
+    platform::logf("cellDic:{}", replyForLog(reply));
     const Json user = reply.is_object() && reply.contains("user") ? reply["user"] : Json();
     infoDic_ = user;
     friendinfoModel_ = HomeUserInfoModel::fromReply(user);
@@ -446,10 +467,12 @@ void UserViewController::openBooking() {
 
 void UserViewController::transportMenuNameIndex(int index) {
     if (index == 0) showMenu();
-    else if (index == 1 && profileChecked(kActionReport)) openReport();
+    // Whom to report is known only with the record: until then (or after a failed load) nothing.
+    else if (index == 1 && !shownPersonId().empty() && profileChecked(kActionReport)) openReport();
 }
 
 void UserViewController::openReport() {
+    if (shownPersonId().empty()) return;
     std::int64_t shown = 0;
     const auto parsed = kv::integerValue(Json(userId_));
     if (parsed) shown = *parsed;
@@ -463,14 +486,43 @@ void UserViewController::openReport() {
 }
 
 void UserViewController::openDiary() {
+    // No record yet: whose diary would it be (an empty id opens the user's own).
+    if (shownPersonId().empty()) return;
     auto diary = std::make_shared<MoodDiaryViewController1>();
     diary->setUserID(shownPersonId());
     if (auto* navigation = navigationController()) navigation->pushViewController(diary, true);
 }
 
-void UserViewController::sendAMessageAction() {
-    // The chat screen comes with the chat; until then the control only logs whom it would open.
-    platform::logf("chat with {}", personChatID.value_or(""));
+void UserViewController::sendAMessageAction() { openChat(chatterName.value_or(std::string())); }
+
+void UserViewController::sendMessageAction() {
+    openChat(infoModel_ ? recordText(infoModel_->nickname) : std::string());
+}
+
+void UserViewController::openChat(std::string name) {
+    // Without an IM id there is no conversation to open.
+    if (!personChatID || personChatID->empty()) {
+        platform::logf("person {} has no IM id: no chat", userId_);
+        return;
+    }
+    auto chat = chatViewController::initWithChatter(*personChatID, 0);
+    chat->setDelelgate(std::weak_ptr<chatViewControllerDelegate>(self()));
+    chat->setName(std::move(name));
+    chat->setHidesBottomBarWhenPushed(true);
+    navigationItem().setBackBarButtonItem(platform::BarButtonItem::withTitle("返回"));
+    if (auto* navigation = navigationController()) navigation->pushViewController(chat, true);
+}
+
+void UserViewController::inviteBtnAction() {
+    auto form = std::make_shared<SubscribeViewController>();
+    form->userId = userId_;
+    if (auto* navigation = navigationController()) navigation->pushViewController(form, true);
+}
+
+void UserViewController::cgiRequest(const kits::qq::APIResponse& response) {
+    if (response.retCode != 0 || response.detailRetCode != 0) return;
+    auto alert = std::make_shared<platform::AlertView>("操作结果", "操作成功", std::weak_ptr<platform::AlertViewDelegate>(), "我知道啦");
+    alert->show();
 }
 
 void UserViewController::addAttention() {
@@ -496,21 +548,13 @@ void UserViewController::addAttention() {
 
 // --- The chat screen's questions
 
-std::optional<std::string> UserViewController::avatarWithChatter(const std::string& chatter) const {
+std::optional<std::string> UserViewController::avatarWithChatter(const std::string& chatter) {
     platform::logf("chatter ======= {}", chatter);
-    for (const auto& peer : conversationModels_) {
-        if (peer.pensonChatId == chatter) return peer.headPhotoUrl;
-    }
-    const auto user = UserPersonalInfo::instance();
-    if (user->personChatId && *user->personChatId == chatter) return user->headPhotoUrl;
-    return std::nullopt;
+    return peerAvatar(*conversationModels_->snapshot(), chatter);
 }
 
-std::string UserViewController::nickNameWithChatter(const std::string& chatter) const {
-    for (const auto& peer : conversationModels_) {
-        if (peer.pensonChatId == chatter) return peer.name.value_or(std::string());
-    }
-    return {};
+std::optional<std::string> UserViewController::nickNameWithChatter(const std::string& chatter) {
+    return peerNickName(*conversationModels_->snapshot(), chatter);
 }
 
 void UserViewController::loadHeaderImagesAndNickName(const std::vector<std::string>& chatIds) {
@@ -532,21 +576,14 @@ void UserViewController::loadHeaderImagesAndNickName(const std::vector<std::stri
                 }
                 return;
             }
-            strong->conversationModels_.clear();
+            ConversationModels peers;
             const Json users = data && data->is_object() && data->contains("users") ? (*data)["users"] : Json();
-            if (!users.is_array()) return;
-            for (const auto& entry : users) {
-                if (!entry.is_object()) continue;
-                ChatPeer peer;
-                const auto text = [&entry](const char* key) -> std::optional<std::string> {
-                    return entry.contains(key) ? kv::scalarText(entry[key]) : std::nullopt;
-                };
-                peer._id = text("_id");
-                peer.name = text("nickname");
-                peer.headPhotoUrl = text("headPhotoUrl");
-                peer.pensonChatId = text("personChatId");
-                strong->conversationModels_.push_back(std::move(peer));
+            if (users.is_array()) {
+                for (const auto& entry : users) {
+                    if (entry.is_object()) peers.push_back(conversationModel::initWithDictionary(entry));
+                }
             }
+            strong->conversationModels_->replace(std::move(peers));
         });
 }
 

@@ -16,7 +16,12 @@
 // person's mood diary; the menu button ("gengduo") opens the pop-up menu with "分享" (the share
 // sheet) and "举报" (the report screen). Booking, the friend request and the report first need a
 // nickname: without one the "请完善个人资料" prompt offers the profile editor, whose successful
-// save continues the action when the session then has a nickname.
+// save continues the action when the session then has a nickname. The photo row and "举报" act
+// only once the person's record is in: before it, or after a failed load, they do nothing.
+// "发送消息" opens the chat with `personChatID`, this page answering the chat's questions.
+//
+// The log names the person's record by its id and keys, never its contact values ("phone",
+// "wechat" stay hidden on the screen until an order is agreed).
 
 #include <cstdint>
 #include <memory>
@@ -25,20 +30,19 @@
 #include <vector>
 
 #include "app/shareWechatMenuView.h"
+#include "chat/ChatPeerList.h"
+#include "chat/chatViewController.h"
 #include "home/HomeMenueView.h"
 #include "home/HomeUserInfoModel.h"
 #include "home/ServiceShare.h"
 #include "platform/core/Json.h"
+#include "platform/kits/SocialKits.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/overlays/AlertView.h"
 #include "ui/base/BaseViewController.h"
 
 namespace platform {
 class Button;
-}
-
-namespace platform::kits {
-class QQAuth;
 }
 
 namespace muyou {
@@ -56,7 +60,9 @@ class UserViewController : public BaseViewController,
                            public platform::TableViewDelegate,
                            public HomeMenuDelegate,
                            public shareWechatMenuViewDelegate,
-                           public platform::AlertViewDelegate {
+                           public platform::AlertViewDelegate,
+                           public chatViewControllerDelegate,
+                           public platform::kits::qq::SessionDelegate {
 public:
     UserViewController();
     ~UserViewController() override;
@@ -108,7 +114,11 @@ public:
     // --- Actions ---
     void addBtnAction();         // "加租友"
     void appointmentBtnAction(); // "我要预约"
-    void sendAMessageAction();   // "发送消息"
+    void sendAMessageAction();   // "发送消息": the chat with `personChatID`, titled `chatterName`
+    // The same chat, titled with the record's nickname; no control reaches it.
+    void sendMessageAction();
+    // Opens the reservation form ("预约") for `userId`; no control reaches it.
+    void inviteBtnAction();
     void MenuShowAndMiss1();     // the menu button
     void doLeftBarButtonAction();
     void showMenu();
@@ -117,18 +127,24 @@ public:
     // Follows the person ("addattention.do"); no control reaches it.
     void addAttention();
 
-    // What the chat screen asks of the page (no control reaches the chat from here): the head
-    // image and the name of an IM id among the looked-up peers; the session's own head image
-    // for the session's own IM id; nothing for an id it does not know.
-    struct ChatPeer {
-        std::optional<std::string> _id, name, headPhotoUrl, pensonChatId;
-    };
-    std::optional<std::string> avatarWithChatter(const std::string& chatter) const;
-    std::string nickNameWithChatter(const std::string& chatter) const;
-    // Looks the peers of these IM ids up ("friendlist/friendXX"), when the session has an IM
-    // password.
+    // What the chat screen asks of the page (from any thread): the head image and the name of
+    // an IM id among the looked-up peers; the session's own head image for the session's own IM
+    // id; no head image and the empty name for an id it does not know.
+    std::optional<std::string> avatarWithChatter(const std::string& chatter) override;
+    std::optional<std::string> nickNameWithChatter(const std::string& chatter) override;
+    // Looks the peers of these IM ids up ("friendlist/friendXX", the peers under the reply's
+    // "users"), when the session has an IM password.
     void loadHeaderImagesAndNickName(const std::vector<std::string>& chatIds);
-    const std::vector<ChatPeer>& conversationModels() const { return conversationModels_; }
+    const ChatPeerList& conversationModels() const { return *conversationModels_; }
+
+    // The QQ authorisation object the shares go under (the setting "UserPageQQAppId"), with the
+    // page as its delegate; the page makes no request with it.
+    const std::shared_ptr<platform::kits::QQAuth>& tencentOAuth() const { return tencentOAuth_; }
+    void tencentDidLogin() override {}
+    void tencentDidNotLogin(bool) override {}
+    void tencentDidNotNetWork() override {}
+    // An interface request done (both return codes 0): the alert "操作结果" / "操作成功".
+    void cgiRequest(const platform::kits::qq::APIResponse& response) override;
 
     void transportMenuNameIndex(int index) override;
     void shareWechatMenuViewDidClickButtonType(shareWechatMenuView& view, int buttonType) override;
@@ -166,6 +182,7 @@ private:
     void openBooking();
     void openReport();
     void openDiary();
+    void openChat(std::string name);
     // The person shown: the offer's owner on the normal page, the record's id in the other mode.
     std::string shownPersonId() const;
     bool isOwnPage() const;
@@ -189,7 +206,7 @@ private:
     ServiceShareSheet share_;
     std::shared_ptr<platform::AlertView> profilePrompt_;
     std::shared_ptr<platform::kits::QQAuth> tencentOAuth_;
-    std::vector<ChatPeer> conversationModels_;
+    std::shared_ptr<ChatPeerList> conversationModels_ = std::make_shared<ChatPeerList>();
 };
 
 }  // namespace muyou

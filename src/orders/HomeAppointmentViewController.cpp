@@ -20,6 +20,7 @@
 #include "platform/views/overlays/StatusHUD.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/text/TextLayout.h"
+#include "rentout/RequirementRentCells.h"
 #include "ui/base/ColorUtil.h"
 #include "ui/forms/MVSaveButtonView.h"
 #include "ui/overlays/JRToast.h"
@@ -42,23 +43,10 @@ double formWidth() { return platform::Screen::main().points.width; }
 double formHeight() { return platform::Screen::main().points.height; }
 double line16() { return platform::textSize("", Font::system(16)).height; }
 
-std::shared_ptr<platform::Label> rowTitleLabel(const std::string& title) {
-    auto label = View::make<platform::Label>(Rect(10, (kBookingRowHeight - line16()) / 2, 80, line16()));
-    label->setFont(Font::system(16));
-    label->setText(title);
-    return label;
-}
-
 std::shared_ptr<View> bookingSeparator(double y, double x, double width) {
     auto line = View::make(Rect(x, y, width, 0.5));
     line->setBackgroundColor(hexColor("#d2d2d2"));
     return line;
-}
-
-std::shared_ptr<platform::TableViewCell> plainRow() {
-    auto row = std::make_shared<platform::TableViewCell>();
-    row->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    return row;
 }
 
 }  // namespace
@@ -67,10 +55,19 @@ std::shared_ptr<platform::TableViewCell> plainRow() {
 
 HomeSelectOrderLabelCell::HomeSelectOrderLabelCell() {
     setSelectionStyle(platform::TableViewCellSelectionStyle::None);
-    contentView().addSubview(rowTitleLabel("选择预约标签"));
-    static_cast<platform::Label&>(*contentView().subviews().back()).setFrame(
-        Rect(10, (kBookingRowHeight - line16()) / 2, 200, line16()));
-    contentView().addSubview(bookingSeparator(47.5, 10, formWidth() - 20));
+    const double W = formWidth();
+    auto title = View::make<platform::Label>(Rect(10, (kBookingRowHeight - line16()) / 2, W - 20, line16()));
+    title->setFont(Font::system(16));
+    title->setText("选择预约标签");
+    contentView().addSubview(title);
+    contentView().addSubview(bookingSeparator(47.5, 10, W - 20));
+    // The separator that closes the row, along its bottom edge.
+    bottomLine_ = bookingSeparator(rowHeight() - 0.5, 0, W);
+    contentView().addSubview(bottomLine_);
+}
+
+double HomeSelectOrderLabelCell::rowHeight() {
+    return tagRowHeight(formWidth(), platform::textSize("", Font::system(14)).height);
 }
 
 void HomeSelectOrderLabelCell::setLabelArray(const std::vector<std::string>& names) {
@@ -92,10 +89,6 @@ void HomeSelectOrderLabelCell::setLabelArray(const std::vector<std::string>& nam
         }, this);
         contentView().addSubview(button);
         selectBtnArr_.push_back(button);
-    }
-    if (!bottomLine_) {
-        bottomLine_ = bookingSeparator(0, 0, W);
-        contentView().addSubview(bottomLine_);
     }
 }
 
@@ -119,7 +112,7 @@ HomeAppointmentViewController::~HomeAppointmentViewController() {
     if (pickerView_) pickerView_->removeFromSuperview();
 }
 
-platform::TextView* HomeAppointmentViewController::askView() const { return askView_.get(); }
+platform::TextView* HomeAppointmentViewController::askView() const { return askRow_ ? askRow_->textView.get() : nullptr; }
 
 void HomeAppointmentViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
@@ -164,55 +157,54 @@ void HomeAppointmentViewController::buildRows() {
     const double W = formWidth();
     auto self = std::dynamic_pointer_cast<HomeAppointmentViewController>(shared_from_this());
     const auto valueRow = [&](const std::string& title, const std::string& value, std::shared_ptr<platform::Label>& out) {
-        auto row = plainRow();
+        auto row = std::make_shared<RequirementSkillPublishCell>(platform::TableViewCellStyle::Default,
+                                                                 RequirementSkillPublishCell::reuseIdentifier);
+        row->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
         row->setAccessoryType(platform::TableViewCellAccessory::DisclosureIndicator);
-        row->contentView().addSubview(rowTitleLabel(title));
-        out = View::make<platform::Label>(Rect(100, (kBookingRowHeight - line16()) / 2, W - 140, line16()));
-        out->setFont(Font::system(16));
-        out->setTextColor(Color::gray());
-        out->setText(value);
-        row->contentView().addSubview(out);
+        row->label->setText(title);
+        row->firstLabel->setText(value);
+        out = row->firstLabel;
         formRows_.push_back(row);
     };
     const auto fieldRow = [&](const std::string& title, int tag, const std::string& placeholder, const std::string& text,
-                              std::shared_ptr<platform::TextField>& out, double fieldWidth, bool fullSeparator) {
-        auto row = plainRow();
-        row->contentView().addSubview(rowTitleLabel(title));
-        out = View::make<platform::TextField>(Rect(100, (kBookingRowHeight - 30) / 2, fieldWidth, 30));
-        out->setFont(Font::system(16));
+                              std::shared_ptr<platform::TextField>& out) {
+        auto row = std::make_shared<RequirementSkillPublishTextfieldCell>(platform::TableViewCellStyle::Default,
+                                                                          RequirementSkillPublishTextfieldCell::reuseIdentifier);
+        row->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+        row->label->setText(title);
+        out = row->textField;
         out->setTag(tag);
         out->setPlaceholder(placeholder);
         out->setText(text);
         out->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(self));
-        row->contentView().addSubview(out);
-        row->contentView().addSubview(fullSeparator ? bookingSeparator(47.5, 0, W) : bookingSeparator(47.5, 10, W - 20));
         formRows_.push_back(row);
+        return row;
     };
     valueRow("预约日期", saveDic_["reservationdate"].get<std::string>(), dateLabel_);
     valueRow("预约时间", saveDic_["reservationtime"].get<std::string>(), timeLabel_);
-    fieldRow("预约地点", kPlaceTag, "请输入预约地点(选填)", "", placeField_, W - 110, false);
-    fieldRow("联系手机", kPhoneTag, "请填写预约手机", saveDic_.value("phone", ""), phoneField_, W - 110, false);
+    fieldRow("预约地点", kPlaceTag, "请输入预约地点(选填)", "", placeField_);
+    fieldRow("联系手机", kPhoneTag, "请填写预约手机", saveDic_.value("phone", ""), phoneField_);
     phoneField_->setTextColor(Color::rgb(126, 206, 244));
     phoneField_->setKeyboardType(platform::KeyboardType::NumberPad);
-    const double unitWidth = platform::textSize("元/小时", Font::system(14)).width;
-    fieldRow("愿付费用", kFeeTag, "请填写整数金额(4999元以下)", price_, feeField_, W - 120 - unitWidth, true);
+    auto fee = fieldRow("愿付费用", kFeeTag, "请填写整数金额(4999元以下)", price_, feeField_);
     feeField_->setKeyboardType(platform::KeyboardType::NumberPad);
-    auto unit = View::make<platform::Label>(Rect(W - 10 - unitWidth, (kBookingRowHeight - line16()) / 2, unitWidth, line16()));
-    unit->setFont(Font::system(14));
-    unit->setText("元/小时");
-    formRows_.back()->contentView().addSubview(unit);
+    // The unit in 14 points, 10 points in from the right edge; the separator across the row.
+    auto& unit = *fee->unitLabel;
+    unit.setFont(Font::system(14));
+    const auto unitSize = platform::textSize("元/小时", Font::system(14));
+    unit.setFrame(Rect(W - 10 - unitSize.width, (kBookingRowHeight - unitSize.height) / 2, unitSize.width, unitSize.height));
+    fee->contentView().addSubview(fee->unitLabel);
+    fee->line->setFrame(Rect(0, 47.5, W, 0.5));
 
     tagCell_ = std::make_shared<HomeSelectOrderLabelCell>();
     tagCell_->setLabelArray(selectLabelArray_);
 
-    askRow_ = plainRow();
-    askRow_->contentView().addSubview(rowTitleLabel("预约说明"));
-    askRow_->contentView().addSubview(bookingSeparator(47.5, 10, W - 20));
-    askView_ = View::make<platform::PlaceholderTextView>(Rect(10, 58, W - 20, 120));
-    askView_->setFont(Font::system(16));
-    askView_->setPlaceholder("嗨,需要对方做什么呢!");
-    askView_->setDelegate(std::weak_ptr<platform::TextViewDelegate>(self));
-    askRow_->contentView().addSubview(askView_);
+    askRow_ = std::make_shared<RequirementSkillPublishTextviewCell>(platform::TableViewCellStyle::Default,
+                                                                    RequirementSkillPublishTextviewCell::reuseIdentifier);
+    askRow_->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+    askRow_->label->setText("预约说明");
+    askRow_->textView->setPlaceholder("嗨,需要对方做什么呢!");
+    askRow_->textView->setDelegate(std::weak_ptr<platform::TextViewDelegate>(self));
 }
 
 int HomeAppointmentViewController::numberOfRows(platform::TableView&, int section) { return section == 0 ? 5 : 1; }
@@ -226,7 +218,7 @@ std::shared_ptr<platform::TableViewCell> HomeAppointmentViewController::cellForR
 
 double HomeAppointmentViewController::heightForRow(platform::TableView&, platform::IndexPath indexPath) {
     if (indexPath.section == 0) return kBookingRowHeight;
-    if (indexPath.section == 1) return tagRowHeight(formWidth(), platform::textSize("", Font::system(14)).height);
+    if (indexPath.section == 1) return HomeSelectOrderLabelCell::rowHeight();
     return kAskRowHeight;
 }
 
@@ -362,7 +354,7 @@ void HomeAppointmentViewController::keyboardWillShow(const platform::Notificatio
     lastPoint_ = tableView_->contentOffset();
     platform::View* focused = nullptr;
     for (auto* candidate : std::initializer_list<platform::View*>{placeField_.get(), phoneField_.get(), feeField_.get(),
-                                                                  askView_.get()}) {
+                                                                  askView()}) {
         if (candidate && candidate->isFirstResponder()) focused = candidate;
     }
     const double keyboardHeight = platform::keyboardFrame(notification.userInfo, platform::KeyboardFrameEndUserInfoKey).height();
@@ -374,7 +366,7 @@ void HomeAppointmentViewController::keyboardWillShow(const platform::Notificatio
     const double below = focused->convertRectTo(focused->bounds(), tableView_.get()).maxY() + 10;
     const double pointY = below - tableView_->contentOffset().y;  // in the table's frame
     const double gap = tableView_->frame().height() - pointY;
-    const bool isTextView = focused == askView_.get();
+    const bool isTextView = focused == askView();
     const double screenH = formHeight();
     if (!isTextView && keyboardHeight > gap) {
         const double y = lastPoint_.y + pointY + keyboardHeight - (screenH - 64);

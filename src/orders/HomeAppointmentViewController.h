@@ -37,6 +37,7 @@ struct Notification;
 namespace muyou {
 
 class MVSaveButtonView;
+class RequirementSkillPublishTextviewCell;
 
 // The tag row: one toggle button per offered tag, in one row; the names chosen, in the order
 // they were chosen.
@@ -50,6 +51,10 @@ public:
     const std::vector<std::string>& selectArray() const { return selectArray_; }
     const std::vector<std::shared_ptr<platform::Button>>& selectBtnArr() const { return selectBtnArr_; }
     void doBtnAction(platform::Button& button);
+    // The separator that closes the row, along its bottom edge.
+    platform::View& bottomLine() const { return *bottomLine_; }
+    // The row's height: 96 + (screen width - 60) / 9, less one line of the 14-point font.
+    static double rowHeight();
 
 private:
     std::vector<std::string> labelArray_, selectArray_;
@@ -136,8 +141,7 @@ private:
     std::vector<std::shared_ptr<platform::TableViewCell>> formRows_;  // section 0
     std::shared_ptr<platform::Label> dateLabel_, timeLabel_;
     std::shared_ptr<platform::TextField> placeField_, phoneField_, feeField_;
-    std::shared_ptr<platform::TableViewCell> askRow_;
-    std::shared_ptr<platform::PlaceholderTextView> askView_;
+    std::shared_ptr<RequirementSkillPublishTextviewCell> askRow_;
     std::shared_ptr<HomeSelectOrderLabelCell> tagCell_;
     std::shared_ptr<MVSaveButtonView> footer_;
     std::shared_ptr<YCJDatePickerView> datePickerView_;

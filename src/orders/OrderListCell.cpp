@@ -114,6 +114,8 @@ void OrderListCell::setCancelStatusImg() {
 void OrderListCell::cellSetModel(const AboutTheListModel& record) {
     const auto photo = textOf(record.headPhotoUrl);
     if (photo.empty()) {
+        // An order without a photo: the photo of the order before, still on its way, is not its.
+        platform::cancelImageLoads(*myImageView_);
         myImageView_->setImage(Image::named("预览信息加载中"));
     } else {
         platform::setImageWithURL(*myImageView_, photo, Image::named("预览信息加载中"));

@@ -3,32 +3,11 @@
 #include <fmt/format.h>
 
 #include "platform/core/Regex.h"
+#include "ui/texts/StringUtilities.h"
 
 namespace muyou::rentout {
 
 namespace {
-
-bool isSpaceOrLineEnd(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Whitespace and line ends as the trim of the blank test sees them: ASCII ones, the
-// no-break and ideographic spaces, and the line and paragraph separators.
-bool onlyBlanks(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (isSpaceOrLineEnd(c)) {
-            ++i;
-        } else if (text.substr(i, 2) == "\xC2\xA0" || text.substr(i, 2) == "\xC2\x85") {
-            i += 2;
-        } else if (text.substr(i, 3) == "\xE3\x80\x80" || text.substr(i, 3) == "\xE2\x80\xA8" ||
-                   text.substr(i, 3) == "\xE2\x80\xA9") {
-            i += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Decimal texts without leading zeros, compared as numbers.
 bool decimalAtLeast(const std::string& number, std::string_view bound) {
@@ -47,12 +26,12 @@ std::string leadingWholeNumber(std::string_view text) {
 
 }  // namespace
 
-bool isBlankString(const std::optional<std::string>& text) { return !text || onlyBlanks(*text); }
+bool isBlankString(const std::optional<std::string>& text) { return !text || isBlankText(*text); }
 
 bool isBlankString(const platform::Json& value) {
     if (value.is_null()) return true;
     if (!value.is_string()) return false;
-    return onlyBlanks(value.get_ref<const std::string&>());
+    return isBlankText(value.get_ref<const std::string&>());
 }
 
 std::string priceFenText(std::string_view typed) {

@@ -91,7 +91,7 @@ PeopleAnswer peersByImId(const StandinState& state, const std::string& token, co
         if (found == byImId.end() || !seen.insert(imId).second) continue;
         list.push_back(personEntry(state, found->second, photoUrl));
     }
-    return {.data = std::move(list)};
+    return {.data = json{{"users", std::move(list)}}};
 }
 
 PeopleAnswer friendList(const StandinState& state, const std::string& token, platform::WallTime now,

@@ -41,9 +41,9 @@ PeopleAnswer friendList(const StandinState& state, const std::string& token, pla
 // deleted again is no change and no error.
 PeopleAnswer delFriend(StandinState& state, const std::string& token, const std::string& friendId,
                        platform::WallTime now);
-// [{"_id", "nickname", "headPhotoUrl", "personChatId"}] of the accounts whose IM ids `imIds`
-// lists (joined by ","), in the order listed, each once; ids of nobody (and the "1" sent for no
-// id) give no entry.
+// {"users": [{"_id", "nickname", "headPhotoUrl", "personChatId"}]} of the accounts whose IM
+// ids `imIds` lists (joined by ","), in the order listed, each once; ids of nobody (and the "1"
+// sent for no id) give no entry.
 PeopleAnswer peersByImId(const StandinState& state, const std::string& token, const std::string& imIds,
                          platform::WallTime now, const PhotoUrl& photoUrl);
 // The diary posts of the session's friends, newest first, paged by "from" and "pageSize" as the

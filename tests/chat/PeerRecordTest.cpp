@@ -53,6 +53,8 @@ TEST(PeerRecord, theLookUpsReplyIsReadIntoItsOutcome) {
     const Case cases[] = {
         {"rows in reply order", 200, R"({"errorCode":0,"data":[{"nickname":"乙"},{"nickname":"甲"},7]})", Kind::Accepted,
          {"乙", "甲"}, ""},
+        {"rows under \"users\"", 200, R"({"errorCode":0,"data":{"users":[{"nickname":"丙"},null]}})", Kind::Accepted, {"丙"}, ""},
+        {"a data object without users", 200, R"({"errorCode":0,"data":{"user":[{"nickname":"丙"}]}})", Kind::Accepted, {}, ""},
         {"no data", 200, R"({"errorCode":0})", Kind::Accepted, {}, ""},
         {"refused", 200, R"({"errorCode":5,"errormsg":"token错误"})", Kind::Refused, {}, "token错误"},
         {"a code as text", 200, R"({"errorCode":"2","errormsg":"忙"})", Kind::Refused, {}, "忙"},

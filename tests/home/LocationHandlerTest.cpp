@@ -275,3 +275,21 @@ TEST_F(LocationHandlerTest, aBlockMayOpenTheNextRequest) {
 }
 
 }  // namespace
+
+TEST_F(LocationHandlerTest, anEmptyBatchLeavesTheTwoSecondHandOverRunning) {
+    MapStandin::setScript({.fix = kShanghai});
+    begin(false);
+    loop().runUntilIdle();
+    ASSERT_EQ(answers.size(), 1u);
+
+    MapStandin::script().fix.reset();
+    auto handler = begin(false);
+    ui.advance(1);
+    handler->didUpdateLocations(handler->locationManager(), {});
+    EXPECT_EQ(answers.size(), 1u);
+    ui.advance(1);
+    ASSERT_EQ(answers.size(), 2u) << "the request ends with the earlier location";
+    EXPECT_EQ(answers[1].location, kShanghai);
+    EXPECT_FALSE(handler->needCallBack());
+    EXPECT_FALSE(handler->locationManager().isUpdating());
+}

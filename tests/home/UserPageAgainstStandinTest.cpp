@@ -124,6 +124,21 @@ TEST_F(UserPageAgainstStandin, aSeededPersonsPageShowsTheStandinsOfferAndAReport
     EXPECT_EQ(complaints[0].descript, "骂人&威胁=不可以");
 }
 
+TEST_F(UserPageAgainstStandin, theChatPeerLookUpNamesTheStandinsPeople) {
+    givePassword("13800000001", false);
+    signIn("13800000001");
+    auto* page = openPerson(6);
+    ASSERT_TRUE(page);
+    if (!UserPersonalInfo::instance()->chatpwd) UserPersonalInfo::instance()->chatpwd = "im-password";
+    page->loadHeaderImagesAndNickName({"muyou6", "muyou7"});
+    finishPage();
+    EXPECT_EQ(page->nickNameWithChatter("muyou6"), "小满");
+    EXPECT_EQ(page->nickNameWithChatter("muyou7"), "阿宁");
+    const auto avatar = page->avatarWithChatter("muyou7");
+    ASSERT_TRUE(avatar);
+    EXPECT_TRUE(avatar->ends_with("/standin/photos/user7.jpg"));
+}
+
 TEST_F(UserPageAgainstStandin, aSeededFriendIsOfferedOnlyTheBooking) {
     givePassword("13800000001", false);
     signIn("13800000001");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "home/HomeUserInfoModel.h"
+#include "home/UserDetailsModel.h"
 #include "home/UserPageRules.h"
 #include "platform/core/Json.h"
 #include "platform/testing/Fixture.h"
@@ -59,6 +60,46 @@ TEST(UserPageRecords, declaredKeysFillAndTheRestIsIgnored) {
     }
 }
 
+TEST(UserPageRecords, thePlainPersonRecordTakesTheSameKeysAsThePersonModel) {
+    // Every key of the person record with a value of its own, numbers and texts both ways round,
+    // and keys neither record declares.
+    const Json reply = Json::parse(R"({
+        "_id": 6, "age": "23", "area": 110, "friendCount": 4, "gender": 1, "headPhotoUrl": "http://h/a.jpg",
+        "height": 165, "horoscope": "5", "introduction": "爱笑", "nickname": "小满", "personChatId": "muyou6",
+        "personalimages": "http://h/p.jpg", "phone": 13800000006, "type": 2, "vocation": 3, "mivuid": 100006,
+        "wechartAccount": 12345, "birthday": 631152000, "lastLogin": 1700000000, "logintype": 0,
+        "personLastUpdate": 1700000001, "registerDate": 1600000000, "lat": 39.9, "chatpwd": "x"})");
+    UserDetailsModel plain;
+    plain.setValuesForKeysWithDictionary(reply);
+    const auto model = HomeUserInfoModel::fromReply(reply);
+    ASSERT_TRUE(model);
+#define SAME_FIELD(field)                                                            \
+    do {                                                                             \
+        SCOPED_TRACE(#field);                                                        \
+        EXPECT_TRUE(plain.field.has_value());                                        \
+        EXPECT_EQ(plain.field, model->field);                                        \
+    } while (0)
+    SAME_FIELD(_id); SAME_FIELD(age); SAME_FIELD(area); SAME_FIELD(friendCount); SAME_FIELD(gender);
+    SAME_FIELD(headPhotoUrl); SAME_FIELD(height); SAME_FIELD(horoscope); SAME_FIELD(introduction);
+    SAME_FIELD(nickname); SAME_FIELD(personChatId); SAME_FIELD(personalimages); SAME_FIELD(phone);
+    SAME_FIELD(type); SAME_FIELD(vocation); SAME_FIELD(mivuid); SAME_FIELD(wechartAccount);
+    SAME_FIELD(birthday); SAME_FIELD(lastLogin); SAME_FIELD(logintype); SAME_FIELD(personLastUpdate);
+    SAME_FIELD(registerDate);
+#undef SAME_FIELD
+    EXPECT_EQ(recordText(plain.wechartAccount), "12345");
+    EXPECT_EQ(recordInteger(plain.horoscope), 5);
+
+    // Null empties a field, an absent key keeps it, and anything but a record changes nothing.
+    plain.setValuesForKeysWithDictionary(Json::parse(R"({"nickname": null, "unknown": 1})"));
+    EXPECT_FALSE(plain.nickname.has_value());
+    EXPECT_EQ(recordInteger(plain._id), 6);
+    for (const char* notARecord : {"null", "[{\"_id\": 9}]", "\"user\"", "3"}) {
+        SCOPED_TRACE(notARecord);
+        plain.setValuesForKeysWithDictionary(Json::parse(notARecord));
+        EXPECT_EQ(recordInteger(plain._id), 6);
+    }
+}
+
 TEST(UserPageRows, valuesOfThePriceWindowHeightAndNote) {
     struct Row {
         const char* what;
@@ -86,6 +127,7 @@ TEST(UserPageRows, valuesOfThePriceWindowHeightAndNote) {
         {"no vocation and no file", referenceRowText(number(nullptr), std::nullopt), "未填"},
         {"a note", askRowText(text("提前一天")), "提前一天"},
         {"a blank note", askRowText(text(" \n\t")), ""},
+        {"a note of ideographic and no-break spaces", askRowText(text("\u3000\u00a0\u3000")), ""},
         {"no note", askRowText(text(nullptr)), ""},
         {"booking with 6050 fen", bookingPriceText(number("6050")), "60"},
         {"booking without a price", bookingPriceText(number(nullptr)), "0"},
@@ -111,6 +153,7 @@ TEST(UserPageRows, tagNamesComeFromTheListThenTheCustomTags) {
         {"ids in their order, an unknown one skipped", "101,42,3", "", names, {"跑步", "唱歌"}},
         {"custom tags alone", "", "陪跑,,看展", names, {"陪跑", "看展"}},
         {"a skill of blanks with an empty rentalrange", "", "   ", names, {}},
+        {"a skill of ideographic spaces", "", "\u3000\u3000", names, {}},
         {"nothing at all", nullptr, nullptr, names, {}},
         {"no list file: not even the custom tags", "3,5", "拍照", std::nullopt, {}},
     };

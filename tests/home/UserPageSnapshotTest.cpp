@@ -11,6 +11,7 @@
 #include "app/testing/SeedPhotos.h"
 #include "home/CityList.h"
 #include "home/HomeUserCells.h"
+#include "home/HomeUserFooterView.h"
 #include "home/HomeUserHeadView.h"
 #include "home/UserHeaderImageView.h"
 #include "platform/core/ResourceFolder.h"
@@ -62,6 +63,20 @@ protected:
 TEST_F(UserPageSnapshot, theNormalPage) {
     openLoaded(false);
     EXPECT_TRUE(ui.matchesReference("user-page"));
+}
+
+TEST_F(UserPageSnapshot, theEndOfThePageWithItsFooterAndButtons) {
+    auto page = openLoaded(false);
+    ui.swipe(*page->mainTabkeView(), 0, -500);
+    ui.settle();
+    EXPECT_TRUE(ui.matchesReference("user-page-end"));
+}
+
+TEST_F(UserPageSnapshot, theFooterViewWithItsTwoButtons) {
+    auto footer = HomeUserFooterView::create(platform::Rect(0, 0, 375, 160));
+    footer->setBackgroundColor(platform::Color::whiteColor());
+    root->view()->addSubview(footer);
+    EXPECT_TRUE(ui.matchesReference("user-footer-view"));
 }
 
 TEST_F(UserPageSnapshot, theFriendRequestMode) {

@@ -12,18 +12,24 @@
 
 #include "UserPageFixture.h"
 #include "chat/friendVerifyViewController.h"
+#include "chat/chatViewController.h"
 #include "diary/MoodDiaryViewController1.h"
 #include "home/HomeUserCells.h"
+#include "home/HomeUserFooterView.h"
 #include "home/HomeUserHeadView.h"
 #include "home/UserHeaderImageView.h"
 #include "orders/HomeAppointmentViewController.h"
 #include "platform/core/Log.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Pasteboard.h"
+#include "platform/views/screens/BarButtonItem.h"
 #include "profile/PersonalInfoViewController.h"
 #include "settings/ReportViewController.h"
+#include "wallet/SubscribeViewController.h"
 
 namespace muyou::test {
 namespace {
@@ -386,6 +392,215 @@ TEST_F(UserPage, chatPeersAnswerOnlyForIdsTheyKnowAndTheLookUpLogsNoToken) {
     }
 }
 
+TEST_F(UserPage, thePhotoRowAndTheReportWaitForThePersonsRecord) {
+    struct Row {
+        const char* what;
+        Reply reply;
+    };
+    Reply silent;
+    silent.silent = true;
+    // The silent reply goes last: its request stays open until the server stops.
+    for (const auto& row : {Row{"after a failed load", refused("用户不存在")}, Row{"before the reply", silent}}) {
+        SCOPED_TRACE(row.what);
+        api.route("letoneself/getRentoutUserInfo", row.reply);
+        auto page = std::make_shared<UserViewController>();
+        page->setUserId("6");
+        stack->pushViewController(page, true);
+        if (!row.reply.silent) finishRequests(0.6);
+        ui.settle();
+
+        ui.tapRow(*page->mainTabkeView(), IndexPath{0, 0});
+        ui.settle();
+        EXPECT_EQ(ui.top<UserViewController>(), page.get()) << "no diary for an unknown person (an empty id is the user's own)";
+        page->MenuShowAndMiss1();
+        ui.settle();
+        ui.tap("举报");
+        ui.settle();
+        EXPECT_EQ(ui.top<UserViewController>(), page.get()) << "no complaint against nobody";
+        EXPECT_FALSE(page->profilePrompt());
+        stack->popToRootViewController(false);
+        ui.settle();
+    }
+}
+
+TEST_F(UserPage, theLogNamesThePersonButNeverTheirContacts) {
+    api.route("letoneself/getRentoutUserInfo",
+              pageOf(6, R"("price":6050,"phone":13900001111,"wechat":"xm_wechat_id")",
+                     R"("nickname":"小满","phone":13812345678,"wechartAccount":"xm_wechart")"));
+    api.route("user/queryUserInfoByUser",
+              ok(R"({"user":{"_id":8,"nickname":"木木","phone":13787654321,"wechat":"mm_wechat_id","wechartAccount":"mm_wechart"},"photos":[]})"));
+    platform::LogCapture log;
+    openPage("6");
+    openPage("8", true);
+    for (const char* contact : {"13900001111", "xm_wechat_id", "13812345678", "xm_wechart", "13787654321", "mm_wechat_id", "mm_wechart"}) {
+        SCOPED_TRACE(contact);
+        EXPECT_FALSE(log.contains(contact));
+    }
+    EXPECT_TRUE(log.contains("dic:")) << "the page data is still named";
+    EXPECT_TRUE(log.contains("_id 6"));
+    EXPECT_TRUE(log.contains("cellDic:"));
+    EXPECT_TRUE(log.contains("_id 8"));
+}
+
+TEST_F(UserPage, itsQQObjectHasThePagesOwnIdAndThePageAsDelegate) {
+    platform::Settings::set("QQAppId", "1105000001");
+    api.route("letoneself/getRentoutUserInfo", pageOf(6));
+    auto page = openPage("6");
+    ASSERT_TRUE(page->tencentOAuth());
+    EXPECT_EQ(page->tencentOAuth()->appId(), "1637205948") << "not the sign-in's id";
+    EXPECT_EQ(page->tencentOAuth()->delegate().lock().get(), static_cast<platform::kits::qq::SessionDelegate*>(page.get()));
+
+    platform::Settings::set("UserPageQQAppId", "1600000002");
+    EXPECT_EQ(openPage("6")->tencentOAuth()->appId(), "1600000002");
+}
+
+TEST_F(UserPage, anAnsweredQQRequestSaysItWorked) {
+    api.route("letoneself/getRentoutUserInfo", pageOf(6));
+    auto page = openPage("6");
+    page->cgiRequest({.retCode = 0, .detailRetCode = 1, .errorMsg = "", .jsonResponse = nullptr});
+    page->cgiRequest({.retCode = 1, .detailRetCode = 0, .errorMsg = "", .jsonResponse = nullptr});
+    EXPECT_TRUE(ui.alerts().empty());
+    page->cgiRequest({.retCode = 0, .detailRetCode = 0, .errorMsg = "", .jsonResponse = nullptr});
+    const auto alerts = ui.alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "操作结果");
+    EXPECT_EQ(alerts[0].message, "操作成功");
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"我知道啦"});
+    ui.tapAlertButton("我知道啦");
+    EXPECT_TRUE(ui.alerts().empty());
+}
+
+TEST_F(UserPage, theReservationFormOpensForThePerson) {
+    api.route("letoneself/getRentoutUserInfo", pageOf(6));
+    auto page = openPage("6");
+    page->inviteBtnAction();
+    ui.settle();
+    auto* form = ui.top<SubscribeViewController>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->userId, "6");
+}
+
+// The chat opened from the page, on the shared IM client signed in as "me1".
+class UserPageChat : public UserPage {
+protected:
+    void SetUp() override {
+        UserPage::SetUp();
+        auto& service = *platform::kits::IMService::shared();
+        service.registerAccount("me1", "pm");
+        service.registerAccount("muyou6", "p6");
+        bool done = false;
+        platform::kits::IMClient::shared().asyncLogin("me1", "pm", [&](const auto&, const auto& error) {
+            EXPECT_FALSE(error.has_value());
+            done = true;
+        });
+        loop().runUntilIdle();
+        ASSERT_TRUE(done);
+        UserPersonalInfo::instance()->personChatId = "me1";
+        UserPersonalInfo::instance()->chatpwd = "im-secret";
+        api.route("letoneself/getRentoutUserInfo", pageOf(6));
+        api.route("friendlist/friendXX",
+                  ok(R"({"users":[{"_id":6,"nickname":"小满满","headPhotoUrl":"http://h/6.jpg","personChatId":"muyou6"}]})"));
+    }
+    void TearDown() override {
+        stack->popToRootViewController(false);
+        loop().runUntilIdle();
+        UserPage::TearDown();
+    }
+    // A page opened as the followers list opens it: a friend, with the IM id and a title.
+    std::shared_ptr<UserViewController> openFriendsPage(std::optional<std::string> chatId) {
+        auto page = std::make_shared<UserViewController>();
+        page->setUserId("6");
+        page->isFriend = true;
+        page->isBtnStatus = true;
+        page->personChatID = std::move(chatId);
+        page->chatterName = "小满的聊天";
+        stack->pushViewController(page, true);
+        finishRequests();
+        return page;
+    }
+};
+
+TEST_F(UserPageChat, sendAMessageOpensTheChatWithThePageAnswering) {
+    auto message = std::make_shared<platform::kits::IMMessage>(
+        "me1", platform::kits::IMMessageBodies{std::make_shared<platform::kits::IMTextMessageBody>(platform::kits::IMChatText{"在吗"})});
+    message->from = "muyou6";
+    ASSERT_TRUE(platform::kits::IMService::shared()->deliver(*message));
+    loop().runUntilIdle();
+
+    auto page = openFriendsPage("muyou6");
+    page->loadHeaderImagesAndNickName({"muyou6"});
+    finishRequests(0.1);
+    ASSERT_EQ(buttons(*page).size(), 1u);
+    ui.tap("发送消息");
+    ui.settle();
+    auto* chat = ui.top<chatViewController>();
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->chatter(), "muyou6");
+    EXPECT_EQ(chat->conversationType(), 0);
+    EXPECT_EQ(chat->name(), "小满的聊天");
+    EXPECT_TRUE(chat->hidesBottomBarWhenPushed());
+    EXPECT_EQ(page->navigationItem().backBarButtonItem()->title(), "返回");
+    ASSERT_TRUE(runUntil([&] { return chat->messageQueue().idle(); }));
+    loop().runUntilIdle();
+    ASSERT_FALSE(chat->dataSource().empty());
+    const auto& row = chat->dataSource().back();
+    ASSERT_TRUE(row.model);
+    EXPECT_EQ(row.model->nickName, "小满满") << "the name comes from the looked-up peers, through the page";
+    EXPECT_EQ(row.model->headImageURL, "http://h/6.jpg");
+    ui.tapBack();
+    ui.settle();
+
+    // The other road names the chat after the person's record.
+    page->sendMessageAction();
+    ui.settle();
+    chat = ui.top<chatViewController>();
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->name(), "小满");
+}
+
+TEST_F(UserPageChat, aPersonWithoutAnIMIdOpensNoChat) {
+    for (const std::optional<std::string>& chatId : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        SCOPED_TRACE(chatId.value_or("none"));
+        auto page = openFriendsPage(chatId);
+        ui.tap("发送消息");
+        ui.settle();
+        EXPECT_EQ(ui.top<UserViewController>(), page.get());
+        stack->popToRootViewController(false);
+        ui.settle();
+    }
+}
+
+// The footer with its two buttons, on a plain screen of the stack.
+TEST_F(UserPage, theFootersButtonsOpenTheReservationAndTheFriendRequest) {
+    auto footer = HomeUserFooterView::create(Rect(0, 0, pageW, 160));
+    footer->userId = "6";
+    footer->naVC = stack;
+    root->view()->addSubview(footer);
+    EXPECT_EQ(footer->subscribeButton->frame(), Rect(20, 40, pageW - 40, 40));
+    EXPECT_EQ(footer->reportButton->frame(), Rect(20, 100, pageW - 40, 40));
+
+    ui.tap("我要预约");
+    ui.settle();
+    auto* form = ui.top<SubscribeViewController>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->userId, "6");
+    ui.tapBack();
+    ui.settle();
+
+    ui.tap("加为好友");
+    ui.settle();
+    auto* request = ui.top<friendVerifyViewController>();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->userId(), "6");
+    stack->popToRootViewController(false);
+    ui.settle();
+
+    footer->naVC.reset();
+    ui.tap("我要预约");
+    ui.settle();
+    EXPECT_EQ(ui.top<BaseViewController>(), root.get()) << "no stack to push on: nothing";
+}
+
 // --- Sharing
 
 class UserPageShareSheet : public UserPage {
@@ -482,7 +697,8 @@ TEST_F(UserPageShareSheet, eachTargetGetsItsMessage) {
     const auto weibo = kitCalls("weibo.sendRequest");
     ASSERT_EQ(weibo.size(), 1u);
     EXPECT_EQ(weibo[0].args, (std::vector<std::string>{"message", std::string(UserPageShare::kDescription) + " " + home, "800 bytes",
-                                                       platform::Json{{"scope", "all"}, {"redirectURI", UserPageShare::weiboRedirectURI()}}.dump()}));
+                                                       "auth", UserPageShare::weiboRedirectURI(), "all"}))
+        << "an authorisation request of scope \"all\", no access token and no user information";
 
     page->showMenu();
     ui.settle();

@@ -208,6 +208,38 @@ TEST_F(Booking, theTagRowIsSizedForThreeButtons) {
     ASSERT_EQ(form->tagCell()->selectBtnArr().size(), 3u);
     const double d = (375 - 60) / 3.0;
     EXPECT_DOUBLE_EQ(form->tagCell()->selectBtnArr()[1]->frame().origin.x, 20 + d + 10);
+    EXPECT_EQ(form->tagCell()->bottomLine().frame(), platform::Rect(0, tagRowHeight(375, line14) - 0.5, 375, 0.5))
+        << "the separator closes the row at its bottom";
+}
+
+TEST_F(Booking, everyRowOfTheFirstSectionEndsInItsSeparatorAndTheFeeCarriesItsUnit) {
+    auto form = openForm();
+    struct Row {
+        int row;
+        const char* title;
+        platform::Rect line;
+    };
+    const Row rows[] = {
+        {0, "预约日期", {10, 47.5, 355, 0.5}},
+        {1, "预约时间", {10, 47.5, 355, 0.5}},
+        {2, "预约地点", {10, 47.5, 355, 0.5}},
+        {3, "联系手机", {10, 47.5, 355, 0.5}},
+        {4, "愿付费用", {0, 47.5, 375, 0.5}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        auto* cell = ui.scrollToRow(*form->tableView(), platform::IndexPath{0, row.row});
+        ASSERT_TRUE(cell);
+        std::vector<platform::Rect> hairlines;
+        for (const auto& view : cell->contentView().subviews()) {
+            if (view->frame().height() == 0.5) hairlines.push_back(view->frame());
+        }
+        EXPECT_EQ(hairlines, std::vector<platform::Rect>{row.line});
+        EXPECT_TRUE(ui.within(*cell).shows(row.title));
+    }
+    auto* fee = ui.scrollToRow(*form->tableView(), platform::IndexPath{0, 4});
+    const auto& unit = ui.within(*fee).find("元/小时");
+    EXPECT_DOUBLE_EQ(unit.frame().maxX(), 375 - 10) << "the unit stands 10 points in from the right edge";
 }
 
 TEST_F(Booking, theDateCardReplacesTheDate) {

@@ -89,6 +89,31 @@ TEST_F(OrderLists, aReusedRowWithoutASexShowsNoBadge) {
     EXPECT_EQ(cell(*list, 0).sexImg().image(), nullptr);
 }
 
+TEST_F(OrderLists, aRowReusedForAnOrderWithoutAPhotoNeverShowsTheLatePhotoOfTheOrderBefore) {
+    const std::string photoPath = "photos/a.png";
+    const auto bytes = platform::Image::solid(platform::Color::rgb(255, 0, 0), {40, 40})->pngData();
+    const auto photo = platform::test::Reply::text(std::string(bytes.begin(), bytes.end()), "image/png");
+    auto held = holdNext(photoPath, photo, photo);
+    const auto record = [](const std::string& json) { return AboutTheListModel::fromJson(platform::Json::parse(json)); };
+    const std::string withPhoto = order(1, 1, R"("headPhotoUrl":")" + api.baseUrl() + photoPath + "\"");
+    const auto placeholder = platform::Image::named("预览信息加载中");
+
+    // The row as the lists (and the paid order lists) reuse it.
+    auto row = std::make_shared<MyCovenantTableViewCell>(platform::TableViewCellStyle::Default, MyCovenantTableViewCell::reuseIdentifier);
+    row->cellSetModel(record(withPhoto));
+    ASSERT_TRUE(waitFor([&] { return api.requestsTo(photoPath).size() == 1; }));
+    row->cellSetModel(record(order(2, 0)));  // reused before the photo came
+    held->release();
+    finishRequests();
+    EXPECT_EQ(row->nameLable().text(), "人2");
+    EXPECT_EQ(row->myImageView().image(), placeholder);
+
+    // The row shows the photo when it is the order's own.
+    row->cellSetModel(record(withPhoto));
+    finishRequests();
+    EXPECT_NE(row->myImageView().image(), placeholder);
+}
+
 TEST_F(OrderLists, repliesWithoutOrdersAndFailedTransfersAreToldApart) {
     struct Case {
         const char* name;

@@ -365,10 +365,11 @@ TEST_F(StandinPagesService, thePeerLookUpAnswersTheListedImIdsInTheirOrderAndThe
         const auto reply = post("friendlist/friendXX", {{"token", token}, {"personChatId", c.sent}});
         ASSERT_EQ(reply["errorCode"], 0);
         std::vector<std::int64_t> ids;
-        for (const auto& entry : reply["data"]) ids.push_back(entry["_id"].get<std::int64_t>());
+        ASSERT_TRUE(reply["data"]["users"].is_array()) << "the peers come under \"users\"";
+        for (const auto& entry : reply["data"]["users"]) ids.push_back(entry["_id"].get<std::int64_t>());
         EXPECT_EQ(ids, c.ids);
     }
-    const auto one = post("friendlist/friendXX", {{"token", token}, {"personChatId", "muyou7"}})["data"][0];
+    const auto one = post("friendlist/friendXX", {{"token", token}, {"personChatId", "muyou7"}})["data"]["users"][0];
     EXPECT_EQ(one["nickname"], "阿宁");
     EXPECT_EQ(one["personChatId"], "muyou7");
     EXPECT_TRUE(one["headPhotoUrl"].get<std::string>().ends_with("/standin/photos/user7.jpg"));

@@ -313,6 +313,25 @@ TEST(StringTransforms, trimTakesSpacesAndTabsAndLeavesLineBreaks) {
     }
 }
 
+TEST(StringTransforms, aBlankTextHoldsOnlySpacesAndLineBreaksOfAnyKind) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {" \t\r\n\v\f", true},
+        {"\u00a0", true},              // a no-break space
+        {"\u3000\u3000", true},        // ideographic spaces, as a Chinese keyboard types them
+        {"\u2028\u2029\u0085", true},  // line and paragraph separators, next line
+        {"\u2003 \u202f", true},        // an em space and a narrow no-break space
+        {" a ", false},
+        {"\u3000中\u3000", false},
+        {"\u200b", false},              // a zero-width space is a format character, not a space
+        {"\xff ", false},               // a malformed byte is no space
+    };
+    for (const auto& [text, blank] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(isBlankText(text), blank);
+    }
+}
+
 TEST(StringNothingSafe, safeStrIsNullOrEmptyAndEquals) {
     EXPECT_EQ(safeStr(std::nullopt), "");
     EXPECT_EQ(safeStr("x"), "x");

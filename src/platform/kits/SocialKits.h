@@ -169,6 +169,15 @@ struct UserInfoResponse {
     Json jsonResponse;
 };
 
+// The QQ service's answer to an interface request made through the kit: its return code and
+// detail return code (0 and 0: done), its message and its JSON object.
+struct APIResponse {
+    int retCode = 0;
+    int detailRetCode = 0;
+    std::string errorMsg;
+    Json jsonResponse;
+};
+
 // What the auth object tells its delegate (held weakly: a delegate gone hears nothing).
 class SessionDelegate {
 public:
@@ -179,6 +188,8 @@ public:
     virtual void tencentDidNotLogin(bool cancelled) = 0;
     virtual void tencentDidNotNetWork() = 0;
     virtual void getUserInfoResponse(const UserInfoResponse& response) { (void)response; }
+    // The answer to an interface request; a delegate that makes none need not answer.
+    virtual void cgiRequest(const APIResponse& response) { (void)response; }
 };
 
 // Share results: 0 sent; the others refused before anything left.
@@ -202,6 +213,7 @@ public:
     static std::shared_ptr<QQAuth> create(const std::string& appId, std::weak_ptr<qq::SessionDelegate> delegate);
 
     const std::string& appId() const { return appId_; }
+    const std::weak_ptr<qq::SessionDelegate>& delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<qq::SessionDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // Asks the QQ app for an authorisation with these permissions (inSafari: through the

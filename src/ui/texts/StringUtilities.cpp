@@ -115,6 +115,19 @@ std::string telephoneWithReformat(std::string_view text) {
     return std::string(text);
 }
 
+bool isBlankText(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = int32_t(text.size());
+    int32_t at = 0;
+    while (at < length) {
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        const bool lineEnd = (c >= 0x09 && c <= 0x0D) || c == 0x85;
+        if (!lineEnd && (c < 0 || (U_GET_GC_MASK(c) & U_GC_Z_MASK) == 0)) return false;
+    }
+    return true;
+}
+
 std::string trim(std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = int32_t(text.size());

@@ -63,6 +63,10 @@ std::string telephoneWithReformat(std::string_view text);
 // The text without leading and trailing spaces (Unicode space separators) and tabs; line
 // breaks stay.
 std::string trim(std::string_view text);
+// Whether the text is empty after trimming white space and line breaks at both ends: every
+// Unicode separator (spaces such as U+00A0 and U+3000, U+2028, U+2029), tab, the ASCII line
+// ends and U+0085. The blank test of every form and page that asks "was anything written".
+bool isBlankText(std::string_view text);
 
 // --- Validators ---
 // An address of the characters A-Z a-z 0-9 . _ % + - before a single "@", a domain of letters,
