@@ -81,8 +81,14 @@ void PersonalCenterHeaderView::setUp() {
         platform::setImageWithURL(*headerBtn, AliImageFile::getSmallThumbnail_160(*session->headPhotoUrl),
                                   platform::ControlStateNormal, placeholder);
     }
-    if (!rentout::isBlankString(session->nickname)) nameLabel->setText(*session->nickname);
-    if (!rentout::isBlankString(session->mivuid)) mivuLabel->setText(fmt::format("沐柚号:{}", *session->mivuid));
+    showSessionTexts();
+}
+
+void PersonalCenterHeaderView::showSessionTexts() {
+    const auto session = UserPersonalInfo::instance();
+    nameLabel->setText(rentout::isBlankString(session->nickname) ? std::string() : *session->nickname);
+    mivuLabel->setText(rentout::isBlankString(session->mivuid) ? std::string()
+                                                               : fmt::format("沐柚号:{}", *session->mivuid));
 }
 
 void PersonalCenterHeaderView::layoutForPull(double y) {
