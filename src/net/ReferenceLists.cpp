@@ -1,7 +1,9 @@
 #include "net/ReferenceLists.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "net/CommonRequestService.h"
 #include "net/KeyValue.h"
@@ -106,6 +108,45 @@ void addEntries(Json& into, const Json& list, const char* field) {
     }
 }
 
+// `value` without its nulls: a property list holds none. A member whose value is null is left
+// out, as is a null element of a list; the readers take a missing name as an empty one.
+Json withoutNulls(const Json& value) {
+    if (value.is_object()) {
+        Json kept = Json::object();
+        for (const auto& [key, item] : value.items()) {
+            if (!item.is_null()) kept[key] = withoutNulls(item);
+        }
+        return kept;
+    }
+    if (value.is_array()) {
+        Json kept = Json::array();
+        for (const Json& item : value) {
+            if (!item.is_null()) kept.push_back(withoutNulls(item));
+        }
+        return kept;
+    }
+    return value;
+}
+
+// Writes the files of one list, each as its readers take it, all or none: when one cannot be
+// written the others are removed too, so that the next need of the list finds it missing and
+// fetches it again (the launch, or a screen that looks a name up).
+bool writeList(std::initializer_list<std::pair<fs::path, const Json*>> files) {
+    bool written = true;
+    for (const auto& [file, value] : files) {
+        if (!platform::writePlistFile(file, withoutNulls(*value))) {
+            written = false;
+            break;
+        }
+    }
+    if (!written) {
+        std::error_code ec;
+        for (const auto& [file, value] : files) fs::remove(file, ec);
+        logf("list not written, it is fetched again at the next need:{}", files.begin()->first.string());
+    }
+    return written;
+}
+
 // Runs `onData` with the reply's data when the request succeeded; logs the failure otherwise.
 void load(const char* path, Json params, std::function<void(const std::optional<Json>& data)> onData) {
     CommonRequestService::create()->getCommonNetworkData(
@@ -158,7 +199,7 @@ void ReferenceLists::loadCityData(std::function<void(const platform::Json& citie
         if (!data || !isListOfEntries(*data)) return logWrongShape("city/findcitylist", data);
         Json cities = Json::object();
         addEntries(cities, *data, "areaName");
-        platform::writePlistFile(cityFilePath(), cities);
+        writeList({{cityFilePath(), &cities}});
         if (loaded) loaded(*data);
     });
 }
@@ -170,8 +211,8 @@ void ReferenceLists::loadVocationData(std::function<void(const platform::Json& g
         if (!data || !isGroupsOfLists(*data)) return logWrongShape("cacheData/getIndustryList", data);
         Json industries = Json::object();
         for (const auto& [group, list] : data->items()) addEntries(industries, list, "industrylist");
-        platform::writePlistFile(vocationFilePath(), industries);
-        platform::writePlistFile(vocationWholeFilePath(), *data);
+        // The groups first: the id -> name file is what a screen checks before it fetches.
+        writeList({{vocationWholeFilePath(), &*data}, {vocationFilePath(), &industries}});
         if (loaded) loaded(*data);
     });
 }
@@ -201,7 +242,7 @@ void ReferenceLists::loadHoroscopeData() {
     load("cacheData/getHoroscopeList", nullptr, [](const std::optional<Json>& data) {
         // Readers look a name up under the horoscope's number: a record, written as it came.
         if (!data || !data->is_object()) return logWrongShape("cacheData/getHoroscopeList", data);
-        platform::writePlistFile(horoscopeFilePath(), *data);
+        writeList({{horoscopeFilePath(), &*data}});
     });
 }
 
@@ -212,7 +253,7 @@ void ReferenceLists::loadRentalrangeData() {
         for (const auto& [group, record] : data->items()) {
             if (record.contains("tagList")) addEntries(tags, record["tagList"], "tag");
         }
-        platform::writePlistFile(rentalrangeFilePath(), tags);
+        writeList({{rentalrangeFilePath(), &tags}});
     });
 }
 

@@ -11,7 +11,9 @@
 //   "rentalrange.plist"   skill-tag id -> tag name                  ("cacheData/getSkillTagList")
 //
 // A list whose request fails, or whose data has another shape than its readers take, writes no
-// file, so that the next launch fetches it again. Main thread only.
+// file, so that the next launch fetches it again. Nulls in the data are left out of the files (a
+// property list holds none). A list whose files cannot all be written leaves none of them, so the
+// next need of it (the launch, or a screen looking a name up) fetches it again. Main thread only.
 
 #include <filesystem>
 #include <functional>
@@ -48,9 +50,9 @@ public:
     static void loadrentalrangeDataOrNot();
     static void loadCityData();
     static void loadVocationData();
-    // The same loads for a screen that waits on them: once the file is written, `loaded` gets
-    // the reply's data (the list of city records, or the industry groups). Nothing is called
-    // when the load fails or the data has another shape.
+    // The same loads for a screen that waits on them: once the files are written (or could not
+    // be), `loaded` gets the reply's data (the list of city records, or the industry groups).
+    // Nothing is called when the load fails or the data has another shape.
     static void loadCityData(std::function<void(const platform::Json& cities)> loaded);
     static void loadVocationData(std::function<void(const platform::Json& groups)> loaded);
     static void loadHoroscopeData();

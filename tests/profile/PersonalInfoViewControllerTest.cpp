@@ -521,6 +521,33 @@ TEST_F(PersonalInfoEditor, aMissingIndustryListIsFetchedAndTheRowFillsWhenItArri
     EXPECT_TRUE(fs::exists(ReferenceLists::path(ReferenceLists::kVocationWholeFile)));
 }
 
+TEST_F(PersonalInfoEditor, anIndustryListThatCouldNotBeWrittenIsFetchedAgainByTheNextEditorAndFillsTheCard) {
+    UserPersonalInfo::instance()->setValuesForKeysWithDictionary(fullProfile());
+    launch();
+    finishRequests();
+    fs::remove(ReferenceLists::path(ReferenceLists::kVocationFile));
+    fs::remove(ReferenceLists::path(ReferenceLists::kVocationWholeFile));
+    // The groups' file cannot be written this time: a folder is in its place.
+    const auto inTheWay = ReferenceLists::path(ReferenceLists::kVocationWholeFile) / "in-the-way";
+    fs::create_directories(inTheWay);
+    const std::size_t before = api.requestsTo("cacheData/getIndustryList").size();
+    pushEditor();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("cacheData/getIndustryList").size(), before + 1);
+    EXPECT_EQ(shown(2, 1), "通信") << "the name comes from the reply all the same";
+    ASSERT_TRUE(ui.tapBack());
+    ASSERT_TRUE(ui.settle());
+
+    fs::remove_all(inTheWay.parent_path());
+    pushEditor();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("cacheData/getIndustryList").size(), before + 2);
+    tapRow(2, 1);
+    auto& card = *editor().vocationView();
+    ASSERT_TRUE(card.hasList());
+    EXPECT_EQ(card.model().industrylist, "互联网");
+}
+
 TEST_F(PersonalInfoEditor, aMissingCityListIsFetchedAtLevelTwoAndWritten) {
     UserPersonalInfo::instance()->setValuesForKeysWithDictionary(fullProfile());
     launch();
