@@ -374,6 +374,29 @@ TEST_F(PersonalInfoEditor, theIndustryCardResetsItsSecondWheelAndKeepsItsPlaceWh
     EXPECT_EQ(editor().saveDic["vocation"], 8);
 }
 
+TEST_F(PersonalInfoEditor, aGroupWithoutIndustriesConfirmsNoIndustryRatherThanThePreviousOne) {
+    openEditor(newAccount());
+    const Json groups = {{"信息技术", Json::array({{{"_id", 1}, {"industrylist", "互联网"}}, {{"_id", 2}, {"industrylist", "通信"}}})},
+                         {"其他", Json::array()}};
+    ASSERT_TRUE(platform::writePlistFile(ReferenceLists::path(ReferenceLists::kVocationWholeFile), groups));
+    tapRow(2, 1);
+    auto& card = *editor().vocationView();
+    auto& wheels = *card.mainPickerView();
+    ASSERT_TRUE(ui.spinPicker(wheels, 1, 1));  // 通信
+    ASSERT_TRUE(ui.tap(card.footerView()->confirmButton()));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_EQ(editor().saveDic["vocation"], 2);
+
+    tapRow(2, 1);
+    ASSERT_TRUE(ui.spinPicker(wheels, 0, 1));  // 其他: nothing to choose
+    EXPECT_EQ(wheels.numberOfRowsInComponent(1), 0);
+    ASSERT_TRUE(ui.tap(card.footerView()->confirmButton()));
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(shown(2, 1), "");
+    EXPECT_EQ(editor().vocationStr, "");
+    EXPECT_FALSE(editor().saveDic.contains("vocation"));
+}
+
 TEST_F(PersonalInfoEditor, anIndustryCardWithoutAListSaysSoAndItsLayerLetsTheUserOut) {
     struct Case {
         const char* name;
