@@ -1,7 +1,12 @@
 #include "net/ReferenceLists.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -217,13 +222,68 @@ void ReferenceLists::loadVocationData(std::function<void(const platform::Json& g
     });
 }
 
-std::optional<std::string> ReferenceLists::listedName(const char* file, double id) {
-    const auto value = platform::readPlistFile(path(file));
-    if (!value) return std::nullopt;
-    const Json names = platform::jsonFromPlist(*value);
-    if (!names.is_object()) return std::string();
-    return kv::textAt(names, idKey(id).c_str()).value_or("");
+namespace {
+
+// What tells one version of a file from another: a rewrite replaces the file (a new inode) and
+// changes its time; an edit in place changes its time or size.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{.device = info.st_dev,
+                     .inode = info.st_ino,
+                     .size = info.st_size,
+                     .modifiedNanoseconds = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
+
+struct ReadList {
+    FileStamp stamp;
+    std::shared_ptr<const Json> names;  // none: the file could not be decoded
+};
+
+std::map<std::string, ReadList>& readLists() {
+    static std::map<std::string, ReadList> lists;
+    return lists;
+}
+
+std::size_t listReads = 0;
+
+// The decoded list file, read from disk only when it is new or has changed since the last read.
+// None when the file is missing or cannot be decoded.
+std::shared_ptr<const Json> cachedList(const fs::path& file) {
+    auto& lists = readLists();
+    const auto stamp = stampOf(file);
+    if (!stamp) {
+        lists.erase(file.string());
+        return nullptr;
+    }
+    if (const auto found = lists.find(file.string()); found != lists.end() && found->second.stamp == *stamp) {
+        return found->second.names;
+    }
+    ++listReads;
+    const auto value = platform::readPlistFile(file);
+    auto names = value ? std::make_shared<const Json>(platform::jsonFromPlist(*value)) : nullptr;
+    lists[file.string()] = ReadList{.stamp = *stamp, .names = names};
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> ReferenceLists::listedName(const char* file, double id) {
+    const auto names = cachedList(path(file));
+    if (!names) return std::nullopt;
+    if (!names->is_object()) return std::string();
+    return kv::textAt(*names, idKey(id).c_str()).value_or("");
+}
+
+std::size_t ReferenceLists::listFileReads() { return listReads; }
 
 std::optional<std::string> ReferenceLists::cityNameIn(const Json& cities, double id) {
     return nameIn(cities, id, "areaName");

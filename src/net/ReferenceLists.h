@@ -15,6 +15,7 @@
 // property list holds none). A list whose files cannot all be written leaves none of them, so the
 // next need of it (the launch, or a screen looking a name up) fetches it again. Main thread only.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -59,8 +60,12 @@ public:
     static void loadRentalrangeData();
 
     // The name a list file of id -> name ("city.plist", "vocation.plist") gives an id: none when
-    // the file is missing, the empty text when it lacks the id.
+    // the file is missing, the empty text when it lacks the id. A file is read and decoded once
+    // and kept until it is rewritten (its inode, time or size changes), so a list of rows can
+    // look a name up for every row.
     static std::optional<std::string> listedName(const char* file, double id);
+    // How many times listedName() has read a file from disk, for checks of the cache.
+    static std::size_t listFileReads();
     // The name loaded records give an id: a city's "areaName" among the cities, an industry's
     // "industrylist" among the groups; none when no record has the id.
     static std::optional<std::string> cityNameIn(const platform::Json& cities, double id);
