@@ -8,6 +8,7 @@
 #include "home/SelectCityViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PlistFile.h"
+#include "platform/core/Sandbox.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/pickers/PickerView.h"
@@ -638,6 +639,55 @@ TEST_F(PersonalInfoEditor, aRefusedUploadShowsItsTextAndLeavesTheSession) {
     finishRequests(0.1);
     ui.expectToast("图片太大");
     EXPECT_EQ(UserPersonalInfo::instance()->personalimages, "http://pictures.test/old.jpg");
+}
+
+// The JPEG copies of picked images in the temporary folder.
+std::size_t temporaryJpegs() {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(platform::Sandbox::tmp(), ec)) {
+        count += entry.path().extension() == ".jpg" ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(PersonalInfoEditor, thePickedImagesCopyIsDeletedWhateverBecomesOfTheUpload) {
+    struct Case {
+        const char* name;
+        platform::test::Reply reply;
+    };
+    // (Neither editor can be left while its upload runs: its waiting view covers the window.)
+    const Case cases[] = {
+        {"accepted", accepted(R"("http://pictures.test/me-new.jpg")", "上传成功")},
+        {"refused", refused("图片太大")},
+        {"no answer", platform::test::Reply::text("busy", "text/plain", 500)},
+    };
+    platform::mediaScript().cameraPhoto = platform::Image::solid(platform::Color::rgb(200, 40, 90), {900, 600});
+    UserPersonalInfo::instance()->setValuesForKeysWithDictionary(fullProfile());
+    launch();
+    finishRequests();
+    for (const bool older : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(older ? "older editor, " : "editor, ") + c.name);
+            auto held = holdNext("user/updatePersonalimage", c.reply, c.reply);
+            if (older) {
+                pushOlderEditor();
+            } else {
+                pushEditor();
+            }
+            tapRow(1, 1);
+            ASSERT_TRUE(ui.tapAlertButton("拍照"));
+            ASSERT_TRUE(ui.settle());
+            ASSERT_TRUE(ui.takePhoto());
+            ASSERT_TRUE(waitFor([&] { return api.inFlight() == 1; }));
+            EXPECT_EQ(temporaryJpegs(), 1u) << "the copy is there while the upload runs";
+            held->release();
+            finishRequests(1.1);
+            EXPECT_EQ(temporaryJpegs(), 0u);
+            ASSERT_TRUE(ui.tapBack());
+            ASSERT_TRUE(ui.settle());
+        }
+    }
 }
 
 TEST_F(PersonalInfoEditor, withoutACameraTheSourceGivesTheErrorAlert) {
