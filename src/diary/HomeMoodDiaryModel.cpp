@@ -1,5 +1,7 @@
 #include "diary/HomeMoodDiaryModel.h"
 
+#include "rentout/RentoutRules.h"
+
 namespace muyou {
 
 std::shared_ptr<HomeMoodDiaryModel> HomeMoodDiaryModel::fromReply(const platform::Json& element) {
@@ -42,6 +44,17 @@ std::vector<std::string> diaryImageUrls(const std::string& images) {
     auto urls = splitDiaryImages(images);
     if (!urls.empty() && urls.back().empty()) urls.pop_back();
     return urls;
+}
+
+std::optional<std::string> uploadedDiaryImages(const platform::Json& data, std::size_t photos) {
+    if (!data.is_array() || data.size() != photos) return std::nullopt;
+    std::string joined;
+    for (const auto& url : data) {
+        if (!url.is_string() || rentout::isBlankString(std::optional(url.get<std::string>()))) return std::nullopt;
+        if (!joined.empty()) joined += ",";
+        joined += url.get<std::string>();
+    }
+    return joined;
 }
 
 }  // namespace muyou

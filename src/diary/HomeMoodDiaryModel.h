@@ -40,5 +40,8 @@ protected:
 std::vector<std::string> splitDiaryImages(const std::string& images);
 // The URLs of the post: the split less a last element that is empty.
 std::vector<std::string> diaryImageUrls(const std::string& images);
+// The "images" of a new post from the photo upload's "data": its URLs joined with ",", when it
+// is a list of exactly `photos` non-blank texts; none otherwise (a photo that did not upload).
+std::optional<std::string> uploadedDiaryImages(const platform::Json& data, std::size_t photos);
 
 }  // namespace muyou

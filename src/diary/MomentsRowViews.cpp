@@ -5,7 +5,7 @@
 #include "diary/ChatFriendActionUserModel.h"
 #include "diary/MomentsCellLayout.h"
 #include "diary/PostLikeRule.h"
-#include "home/CityList.h"
+#include "net/ReferenceLists.h"
 #include "net/KeyValue.h"
 #include "platform/media/Image.h"
 #include "platform/views/controls/ImageView.h"
@@ -33,10 +33,11 @@ std::shared_ptr<platform::Label> posterLabel(const Rect& frame, double size, con
     return label;
 }
 
-// The city name of a record's "area" in "city.plist"; empty when it is not there.
+// The city name of a record's "area" in "city.plist"; empty when it is not there. The list is
+// read from disk once, not for every row.
 std::string posterCityName(const std::string& area) {
     const auto id = kv::integerValue(platform::Json(area));
-    return id ? cityNameForId(*id).value_or(std::string()) : std::string();
+    return id ? ReferenceLists::listedName(ReferenceLists::kCityFile, double(*id)).value_or(std::string()) : std::string();
 }
 
 }  // namespace

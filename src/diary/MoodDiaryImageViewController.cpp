@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "diary/MVImageScrollView.h"
+#include "net/CommonRequestService.h"
+#include "platform/core/Log.h"
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/screens/NavigationBar.h"
@@ -102,6 +104,15 @@ platform::View* MoodDiaryImageViewController::viewForZoomingInScrollView(platfor
 
 void MoodDiaryImageViewController::scrollViewDidZoom(platform::ScrollView& scroll) {
     MVImageScrollView::centreAfterZoom(scroll);
+}
+
+void MoodDiaryImageViewController::addReadNumber() {
+    platform::Json params = platform::Json::object();
+    if (!photoId.empty()) params["photoId"] = photoId;
+    CommonRequestService::create()->getCommonNetworkData(
+        params, "photo/findPraiseCount", [](const std::optional<platform::Json>& data, const StatusManager& status) {
+            platform::logf("findPraiseCount:{} {}", status.networkStatus, data ? data->dump() : std::string("(null)"));
+        });
 }
 
 void MoodDiaryImageViewController::longTouchAction(MVImageScrollView& page) {

@@ -5,7 +5,7 @@
 // from a page sets it back to scale 1. A long press on a page opens the save panel, whose
 // "保存图片" writes that page's image to the photo album. While the browser is loaded the
 // navigation bar is black; leaving it paints the bar RGB (126, 206, 244) again. The browser
-// sends no request.
+// sends no request by itself; addReadNumber() is its view-count request for a caller.
 //
 // The presenter sets index (the photo shown first), allIndex (the number of photos),
 // imageArray, desString and, when the post has an id, photoId, then pushes it.
@@ -45,6 +45,10 @@ public:
     MVImageScrollView* pageAt(long i) const;
     // The save panel, made at the first long press.
     SaveImageMenu* menu() const { return menu_.get(); }
+
+    // The view-count request "photo/findPraiseCount": the session token and, when set, photoId.
+    // Its outcome goes to the log only.
+    void addReadNumber();
 
     void longTouchAction(MVImageScrollView& page);
     void touchBackMenuViewAction();

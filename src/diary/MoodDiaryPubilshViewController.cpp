@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "diary/HomeMoodDiaryModel.h"
 #include "net/CommonRequestService.h"
 #include "net/HTTPManager.h"
 #include "net/KeyValue.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr double kComposeToastSeconds = 1.0;
 constexpr double kEmptyPostToastSeconds = 0.5;
+constexpr const char* kUploadFailedText = "上传失败";
 constexpr std::size_t kComposeMostPhotos = 9;
 
 }  // namespace
@@ -202,21 +204,24 @@ void MoodDiaryPubilshViewController::getImageUrl() {
     HTTPManager::create()->postImagesDataFromNetworkWithUrl(
         APIBaseURL() + "photo/updateWasPhoto", platform::Json{{"token", CommonRequestService::sessionToken()}},
         publishView_->imagesArray(),
-        [weakSelf](const std::optional<platform::Json>& reply, const std::optional<HTTPManagerError>&) {
+        [weakSelf, photos = publishView_->imagesArray().size()](const std::optional<platform::Json>& reply,
+                                                                const std::optional<HTTPManagerError>&) {
             auto self = weakSelf.lock();
             if (!self || !reply) return;  // the poster has shown its time-out notice
             if (kv::integerAt(*reply, "errorCode").value_or(0) != 0) {
                 platform::Toast::show(*self->view(), kv::textAt(*reply, "errormsg").value_or(""), kComposeToastSeconds);
                 return;
             }
-            std::string joined;
-            if (const auto data = reply->find("data"); data != reply->end() && data->is_array()) {
-                for (const auto& url : *data) {
-                    if (!joined.empty()) joined += ",";
-                    joined += kv::scalarText(url).value_or("");
-                }
+            // Accepted, yet without an address for every photo: the post is not saved without them.
+            const auto data = reply->find("data");
+            const auto images = data == reply->end()
+                                    ? std::nullopt
+                                    : uploadedDiaryImages(*data, photos);
+            if (!images) {
+                platform::Toast::show(*self->view(), kUploadFailedText, kComposeToastSeconds);
+                return;
             }
-            self->postData(joined);
+            self->postData(*images);
         });
 }
 

@@ -4,8 +4,9 @@
 // refuses a post with blank text and no photo ("不能发送空消息"); otherwise it uploads the photos
 // ("photo/updateWasPhoto", multipart "photos" in grid order), then saves the post
 // ("photo/photosave": "token", "dyname" as typed, and "images", the URLs joined by ",", when
-// there are photos). A refusal of either shows its "errormsg" for 1 s and keeps the screen; a
-// saved post calls the success block, shows "发布成功" and leaves the screen.
+// there are photos). A refusal of either shows its "errormsg" for 1 s and keeps the screen, as
+// does an accepted upload without an address for every photo ("上传失败"); a saved post calls
+// the success block, shows "发布成功" and leaves the screen.
 //
 // The grid: slot i is at x = 10 + (i mod 3) × (s + 20), y = 130 + (i div 3) × (s + 20), with
 // s = (W - 60) / 3. The add button follows the last photo; with nine photos it is not shown.

@@ -1,7 +1,14 @@
 #include "net/ReferenceLists.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "net/CommonRequestService.h"
 #include "net/KeyValue.h"
@@ -106,6 +113,45 @@ void addEntries(Json& into, const Json& list, const char* field) {
     }
 }
 
+// `value` without its nulls: a property list holds none. A member whose value is null is left
+// out, as is a null element of a list; the readers take a missing name as an empty one.
+Json withoutNulls(const Json& value) {
+    if (value.is_object()) {
+        Json kept = Json::object();
+        for (const auto& [key, item] : value.items()) {
+            if (!item.is_null()) kept[key] = withoutNulls(item);
+        }
+        return kept;
+    }
+    if (value.is_array()) {
+        Json kept = Json::array();
+        for (const Json& item : value) {
+            if (!item.is_null()) kept.push_back(withoutNulls(item));
+        }
+        return kept;
+    }
+    return value;
+}
+
+// Writes the files of one list, each as its readers take it, all or none: when one cannot be
+// written the others are removed too, so that the next need of the list finds it missing and
+// fetches it again (the launch, or a screen that looks a name up).
+bool writeList(std::initializer_list<std::pair<fs::path, const Json*>> files) {
+    bool written = true;
+    for (const auto& [file, value] : files) {
+        if (!platform::writePlistFile(file, withoutNulls(*value))) {
+            written = false;
+            break;
+        }
+    }
+    if (!written) {
+        std::error_code ec;
+        for (const auto& [file, value] : files) fs::remove(file, ec);
+        logf("list not written, it is fetched again at the next need:{}", files.begin()->first.string());
+    }
+    return written;
+}
+
 // Runs `onData` with the reply's data when the request succeeded; logs the failure otherwise.
 void load(const char* path, Json params, std::function<void(const std::optional<Json>& data)> onData) {
     CommonRequestService::create()->getCommonNetworkData(
@@ -158,7 +204,7 @@ void ReferenceLists::loadCityData(std::function<void(const platform::Json& citie
         if (!data || !isListOfEntries(*data)) return logWrongShape("city/findcitylist", data);
         Json cities = Json::object();
         addEntries(cities, *data, "areaName");
-        platform::writePlistFile(cityFilePath(), cities);
+        writeList({{cityFilePath(), &cities}});
         if (loaded) loaded(*data);
     });
 }
@@ -170,19 +216,74 @@ void ReferenceLists::loadVocationData(std::function<void(const platform::Json& g
         if (!data || !isGroupsOfLists(*data)) return logWrongShape("cacheData/getIndustryList", data);
         Json industries = Json::object();
         for (const auto& [group, list] : data->items()) addEntries(industries, list, "industrylist");
-        platform::writePlistFile(vocationFilePath(), industries);
-        platform::writePlistFile(vocationWholeFilePath(), *data);
+        // The groups first: the id -> name file is what a screen checks before it fetches.
+        writeList({{vocationWholeFilePath(), &*data}, {vocationFilePath(), &industries}});
         if (loaded) loaded(*data);
     });
 }
 
-std::optional<std::string> ReferenceLists::listedName(const char* file, double id) {
-    const auto value = platform::readPlistFile(path(file));
-    if (!value) return std::nullopt;
-    const Json names = platform::jsonFromPlist(*value);
-    if (!names.is_object()) return std::string();
-    return kv::textAt(names, idKey(id).c_str()).value_or("");
+namespace {
+
+// What tells one version of a file from another: a rewrite replaces the file (a new inode) and
+// changes its time; an edit in place changes its time or size.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{.device = info.st_dev,
+                     .inode = info.st_ino,
+                     .size = info.st_size,
+                     .modifiedNanoseconds = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
+
+struct ReadList {
+    FileStamp stamp;
+    std::shared_ptr<const Json> names;  // none: the file could not be decoded
+};
+
+std::map<std::string, ReadList>& readLists() {
+    static std::map<std::string, ReadList> lists;
+    return lists;
+}
+
+std::size_t listReads = 0;
+
+// The decoded list file, read from disk only when it is new or has changed since the last read.
+// None when the file is missing or cannot be decoded.
+std::shared_ptr<const Json> cachedList(const fs::path& file) {
+    auto& lists = readLists();
+    const auto stamp = stampOf(file);
+    if (!stamp) {
+        lists.erase(file.string());
+        return nullptr;
+    }
+    if (const auto found = lists.find(file.string()); found != lists.end() && found->second.stamp == *stamp) {
+        return found->second.names;
+    }
+    ++listReads;
+    const auto value = platform::readPlistFile(file);
+    auto names = value ? std::make_shared<const Json>(platform::jsonFromPlist(*value)) : nullptr;
+    lists[file.string()] = ReadList{.stamp = *stamp, .names = names};
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> ReferenceLists::listedName(const char* file, double id) {
+    const auto names = cachedList(path(file));
+    if (!names) return std::nullopt;
+    if (!names->is_object()) return std::string();
+    return kv::textAt(*names, idKey(id).c_str()).value_or("");
+}
+
+std::size_t ReferenceLists::listFileReads() { return listReads; }
 
 std::optional<std::string> ReferenceLists::cityNameIn(const Json& cities, double id) {
     return nameIn(cities, id, "areaName");
@@ -201,7 +302,7 @@ void ReferenceLists::loadHoroscopeData() {
     load("cacheData/getHoroscopeList", nullptr, [](const std::optional<Json>& data) {
         // Readers look a name up under the horoscope's number: a record, written as it came.
         if (!data || !data->is_object()) return logWrongShape("cacheData/getHoroscopeList", data);
-        platform::writePlistFile(horoscopeFilePath(), *data);
+        writeList({{horoscopeFilePath(), &*data}});
     });
 }
 
@@ -212,7 +313,7 @@ void ReferenceLists::loadRentalrangeData() {
         for (const auto& [group, record] : data->items()) {
             if (record.contains("tagList")) addEntries(tags, record["tagList"], "tag");
         }
-        platform::writePlistFile(rentalrangeFilePath(), tags);
+        writeList({{rentalrangeFilePath(), &tags}});
     });
 }
 

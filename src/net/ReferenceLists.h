@@ -11,8 +11,11 @@
 //   "rentalrange.plist"   skill-tag id -> tag name                  ("cacheData/getSkillTagList")
 //
 // A list whose request fails, or whose data has another shape than its readers take, writes no
-// file, so that the next launch fetches it again. Main thread only.
+// file, so that the next launch fetches it again. Nulls in the data are left out of the files (a
+// property list holds none). A list whose files cannot all be written leaves none of them, so the
+// next need of it (the launch, or a screen looking a name up) fetches it again. Main thread only.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -48,17 +51,21 @@ public:
     static void loadrentalrangeDataOrNot();
     static void loadCityData();
     static void loadVocationData();
-    // The same loads for a screen that waits on them: once the file is written, `loaded` gets
-    // the reply's data (the list of city records, or the industry groups). Nothing is called
-    // when the load fails or the data has another shape.
+    // The same loads for a screen that waits on them: once the files are written (or could not
+    // be), `loaded` gets the reply's data (the list of city records, or the industry groups).
+    // Nothing is called when the load fails or the data has another shape.
     static void loadCityData(std::function<void(const platform::Json& cities)> loaded);
     static void loadVocationData(std::function<void(const platform::Json& groups)> loaded);
     static void loadHoroscopeData();
     static void loadRentalrangeData();
 
     // The name a list file of id -> name ("city.plist", "vocation.plist") gives an id: none when
-    // the file is missing, the empty text when it lacks the id.
+    // the file is missing, the empty text when it lacks the id. A file is read and decoded once
+    // and kept until it is rewritten (its inode, time or size changes), so a list of rows can
+    // look a name up for every row.
     static std::optional<std::string> listedName(const char* file, double id);
+    // How many times listedName() has read a file from disk, for checks of the cache.
+    static std::size_t listFileReads();
     // The name loaded records give an id: a city's "areaName" among the cities, an industry's
     // "industrylist" among the groups; none when no record has the id.
     static std::optional<std::string> cityNameIn(const platform::Json& cities, double id);

@@ -171,7 +171,8 @@ std::shared_ptr<TableViewCell> RequirementSkillPublishController::cellForRow(Tab
             tableView.dequeueReusableCell(RequirementSkillPublishCell::reuseIdentifier, indexPath));
         const int r = indexPath.row;
         auto session = UserPersonalInfo::instance();
-        if (isPublish && r == 3 && UserDefaults::standard().stringForKey("gender") == "0") {
+        // The sex is the profile's, however the user signed in.
+        if (isPublish && r == 3) {
             if (const auto sex = postform::sessionSexText(session->gender)) {
                 placeholder[0][3] = *sex;
                 saveDataDic["gender"] = session->gender;

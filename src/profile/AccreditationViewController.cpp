@@ -156,9 +156,14 @@ void AccreditationViewController::doAccreditation() {
     applying_ = true;
     const std::weak_ptr<AccreditationViewController> weak =
         std::static_pointer_cast<AccreditationViewController>(shared_from_this());
+    // The delegate is told of an acceptance even when the form was left while the application
+    // was under way: the handler keeps its own reference to it, not the form's.
     CommonRequestService::create()->getCommonNetworkData(
         accreditation::applicationFields(headView->btnList, *name, *number), accreditation::kApplyPath,
-        [weak](const std::optional<platform::Json>&, const StatusManager& status) {
+        [weak, listener = delegate](const std::optional<platform::Json>&, const StatusManager& status) {
+            if (status.networkStatus == 0) {
+                if (auto told = listener.lock()) told->transformComeBackAction();
+            }
             if (auto self = weak.lock()) self->applicationAnswered(status);
         });
 }
@@ -169,7 +174,6 @@ void AccreditationViewController::applicationAnswered(const StatusManager& statu
         platform::Toast::show(*view(), status.errDesc.value_or(""), kFormToastSeconds);
         return;
     }
-    if (auto listener = delegate.lock()) listener->transformComeBackAction();
     platform::Toast::show(*view(), status.errDesc.value_or(""), kFormToastSeconds);
     if (auto* navigation = navigationController()) navigation->popViewController(true);
 }

@@ -9,7 +9,8 @@
 // "realname/realnameInsert". Acceptance tells the delegate (transformComeBackAction), shows the
 // reply's words for half a second and pops the form; a refusal shows its words and keeps what
 // was typed. While an application is under way further taps on "认证" do nothing, so one
-// application is sent and one pop follows it.
+// application is sent and one pop follows it. An acceptance that comes after the form was left
+// still tells the delegate.
 //
 // Editing a field scrolls the list to (0, 40) and lets a tap anywhere end the editing; ending it
 // scrolls back to (0, 0). The return key ends editing.

@@ -1,7 +1,6 @@
 #include "profile/MyInfoViewController1.h"
 
 #include "net/CommonRequestService.h"
-#include "net/FileUtil.h"
 #include "net/KeyValue.h"
 #include "net/NamedRequests.h"
 #include "net/ReferenceLists.h"
@@ -23,6 +22,7 @@
 #include "platform/views/text/Font.h"
 #include "profile/MyInfoCells.h"
 #include "profile/PreViewViewController.h"
+#include "profile/TemporaryImageFile.h"
 #include "ui/base/ColorUtil.h"
 #include "ui/forms/ViewFactory.h"
 #include "ui/overlays/CardPresenter.h"
@@ -514,18 +514,20 @@ void MyInfoViewController1::getMediaFromSource(ImagePickerSourceType source) {
 void MyInfoViewController1::didFinishPickingMedia(ImagePickerController& picker, const PickedMedia& media) {
     const ImageRef image = media.editedImage ? media.editedImage : media.originalImage;
     if (image) {
-        if (const auto path = FileUtil::getImagePath(image)) uploadImage(*path);
+        if (auto copy = TemporaryImageFile::write(image)) uploadImage(std::move(copy));
     }
     picker.dismissViewController(true);
 }
 
 void MyInfoViewController1::didCancel(ImagePickerController& picker) { picker.dismissViewController(true); }
 
-void MyInfoViewController1::uploadImage(const std::string& path) {
-    imageString_ = path;
+void MyInfoViewController1::uploadImage(std::shared_ptr<TemporaryImageFile> copy) {
+    imageString_ = copy->path();
     showWaitingIconWithText("个人形象图上传中");
     const std::weak_ptr<MyInfoViewController1> weak = self();
-    NamedRequests().UpdateUserPersonalImage(path, [weak](const std::optional<Json>& reply, const StatusManager& status) {
+    NamedRequests().UpdateUserPersonalImage(copy->path(), [weak, copy](const std::optional<Json>& reply,
+                                                                       const StatusManager& status) {
+        copy->remove();  // sent or not, the copy has served
         auto screen = weak.lock();
         if (!screen) return;
         screen->dismissWaitingIcon();

@@ -48,6 +48,8 @@ class DatePicker;
 
 namespace muyou {
 
+class TemporaryImageFile;
+
 class CardPresenter;
 class MyInfoTextFieldCell;
 class MyInfoViewCell;
@@ -97,7 +99,8 @@ public:
     void saveChanges();
     void reviewBarButton();
     void getMediaFromSource(platform::ImagePickerSourceType source);
-    void uploadImage(const std::string& path);
+    // Sends the picked image's copy; the copy is deleted once the upload has ended.
+    void uploadImage(std::shared_ptr<TemporaryImageFile> copy);
     void loadVocationData();
     void loadCityData();
 

@@ -5,7 +5,6 @@
 
 #include "net/AliImageFile.h"
 #include "net/CommonRequestService.h"
-#include "net/FileUtil.h"
 #include "net/HTTPManager.h"
 #include "net/KeyValue.h"
 #include "net/UserPersonalInfo.h"
@@ -17,6 +16,7 @@
 #include "platform/views/text/TextLayout.h"
 #include "platform/views/web/WebImage.h"
 #include "profile/PersonalCenterViewController1.h"
+#include "profile/TemporaryImageFile.h"
 #include "rentout/RentoutRules.h"
 #include "rentout/RequirementMyRentViewController.h"
 
@@ -81,8 +81,14 @@ void PersonalCenterHeaderView::setUp() {
         platform::setImageWithURL(*headerBtn, AliImageFile::getSmallThumbnail_160(*session->headPhotoUrl),
                                   platform::ControlStateNormal, placeholder);
     }
-    if (!rentout::isBlankString(session->nickname)) nameLabel->setText(*session->nickname);
-    if (!rentout::isBlankString(session->mivuid)) mivuLabel->setText(fmt::format("沐柚号:{}", *session->mivuid));
+    showSessionTexts();
+}
+
+void PersonalCenterHeaderView::showSessionTexts() {
+    const auto session = UserPersonalInfo::instance();
+    nameLabel->setText(rentout::isBlankString(session->nickname) ? std::string() : *session->nickname);
+    mivuLabel->setText(rentout::isBlankString(session->mivuid) ? std::string()
+                                                               : fmt::format("沐柚号:{}", *session->mivuid));
 }
 
 void PersonalCenterHeaderView::layoutForPull(double y) {
@@ -123,7 +129,6 @@ void PersonalCenterHeaderView::didFinishPickingMedia(ImagePickerController& pick
     if (image) {
         platform::cancelImageLoads(*headerBtn);
         headerBtn->setImage(image);
-        FileUtil::getImagePath(image);  // a copy in the temporary folder, as every picked image gets
         uploadHeadImage(image);
     }
     picker.dismissViewController(true);
@@ -133,9 +138,12 @@ void PersonalCenterHeaderView::didCancel(ImagePickerController& picker) { picker
 
 void PersonalCenterHeaderView::uploadHeadImage(const platform::ImageRef& image) {
     std::weak_ptr<PersonalCenterHeaderView> weak = std::static_pointer_cast<PersonalCenterHeaderView>(shared_from_this());
+    // A copy in the temporary folder, as every picked image gets; it goes when the upload has ended.
+    auto copy = TemporaryImageFile::write(image);
     HTTPManager::create()->postImagesDataFromNetworkWithUrl(
         APIBaseURL() + kUploadPath, platform::Json{{"token", CommonRequestService::sessionToken()}}, {image},
-        [weak](const std::optional<platform::Json>& reply, const std::optional<HTTPManagerError>&) {
+        [weak, copy](const std::optional<platform::Json>& reply, const std::optional<HTTPManagerError>&) {
+            if (copy) copy->remove();
             auto self = weak.lock();
             if (self && reply) self->uploadAnswered(*reply);  // no reply: the poster has shown its toast
         });

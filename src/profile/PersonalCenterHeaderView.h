@@ -4,7 +4,8 @@
 //
 // Laid out for the frame (0, 0, W, 244): every view lies on `childView`, which the personal
 // centre stretches while the list is pulled down (layoutForPull). At creation it shows the
-// session's head image as its 160-pixel thumbnail, the nickname and "沐柚号:<mivuid>".
+// session's head image as its 160-pixel thumbnail, the nickname and "沐柚号:<mivuid>" (an empty
+// line for a blank value).
 //
 // A tap on the head image asks for a source ("请选择图片来源": the album, the camera, cancel);
 // a source the device lacks gives the alert "错误信息!" / "当前设备不支持拍摄功能". The picked
@@ -49,6 +50,9 @@ public:
     // Fills the head image and the texts from the session; call once the header is held by a
     // shared pointer (the head button's action needs it).
     void setUp();
+    // Shows the session's nickname and "沐柚号:<mivuid>"; a blank value shows as an empty line,
+    // so nothing of an account signed in before stays.
+    void showSessionTexts();
     // Lays the views out for the list's content offset y: below 0 the block covers the pull and
     // the head image and texts move down by half of it; from 0 on nothing changes.
     void layoutForPull(double y);

@@ -1,7 +1,5 @@
 #include "profile/PersonalCenterViewController1.h"
 
-#include <fmt/format.h>
-
 #include "diary/MoodDiaryViewController1.h"
 #include "net/UserPersonalInfo.h"
 #include "orders/MyCovenantViewController.h"
@@ -110,7 +108,7 @@ void PersonalCenterViewController1::viewWillAppear(bool animated) {
     mainTableView->reloadData();
 
     const auto session = UserPersonalInfo::instance();
-    if (!rentout::isBlankString(session->nickname)) headerView->nameLabel->setText(*session->nickname);
+    headerView->showSessionTexts();
     auto& head = *headerView->headerBtn;
     const auto placeholder = platform::Image::named(PersonalCenterHeaderView::kPlaceholderImage);
     if (rentout::isBlankString(session->headPhotoUrl)) {
@@ -121,7 +119,6 @@ void PersonalCenterViewController1::viewWillAppear(bool animated) {
     } else {
         platform::setImageWithURL(head, *session->headPhotoUrl, platform::ControlStateNormal, placeholder);
     }
-    if (!rentout::isBlankString(session->mivuid)) headerView->mivuLabel->setText(fmt::format("沐柚号:{}", *session->mivuid));
 }
 
 void PersonalCenterViewController1::transformComeBackAction() {

@@ -51,6 +51,15 @@ public:
     std::shared_ptr<platform::View> line;
 };
 
+// A cell of the centre that no list uses: a plain table cell of its own class, with the plain
+// cell's look and nothing of its own.
+class personalCenterLastTableViewCell : public platform::TableViewCell {
+public:
+    static constexpr const char* reuseIdentifier = "personalCenterLastTableViewCell";
+    using TableViewCell::TableViewCell;
+    std::string className() const override { return "personalCenterLastTableViewCell"; }
+};
+
 class PersonalCenterViewController1 : public BaseViewController,
                                       public platform::TableViewDataSource,
                                       public platform::TableViewDelegate,

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "net/CommonRequestService.h"
-#include "net/FileUtil.h"
 #include "net/HTTPManager.h"
 #include "net/KeyValue.h"
 #include "net/ReferenceLists.h"
@@ -27,6 +26,7 @@
 #include "profile/MyInfoCells.h"
 #include "profile/PreViewViewController.h"
 #include "profile/ProfileRules.h"
+#include "profile/TemporaryImageFile.h"
 #include "ui/forms/MVSaveButtonView.h"
 #include "ui/overlays/CardPresenter.h"
 #include "ui/overlays/ProgressHUDAdd.h"
@@ -538,7 +538,6 @@ void PersonalInfoViewController::getMediaFromSource(ImagePickerSourceType source
 void PersonalInfoViewController::didFinishPickingMedia(ImagePickerController& picker, const PickedMedia& media) {
     const ImageRef image = media.editedImage ? media.editedImage : media.originalImage;
     if (image) {
-        FileUtil::getImagePath(image);  // the temporary copy; the upload sends the image itself
         uploadImage(image);
     }
     picker.dismissViewController(true);
@@ -548,9 +547,13 @@ void PersonalInfoViewController::didCancel(ImagePickerController& picker) { pick
 
 void PersonalInfoViewController::uploadImage(const ImageRef& image) {
     const std::weak_ptr<PersonalInfoViewController> weak = self();
+    // The picked image's temporary copy, as every picked image gets; the upload sends the image
+    // itself, and the copy goes when the upload has ended.
+    auto copy = TemporaryImageFile::write(image);
     HTTPManager::create()->postImagesDataFromNetworkWithUrl(
         APIBaseURL() + "user/updatePersonalimage", Json{{"token", CommonRequestService::sessionToken()}}, {image},
-        [weak](const std::optional<Json>& reply, const std::optional<HTTPManagerError>&) {
+        [weak, copy](const std::optional<Json>& reply, const std::optional<HTTPManagerError>&) {
+            if (copy) copy->remove();
             auto editor = weak.lock();
             if (!editor || !reply) return;  // the poster showed its own failure
             const std::string message = kv::textAt(*reply, "errormsg").value_or("");

@@ -107,10 +107,11 @@ ViewRef PersonalVocationSelectView::viewForRow(int row, int component, ViewRef r
 }
 
 void PersonalVocationSelectView::takeRecord(int row) {
+    // No record there (a group without industries): no choice, not the one taken before.
+    model_ = PersonalVocationModel();
     const Json* records = groupRecords();
     if (!records || row < 0 || std::size_t(row) >= records->size()) return;
     const Json& record = (*records)[std::size_t(row)];
-    model_.Id.reset();
     if (record.is_object() && record.contains("_id")) kv::assign(model_.Id, record["_id"]);
     model_.industrylist = kv::textAt(record, "industrylist").value_or("");
 }

@@ -3,7 +3,8 @@
 // "vocationWhole.plist" on the left (in the file's order) and the industries of the chosen group
 // on the right, over the cancel/confirm bar. The file is read once, when the card is made; the
 // card starts on the first industry of the first group. Moving the group wheel turns the industry
-// wheel back to its first row and takes that industry as the choice.
+// wheel back to its first row and takes that industry as the choice; a group without industries
+// leaves no choice (no id, no name).
 //
 // Without the file, or with one holding no group, the card shows the HUD error
 // "网络连接失败，请重启该app~~~~~~" and stays empty: no wheels and no buttons (its owner lets a tap

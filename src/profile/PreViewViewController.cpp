@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "diary/HomeMoodDiaryModel.h"
 #include "diary/MoodDiaryViewController1.h"
 #include "home/HomeUserCells.h"
 #include "home/HomeUserHeadView.h"
@@ -159,18 +160,8 @@ void PreViewViewController::photosAnswered(const std::optional<platform::Json>& 
         return;
     }
     if (data && data->is_array() && !data->empty()) {
-        const auto images = kv::textAt((*data)[0], "images");
-        if (!images || images->empty()) {
-            imageArray.clear();
-        } else {
-            std::size_t start = 0;
-            while (true) {
-                const auto comma = images->find(',', start);
-                imageArray.push_back(images->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-                if (comma == std::string::npos) break;
-                start = comma + 1;
-            }
-        }
+        // Read as the diary reads a post's photos: a trailing "," adds no empty URL.
+        imageArray = diaryImageUrls(kv::textAt((*data)[0], "images").value_or(""));
     }
     tableView->reloadData();
 }

@@ -4,6 +4,7 @@
 
 #include "net/AliImageFile.h"
 #include "net/CommonRequestService.h"
+#include "platform/core/Utf8.h"
 #include "platform/media/Image.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/web/WebImage.h"
@@ -123,8 +124,16 @@ inviteDetailSecondTableViewCell::inviteDetailSecondTableViewCell(platform::Table
 
 std::string inviteDetailSecondTableViewCell::handleStr(const std::optional<std::string>& text) {
     if (!text) return "";
-    if (text->size() != 11) return *text;
-    return text->substr(0, 3) + "-" + text->substr(3, 4) + "-" + text->substr(7, 4);
+    // Eleven characters, not bytes: a number typed in full-width digits groups too, and no
+    // character is cut in two.
+    const auto characters = platform::utf8Characters(*text);
+    if (characters.size() != 11) return *text;
+    std::string grouped;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (i == 3 || i == 7) grouped += "-";
+        grouped += characters[i];
+    }
+    return grouped;
 }
 
 platform::Size inviteDetailSecondTableViewCell::labelAutoCalculateRectWith(const std::string& text, double fontSize,

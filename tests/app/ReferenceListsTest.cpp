@@ -1,6 +1,6 @@
 // The reference lists at launch: fetched only when their files are missing, written as XML
-// property lists in Documents in the form the readers expect, and left unwritten when the
-// service fails or sends what a property list cannot hold.
+// property lists in Documents in the form the readers expect (nulls left out), and left unwritten
+// when the service fails or sends data of another shape.
 
 #include <gtest/gtest.h>
 
@@ -197,18 +197,43 @@ TEST_F(ReferenceListFiles, anUnreachableServiceWritesNothing) {
     EXPECT_EQ(ui.toasts(), std::vector<std::string>{"当前网络不好，请稍后再试一试"});
 }
 
-TEST_F(ReferenceListFiles, aNullInTheDataLeavesThatFileUnwritten) {
-    api.route("city/findcitylist", Reply::json(R"({"errorCode":0,"data":[{"_id":1,"areaName":null}]})"));
-    api.route("cacheData/getHoroscopeList", Reply::json(R"({"errorCode":0,"data":{"1":null}})"));
+TEST_F(ReferenceListFiles, nullsInTheDataAreLeftOutAndEveryFileIsWritten) {
+    api.route("city/findcitylist",
+              Reply::json(R"({"errorCode":0,"data":[{"_id":1,"areaName":null},null,{"_id":2,"areaName":"北京市","code":null}]})"));
+    api.route("cacheData/getHoroscopeList", Reply::json(R"({"errorCode":0,"data":{"1":null,"2":"金牛座"}})"));
     api.route("cacheData/getIndustryList",
-              Reply::json(R"({"errorCode":0,"data":{"甲":[{"_id":5,"industrylist":"教育","remark":null}]}})"));
+              Reply::json(R"({"errorCode":0,"data":{"甲":[{"_id":5,"industrylist":"教育","remark":null},null,)"
+                          R"({"_id":6,"industrylist":null}],"乙":[]}})"));
+    api.route("cacheData/getSkillTagList",
+              Reply::json(R"({"errorCode":0,"data":{"运动":{"tagList":[{"_id":11,"tag":"跑步"},{"_id":12,"tag":null}],"icon":null}}})"));
     launchAndWaitForLists();
-    EXPECT_FALSE(exists("city.plist"));
-    EXPECT_FALSE(exists("horoscope.plist"));
-    // The flattened industries hold no null; the whole reply does.
-    EXPECT_TRUE(exists("vocation.plist"));
-    EXPECT_FALSE(exists("vocationWhole.plist"));
-    EXPECT_TRUE(exists("rentalrange.plist"));
+    EXPECT_EQ(read("city.plist"), Json::parse(R"({"2":"北京市"})"));
+    EXPECT_EQ(read("horoscope.plist"), Json::parse(R"({"2":"金牛座"})"));
+    EXPECT_EQ(read("vocation.plist"), Json::parse(R"({"5":"教育"})"));
+    EXPECT_EQ(read("vocationWhole.plist"),
+              Json::parse(R"({"甲":[{"_id":5,"industrylist":"教育"},{"_id":6}],"乙":[]})"));
+    EXPECT_EQ(read("rentalrange.plist"), Json::parse(R"({"11":"跑步"})"));
+
+    // Written, so a later launch fetches nothing.
+    api.clearRecord();
+    launchAndWaitForLists();
+    for (const char* path : kListPaths) EXPECT_EQ(requestsTo(path), 0u) << path;
+}
+
+TEST_F(ReferenceListFiles, aListWhoseFilesCannotAllBeWrittenLeavesNoneAndIsFetchedAgain) {
+    // A folder where the industry groups' file goes: that file cannot be written.
+    fs::create_directories(file("vocationWhole.plist") / "in-the-way");
+    launchAndWaitForLists();
+    EXPECT_FALSE(exists("vocation.plist")) << "no names without the groups they came with";
+    EXPECT_TRUE(exists("city.plist"));
+
+    fs::remove_all(file("vocationWhole.plist"));
+    api.clearRecord();
+    launchAndWaitForLists();
+    EXPECT_EQ(requestsTo("cacheData/getIndustryList"), 1u);
+    EXPECT_EQ(requestsTo("city/findcitylist"), 0u);
+    EXPECT_EQ(read("vocation.plist"), Json::parse(R"({"1":"互联网","2":"通信"})"));
+    EXPECT_TRUE(exists("vocationWhole.plist"));
 }
 
 TEST_F(ReferenceListFiles, dataOfAnotherShapeWritesNoFileAndTheNextLaunchFetchesAgain) {

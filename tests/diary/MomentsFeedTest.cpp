@@ -11,6 +11,7 @@
 #include "diary/MoodDiaryPubilshViewController.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "home/CityList.h"
+#include "net/ReferenceLists.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
@@ -168,12 +169,16 @@ TEST_F(MomentsFeed, aFailedPageKeepsTheRowsEndsThePullAndIsAskedAgain) {
         api.route("friendlist/findfriendList", c.failure);
         ASSERT_TRUE(c.header ? ui.pullToRefresh(*feed.mainTableView) : ui.pullToLoadMore(*feed.mainTableView));
         finishRequests(0.9);
-        if (c.toast) EXPECT_TRUE(ui.shows(c.toast));
+        if (c.toast) {
+            EXPECT_TRUE(ui.shows(c.toast));
+        }
         EXPECT_EQ(texts(feed), before);
         EXPECT_FALSE(feed.refreshHeader->isRefreshing());
         EXPECT_FALSE(feed.refreshFooter->isRefreshing());
         finishRequests(0.5);
-        if (c.toast) EXPECT_FALSE(ui.shows(c.toast)) << "the toast stays 1.0 second";
+        if (c.toast) {
+            EXPECT_FALSE(ui.shows(c.toast)) << "the toast stays 1.0 second";
+        }
 
         servePages(2);
         ASSERT_TRUE(ui.pullToLoadMore(*feed.mainTableView));
@@ -319,6 +324,26 @@ TEST_F(MomentsFeed, aReusedRowShowsOnlyItsOwnRecord) {
         EXPECT_EQ(!cell->timeLabel->text().empty(), s.time);
         EXPECT_EQ(cell->supportLabel->text(), s.likes);
     }
+}
+
+TEST_F(MomentsFeed, theCityListIsReadOnceForAllRowsAndAgainOnlyOnceRewritten) {
+    servePages(10);
+    const auto readsBefore = ReferenceLists::listFileReads();
+    auto& feed = openFeed();
+    ASSERT_EQ(feed.dataSource.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(row(feed, i).adressLabel->text(), "杭州") << i;
+    feed.mainTableView->reloadData();
+    for (int i = 9; i >= 0; --i) row(feed, i);
+    EXPECT_EQ(ReferenceLists::listFileReads() - readsBefore, 1u) << "one read for every row shown";
+
+    writeCityFile(Json::array({Json{{"_id", 1}, {"areaName", "宁波"}}}));
+    feed.mainTableView->reloadData();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(row(feed, i).adressLabel->text(), "宁波") << i;
+    EXPECT_EQ(ReferenceLists::listFileReads() - readsBefore, 2u) << "read again once, after the rewrite";
+
+    std::filesystem::remove(cityFilePath());
+    feed.mainTableView->reloadData();
+    EXPECT_EQ(row(feed, 0).adressLabel->text(), "") << "no list, no city name";
 }
 
 TEST_F(MomentsFeed, theThirdPhotoOfTheSecondRowOpensTheBrowserThere) {

@@ -170,6 +170,46 @@ TEST_F(MoodDiaryCompose, aRefusedUploadOrSaveShowsItsReasonAndKeepsTheScreen) {
     EXPECT_EQ(editor().imagesArray().size(), 1u);
 }
 
+TEST_F(MoodDiaryCompose, anUploadAcceptedWithoutAUsableAddressForEachPhotoFailsThePublish) {
+    struct Case {
+        const char* name;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"no data", R"({"errorCode":0,"errormsg":"成功"})"},
+        {"null data", R"({"errorCode":0,"errormsg":"成功","data":null})"},
+        {"a text", R"({"errorCode":0,"errormsg":"成功","data":"http://x/1.jpg"})"},
+        {"one address for two photos", R"({"errorCode":0,"errormsg":"成功","data":["http://x/1.jpg"]})"},
+        {"a blank address", R"({"errorCode":0,"errormsg":"成功","data":["http://x/1.jpg"," "]})"},
+        {"a number", R"({"errorCode":0,"errormsg":"成功","data":["http://x/1.jpg",7]})"},
+    };
+    api.route("photo/photosave", ok("null"));
+    auto& screen = openCompose();
+    ASSERT_TRUE(ui.typeInto(editor().textView(), "海边"));
+    addPhoto(kComposeColors[0]);
+    addPhoto(kComposeColors[1]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.route("photo/updateWasPhoto", platform::test::Reply::json(c.reply));
+        ASSERT_TRUE(ui.tap("发布"));
+        finishRequests();
+        ui.expectToast("上传失败");
+        advance(1);
+        ASSERT_TRUE(ui.settle());
+        EXPECT_TRUE(api.requestsTo("photo/photosave").empty()) << "the post is not saved without its photos";
+        EXPECT_EQ(successes, 0);
+        EXPECT_TRUE(ui.huds().empty());
+        EXPECT_EQ(ui.topController(), &screen);
+        EXPECT_EQ(editor().textView().text(), "海边");
+        EXPECT_EQ(editor().imagesArray().size(), 2u);
+    }
+    api.route("photo/updateWasPhoto", ok(R"(["http://x/1.jpg","http://x/2.jpg"])"));
+    ASSERT_TRUE(ui.tap("发布"));
+    finishRequests();
+    EXPECT_EQ(api.last("photo/photosave").field("images"), "http://x/1.jpg,http://x/2.jpg");
+    EXPECT_EQ(successes, 1);
+}
+
 TEST_F(MoodDiaryCompose, withoutACameraTheSheetSaysSo) {
     platform::mediaScript().cameraAvailable = false;
     openCompose();

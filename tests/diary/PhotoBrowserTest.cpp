@@ -1,7 +1,10 @@
 // The diary photo browser: opening page and title, paging with the zoom reset, zoom limits and
-// centring, the save panel and the bar colour, and that it sends nothing.
+// centring, the save panel and the bar colour, that it sends nothing by itself, and its
+// view-count request when a caller sends it.
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "diary/MVImageScrollView.h"
 #include "diary/MoodDiaryImageViewController.h"
@@ -145,6 +148,44 @@ TEST_F(PhotoBrowser, leavingPaintsTheBarInTheAppColourAgainAndSendsNothing) {
     ASSERT_TRUE(ui.settle());
     EXPECT_EQ(barPixel(stack().navigationBar()), 0xff7ecef4u);
     EXPECT_EQ(requestsSinceOpening(), std::vector<std::string>{});
+}
+
+TEST_F(PhotoBrowser, theViewCountRequestCarriesTheTokenAndThePostIdWhenThereIsOneAndShowsNothing) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> photoId;
+        platform::test::Reply reply;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"a post id, counted", std::string("41"),
+         platform::test::Reply::json(R"({"errorCode":0,"errormsg":"成功","data":12})"), {"photoId", "token"}},
+        {"no post id, refused", std::nullopt,
+         platform::test::Reply::json(R"({"errorCode":1,"errormsg":"缺少参数"})"), {"token"}},
+        {"no answer", std::string("41"), platform::test::Reply::text("busy", "text/plain", 500), {"photoId", "token"}},
+    };
+    auto& browser = open(0, 2);
+    ASSERT_TRUE(api.requestsTo("photo/findPraiseCount").empty()) << "the browser does not send it itself";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.route("photo/findPraiseCount", c.reply);
+        api.clearRecord();
+        browser.photoId = c.photoId.value_or("");
+        browser.addReadNumber();
+        finishRequests();
+        const auto sent = api.requestsTo("photo/findPraiseCount");
+        ASSERT_EQ(sent.size(), 1u);
+        auto names = sent[0].fieldNames();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.fields);
+        EXPECT_EQ(sent[0].field("token"), "tok-9");
+        EXPECT_EQ(sent[0].field("photoId"), c.photoId);
+        EXPECT_TRUE(ui.toasts().empty());
+        EXPECT_TRUE(ui.huds().empty());
+        EXPECT_TRUE(ui.alerts().empty());
+        EXPECT_EQ(ui.topController(), &browser);
+        EXPECT_TRUE(ui.shows("1/2"));
+    }
 }
 
 }  // namespace

@@ -237,28 +237,45 @@ TEST_F(PostForm, aPriceTypedThenDeletedGoesOutEmpty) {
     EXPECT_EQ(lastPost().field("price"), "");
 }
 
-TEST_F(PostForm, withoutTheSexFlagOrAnAgeTheSkillPostAsksForTheProfile) {
+TEST_F(PostForm, theSkillPostTakesSexAndAgeFromTheProfileWhateverTheWayOfSigningIn) {
     struct Case {
-        bool flag;
+        const char* name;
+        bool socialFlag;  // the defaults' "gender" "0", which only a social sign-in writes
+        int gender;
         int age;
         const char* sexRow;
         const char* ageRow;
-        const char* toast;
+        const char* toast;  // none: the post goes out
     };
-    for (const Case& c : {Case{false, 25, "请前往个人中心设置性别", "25", "请去个人中心设置并发布性别"},
-                          Case{true, 0, "男", "请前往个人中心设置年龄", "请去个人中心设置并发布年龄"}}) {
-        SCOPED_TRACE(c.toast);
-        platform::UserDefaults::standard().setString(c.flag ? std::optional<std::string>("0") : std::nullopt, "gender");
+    const Case cases[] = {
+        {"phone sign-in, sex and age set", false, 2, 25, "男", "25", nullptr},
+        {"social sign-in, sex and age set", true, 1, 25, "女", "25", nullptr},
+        {"phone sign-in, no sex", false, 0, 25, "请前往个人中心设置性别", "25", "请去个人中心设置并发布性别"},
+        {"social sign-in, no sex", true, 0, 25, "请前往个人中心设置性别", "25", "请去个人中心设置并发布性别"},
+        {"no age", true, 2, 0, "男", "请前往个人中心设置年龄", "请去个人中心设置并发布年龄"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::UserDefaults::standard().setString(c.socialFlag ? std::optional<std::string>("0") : std::nullopt,
+                                                     "gender");
         Json session = defaultSession();
+        session["gender"] = c.gender;
         session["age"] = c.age;
+        const auto before = posts();
         openForm(true, false, session);
         EXPECT_EQ(valueOf(kSex), c.sexRow);
         EXPECT_EQ(valueOf(kAge), c.ageRow);
         fillSkillButTags();
         form().tagChosen("跑步", "101");
         save();
-        ui.expectToast(c.toast);
-        EXPECT_EQ(posts(), 0u);
+        if (c.toast) {
+            ui.expectToast(c.toast);
+            EXPECT_EQ(posts(), before);
+        } else {
+            ASSERT_EQ(posts(), before + 1);
+            EXPECT_EQ(lastPost().field("gender"), std::to_string(c.gender));
+            EXPECT_EQ(lastPost().field("age"), std::to_string(c.age));
+        }
         advance(1.1);
         tabBar()._messageNaVC->popToRootViewController(false);
         ASSERT_TRUE(ui.settle());

@@ -210,6 +210,30 @@ TEST_F(Accreditation, anAcceptedApplicationIsSentOnceAndPutsTheCentreUnderReview
     EXPECT_EQ(ui.topController(), &centre()) << "the row no longer opens the form";
 }
 
+TEST_F(Accreditation, anApplicationAcceptedAfterTheFormWasLeftStillPutsTheCentreUnderReview) {
+    openForm();
+    fillAllSlots();
+    typeEntries("张三", kFullNumber);
+    auto answer = holdNext(kApply, Reply::json(R"({"errorCode":0,"errormsg":"提交成功,请等待审核"})"),
+                           Reply::json(R"({"errorCode":0,"errormsg":"提交成功,请等待审核"})"));
+    const std::weak_ptr<platform::Responder> left = form().shared_from_this();
+    ASSERT_TRUE(ui.tap("认证"));
+    ASSERT_TRUE(waitFor([&] { return api.requestsTo(kApply).size() == 1; }));
+    ASSERT_TRUE(ui.tapBack());
+    ASSERT_TRUE(ui.settle());
+    ASSERT_EQ(ui.topController(), &centre());
+    ASSERT_TRUE(left.expired()) << "the form is gone before the answer comes";
+
+    answer->release();
+    finishRequests();
+    EXPECT_EQ(UserPersonalInfo::instance()->type, 1.0);
+    EXPECT_EQ(row({0, 3}).detailLabel->text(), "审核中");
+    ASSERT_TRUE(ui.tapRow(table(), {0, 3}));
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(ui.topController(), &centre()) << "the form is not offered again";
+    EXPECT_EQ(api.requestsTo(kApply).size(), 1u);
+}
+
 TEST_F(Accreditation, aRefusedApplicationShowsItsWordsAndKeepsTheEntries) {
     api.route(kApply, Reply::json(R"({"errorCode":5,"errormsg":"身份证号已被使用"})"));
     openForm();

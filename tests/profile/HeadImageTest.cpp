@@ -1,10 +1,13 @@
 // A new head image from the "我的" header: the source sheet, a device without a camera, and the
 // upload with what each answer leaves on the screen and in the session.
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "PersonalCenterFixture.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Sandbox.h"
 #include "platform/views/overlays/Toast.h"
 #include "rentout/RequirementMyRentViewController.h"
 
@@ -119,6 +122,31 @@ TEST_F(HeadImage, anAcceptedUploadBecomesTheSessionsImageAndIsAnnouncedOnce) {
     ASSERT_TRUE(ui.settle());
     ASSERT_TRUE(waitFor([&] { return shownWidth() == 640; }));
     EXPECT_EQ(announced, 1);
+}
+
+TEST_F(HeadImage, thePickedImagesCopyIsDeletedOnceTheUploadHasEnded) {
+    const auto jpegs = [] {
+        std::size_t count = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(platform::Sandbox::tmp(), ec)) {
+            count += entry.path().extension() == ".jpg" ? 1 : 0;
+        }
+        return count;
+    };
+    const Reply answers[] = {Reply::json(R"({"errorCode":0,"errormsg":"上传成功","data":")" + fresh + R"("})"),
+                             Reply::json(R"({"errorCode":3,"errormsg":"图片太大"})"),
+                             Reply::text("busy", "text/plain", 500)};
+    openWithImage();
+    for (const Reply& answer : answers) {
+        auto held = holdNext(kUpload, answer, answer);
+        pickFrom("拍照");
+        ASSERT_TRUE(ui.takePhoto());
+        ASSERT_TRUE(waitFor([&] { return api.inFlight() == 1; }));
+        EXPECT_EQ(jpegs(), 1u);
+        held->release();
+        finishRequests(1.1);
+        EXPECT_EQ(jpegs(), 0u);
+    }
 }
 
 TEST_F(HeadImage, aRefusedUploadShowsItsWordsAndTheEarlierImage) {

@@ -248,6 +248,35 @@ TEST_F(PersonalCenter, withoutAHeadImageTheHeaderShowsThePlaceholderAndTheSessio
     for (const auto& request : api.requests()) EXPECT_EQ(request.path.find("@!"), std::string::npos) << request.path;
 }
 
+TEST_F(PersonalCenter, afterAnotherAccountSignsInTheHeaderShowsItsValuesBlankIncluded) {
+    auto first = defaultSession();
+    first["mivuid"] = "123";
+    openCentre(first);
+    ASSERT_EQ(header().nameLabel->text(), "小柚");
+
+    struct Case {
+        const char* name;
+        platform::Json account;
+        const char* nickname;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"no nickname, no number", platform::Json{{"token", "tok-10"}, {"_id", 10}}, "", ""},
+        {"blank nickname, a number", platform::Json{{"token", "tok-11"}, {"_id", 11}, {"nickname", "  "}, {"mivuid", "456"}},
+         "", "沐柚号:456"},
+        {"both", platform::Json{{"token", "tok-12"}, {"_id", 12}, {"nickname", "阿木"}, {"mivuid", "789"}}, "阿木",
+         "沐柚号:789"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserPersonalInfo::instance()->clearData();
+        UserPersonalInfo::instance()->setValuesForKeysWithDictionary(c.account);
+        comeBack();
+        EXPECT_EQ(header().nameLabel->text(), c.nickname);
+        EXPECT_EQ(header().mivuLabel->text(), c.number);
+    }
+}
+
 TEST_F(PersonalCenter, theHeaderFirstAsksTheThumbnailAndEachAppearanceTheFullImage) {
     const auto url = servePicture("me.jpg", {300, 300});
     servePicture("me.jpg@!p160x", {160, 160}, platform::Color::rgb(90, 160, 220));

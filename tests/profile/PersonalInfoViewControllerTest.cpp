@@ -8,6 +8,7 @@
 #include "home/SelectCityViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PlistFile.h"
+#include "platform/core/Sandbox.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/pickers/PickerView.h"
@@ -374,6 +375,29 @@ TEST_F(PersonalInfoEditor, theIndustryCardResetsItsSecondWheelAndKeepsItsPlaceWh
     EXPECT_EQ(editor().saveDic["vocation"], 8);
 }
 
+TEST_F(PersonalInfoEditor, aGroupWithoutIndustriesConfirmsNoIndustryRatherThanThePreviousOne) {
+    openEditor(newAccount());
+    const Json groups = {{"信息技术", Json::array({{{"_id", 1}, {"industrylist", "互联网"}}, {{"_id", 2}, {"industrylist", "通信"}}})},
+                         {"其他", Json::array()}};
+    ASSERT_TRUE(platform::writePlistFile(ReferenceLists::path(ReferenceLists::kVocationWholeFile), groups));
+    tapRow(2, 1);
+    auto& card = *editor().vocationView();
+    auto& wheels = *card.mainPickerView();
+    ASSERT_TRUE(ui.spinPicker(wheels, 1, 1));  // 通信
+    ASSERT_TRUE(ui.tap(card.footerView()->confirmButton()));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_EQ(editor().saveDic["vocation"], 2);
+
+    tapRow(2, 1);
+    ASSERT_TRUE(ui.spinPicker(wheels, 0, 1));  // 其他: nothing to choose
+    EXPECT_EQ(wheels.numberOfRowsInComponent(1), 0);
+    ASSERT_TRUE(ui.tap(card.footerView()->confirmButton()));
+    ASSERT_TRUE(ui.settle());
+    EXPECT_EQ(shown(2, 1), "");
+    EXPECT_EQ(editor().vocationStr, "");
+    EXPECT_FALSE(editor().saveDic.contains("vocation"));
+}
+
 TEST_F(PersonalInfoEditor, anIndustryCardWithoutAListSaysSoAndItsLayerLetsTheUserOut) {
     struct Case {
         const char* name;
@@ -521,6 +545,33 @@ TEST_F(PersonalInfoEditor, aMissingIndustryListIsFetchedAndTheRowFillsWhenItArri
     EXPECT_TRUE(fs::exists(ReferenceLists::path(ReferenceLists::kVocationWholeFile)));
 }
 
+TEST_F(PersonalInfoEditor, anIndustryListThatCouldNotBeWrittenIsFetchedAgainByTheNextEditorAndFillsTheCard) {
+    UserPersonalInfo::instance()->setValuesForKeysWithDictionary(fullProfile());
+    launch();
+    finishRequests();
+    fs::remove(ReferenceLists::path(ReferenceLists::kVocationFile));
+    fs::remove(ReferenceLists::path(ReferenceLists::kVocationWholeFile));
+    // The groups' file cannot be written this time: a folder is in its place.
+    const auto inTheWay = ReferenceLists::path(ReferenceLists::kVocationWholeFile) / "in-the-way";
+    fs::create_directories(inTheWay);
+    const std::size_t before = api.requestsTo("cacheData/getIndustryList").size();
+    pushEditor();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("cacheData/getIndustryList").size(), before + 1);
+    EXPECT_EQ(shown(2, 1), "通信") << "the name comes from the reply all the same";
+    ASSERT_TRUE(ui.tapBack());
+    ASSERT_TRUE(ui.settle());
+
+    fs::remove_all(inTheWay.parent_path());
+    pushEditor();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("cacheData/getIndustryList").size(), before + 2);
+    tapRow(2, 1);
+    auto& card = *editor().vocationView();
+    ASSERT_TRUE(card.hasList());
+    EXPECT_EQ(card.model().industrylist, "互联网");
+}
+
 TEST_F(PersonalInfoEditor, aMissingCityListIsFetchedAtLevelTwoAndWritten) {
     UserPersonalInfo::instance()->setValuesForKeysWithDictionary(fullProfile());
     launch();
@@ -588,6 +639,55 @@ TEST_F(PersonalInfoEditor, aRefusedUploadShowsItsTextAndLeavesTheSession) {
     finishRequests(0.1);
     ui.expectToast("图片太大");
     EXPECT_EQ(UserPersonalInfo::instance()->personalimages, "http://pictures.test/old.jpg");
+}
+
+// The JPEG copies of picked images in the temporary folder.
+std::size_t temporaryJpegs() {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(platform::Sandbox::tmp(), ec)) {
+        count += entry.path().extension() == ".jpg" ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(PersonalInfoEditor, thePickedImagesCopyIsDeletedWhateverBecomesOfTheUpload) {
+    struct Case {
+        const char* name;
+        platform::test::Reply reply;
+    };
+    // (Neither editor can be left while its upload runs: its waiting view covers the window.)
+    const Case cases[] = {
+        {"accepted", accepted(R"("http://pictures.test/me-new.jpg")", "上传成功")},
+        {"refused", refused("图片太大")},
+        {"no answer", platform::test::Reply::text("busy", "text/plain", 500)},
+    };
+    platform::mediaScript().cameraPhoto = platform::Image::solid(platform::Color::rgb(200, 40, 90), {900, 600});
+    UserPersonalInfo::instance()->setValuesForKeysWithDictionary(fullProfile());
+    launch();
+    finishRequests();
+    for (const bool older : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(older ? "older editor, " : "editor, ") + c.name);
+            auto held = holdNext("user/updatePersonalimage", c.reply, c.reply);
+            if (older) {
+                pushOlderEditor();
+            } else {
+                pushEditor();
+            }
+            tapRow(1, 1);
+            ASSERT_TRUE(ui.tapAlertButton("拍照"));
+            ASSERT_TRUE(ui.settle());
+            ASSERT_TRUE(ui.takePhoto());
+            ASSERT_TRUE(waitFor([&] { return api.inFlight() == 1; }));
+            EXPECT_EQ(temporaryJpegs(), 1u) << "the copy is there while the upload runs";
+            held->release();
+            finishRequests(1.1);
+            EXPECT_EQ(temporaryJpegs(), 0u);
+            ASSERT_TRUE(ui.tapBack());
+            ASSERT_TRUE(ui.settle());
+        }
+    }
 }
 
 TEST_F(PersonalInfoEditor, withoutACameraTheSourceGivesTheErrorAlert) {

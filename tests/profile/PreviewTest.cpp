@@ -159,14 +159,16 @@ TEST_F(Preview, theDiaryPhotosFillThePhotoRow) {
         const char* name;
         const char* reply;
         std::size_t images;
-        double rowHeight;
+        const char* last;  // the last URL, when there are photos
+        std::size_t thumbnails;
     };
-    const std::string five = "a.jpg,b.jpg,c.jpg,d.jpg,e.jpg";
-    const std::string withFive = R"({"errorCode":0,"data":[{"images":")" + five + R"("},{"images":"z.jpg"}]})";
     const Case cases[] = {
-        {"no posts", R"({"errorCode":0,"data":[]})", 0, 60},
-        {"a first post without photos", R"({"errorCode":0,"data":[{"images":""},{"images":"z.jpg"}]})", 0, 60},
-        {"a first post with five photos", withFive.c_str(), 5, 0},
+        {"no posts", R"({"errorCode":0,"data":[]})", 0, "", 0},
+        {"a first post without photos", R"({"errorCode":0,"data":[{"images":""},{"images":"z.jpg"}]})", 0, "", 0},
+        {"a first post with five photos",
+         R"({"errorCode":0,"data":[{"images":"a.jpg,b.jpg,c.jpg,d.jpg,e.jpg"},{"images":"z.jpg"}]})", 5, "e.jpg", 3},
+        {"two photos and a trailing comma", R"({"errorCode":0,"data":[{"images":"a.jpg,b.jpg,"}]})", 2, "b.jpg", 2},
+        {"one photo and a trailing comma", R"({"errorCode":0,"data":[{"images":"a.jpg,"}]})", 1, "a.jpg", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,11 +180,11 @@ TEST_F(Preview, theDiaryPhotosFillThePhotoRow) {
         EXPECT_EQ(preview.imageArray.size(), c.images);
         auto& row = photoRow(preview);
         if (c.images == 0) {
-            EXPECT_DOUBLE_EQ(row.frame().height(), c.rowHeight);
+            EXPECT_DOUBLE_EQ(row.frame().height(), 60);
         } else {
             EXPECT_EQ(preview.imageArray.front(), "a.jpg");
-            EXPECT_EQ(preview.imageArray.back(), "e.jpg");
-            EXPECT_EQ(row.thumbnails().size(), 3u);
+            EXPECT_EQ(preview.imageArray.back(), c.last);
+            EXPECT_EQ(row.thumbnails().size(), c.thumbnails);
             EXPECT_GT(row.frame().height(), 60);
         }
         back();

@@ -58,13 +58,18 @@ TEST_F(InvitationCellsTest, aReceivedInvitationShowsThePhoneOnlyOnceAgreedAndMyO
     }
 }
 
-TEST_F(InvitationCellsTest, phonesGroupOnlyAtElevenCharacters) {
+TEST_F(InvitationCellsTest, phonesGroupOnlyAtElevenCharactersCountedAsCharactersNotBytes) {
     struct Case {
         std::optional<std::string> text;
         const char* shown;
     };
     for (const Case& c : {Case{"13812345678", "138-1234-5678"}, Case{"138123456789", "138123456789"},
-                          Case{"1381234567", "1381234567"}, Case{std::nullopt, ""}}) {
+                          Case{"1381234567", "1381234567"}, Case{std::nullopt, ""},
+                          // Characters, not bytes: eleven bytes of nine characters stay whole,
+                          // eleven characters of more bytes group.
+                          Case{"1中2345678", "1中2345678"}, Case{"１３８１２３４５６７８", "１３８-１２３４-５６７８"},
+                          Case{"1381234567８", "138-1234-567８"}, Case{"1381234😀567", "138-1234-😀567"}}) {
+        SCOPED_TRACE(c.shown);
         EXPECT_EQ(inviteDetailSecondTableViewCell::handleStr(c.text), c.shown);
     }
 }
