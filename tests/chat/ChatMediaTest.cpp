@@ -294,6 +294,8 @@ TEST_F(ChatMedia, aReceivedVideoIsFetchedWhenOpenedPlaysAndIsAcknowledgedOnlyThe
     std::ifstream fetched(body->localPath, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}), std::string("\0\0\0\x18" "ftypmp42 the movie", 22));
     EXPECT_TRUE(ui.huds().empty());
+    // The receipt goes from the screen's worker: wait for it rather than for one turn of the loop.
+    waitForChat();
     loop().runUntilIdle();
     EXPECT_EQ(peerEar->receipts.size(), 1u);
 
