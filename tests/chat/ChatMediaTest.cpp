@@ -326,6 +326,8 @@ TEST_F(ChatMedia, aReceivedImageOpensInTheBrowserAndIsAcknowledgedOnlyThen) {
     ASSERT_EQ(MessageReadManager::defaultManager().photos().size(), 1u);
     EXPECT_EQ(MessageReadManager::defaultManager().photos()[0].image->size(), (platform::Size{300, 200}));
     EXPECT_FALSE(screen.isScrollToBottom());
+    // The receipt goes from the screen's worker: wait for it rather than for one turn of the loop.
+    waitForChat();
     loop().runUntilIdle();
     EXPECT_EQ(peerEar->receipts.size(), 1u);
 }
