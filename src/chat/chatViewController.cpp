@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 #include "chat/ChatRouterEvents.h"
@@ -16,6 +15,7 @@
 #include "chat/voice/EMCDDeviceManager.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/MovieExport.h"
+#include "platform/core/CryptoLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/views/overlays/EditMenu.h"
 #include "platform/core/NotificationCenter.h"
@@ -555,8 +555,10 @@ bool chatViewController::canRecord() { return !audioDevice_ || audioDevice_->can
 
 std::string chatViewController::voiceFileName() {
     const auto seconds = std::int32_t(std::int64_t(platform::RunLoop::main().clock().nowMillis()) / 1000);
-    static std::mt19937 random{std::random_device{}()};
-    const std::uint32_t draw = random();
+    // The number comes from the secure generator, as every file name the app makes.
+    std::uint32_t draw = 0;
+    if (!platform::randomBytes(std::span(reinterpret_cast<unsigned char*>(&draw), sizeof draw)))
+        throw std::runtime_error("the secure random generator failed");
     return std::to_string(seconds) + std::to_string(draw % 100000);
 }
 
