@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 #include "chat/ChatRouterEvents.h"
@@ -16,6 +15,7 @@
 #include "chat/voice/EMCDDeviceManager.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/MovieExport.h"
+#include "platform/core/CryptoLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/views/overlays/EditMenu.h"
 #include "platform/core/NotificationCenter.h"
@@ -25,6 +25,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Application.h"
+#include "platform/views/core/Screen.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/NavigationController.h"
 #include "ui/base/ColorUtil.h"
@@ -41,6 +42,8 @@ namespace {
 
 constexpr int kChatPageSize = 20;
 constexpr double kTimeRowHeight = 40;
+// Half the refused-content hint's height and a gap: its centre stays this far above the input bar.
+constexpr double kRefusedHintHalfHeight = 30;
 
 // Now in Unix milliseconds plus one, so a message of this very millisecond is older than it.
 std::int64_t nowMillisPlusOne() {
@@ -494,27 +497,27 @@ void chatViewController::dragRefreshControlDidBeginRefreshing(platform::DragRefr
 // --- Sending ---
 
 void chatViewController::sendTextMessage(const std::string& text) {
-    addMessage(ChatSendHelper::sendTextMessageWithString(text, conversation_->chatter(), messageType(), false, nullptr,
+    addMessage(ChatSendHelper::sendTextMessageWithString(text, chatter_, messageType(), false, nullptr,
                                                          client_.get()));
 }
 
 void chatViewController::sendImageMessage(const platform::ImageRef& image) {
-    addMessage(ChatSendHelper::sendImageMessageWithImage(image, conversation_->chatter(), messageType(), false, nullptr,
+    addMessage(ChatSendHelper::sendImageMessageWithImage(image, chatter_, messageType(), false, nullptr,
                                                          client_.get()));
 }
 
 void chatViewController::sendAudioMessage(std::shared_ptr<kits::IMChatVoice> voice) {
-    addMessage(ChatSendHelper::sendVoice(std::move(voice), conversation_->chatter(), messageType(), false, nullptr,
+    addMessage(ChatSendHelper::sendVoice(std::move(voice), chatter_, messageType(), false, nullptr,
                                          client_.get()));
 }
 
 void chatViewController::sendVideoMessage(const kits::IMChatVideo& video) {
     addMessage(
-        ChatSendHelper::sendVideo(video, conversation_->chatter(), messageType(), false, nullptr, client_.get()));
+        ChatSendHelper::sendVideo(video, chatter_, messageType(), false, nullptr, client_.get()));
 }
 
 void chatViewController::sendLocationLatitude(double latitude, double longitude, const std::string& address) {
-    addMessage(ChatSendHelper::sendLocationLatitude(latitude, longitude, address, conversation_->chatter(),
+    addMessage(ChatSendHelper::sendLocationLatitude(latitude, longitude, address, chatter_,
                                                     messageType(), false, nullptr, client_.get()));
 }
 
@@ -552,8 +555,10 @@ bool chatViewController::canRecord() { return !audioDevice_ || audioDevice_->can
 
 std::string chatViewController::voiceFileName() {
     const auto seconds = std::int32_t(std::int64_t(platform::RunLoop::main().clock().nowMillis()) / 1000);
-    static std::mt19937 random{std::random_device{}()};
-    const std::uint32_t draw = random();
+    // The number comes from the secure generator, as every file name the app makes.
+    std::uint32_t draw = 0;
+    if (!platform::randomBytes(std::span(reinterpret_cast<unsigned char*>(&draw), sizeof draw)))
+        throw std::runtime_error("the secure random generator failed");
     return std::to_string(seconds) + std::to_string(draw % 100000);
 }
 
@@ -787,14 +792,14 @@ void chatViewController::didSendMessage(const kits::IMMessageRef& message, const
 
 void chatViewController::didReceiveMessage(const kits::IMMessageRef& message) {
     platform::logLine("收到消息了");
-    if (!message || message->conversationChatter != conversation_->chatter()) return;
+    if (!message || message->conversationChatter != chatter_) return;
     addMessage(message);
     if (shouldAckMessage(*message, false)) sendHasReadResponseForMessages({message});
     if (shouldMarkMessageAsRead()) markMessagesAsRead({message});
 }
 
 void chatViewController::didReceiveCmdMessage(const kits::IMMessageRef& message) {
-    if (message && message->conversationChatter == conversation_->chatter()) showHint(*this, "有透传消息");
+    if (message && message->conversationChatter == chatter_) showHint(*this, "有透传消息");
 }
 
 void chatViewController::didReceiveHasReadResponse(const kits::IMReceipt& receipt) {
@@ -831,7 +836,7 @@ void chatViewController::didMessageAttachmentsStatusChanged(const kits::IMMessag
 void chatViewController::didReceiveMessageId(const std::string& messageId, const std::string& chatter,
                                              const kits::IMError& error) {
     platform::logLine("错误消息");
-    if (chatter != conversation_->chatter()) return;
+    if (chatter != chatter_) return;
     if (!messageQueue_) return;
     // A message just sent may still be on its way to the table: its row is made on the worker and
     // put in on the main loop. The report is looked at after the rows queued before it, so a
@@ -860,10 +865,22 @@ void chatViewController::markMessageFailed(const std::string& messageId, const k
         screen->tableView_->reloadRows({IndexPath{0, int(index)}}, platform::TableViewRowAnimation::None);
         screen->tableView_->endUpdates();
     });
-    if (error.errorCode() == 1014) {
-        // No input bar yet: its height counts as 0.
-        showHint(*this, "你的消息包含不当言论", 50 - 0.0);
-    }
+    if (error.errorCode() == 1014) showHint(*this, "你的消息包含不当言论", refusedHintOffset());
+}
+
+double chatViewController::refusedHintOffset() const {
+    // 50 points below the hint's usual place, less the input bar's height, so it sits above the
+    // bar; and never lower than just above the bar's top, however high the bar has grown (a
+    // long text, an open panel, the keyboard under it).
+    const double barHeight = chatToolBar_ ? chatToolBar_->frame().height() : 0;
+    double offset = 50 - barHeight;
+    auto* window = platform::Application::shared().keyWindow();
+    if (!chatToolBar_ || !window || !chatToolBar_->window()) return offset;
+    const double barTop = chatToolBar_->convertPointTo(platform::Point{0, 0}, nullptr).y;
+    const double usual = platform::Screen::main().bounds().height() == 568 ? 200 : 150;
+    const double centre = window->bounds().height() / 2 + usual + offset;
+    if (centre > barTop - kRefusedHintHalfHeight) offset -= centre - (barTop - kRefusedHintHalfHeight);
+    return offset;
 }
 
 void chatViewController::didReceiveOfflineMessages(const kits::IMMessages& messages) {

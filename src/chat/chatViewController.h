@@ -250,6 +250,11 @@ private:
     std::optional<std::size_t> rowOfMessage(const std::string& messageId) const;
     // The row of a message the service refused turns failed; content refused (1014) shows a hint.
     void markMessageFailed(const std::string& messageId, const platform::kits::IMError& error);
+public:
+    // How far below its usual place the refused-content (1014) hint shows: above the input bar,
+    // whatever the bar's height.
+    double refusedHintOffset() const;
+private:
     void catchUpReceipts();
     platform::kits::IMClient& im() const;
     // The events of chatViewControllerMedia.cpp; false for a name it does not know.

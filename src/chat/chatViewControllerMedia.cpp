@@ -299,7 +299,7 @@ void chatViewController::deleteMenuAction() {
         const auto row = static_cast<std::size_t>(longPressIndexPath_->row);
         const auto model = dataSource_[row].model;
         if (model && model->message) {
-            conversation_->removeMessageWithId(model->messageId());
+            if (conversation_) conversation_->removeMessageWithId(model->messageId());
             std::erase_if(messages_, [&](const kits::IMMessageRef& m) { return m && m->messageId == model->messageId(); });
         }
         std::vector<std::size_t> rows{row};

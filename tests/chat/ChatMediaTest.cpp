@@ -28,6 +28,7 @@
 #include "chat/DXMessageToolBar.h"
 #include "chat/LocationViewController.h"
 #include "platform/core/Sandbox.h"
+#include "platform/kits/IMWire.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/media/MediaScript.h"
 #include "platform/testing/TestImages.h"
@@ -294,6 +295,8 @@ TEST_F(ChatMedia, aReceivedVideoIsFetchedWhenOpenedPlaysAndIsAcknowledgedOnlyThe
     std::ifstream fetched(body->localPath, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}), std::string("\0\0\0\x18" "ftypmp42 the movie", 22));
     EXPECT_TRUE(ui.huds().empty());
+    // The receipt goes from the screen's worker: wait for it rather than for one turn of the loop.
+    waitForChat();
     loop().runUntilIdle();
     EXPECT_EQ(peerEar->receipts.size(), 1u);
 
@@ -323,6 +326,8 @@ TEST_F(ChatMedia, aReceivedImageOpensInTheBrowserAndIsAcknowledgedOnlyThen) {
     ASSERT_EQ(MessageReadManager::defaultManager().photos().size(), 1u);
     EXPECT_EQ(MessageReadManager::defaultManager().photos()[0].image->size(), (platform::Size{300, 200}));
     EXPECT_FALSE(screen.isScrollToBottom());
+    // The receipt goes from the screen's worker: wait for it rather than for one turn of the loop.
+    waitForChat();
     loop().runUntilIdle();
     EXPECT_EQ(peerEar->receipts.size(), 1u);
 }
@@ -605,6 +610,71 @@ TEST_F(ChatMedia, backFromTheBrowserThePlayerOrAShownLocationTheScreenKeepsItsPl
         ui.settle();
         loop().runUntilIdle();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a hostile peer can send: none of it stops the chat or the session, and the next message
+// arrives as ever.
+TEST_F(ChatMedia, aHostilePeersMessagesShowWithoutStoppingAnything) {
+    open();
+    const auto lastIs = [&](const std::string& id) {
+        return !chat->dataSource().empty() && chat->dataSource().back().model &&
+               chat->dataSource().back().model->message && chat->dataSource().back().model->message->messageId == id;
+    };
+    const auto peerSends = [&](kits::IMMessageBodies bodies) {
+        auto message = peer->asyncSendMessage(std::make_shared<kits::IMMessage>("me", std::move(bodies)));
+        // A real-time limit for a loaded machine: six megabytes of text take a while to lay out.
+        EXPECT_TRUE(runUntil([&] { waitForChat(); return lastIs(message->messageId); }, 120)) << "the message shows";
+    };
+    const auto serviceDelivers = [&](std::shared_ptr<kits::IMMessageBody> body) {
+        kits::IMMessage message("me", {std::move(body)});
+        message.from = "peer";
+        message.messageId = kits::newMessageId();
+        ASSERT_TRUE(service()->deliver(message));
+        EXPECT_TRUE(runUntil([&] { waitForChat(); return lastIs(message.messageId); }, 120)) << "the message shows";
+    };
+
+    peerSends({std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{std::string(6'000'000, 'x')})});
+    auto image = std::make_shared<kits::IMImageMessageBody>();
+    image->size = {1e308, 1e308};
+    image->thumbnailSize = {1e308, -1e308};
+    image->remotePath = "files/none";
+    image->thumbnailRemotePath = "files/none";
+    image->displayName = "image.jpg";
+    serviceDelivers(image);
+    std::string address;
+    for (int i = 0; i < 5000; ++i) address += "路";
+    serviceDelivers(std::make_shared<kits::IMLocationMessageBody>(kits::IMChatLocation{1e308, -1e308, address}));
+
+    struct Voice {
+        const char* what;
+        std::string bytes;
+    };
+    const Voice voices[] = {
+        {"garbage", "this is not a voice at all"},
+        {"truncated", std::string("#!AMR\n") + std::string("\x3c\x01\x02", 3)},
+        {"header only", "#!AMR\n"},
+        {"empty", ""},
+    };
+    int round = 0;
+    for (const auto& voice : voices) {
+        SCOPED_TRACE(voice.what);
+        const auto file = home() / ("hostile-" + std::to_string(++round) + ".amr");
+        std::ofstream(file, std::ios::binary) << voice.bytes;
+        peerSends({std::make_shared<kits::IMVoiceMessageBody>(
+            std::make_shared<kits::IMChatVoice>(kits::IMChatVoice{file.string(), "audio", 2}))});
+        tapLastBubble();
+        waitForChat();
+        advance(3);
+        ui.settle();
+    }
+
+    peerSends({std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{"still here"})});
+    EXPECT_EQ(chat->dataSource().back().model->content, "still here");
+    EXPECT_TRUE(im().isLoggedIn());
 }
 
 }  // namespace

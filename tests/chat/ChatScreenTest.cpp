@@ -17,6 +17,7 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/lists/TableView.h"
+#include "platform/views/overlays/ProgressHUD.h"
 #include "ui/texts/DateCategory.h"
 
 using namespace muyou;
@@ -354,6 +355,41 @@ TEST_F(ChatScreen, aFailedSendShowsResendAndResendActsOnlyWhenPendingOrFailed) {
     loop().runUntilIdle();
     EXPECT_EQ(kits::KitJournal::shared().calls().size(), journal);
     EXPECT_EQ(peerEar->received.size(), 1u);
+}
+
+// The refused-content hint sits above the input bar whatever the bar's height or place: the
+// bar as made, grown by a long text, and lifted by the keyboard.
+TEST_F(ChatScreen, theRefusedContentHintSitsAboveTheInputBar) {
+    auto& screen = open();
+    service()->setRefusedWords({"脏话"});
+    struct Case {
+        const char* what;
+        double height;
+        double lift;
+    };
+    const Case cases[] = {{"as made", 0, 0}, {"grown", 140, 0}, {"lifted by the keyboard", 0, 216}, {"grown and lifted", 120, 216}};
+    auto& bar = screen.chatToolBar();
+    const auto made = bar.frame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double height = c.height > 0 ? c.height : made.height();
+        bar.setFrame(platform::Rect(made.x(), made.y() + made.height() - height - c.lift, made.width(), height));
+        screen.sendTextMessage("一句脏话");
+        waitForChat();
+        ASSERT_TRUE(runUntil([&] { return !ui.huds().empty(); }));
+        auto* window = platform::Application::shared().keyWindow();
+        platform::ProgressHUD* hud = nullptr;
+        for (const auto& view : window->subviews()) {
+            if (auto* found = dynamic_cast<platform::ProgressHUD*>(view.get())) hud = found;
+        }
+        ASSERT_TRUE(hud);
+        const double hintCentre = window->bounds().height() / 2 + hud->yOffset();
+        const double barTop = bar.convertPointTo(platform::Point{0, 0}, nullptr).y;
+        EXPECT_LE(hintCentre + 20, barTop) << "the hint's lower half stays above the bar";
+        advance(2.5);
+        ui.settle();
+    }
+    bar.setFrame(made);
 }
 
 TEST_F(ChatScreen, refusedContentFailsTheRowWithAHintOnlyForThisPeer) {

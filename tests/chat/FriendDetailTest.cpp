@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "FriendsFixture.h"
 #include "diary/MoodDiaryViewController1.h"
 #include "home/HomeUserCells.h"
@@ -14,6 +16,7 @@
 #include "home/UserHeaderImageView.h"
 #include "platform/core/SerialQueue.h"
 #include "platform/kits/IMKit.h"
+#include "platform/testing/TestImages.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
@@ -244,6 +247,33 @@ TEST_F(FriendDetail, withoutANicknameTheReportWaitsForTheProfile) {
     auto* report = ui.top<ReportViewController>();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->userId(), "6");
+}
+
+// Without an IM session (its login failed, or none was made) the chat still opens with a
+// conversation, and what is sent there fails as not logged in instead of crashing the app.
+TEST_F(FriendDetail, theChatOpensAndSendsWithoutAnIMLogin) {
+    ASSERT_FALSE(platform::kits::IMClient::shared().isLoggedIn());
+    open();
+    ui.tap("发消息");
+    ui.settle();
+    auto* chat = ui.top<chatViewController>();
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(chat->conversation());
+    EXPECT_EQ(chat->conversation()->chatter(), "im6");
+
+    const auto voiceFile = home() / "voice.amr";
+    std::ofstream(voiceFile, std::ios::binary) << "#!AMR\n";
+    chat->sendTextMessage("在吗");
+    chat->sendImageMessage(platform::test::threeBands({40, 30}));
+    chat->sendAudioMessage(std::make_shared<platform::kits::IMChatVoice>(platform::kits::IMChatVoice{voiceFile.string(), "voice.amr", 1}));
+    ASSERT_TRUE(runUntil([&] { return chat->messageQueue().idle() && chat->messages().size() == 3; }));
+    loop().runUntilIdle();
+    for (const auto& message : chat->messages()) {
+        SCOPED_TRACE(int(message->bodyType().value_or(platform::kits::IMMessageBodyType::File)));
+        EXPECT_EQ(message->deliveryState, platform::kits::IMDeliveryState::Failed);
+    }
+    stack->popToRootViewController(false);
+    loop().runUntilIdle();
 }
 
 // The chat opened by "发消息" on the shared IM client, signed in as "me1".

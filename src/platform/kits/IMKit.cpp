@@ -4,11 +4,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include <fmt/format.h>
 
-#include "platform/core/Digest.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -33,12 +31,6 @@ const char* flag(bool on) { return on ? "true" : "false"; }
 
 std::int64_t nowMillis() { return RunLoop::main().clock().nowMillis(); }
 
-// A message id nobody else makes: 128 random bits in hexadecimal.
-std::string newMessageId() {
-    static std::mt19937_64 random{std::random_device{}()};
-    return fmt::format("{:016x}{:016x}", random(), random());
-}
-
 bool writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -59,14 +51,14 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) 
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The name of a message's file in the account's folder: made here from the message id (a
-// digest, so nothing of the id's text reaches the file system) and the kind of file.
-std::string attachmentFileName(const std::string& messageId, IMMessageBodyType type, bool thumbnail) {
+// A new name for a message's file in the account's folder: random (nothing a peer sends reaches
+// the file system, and no two files share a name) with the kind of file.
+std::string attachmentFileName(IMMessageBodyType type, bool thumbnail) {
     const char* extension = ".dat";
     if (thumbnail || type == IMMessageBodyType::Image) extension = ".jpg";
     else if (type == IMMessageBodyType::Voice) extension = ".amr";
     else if (type == IMMessageBodyType::Video) extension = ".mp4";
-    return md5Hex(messageId) + (thumbnail ? "-thumb" : "") + extension;
+    return newMessageId() + (thumbnail ? "-thumb" : "") + extension;
 }
 
 IMError error(IMErrorCode code, std::string description) { return IMError{code, std::move(description)}; }
@@ -89,9 +81,11 @@ ImageRef thumbnailOf(const Image& image) {
 class IMClientEvents : public IMLinkEvents {
 public:
     explicit IMClientEvents(std::weak_ptr<IMClient> client) : client_(std::move(client)) {}
+    // The link whose events these are (none: the in-process service's deliveries).
+    void setLink(const IMServiceLink* link) { link_ = link; }
     void linkReceived(std::vector<std::string> wires) override {
         auto client = client_.lock();
-        if (!client) return;
+        if (!client || !current(*client)) return;
         IMMessages messages;
         for (const auto& wire : wires) {
             if (auto message = fromWire(wire)) messages.push_back(std::move(message));
@@ -100,14 +94,22 @@ public:
         client->received(std::move(messages), false);
     }
     void linkReceipt(const IMReceipt& receipt) override {
-        if (auto client = client_.lock()) client->receiptArrived(receipt);
+        if (auto client = client_.lock(); client && current(*client)) client->receiptArrived(receipt);
     }
     void linkKicked() override {
-        if (auto client = client_.lock()) client->kicked();
+        if (auto client = client_.lock(); client && current(*client)) client->kicked();
+    }
+    void linkLost() override {
+        if (auto client = client_.lock()) client->sessionLost(link_);
     }
 
 private:
+    // Events of a link the client has let go of are not its business any more.
+    bool current(const IMClient& client) const {
+        return !link_ || client.link_.get() == link_ || client.loggingIn_.get() == link_;
+    }
     std::weak_ptr<IMClient> client_;
+    const IMServiceLink* link_ = nullptr;
 };
 
 // --- The link to the in-process service ---
@@ -167,7 +169,12 @@ public:
             if (*alive) done({std::move(e), timestamp});
         });
     }
-    void sendReceipt(const IMReceipt& receipt) override { service_->sendReceipt(client_, receipt); }
+    void sendReceipt(const IMReceipt& receipt, std::function<void(std::optional<IMError>)> done) override {
+        const auto alive = alive_;
+        service_->sendReceipt(client_, receipt, [alive, done = std::move(done)](std::optional<IMError> e) {
+            if (*alive) done(std::move(e));
+        });
+    }
     // The service in this process answers at once.
     std::optional<IMError> block(const std::string& imId, bool bothWays, Duration) override {
         return service_->block(client_, imId, bothWays);
@@ -208,15 +215,14 @@ IMMessageRef IMConversation::latestMessage() const { return store_ ? store_->lat
 
 IMMessageRef IMConversation::loadMessageWithId(const std::string& messageId) const {
     if (!store_) return nullptr;
-    auto message = store_->message(messageId);
-    return message && message->conversationChatter == chatter_ ? message : nullptr;
+    return store_->messageIn(chatter_, messageId);
 }
 
 bool IMConversation::markMessageWithId(const std::string& messageId, bool asRead) {
     if (!store_) return false;
     auto client = client_.lock();
     const std::string me = client ? client->loginInfo().value_or(IMLoginInfo{}).username : std::string();
-    const int changed = store_->setRead(messageId, asRead, me);
+    const int changed = store_->setRead(chatter_, messageId, asRead, me);
     if (changed == 0) return false;
     unread_ += asRead ? -changed : changed;
     if (unread_ < 0) unread_ = 0;
@@ -241,7 +247,7 @@ bool IMConversation::setAllRead(bool asRead) {
 bool IMConversation::removeMessageWithId(const std::string& messageId) {
     if (!store_) return false;
     auto message = loadMessageWithId(messageId);
-    if (!message || !store_->remove(messageId)) return false;
+    if (!message || !store_->remove(message->from, messageId)) return false;
     auto client = client_.lock();
     const std::string me = client ? client->loginInfo().value_or(IMLoginInfo{}).username : std::string();
     if (!message->isRead && message->from != me) {
@@ -286,9 +292,11 @@ std::shared_ptr<IMClient> IMClient::makeRemote(std::string baseUrl) {
     return client;
 }
 
-IMClient::IMClient(std::shared_ptr<IMService> service) : service_(std::move(service)) {}
+IMClient::IMClient(std::shared_ptr<IMService> service)
+    : service_(std::move(service)), backoff_(std::make_unique<IMBackoff>()) {}
 
 IMClient::~IMClient() {
+    if (reconnect_) reconnect_->invalidate();
     if (link_) link_->cancelAll();
     if (service_) service_->detach(this);
 }
@@ -316,36 +324,60 @@ void IMClient::bindDeviceToken(const std::string& deviceToken) {
     if (isLoggedIn() && link_ && !deviceToken_.empty()) link_->bindDeviceToken(deviceToken_);
 }
 
-std::shared_ptr<IMServiceLink> IMClient::makeLink() {
+std::shared_ptr<IMServiceLink> IMClient::makeLink(const std::shared_ptr<IMClientEvents>& events) {
     std::string url = remoteUrl_;
     // The app's client speaks to the stand-in when the settings name its IM service.
     if (url.empty() && this == &shared()) url = Settings::string("IMServiceURL");
-    if (!url.empty()) return makeRemoteLink(url, std::make_shared<IMClientEvents>(weak_from_this()));
-    return std::make_shared<InProcessLink>(service_ ? service_ : IMService::shared(), this);
+    std::shared_ptr<IMServiceLink> link;
+    if (!url.empty()) link = makeRemoteLink(url, events);
+    else link = std::make_shared<InProcessLink>(service_ ? service_ : IMService::shared(), this);
+    events->setLink(link.get());
+    return link;
 }
 
 void IMClient::asyncLogin(const std::string& username, const std::string& password, LoginCompletion completion) {
     KitJournal::shared().record(kKit, "asyncLogin", {username, kMasked});
+    if (reconnect_) reconnect_->invalidate();
+    wantedUser_ = username;
+    password_ = password;
+    connect(std::move(completion));
+}
+
+void IMClient::connect(LoginCompletion completion) {
     std::weak_ptr<IMClient> weakSelf = weak_from_this();
-    std::uint64_t generation = loginGeneration_;
-    auto link = makeLink();
+    const std::uint64_t generation = loginGeneration_;
+    const std::string username = wantedUser_;
+    auto link = makeLink(std::make_shared<IMClientEvents>(weakSelf));
+    if (username == loginUser_) link->setCursor(cursor_);
     // The client keeps the link while its login runs; the answer holds it only weakly, since the
     // link owns the request that holds the answer.
     loggingIn_ = link;
     std::weak_ptr<IMServiceLink> weakLink = link;
-    link->login(username, password, deviceToken_,
+    link->login(username, password_, deviceToken_,
                 [weakSelf, generation, weakLink, username, completion = std::move(completion)](IMLoginResult result) {
         auto self = weakSelf.lock();
         auto link = weakLink.lock();
         if (!link) return;
         if (self && self->loggingIn_ == link) self->loggingIn_.reset();
-        if (!self || self->loginGeneration_ != generation) {
+        if (!self || self->loginGeneration_ != generation || self->wantedUser_ != username) {
             link->cancelAll();
             return;
         }
         IMLoginInfo info{username};
         if (result.error) {
             link->cancelAll();
+            const auto code = result.error->code;
+            const bool unreachable = code == IMErrorCode::ServerNotReachable || code == IMErrorCode::ServiceUnavailable;
+            if (unreachable || self->loginUser_ == username) {
+                // The account stays: its conversations can be read and its sends wait for the
+                // session, which is tried again later.
+                logWarning("im: the login failed ({}); trying again later", result.error->description);
+                if (self->loginUser_ != username) self->adoptAccount(username);
+                self->scheduleReconnect();
+            } else {
+                self->wantedUser_.clear();
+                self->password_.clear();
+            }
             if (completion) completion(info, result.error);
             return;
         }
@@ -354,26 +386,67 @@ void IMClient::asyncLogin(const std::string& username, const std::string& passwo
             // replaced it already), and nothing of it runs any more.
             if (!dynamic_cast<InProcessLink*>(self->link_.get())) self->link_->logoff(false);
             self->link_->cancelAll();
+            self->link_.reset();
         }
+        if (self->loginUser_ != username || !self->store_) self->adoptAccount(username);
         self->link_ = link;
-        if (self->loginUser_ != username || !self->store_) {
-            {
-                std::lock_guard lock(self->loginMutex_);
-                self->loginUser_ = username;
-            }
-            self->openStore(username);
-        }
+        self->online_ = true;
+        self->backoff_->reset();
         IMMessages offline;
         for (const auto& wire : result.offline) {
             if (auto message = fromWire(wire)) {
                 message->isOfflineMessage = true;
                 offline.push_back(std::move(message));
+            } else {
+                logWarning("im: a message from the service that cannot be read was skipped");
             }
         }
         if (!offline.empty()) self->received(std::move(offline), true);
+        self->cursor_ = std::max(self->cursor_, link->cursor());
         if (completion) completion(info, std::nullopt);
         self->notifyDelegates([](IMClientDelegate& d) { d.didFinishedReceiveOfflineMessages(); });
+        // What waited for the session goes now: my messages in their order, then my receipts.
+        self->pumpSends();
+        if (self->store_) {
+            for (const auto& message : self->store_->receiptsWanted())
+                self->sendReceiptNow(message->from, message->messageId);
+        }
     });
+}
+
+void IMClient::adoptAccount(const std::string& username) {
+    if (loginUser_ != username) {
+        endAccount(false);
+        cursor_ = 0;
+    }
+    {
+        std::lock_guard lock(loginMutex_);
+        loginUser_ = username;
+    }
+    openStore(username);
+}
+
+void IMClient::scheduleReconnect() {
+    if (reconnect_) reconnect_->invalidate();
+    reconnect_ = RunLoop::main().postAfter(backoff_->next(), [weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (!self || self->wantedUser_.empty() || self->wantedUser_ != self->loginUser_) return;
+        if (self->online_ || self->loggingIn_) return;
+        logf("im: logging in again");
+        self->connect(nullptr);
+    });
+}
+
+void IMClient::sessionLost(const IMServiceLink* link) {
+    if (!link_ || (link && link != link_.get())) return;
+    logWarning("im: the session with the IM service was lost; logging in again");
+    cursor_ = std::max(cursor_, link_->cursor());
+    link_->cancelAll();
+    link_.reset();
+    online_ = false;
+    // The message on its way starts again from where it was once the session is back.
+    sending_ = false;
+    scheduleReconnect();
 }
 
 void IMClient::setIsAutoLoginEnabled(bool enabled) {
@@ -383,12 +456,16 @@ void IMClient::setIsAutoLoginEnabled(bool enabled) {
 
 std::optional<IMError> IMClient::logoff(bool unbindDeviceToken) {
     KitJournal::shared().record(kKit, "logoff", {flag(unbindDeviceToken)});
-    if (!isLoggedIn()) return IMError{IMErrorCode::NotLoggedIn, "Not logged in"};
+    if (!hasAccount()) return IMError{IMErrorCode::NotLoggedIn, "Not logged in"};
+    endAccount(false);
+    wantedUser_.clear();
+    password_.clear();
     if (link_) {
         link_->logoff(unbindDeviceToken);
         link_->cancelAll();
         link_.reset();
     }
+    online_ = false;
     if (service_) service_->detach(this);
     {
         std::lock_guard lock(loginMutex_);
@@ -431,7 +508,7 @@ void IMClient::loadAllConversationsFromDatabase() {
 }
 
 IMConversations IMClient::conversations() const {
-    if (!isLoggedIn()) return {};
+    if (!hasAccount()) return {};
     return conversationOrder_;
 }
 
@@ -442,7 +519,9 @@ int IMClient::totalUnreadCount() const {
 }
 
 std::shared_ptr<IMConversation> IMClient::conversationForChatter(const std::string& chatter, IMConversationType type) {
-    if (!isLoggedIn() || chatter.empty()) return nullptr;
+    if (chatter.empty()) return nullptr;
+    // Without an account the screen still gets a conversation: empty, and its sends fail.
+    if (!hasAccount()) return std::make_shared<IMConversation>(chatter, type, nullptr, weak_from_this());
     return conversationFor(chatter, type, false);
 }
 
@@ -508,14 +587,18 @@ Duration blockTimeout() {
 std::optional<IMError> IMClient::blockUser(const std::string& imId, bool bothWays) {
     KitJournal::shared().record(kKit, "blockUser", {imId, flag(bothWays)});
     if (!isLoggedIn() || !link_) return error(IMErrorCode::NotLoggedIn, "Not logged in");
-    return link_->block(imId, bothWays, blockTimeout());
+    auto outcome = link_->block(imId, bothWays, blockTimeout());
+    if (isSessionLost(outcome)) sessionLost(nullptr);
+    return outcome;
 }
 
 std::optional<IMError> IMClient::unblockUser(const std::string& imId) {
     KitJournal::shared().record(kKit, "unblockUser", {imId});
     if (!isLoggedIn() || !link_) return error(IMErrorCode::NotLoggedIn, "Not logged in");
     if (imId.empty()) return error(IMErrorCode::InvalidUsername, "No IM id to unblock");
-    return link_->unblock(imId, blockTimeout());
+    auto outcome = link_->unblock(imId, blockTimeout());
+    if (isSessionLost(outcome)) sessionLost(nullptr);
+    return outcome;
 }
 
 // --- Sending ---
@@ -532,7 +615,7 @@ IMMessageRef IMClient::asyncSendMessage(const IMMessageRef& message, Progress) {
     message->deliveryState = IMDeliveryState::Delivering;
 
     std::optional<IMError> problem;
-    if (!isLoggedIn()) problem = error(IMErrorCode::NotLoggedIn, "Not logged in");
+    if (!hasAccount()) problem = error(IMErrorCode::NotLoggedIn, "Not logged in");
     else if (message->to.empty() || message->messageBodies.empty() || !message->firstBody())
         problem = error(IMErrorCode::InvalidMessage, "A message needs a receiver and a body");
 
@@ -545,8 +628,8 @@ IMMessageRef IMClient::asyncSendMessage(const IMMessageRef& message, Progress) {
             const auto jpeg = image->chatImage.image->jpegData(quality);
             auto thumbnail = image->thumbnailImage ? image->thumbnailImage : thumbnailOf(*image->chatImage.image);
             const auto folder = store_->filesFolder();
-            const auto path = folder / attachmentFileName(message->messageId, IMMessageBodyType::Image, false);
-            const auto thumbPath = folder / attachmentFileName(message->messageId, IMMessageBodyType::Image, true);
+            const auto path = folder / attachmentFileName(IMMessageBodyType::Image, false);
+            const auto thumbPath = folder / attachmentFileName(IMMessageBodyType::Image, true);
             if (jpeg.empty() || !thumbnail || !writeFileAtomically(path, jpeg) ||
                 !writeFileAtomically(thumbPath, thumbnail->jpegData(0.6))) {
                 problem = error(IMErrorCode::InvalidMessage, "The image cannot be written");
@@ -570,9 +653,12 @@ IMMessageRef IMClient::asyncSendMessage(const IMMessageRef& message, Progress) {
             if (!ec) file->fileLength = static_cast<std::int64_t>(length);
         }
     }
-    if (isLoggedIn() && !message->to.empty()) {
+    if (hasAccount() && !message->to.empty()) {
         conversationFor(message->to, message->messageType, true);
-        if (store_ && !store_->insert(*message)) logWarning("im: a sent message could not be stored");
+        if (store_ && store_->add(*message) == IMStore::Added::Failed && !problem) {
+            logError("im: a sent message could not be stored");
+            problem = error(IMErrorCode::StorageFailed, "The message could not be stored on this device");
+        }
     }
     if (problem) {
         finishSend(message, problem, 0);
@@ -585,77 +671,108 @@ IMMessageRef IMClient::asyncSendMessage(const IMMessageRef& message, Progress) {
 IMMessageRef IMClient::asyncResendMessage(const IMMessageRef& message, Progress) {
     KitJournal::shared().record(kKit, "asyncResendMessage", {message ? message->messageId : std::string()});
     if (!message) return message;
-    if (!isLoggedIn()) {
+    if (!hasAccount()) {
         finishSend(message, error(IMErrorCode::NotLoggedIn, "Not logged in"), 0);
         return message;
     }
     message->deliveryState = IMDeliveryState::Delivering;
-    if (store_) store_->update(*message);
+    if (store_) store_->updateSent(*message);
     startSend(message);
     return message;
 }
 
-// One message on its way: its files go up one after the other, then the message that names
-// them. Held only by the exchange in flight, so nothing of it stays once the send has ended.
+// One message of the send queue: its files go up one after the other, then the message that
+// names them. A lost session stops it; it goes on from its first file not yet up once the
+// session is back.
 struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
-    struct Upload {
-        std::shared_ptr<IMFileMessageBody> body;
-        bool thumbnail = false;
-    };
     std::weak_ptr<IMClient> client;
     std::shared_ptr<IMServiceLink> link;
     IMMessageRef message;
-    std::vector<Upload> uploads;
+    std::uint64_t ticket = 0;   // the run of it the client waits for
+
+    void done(std::optional<IMError> e, std::int64_t timestamp) {
+        if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp);
+    }
 
     void step() {
         auto owner = client.lock();
         if (!owner) return;
         auto self = shared_from_this();
-        if (uploads.empty()) {
-            link->send(toWire(*message), [self](IMSendResult result) {
-                if (auto c = self->client.lock()) c->finishSend(self->message, std::move(result.error), result.timestamp);
+        const auto ticketNow = ticket;
+        for (const auto& body : message->messageBodies) {
+            auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
+            if (!file) continue;
+            auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+            bool thumbnail = false;
+            if (!file->remotePath.empty()) {
+                if (!visual || !visual->thumbnailRemotePath.empty() || visual->thumbnailLocalPath.empty()) continue;
+                thumbnail = true;
+            }
+            const std::string path = thumbnail ? visual->thumbnailLocalPath : file->localPath;
+            auto data = path.empty() ? std::nullopt : readWholeFile(path);
+            if (!data) return done(error(IMErrorCode::FileNotFound, "The file to send is not there"), 0);
+            link->upload(std::move(*data), [self, ticketNow, file, visual, thumbnail](IMUploadResult result) {
+                if (self->ticket != ticketNow) return;
+                if (result.error) return self->done(std::move(result.error), 0);
+                if (thumbnail) visual->thumbnailRemotePath = result.remotePath;
+                else file->remotePath = result.remotePath;
+                self->step();
             });
             return;
         }
-        const Upload upload = uploads.front();
-        uploads.erase(uploads.begin());
-        auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(upload.body);
-        const std::string path = upload.thumbnail && visual ? visual->thumbnailLocalPath : upload.body->localPath;
-        auto data = path.empty() ? std::nullopt : readWholeFile(path);
-        if (!data) {
-            owner->finishSend(message, error(IMErrorCode::FileNotFound, "The file to send is not there"), 0);
-            return;
-        }
-        link->upload(std::move(*data), [self, upload, visual](IMUploadResult result) {
-            auto c = self->client.lock();
-            if (!c) return;
-            if (result.error) return c->finishSend(self->message, std::move(result.error), 0);
-            if (upload.thumbnail && visual) visual->thumbnailRemotePath = result.remotePath;
-            else upload.body->remotePath = result.remotePath;
-            self->step();
+        link->send(toWire(*message), [self, ticketNow](IMSendResult result) {
+            if (self->ticket == ticketNow) self->done(std::move(result.error), result.timestamp);
         });
     }
 };
 
+void IMClient::endAccount(bool silently) {
+    if (reconnect_) reconnect_->invalidate();
+    sending_ = false;
+    auto queued = std::move(outbox_);
+    outbox_.clear();
+    if (silently) return;
+    for (const auto& job : queued) finishSend(job->message, error(IMErrorCode::NotLoggedIn, "Not logged in"), 0);
+}
+
 void IMClient::startSend(const IMMessageRef& message) {
     auto job = std::make_shared<SendJob>();
     job->client = weak_from_this();
-    job->link = link_;
     job->message = message;
-    for (const auto& body : message->messageBodies) {
-        auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
-        if (!file) continue;
-        if (file->remotePath.empty()) job->uploads.push_back({file, false});
-        auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
-        if (visual && visual->thumbnailRemotePath.empty() && !visual->thumbnailLocalPath.empty())
-            job->uploads.push_back({file, true});
-    }
+    outbox_.push_back(std::move(job));
+    pumpSends();
+}
+
+void IMClient::pumpSends() {
+    if (sending_ || outbox_.empty() || !isLoggedIn() || !link_) return;
+    sending_ = true;
+    auto job = outbox_.front();
+    job->link = link_;
+    job->ticket = ++sendTicket_;
     job->step();
 }
 
-void IMClient::finishSend(const IMMessageRef& message, std::optional<IMError> failure, std::int64_t) {
+void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> failure, std::int64_t timestamp) {
+    if (outbox_.empty() || outbox_.front() != job || job->ticket != sendTicket_) return;
+    if (isSessionLost(failure)) {
+        // The service no longer knows the session: the message waits at the head of the queue.
+        sendTicket_++;
+        sending_ = false;
+        sessionLost(job->link.get());
+        return;
+    }
+    outbox_.pop_front();
+    sending_ = false;
+    job->link.reset();
+    finishSend(job->message, std::move(failure), timestamp);
+    pumpSends();
+}
+
+void IMClient::finishSend(const IMMessageRef& message, std::optional<IMError> failure, std::int64_t timestamp) {
     message->deliveryState = failure ? IMDeliveryState::Failed : IMDeliveryState::Delivered;
-    if (store_ && store_->message(message->messageId)) store_->update(*message);
+    // The service's time for the message, so both sides order it alike.
+    if (!failure && timestamp > 0) message->timestamp = timestamp;
+    if (store_) store_->updateSent(*message);
     // An error the service reported after taking the message comes first, by its id.
     if (failure && (failure->code == IMErrorCode::MessageContentRefused || failure->code == IMErrorCode::SenderRefused)) {
         notifyDelegates([id = message->messageId, chatter = message->conversationChatter, e = *failure](IMClientDelegate& d) {
@@ -670,11 +787,30 @@ void IMClient::sendReadAckForMessage(const IMMessageRef& message) {
     message->isReadAcked = true;
     RunLoop::main().postFromAnyThread([weakSelf = weak_from_this(), message] {
         auto self = weakSelf.lock();
-        if (!self || !self->isLoggedIn()) return;
+        if (!self || !self->hasAccount()) return;
         KitJournal::shared().record(kKit, "sendReadAckForMessage", {message->messageId});
-        if (self->store_) self->store_->setReadAcked(message->messageId);
-        if (self->link_) self->link_->sendReceipt(IMReceipt{message->messageId, self->loginUser_, message->from, nowMillis()});
+        // Wanted until the service has taken it: a receipt that does not get there goes again
+        // once the session is back.
+        if (self->store_) self->store_->setReadAcked(message->from, message->messageId, IMStore::Receipt::Wanted);
+        self->sendReceiptNow(message->from, message->messageId);
     });
+}
+
+void IMClient::sendReceiptNow(const std::string& sender, const std::string& messageId) {
+    if (!isLoggedIn() || !link_) return;
+    const IMServiceLink* link = link_.get();
+    link_->sendReceipt(IMReceipt{messageId, loginUser_, sender, nowMillis()},
+                       [weakSelf = weak_from_this(), store = std::weak_ptr<IMStore>(store_), sender, messageId,
+                        link](std::optional<IMError> failure) {
+                           auto self = weakSelf.lock();
+                           if (!self) return;
+                           if (!failure) {
+                               if (auto kept = store.lock()) kept->setReadAcked(sender, messageId, IMStore::Receipt::Sent);
+                               return;
+                           }
+                           logWarning("im: a read receipt did not reach the service: {}", failure->description);
+                           if (isSessionLost(failure)) self->sessionLost(link);
+                       });
 }
 
 bool IMClient::updateMessageExtToDB(const IMMessage& message) {
@@ -712,7 +848,8 @@ void IMClient::fetchFile(const IMMessageRef& message, bool thumbnail, FetchCompl
         if (file) {
             auto& status = thumbnail ? visual->thumbnailDownloadStatus : file->attachmentDownloadStatus;
             status = e ? IMDownloadStatus::Failed : IMDownloadStatus::Successed;
-            if (self->store_ && self->store_->message(message->messageId)) self->store_->update(*message);
+            // Only the bodies: a read mark set meanwhile stays.
+            if (self->store_) self->store_->updateBodies(*message);
         }
         if (completion) completion(message, e);
         self->notifyDelegates([message, e](IMClientDelegate& d) { d.didMessageAttachmentsStatusChanged(message, e); });
@@ -732,7 +869,7 @@ void IMClient::fetchFile(const IMMessageRef& message, bool thumbnail, FetchCompl
     }
     (thumbnail ? visual->thumbnailDownloadStatus : file->attachmentDownloadStatus) = IMDownloadStatus::Downloading;
     const auto type = message->firstBody()->messageBodyType();
-    const auto path = store_->filesFolder() / attachmentFileName(message->messageId, type, thumbnail);
+    const auto path = store_->filesFolder() / attachmentFileName(type, thumbnail);
     link_->download(remote, [finish, path, thumbnail, file, visual](IMFetchResult result) {
         if (result.error) return finish(result.error);
         if (!result.data || !writeFileAtomically(path, *result.data))
@@ -752,7 +889,7 @@ void IMClient::fetchFile(const IMMessageRef& message, bool thumbnail, FetchCompl
 // --- What the service brings ---
 
 void IMClient::received(IMMessages messages, bool offline) {
-    if (!isLoggedIn()) return;
+    if (!hasAccount()) return;
     const auto listBefore = conversationOrder_.size();
     IMMessages stored, commands;
     bool unreadGrew = false;
@@ -768,7 +905,14 @@ void IMClient::received(IMMessages messages, bool offline) {
                 continue;
             }
             auto conversation = conversationFor(message->conversationChatter, message->messageType, false);
-            if (store_ && !store_->insert(*message)) continue;   // known already: a repeat
+            if (store_) {
+                const auto added = store_->add(*message);
+                if (added == IMStore::Added::Repeat) continue;   // known already (by sender and id)
+                if (added == IMStore::Added::Failed) {
+                    logError("im: a received message could not be stored");
+                    continue;
+                }
+            }
             ++conversation->unread_;
             unreadGrew = true;
             stored.push_back(message);
@@ -808,8 +952,8 @@ void IMClient::received(IMMessages messages, bool offline) {
 }
 
 void IMClient::receiptArrived(const IMReceipt& receipt) {
-    if (!isLoggedIn()) return;
-    if (store_) store_->setReadAcked(receipt.chatId);
+    if (!hasAccount()) return;
+    if (store_) store_->setReadAcked(loginUser_, receipt.chatId);
     notifyDelegates([receipt](IMClientDelegate& d) { d.didReceiveHasReadResponse(receipt); });
 }
 
@@ -859,10 +1003,14 @@ void IMClient::kicked() {
         logf("im: the earlier session ended for this device's new login");
         return;
     }
+    endAccount(false);
+    wantedUser_.clear();
+    password_.clear();
     if (link_) {
         link_->cancelAll();
         link_.reset();
     }
+    online_ = false;
     {
         std::lock_guard lock(loginMutex_);
         loginUser_.clear();
@@ -873,10 +1021,16 @@ void IMClient::kicked() {
 
 void IMClient::reset() {
     loggingIn_.reset();
+    endAccount(true);
+    wantedUser_.clear();
+    password_.clear();
+    cursor_ = 0;
+    backoff_->reset();
     if (link_) {
         link_->cancelAll();
         link_.reset();
     }
+    online_ = false;
     if (service_) service_->detach(this);
     appKey_.clear();
     apnsCertName_.clear();
@@ -895,7 +1049,11 @@ void IMClient::reset() {
 
 const std::shared_ptr<IMService>& IMService::shared() {
     // Lives for the process and is never destroyed (see IMClient::shared).
-    static const auto* service = new std::shared_ptr<IMService>(make());
+    static const auto* service = [] {
+        auto made = new std::shared_ptr<IMService>(make());
+        (*made)->opensAccounts_ = true;
+        return made;
+    }();
     return *service;
 }
 
@@ -1056,20 +1214,23 @@ void IMService::send(IMClient* client, const std::string& wire,
             return done(error(IMErrorCode::UserNotFound, "No such receiver"), 0);
         if (imBlockRefuses(self->blockWay(message->to, message->from), self->blockWay(message->from, message->to)))
             return done(error(IMErrorCode::Blocked, "One of the two blocks the other"), 0);
-        const auto timestamp = nowMillis();
-        self->route(message->to, wire);
-        done(std::nullopt, timestamp);
+        // The service's own time, whatever the sender's clock says.
+        message->timestamp = nowMillis();
+        self->route(message->to, toWire(*message));
+        done(std::nullopt, message->timestamp);
     });
 }
 
-void IMService::sendReceipt(IMClient* client, const IMReceipt& receipt) {
+void IMService::sendReceipt(IMClient* client, const IMReceipt& receipt,
+                            std::function<void(std::optional<IMError>)> done) {
     std::weak_ptr<IMService> weakSelf = weak_from_this();
-    RunLoop::main().post([weakSelf, client, receipt] {
+    RunLoop::main().post([weakSelf, client, receipt, done = std::move(done)] {
         auto self = weakSelf.lock();
         if (!self) return;
         const auto login = std::find_if(self->logins_.begin(), self->logins_.end(),
                                         [client](const auto& entry) { return entry.second == client; });
-        if (login == self->logins_.end()) return;
+        if (login == self->logins_.end()) return done(error(IMErrorCode::NotLoggedIn, "Not logged in"));
+        done(std::nullopt);
         IMReceipt sent = receipt;
         sent.from = login->first;   // who read it is the one logged in, whatever the receipt says
         if (IMClient* reader = self->clientOf(sent.to)) reader->receiptArrived(sent);
@@ -1103,8 +1264,9 @@ bool IMService::route(const std::string& receiver, std::string wire) {
     return true;
 }
 
-std::optional<IMError> IMService::checkLogin(const std::string& username, const std::string& password) const {
+std::optional<IMError> IMService::checkLogin(const std::string& username, const std::string& password) {
     if (username.empty()) return IMError{IMErrorCode::InvalidUsername, "The user name is empty"};
+    if (opensAccounts_ && !accounts_.contains(username) && !password.empty()) accounts_[username].password = password;
     auto it = accounts_.find(username);
     if (it == accounts_.end()) return IMError{IMErrorCode::UserNotFound, "No such user: " + username};
     if (it->second.password != password) return IMError{IMErrorCode::AuthenticationFailed, "Wrong password"};

@@ -14,6 +14,16 @@
 // in elsewhere makes the earlier client's delegates hear didLoginFromOtherDevice, and that client
 // is logged out.
 //
+// The session: a client logged in to an account keeps that account (its store, conversations
+// and messages) until it logs off or another device takes the account. When the service no
+// longer knows the session (it restarted, or answers "not logged in"), or cannot be reached, or
+// the first login could not reach it, the client logs in again by itself, waiting longer after
+// each failure (IMBackoff in IMServiceLink.h: about 1 s, doubling up to about 60 s, on the main
+// loop's clock). Meanwhile isLoggedIn() is false, the account's conversations stay readable,
+// sends wait in their order and go once the session is back, and block-list calls fail with
+// NotLoggedIn. Messages of mine go to the service one at a time in the order they were sent
+// (an attachment's upload holds the messages behind it).
+//
 // The client is what the app talks to (IMClient::shared()): registration with an app key, the
 // application's life cycle, asynchronous login (its completion always runs later, on the main
 // run loop, never inside the call), the automatic-login setting, synchronous log-off that can
@@ -31,6 +41,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +55,7 @@
 
 namespace platform {
 class RunLoop;
+class Timer;
 }
 
 namespace platform::kits {
@@ -52,6 +64,8 @@ class IMClient;
 class IMService;
 class IMStore;
 class IMServiceLink;
+class IMClientEvents;
+class IMBackoff;
 enum class IMBlockWay;
 
 enum class IMErrorCode {
@@ -68,6 +82,7 @@ enum class IMErrorCode {
     TooLarge = 11,              // an attachment over the service's limit
     Blocked = 12,               // a message between two accounts one of which blocks the other
     AlreadyBlocked = 13,        // a block asked for that is in place already
+    StorageFailed = 14,         // the message could not be written to this device's store
     MessageContentRefused = 1014,  // the service refused the message's content (its word list)
 };
 
@@ -206,8 +221,10 @@ public:
     // messages a login brings are in). Logging in to another account first logs the earlier one
     // off (its token stays bound there). A reset() before the turn drops the completion.
     void asyncLogin(const std::string& username, const std::string& password, LoginCompletion completion);
-    bool isLoggedIn() const { return !loginUser_.empty(); }
-    // The logged-in account; empty when logged out.
+    // Whether a session with the service is up now (false while the client logs in again).
+    bool isLoggedIn() const { return !loginUser_.empty() && online_; }
+    // The account: the one logged in, or the one the client is logging in again to; empty when
+    // logged out.
     const std::string& loginUser() const { return loginUser_; }
     void setIsAutoLoginEnabled(bool enabled);
     bool isAutoLoginEnabled() const { return autoLogin_; }
@@ -215,16 +232,18 @@ public:
     // so the IM service's notifications stop reaching the device. An error when not logged in.
     std::optional<IMError> logoff(bool unbindDeviceToken);
 
-    // The login information, none when logged out; its username tells my messages apart.
+    // The login information of the account (as loginUser()), none when logged out; its username
+    // tells my messages apart.
     // Thread-safe.
     std::optional<IMLoginInfo> loginInfo() const;
 
-    // --- Conversations of the logged-in account (none when logged out) ---
+    // --- Conversations of the account (none when logged out) ---
     // Every conversation, oldest first (in the order they were made).
     IMConversations conversations() const;
     int totalUnreadCount() const;
-    // The conversation with `chatter`, made (empty, unannounced) when there is none. None when
-    // logged out or `chatter` is empty.
+    // The conversation with `chatter`, made (empty, unannounced) when there is none. Logged out,
+    // one of its own that keeps nothing (a send on it fails as not logged in). None when `chatter`
+    // is empty.
     std::shared_ptr<IMConversation> conversationForChatter(const std::string& chatter,
                                                            IMConversationType type = IMConversationType::Chat);
     // Reads the conversations of the account's store again, without announcing them.
@@ -307,6 +326,20 @@ private:
     // Calls `method` on each delegate on its queue, on a later turn.
     void notifyDelegates(std::function<void(IMClientDelegate&)> method);
     void kicked();   // the service logged this client out for another device
+    bool hasAccount() const { return !loginUser_.empty(); }
+    // Logs in to the wanted account on a new link; `completion` (none for a reconnection) hears
+    // the outcome. A login that cannot reach the service keeps the account and tries again.
+    void connect(LoginCompletion completion);
+    // The session of `link` (none: the current one) is gone: log in again after a wait.
+    void sessionLost(const IMServiceLink* link);
+    void scheduleReconnect();
+    // Takes `username` as the client's account (its store open), the earlier account's link gone.
+    void adoptAccount(const std::string& username);
+    // Ends the account's session for good (log-off, another device, reset): queued sends fail
+    // unless `silently`.
+    void endAccount(bool silently);
+    // Sends the read receipt of a received message; marked sent in the store once the service took it.
+    void sendReceiptNow(const std::string& sender, const std::string& messageId);
 
     // What the service brings (main loop): messages for the account, a receipt of the peer.
     // `offline` messages came with the login: stored and announced as a batch.
@@ -314,14 +347,17 @@ private:
     void receiptArrived(const IMReceipt& receipt);
     // The link to the service for a login: in process, or the stand-in's when the client is
     // remote (or the shared one and the setting "IMServiceURL" is set).
-    std::shared_ptr<IMServiceLink> makeLink();
+    std::shared_ptr<IMServiceLink> makeLink(const std::shared_ptr<IMClientEvents>& events);
     // Opens the account's store and reads its conversations.
     void openStore(const std::string& username);
     void closeStore();
     std::shared_ptr<IMConversation> conversationFor(const std::string& chatter, IMConversationType type,
                                                     bool announce);
     struct SendJob;
+    // Queues a message of mine; the queue sends one at a time while the session is up.
     void startSend(const IMMessageRef& message);
+    void pumpSends();
+    void sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> error, std::int64_t timestamp);
     void finishSend(const IMMessageRef& message, std::optional<IMError> error, std::int64_t timestamp);
     void fetchFile(const IMMessageRef& message, bool thumbnail, FetchCompletion completion);
     void announceUnread();
@@ -338,6 +374,15 @@ private:
     std::string apnsCertName_;
     std::string deviceToken_;
     std::string loginUser_;
+    std::string wantedUser_;              // the account asked for by the last login, until it is given up
+    std::string password_;                // of that account, for logging in again
+    std::atomic<bool> online_{false};     // a session is up on link_
+    std::unique_ptr<IMBackoff> backoff_;  // waits between logins in a row that failed
+    std::shared_ptr<Timer> reconnect_;    // the next login of the account, when one waits
+    std::int64_t cursor_ = 0;             // the last event seen of the account, across its links
+    std::deque<std::shared_ptr<SendJob>> outbox_;   // my messages in their order; the first on its way
+    bool sending_ = false;
+    std::uint64_t sendTicket_ = 0;
     bool autoLogin_ = false;
     std::uint64_t loginGeneration_ = 0;   // tells a login's completion from a later one
     std::vector<DelegateEntry> delegates_;
@@ -345,7 +390,10 @@ private:
 
 class IMService : public std::enable_shared_from_this<IMService> {
 public:
-    // The process's service, shared by IMClient::shared() and the app's accounts.
+    // The process's service, shared by IMClient::shared() and the app's accounts. Unlike a service
+    // of make(), it opens an account it does not know at the account's first login (with that
+    // password, checked from then on): it is the app's own when no IM service is named, and the
+    // signed-in user's IM account is known only to the marketplace.
     static const std::shared_ptr<IMService>& shared();
     static std::shared_ptr<IMService> make() { return std::make_shared<IMService>(); }
 
@@ -404,11 +452,12 @@ private:
     };
     // What a logged-in client's link sends (main loop; `done` on a later turn).
     void send(IMClient* client, const std::string& wire, std::function<void(std::optional<IMError>, std::int64_t)> done);
-    void sendReceipt(IMClient* client, const IMReceipt& receipt);
+    void sendReceipt(IMClient* client, const IMReceipt& receipt, std::function<void(std::optional<IMError>)> done);
     std::string upload(std::vector<std::uint8_t> data);
     const std::vector<std::uint8_t>* file(const std::string& remotePath) const;
 
-    std::optional<IMError> checkLogin(const std::string& username, const std::string& password) const;
+    // Checks a login; the app's own service opens an account it does not know at its first login.
+    std::optional<IMError> checkLogin(const std::string& username, const std::string& password);
     // What a logged-in client's link asks of the block list (answered at once).
     std::optional<IMError> block(IMClient* client, const std::string& imId, bool bothWays);
     std::optional<IMError> unblock(IMClient* client, const std::string& imId);
@@ -424,6 +473,7 @@ private:
     std::vector<std::string> refusedWords_;
     std::map<std::string, std::map<std::string, IMBlockWay>> blocks_;   // owner -> blocked -> how
     bool reachable_ = true;
+    bool opensAccounts_ = false;   // the app's service: see checkLogin
     std::uint64_t nextFile_ = 1;
 };
 

@@ -1,14 +1,16 @@
 #include "platform/kits/IMRemote.h"
 
-#include <deque>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Settings.h"
 #include "platform/http/BlockingPost.h"
 #include "platform/http/HttpClient.h"
+#include "platform/kits/IMWire.h"
 
 namespace platform::kits {
 
@@ -17,12 +19,18 @@ namespace {
 // An exchange's silence limit, and the events poll's (the service answers a poll within 15 s).
 constexpr Duration kExchangeTimeout{10};
 constexpr Duration kPollTimeout{40};
-// After a failed poll the next one waits this long, in real time.
-constexpr Duration kPollRetry{1};
+// Polls that cannot reach the service in a row before the session counts as lost.
+constexpr int kUnreachablePollsBeforeLost = 3;
 
 IMError unreachable(const std::string& why) { return IMError{IMErrorCode::ServerNotReachable, why}; }
+IMError unreadable() { return IMError{IMErrorCode::ServiceUnavailable, "The IM service's answer cannot be read"}; }
 
-// The error of a refusal: the service's code when the kit knows it.
+std::string_view textOf(const http::Response& response) {
+    return {reinterpret_cast<const char*>(response.body.data()), response.body.size()};
+}
+
+// The error of a refusal: 401 is a session the service does not know (log in again); otherwise
+// the service's code when the kit knows it.
 IMError refusal(const http::Response& response) {
     auto body = JSONObject(std::span<const std::uint8_t>(response.body));
     int code = 0;
@@ -31,6 +39,7 @@ IMError refusal(const http::Response& response) {
         if (auto c = body->find("code"); c != body->end() && c->is_number_integer()) code = c->get<int>();
         if (auto d = body->find("description"); d != body->end() && d->is_string()) description = d->get<std::string>();
     }
+    if (response.status == 401) return IMError{IMErrorCode::NotLoggedIn, description};
     const bool known = (code >= 1 && code <= 13) || code == 1014;
     return IMError{known ? static_cast<IMErrorCode>(code) : IMErrorCode::ServiceUnavailable, description};
 }
@@ -48,27 +57,37 @@ public:
     }
     ~RemoteLink() override { http_->cancelAll(); }
 
+    std::int64_t cursor() const override { return after_; }
+    void setCursor(std::int64_t after) override { after_ = std::max(after_, after); }
+
     void login(const std::string& username, const std::string& password, const std::string& deviceToken,
                std::function<void(IMLoginResult)> done) override {
         Json body = {{"username", username}, {"password", password}, {"deviceToken", deviceToken}};
         post("login", body, [weak = weak_from_this(), done](const http::Response& response) {
             auto self = weak.lock();
             if (!self) return;
+            if (response.status != 200) return done({refusal(response), {}});
+            auto reply = readLoginReply(textOf(response));
+            if (!reply) return done({unreadable(), {}});
+            self->session_ = reply->session;
+            if (reply->after) self->after_ = std::max(self->after_, *reply->after);
             IMLoginResult result;
-            auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
-            if (response.status != 200) {
-                result.error = refusal(response);
-            } else if (!reply || !reply->is_object() || !reply->contains("session") || !(*reply)["session"].is_string()) {
-                result.error = IMError{IMErrorCode::ServiceUnavailable, "The IM service's answer cannot be read"};
-            } else {
-                self->session_ = (*reply)["session"].get<std::string>();
-                if (auto offline = reply->find("offline"); offline != reply->end() && offline->is_array()) {
-                    for (const auto& message : *offline)
-                        result.offline.push_back(message.dump(-1, ' ', false, Json::error_handler_t::replace));
-                }
-                self->poll();
+            std::vector<IMReceipt> receipts;
+            for (auto& event : reply->events) {
+                if (event.seq) self->after_ = std::max(self->after_, *event.seq);
+                if (event.kind == IMEvent::Kind::Message) result.offline.push_back(std::move(event.wire));
+                else if (event.kind == IMEvent::Kind::Receipt) receipts.push_back(event.receipt);
+                else if (event.kind == IMEvent::Kind::Unreadable) skipped();
+                // A login elsewhere before this one is over: this login replaced it.
             }
+            const auto generation = self->generation_;
             done(std::move(result));
+            if (self->generation_ != generation) return;   // the login was not taken
+            if (auto listener = self->events_) {
+                for (const auto& receipt : receipts) listener->linkReceipt(receipt);
+            }
+            // The first poll confirms what the login brought: it is stored by now.
+            self->poll();
         }, [done](const http::Failure& failure) { done({unreachable(failure.message), {}}); });
     }
 
@@ -93,13 +112,17 @@ public:
                                               "application/octet-stream");
         request->setTimeout(kExchangeTimeout);
         request->setCompletion([done](const http::Response& response) {
-            auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
             if (response.status != 200) return done({{}, refusal(response)});
-            if (!reply || !reply->is_object() || !reply->contains("remotePath") || !(*reply)["remotePath"].is_string())
-                return done({{}, IMError{IMErrorCode::ServiceUnavailable, "The IM service's answer cannot be read"}});
-            done({(*reply)["remotePath"].get<std::string>(), std::nullopt});
+            auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
+            if (!reply || !reply->is_object()) return done({{}, unreadable()});
+            auto path = reply->find("remotePath");
+            if (path == reply->end() || !path->is_string() || path->get_ref<const std::string&>().empty())
+                return done({{}, unreadable()});
+            done({path->get<std::string>(), std::nullopt});
         });
-        request->setFailure([done](const http::Failure& failure) { done({{}, unreachable(failure.message)}); });
+        request->setFailure([done](const http::Failure& failure) {
+            if (failure.kind != http::FailureKind::Cancelled) done({{}, unreachable(failure.message)});
+        });
         request->start(*http_);
     }
 
@@ -110,23 +133,32 @@ public:
         }, [done](const http::Failure& failure) { done({std::nullopt, unreachable(failure.message)}); });
     }
 
-    // Messages go to the service one at a time, in the order they were given: a text sent before
-    // a location reaches the peer before it, whatever the connections make of two requests at once.
+    // The client hands over one message at a time (its queue keeps their order).
     void send(const std::string& wire, std::function<void(IMSendResult)> done) override {
         auto message = JSONObject(std::string_view(wire));
-        if (!message) {
+        if (!message || !message->is_object()) {
             RunLoop::main().post([done] { done({IMError{IMErrorCode::InvalidMessage, "The message cannot be written"}, 0}); });
             return;
         }
-        sendQueue_.push_back({std::move(*message), std::move(done)});
-        if (!sending_) sendNext();
+        post("send", {{"session", session_}, {"message", std::move(*message)}}, [done](const http::Response& response) {
+            if (response.status != 200) return done({refusal(response), 0});
+            auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
+            std::int64_t timestamp = 0;
+            if (reply && reply->is_object()) {
+                if (auto t = reply->find("timestamp"); t != reply->end() && t->is_number_integer())
+                    timestamp = t->get<std::int64_t>();
+            }
+            done({std::nullopt, timestamp});
+        }, [done](const http::Failure& failure) { done({unreachable(failure.message), 0}); });
     }
 
-    void sendReceipt(const IMReceipt& receipt) override {
+    void sendReceipt(const IMReceipt& receipt, std::function<void(std::optional<IMError>)> done) override {
         post("receipt", {{"session", session_}, {"chatId", receipt.chatId}, {"to", receipt.to}},
-             [](const http::Response&) {}, [](const http::Failure& failure) {
-                 logWarning("im: a read receipt did not reach the service: {}", failure.message);
-             });
+             [done](const http::Response& response) {
+                 if (response.status != 200) return done(refusal(response));
+                 done(std::nullopt);
+             },
+             [done](const http::Failure& failure) { done(unreachable(failure.message)); });
     }
 
     std::optional<IMError> block(const std::string& imId, bool bothWays, Duration timeout) override {
@@ -139,44 +171,11 @@ public:
 
     void cancelAll() override {
         ++generation_;
-        sendQueue_.clear();
-        sending_ = false;
         http_->cancelAll();
         if (retry_) retry_->invalidate();
     }
 
 private:
-    struct PendingSend {
-        Json message;
-        std::function<void(IMSendResult)> done;
-    };
-
-    void sendNext() {
-        if (sendQueue_.empty()) {
-            sending_ = false;
-            return;
-        }
-        sending_ = true;
-        PendingSend next = std::move(sendQueue_.front());
-        sendQueue_.pop_front();
-        const auto generation = generation_;
-        auto finished = [weak = weak_from_this(), generation, done = std::move(next.done)](IMSendResult result) {
-            done(std::move(result));
-            auto self = weak.lock();
-            if (self && self->generation_ == generation) self->sendNext();
-        };
-        post("send", {{"session", session_}, {"message", std::move(next.message)}}, [finished](const http::Response& response) {
-            if (response.status != 200) return finished({refusal(response), 0});
-            auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
-            std::int64_t timestamp = 0;
-            if (reply && reply->is_object()) {
-                if (auto t = reply->find("timestamp"); t != reply->end() && t->is_number_integer())
-                    timestamp = t->get<std::int64_t>();
-            }
-            finished({std::nullopt, timestamp});
-        }, [finished](const http::Failure& failure) { finished({unreachable(failure.message), 0}); });
-    }
-
     void post(const std::string& name, const Json& body, std::function<void(const http::Response&)> completion,
               std::function<void(const http::Failure&)> failure, Duration timeout = kExchangeTimeout) {
         auto request = http::Request::rawPost(base_ + name, bytesOf(body), "application/json");
@@ -199,66 +198,91 @@ private:
         return std::nullopt;
     }
 
-    // One events poll open at a time while logged in; each answer is handed on in order and
-    // the next poll goes at once.
+    // One events poll open at a time while logged in. A good answer is handed on in order and the
+    // next poll goes at once, confirming it; an answer that cannot be read or a refusal waits
+    // longer each time in a row; "not logged in", or no answer several times in a row, ends the
+    // session.
     void poll() {
         const auto generation = generation_;
         post("events", {{"session", session_}, {"after", after_}},
              [weak = weak_from_this(), generation](const http::Response& response) {
                  auto self = weak.lock();
                  if (!self || self->generation_ != generation) return;
-                 if (response.status == 401) return;   // the session ended: nothing more comes
-                 if (response.status != 200) return self->pollLater();
-                 auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
-                 bool kicked = false;
-                 if (reply && reply->is_object()) {
-                     auto events = reply->find("events");
-                     if (events != reply->end() && events->is_array()) {
-                         for (const auto& event : *events) kicked = self->handle(event) || kicked;
-                     }
+                 self->unreachablePolls_ = 0;
+                 if (response.status == 401) return self->lost();
+                 if (response.status != 200) {
+                     logWarning("im: the events poll was refused ({})", response.status);
+                     return self->pollLater();
                  }
-                 if (kicked) {
-                     if (auto listener = self->events_) listener->linkKicked();
-                     return;
+                 auto reply = readEventsReply(textOf(response));
+                 if (!reply) {
+                     logWarning("im: the events poll's answer cannot be read");
+                     return self->pollLater();
                  }
+                 self->backoff_.reset();
+                 if (self->handle(std::move(reply->events))) return;   // kicked
                  if (self->generation_ == generation) self->poll();
              },
-             [weak = weak_from_this(), generation](const http::Failure&) {
+             [weak = weak_from_this(), generation](const http::Failure& failure) {
                  auto self = weak.lock();
-                 if (self && self->generation_ == generation) self->pollLater();
+                 if (!self || self->generation_ != generation) return;
+                 if (++self->unreachablePolls_ >= kUnreachablePollsBeforeLost) {
+                     logWarning("im: the IM service cannot be reached: {}", failure.message);
+                     return self->lost();
+                 }
+                 self->pollLater();
              },
              kPollTimeout);
     }
 
     void pollLater() {
         const auto generation = generation_;
-        retry_ = RunLoop::main().postAfterRealTime(kPollRetry, [weak = weak_from_this(), generation] {
+        retry_ = RunLoop::main().postAfter(backoff_.next(), [weak = weak_from_this(), generation] {
             auto self = weak.lock();
             if (self && self->generation_ == generation) self->poll();
         });
     }
 
-    // Hands one event on; true for "kicked" (told last, after what came before it).
-    bool handle(const Json& event) {
-        if (!event.is_object()) return false;
-        if (auto seq = event.find("seq"); seq != event.end() && seq->is_number_integer())
-            after_ = std::max(after_, seq->get<std::int64_t>());
-        const auto kind = event.value("kind", std::string());
+    void lost() {
+        ++generation_;
+        http_->cancelAll();
+        if (auto listener = events_) listener->linkLost();
+    }
+
+    static void skipped() { logWarning("im: an event from the service that cannot be read was skipped"); }
+
+    // Hands the events on in order: the messages of a run together, receipts one by one; true
+    // when the session ended for a login elsewhere (told last, after what came before it).
+    bool handle(std::vector<IMEvent> events) {
         auto listener = events_;
-        if (!listener) return false;
-        if (kind == "message") {
-            auto message = event.find("message");
-            if (message != event.end() && message->is_object())
-                listener->linkReceived({message->dump(-1, ' ', false, Json::error_handler_t::replace)});
-        } else if (kind == "receipt") {
-            IMReceipt receipt;
-            receipt.chatId = event.value("chatId", std::string());
-            receipt.from = event.value("from", std::string());
-            if (!receipt.chatId.empty()) listener->linkReceipt(receipt);
-        } else if (kind == "kicked") {
-            return true;
+        std::vector<std::string> messages;
+        auto flush = [&] {
+            if (!messages.empty() && listener) listener->linkReceived(std::move(messages));
+            messages.clear();
+        };
+        const auto generation = generation_;
+        for (auto& event : events) {
+            if (event.seq) after_ = std::max(after_, *event.seq);
+            switch (event.kind) {
+            case IMEvent::Kind::Message:
+                messages.push_back(std::move(event.wire));
+                break;
+            case IMEvent::Kind::Receipt:
+                flush();
+                if (listener) listener->linkReceipt(event.receipt);
+                break;
+            case IMEvent::Kind::Kicked:
+                flush();
+                ++generation_;
+                if (listener) listener->linkKicked();
+                return true;
+            case IMEvent::Kind::Unreadable:
+                skipped();
+                break;
+            }
         }
-        return false;
+        flush();
+        return generation_ != generation;
     }
 
     // A client for exchanges that outlive the link (the log-off).
@@ -270,15 +294,23 @@ private:
     std::string base_;
     std::shared_ptr<IMLinkEvents> events_;   // holds its client weakly
     std::unique_ptr<http::Client> http_;
-    std::deque<PendingSend> sendQueue_;   // messages waiting for the one on its way
-    bool sending_ = false;
     std::string session_;
     std::int64_t after_ = 0;
     std::uint64_t generation_ = 0;
+    int unreachablePolls_ = 0;
+    IMBackoff backoff_;
     TimerRef retry_;
 };
 
 }  // namespace
+
+Duration IMBackoff::next() {
+    const double initial = double(Settings::positiveNumber("IMReconnectInitialSeconds", 1));
+    const double most = std::max(initial, double(Settings::positiveNumber("IMReconnectMaxSeconds", 60)));
+    const int doublings = std::min(failures_, 30);
+    ++failures_;
+    return Duration{std::min(most, initial * double(1ULL << doublings))};
+}
 
 std::shared_ptr<IMServiceLink> makeRemoteLink(std::string baseUrl, std::shared_ptr<IMLinkEvents> events) {
     return std::make_shared<RemoteLink>(std::move(baseUrl), std::move(events));

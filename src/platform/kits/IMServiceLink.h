@@ -5,6 +5,10 @@
 // IMService (IMKit.cpp) and one to the stand-in's IM service over HTTP (IMRemote.h). Messages
 // travel as the wire text of IMWire.h. Every completion runs on a later turn of the main loop;
 // nothing runs after cancelAll(). Main thread only.
+//
+// A link that finds its session gone (the service no longer knows it, or cannot be reached for a
+// while) says so once through linkLost() and does nothing more; the client logs in again on a
+// new link, waiting longer after each failure (IMBackoff).
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +25,27 @@ struct IMLoginResult {
     std::optional<IMError> error;
     std::vector<std::string> offline;   // wire texts of the messages that waited, oldest first
 };
+
+// How long to wait before the next attempt after failures in a row: the setting
+// "IMReconnectInitialSeconds" (1) after the first, doubling up to "IMReconnectMaxSeconds" (60).
+// Waits run on the main loop's clock.
+class IMBackoff {
+public:
+    // The wait before the next attempt; each call doubles the one after.
+    Duration next();
+    // A success: the next failure waits the initial time again.
+    void reset() { failures_ = 0; }
+    int failures() const { return failures_; }
+
+private:
+    int failures_ = 0;
+};
+
+// Whether an error means the service no longer knows the session (it must be logged in again),
+// rather than a failure of one exchange.
+inline bool isSessionLost(const std::optional<IMError>& error) {
+    return error && error->code == IMErrorCode::NotLoggedIn;
+}
 
 struct IMSendResult {
     std::optional<IMError> error;
@@ -44,6 +69,8 @@ public:
     virtual void linkReceived(std::vector<std::string> wires) = 0;
     virtual void linkReceipt(const IMReceipt& receipt) = 0;
     virtual void linkKicked() = 0;   // the account logged in on another device
+    // The session is gone: the service answered "not logged in", or could not be reached for a while.
+    virtual void linkLost() {}
 };
 
 class IMServiceLink {
@@ -56,7 +83,12 @@ public:
     virtual void upload(std::vector<std::uint8_t> data, std::function<void(IMUploadResult)> done) = 0;
     virtual void download(const std::string& remotePath, std::function<void(IMFetchResult)> done) = 0;
     virtual void send(const std::string& wire, std::function<void(IMSendResult)> done) = 0;
-    virtual void sendReceipt(const IMReceipt& receipt) = 0;
+    // Sends my read receipt; `done` hears none once the service has taken it.
+    virtual void sendReceipt(const IMReceipt& receipt, std::function<void(std::optional<IMError>)> done) = 0;
+    // The seq of the last event this link has seen; a new link of the same account goes on from
+    // it (setCursor before its login), so what was confirmed is not asked for again.
+    virtual std::int64_t cursor() const { return 0; }
+    virtual void setCursor(std::int64_t after) { (void)after; }
     // Blocks or unblocks an IM id for the logged-in account. Unlike the rest, these hold the
     // calling thread until the service has answered, at most `timeout`.
     virtual std::optional<IMError> block(const std::string& imId, bool bothWays, Duration timeout) = 0;

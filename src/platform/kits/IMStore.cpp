@@ -17,15 +17,15 @@ namespace platform::kits {
 
 namespace {
 
-constexpr std::string_view kSchema = R"(
-CREATE TABLE IF NOT EXISTS conversations (
+constexpr std::string_view kColumns =
+    "id, chatter, sender, receiver, group_sender, chat_type, timestamp, state, is_read, read_acked, "
+    "delivered_acked, offline, encrypted, bodies, ext";
+
+// The messages' table as it is made; {} is its name (a rebuild makes it under another name first).
+constexpr std::string_view kMessagesTable = R"(
+CREATE TABLE IF NOT EXISTS {} (
     seq INTEGER PRIMARY KEY,
-    chatter TEXT NOT NULL UNIQUE,
-    type INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS messages (
-    seq INTEGER PRIMARY KEY,
-    id TEXT NOT NULL UNIQUE,
+    id TEXT NOT NULL,
     chatter TEXT NOT NULL,
     sender TEXT NOT NULL,
     receiver TEXT NOT NULL,
@@ -39,15 +39,47 @@ CREATE TABLE IF NOT EXISTS messages (
     offline INTEGER NOT NULL,
     encrypted INTEGER NOT NULL,
     bodies TEXT NOT NULL,
-    ext TEXT
+    ext TEXT,
+    UNIQUE (sender, id)
 );
-CREATE INDEX IF NOT EXISTS messages_by_time ON messages (chatter, timestamp, seq);
-CREATE INDEX IF NOT EXISTS messages_unread ON messages (chatter) WHERE is_read = 0;
 )";
 
-constexpr std::string_view kColumns =
-    "id, chatter, sender, receiver, group_sender, chat_type, timestamp, state, is_read, read_acked, "
-    "delivered_acked, offline, encrypted, bodies, ext";
+constexpr std::string_view kSchema = R"(
+CREATE TABLE IF NOT EXISTS conversations (
+    seq INTEGER PRIMARY KEY,
+    chatter TEXT NOT NULL UNIQUE,
+    type INTEGER NOT NULL
+);
+)";
+
+constexpr std::string_view kIndexes = R"(
+CREATE INDEX IF NOT EXISTS messages_by_time ON messages (chatter, timestamp, seq);
+CREATE INDEX IF NOT EXISTS messages_unread ON messages (chatter) WHERE is_read = 0;
+CREATE INDEX IF NOT EXISTS messages_receipts ON messages (read_acked) WHERE read_acked = 2;
+)";
+
+// A store of an earlier version keyed its messages by id alone ("id TEXT NOT NULL UNIQUE"):
+// the table is rebuilt with the key of sender and id, its rows and their order kept.
+std::optional<DatabaseError> migrateMessageKey(Database& db) {
+    const auto table = db.query("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'messages'");
+    if (!table.ok()) return table.error;
+    if (table.rows.empty() || table.rows[0].text("sql").value_or("").find("id TEXT NOT NULL UNIQUE") == std::string::npos)
+        return std::nullopt;
+    logf("im store: the messages are keyed by sender and id from now on");
+    const auto columns = fmt::format("seq, {}", kColumns);
+    const auto script = fmt::format(
+        "BEGIN IMMEDIATE;\n{}\nINSERT OR IGNORE INTO messages_keyed ({}) SELECT {} FROM messages ORDER BY seq;\n"
+        "DROP TABLE messages;\nALTER TABLE messages_keyed RENAME TO messages;\nCOMMIT;",
+        fmt::format(fmt::runtime(kMessagesTable), "messages_keyed"), columns, columns);
+    if (auto error = db.executeScript(script)) {
+        db.executeScript("ROLLBACK");
+        return error;
+    }
+    return std::nullopt;
+}
+
+
+
 
 // A folder name of an account name: letters, digits, "-" and "_" as they are, every other byte
 // as "%XX", so no name can climb out of the folder or hide in a dot file.
@@ -147,7 +179,14 @@ std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
         logError("im store: cannot open: {}", opening.error->message);
         return nullptr;
     }
-    if (!ok(opening.database->executeScript(kSchema))) return nullptr;
+    auto& db = *opening.database;
+    if (!ok(db.executeScript(kSchema)) || !ok(db.executeScript(fmt::format(fmt::runtime(kMessagesTable), "messages"))) ||
+        !ok(migrateMessageKey(db)) || !ok(db.executeScript(kIndexes)))
+        return nullptr;
+    // Nothing of this run is on its way yet: a message still delivering was cut off by the end of
+    // an earlier run and fails, so its resend button shows.
+    ok(db.execute("UPDATE messages SET state = ? WHERE state = ?",
+                  {std::int64_t(IMDeliveryState::Failed), std::int64_t(IMDeliveryState::Delivering)}));
     return std::shared_ptr<IMStore>(new IMStore(folder, std::move(opening.database)));
 }
 
@@ -176,47 +215,82 @@ bool IMStore::removeConversation(const std::string& chatter, bool withMessages) 
     return ok(db_->execute("DELETE FROM conversations WHERE chatter = ?", {chatter}));
 }
 
-bool IMStore::insert(const IMMessage& message) {
-    const auto sql = fmt::format("INSERT OR IGNORE INTO messages ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                 kColumns);
-    return ok(db_->execute(sql, rowValues(message))) && db_->changes() == 1;
+namespace {
+
+// Runs a statement ending in "RETURNING seq" and counts the rows it touched, in one step of the
+// connection (no other thread's statement comes between the change and its count); -1 when it
+// fails.
+int changedRows(Database& db, std::string_view sql, const std::vector<DatabaseValue>& values) {
+    const auto query = db.query(sql, values);
+    if (!query.ok()) {
+        logWarning("im store: {}", query.error->message);
+        return -1;
+    }
+    return static_cast<int>(query.rows.size());
+}
+
+}  // namespace
+
+IMStore::Added IMStore::add(const IMMessage& message) {
+    const auto sql = fmt::format(
+        "INSERT OR IGNORE INTO messages ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING seq", kColumns);
+    const int rows = changedRows(*db_, sql, rowValues(message));
+    if (rows < 0) return Added::Failed;
+    return rows == 1 ? Added::Added : Added::Repeat;
 }
 
 bool IMStore::update(const IMMessage& message) {
     auto values = rowValues(message);
+    values.push_back(message.from);
     values.push_back(message.messageId);
-    const bool done = ok(db_->execute(
-        "UPDATE messages SET id = ?, chatter = ?, sender = ?, receiver = ?, group_sender = ?, chat_type = ?, "
-        "timestamp = ?, state = ?, is_read = ?, read_acked = ?, delivered_acked = ?, offline = ?, encrypted = ?, "
-        "bodies = ?, ext = ? WHERE id = ?",
-        values));
-    return done && db_->changes() == 1;
+    return changedRows(*db_,
+                       "UPDATE messages SET id = ?, chatter = ?, sender = ?, receiver = ?, group_sender = ?, chat_type = ?, "
+                       "timestamp = ?, state = ?, is_read = ?, read_acked = ?, delivered_acked = ?, offline = ?, "
+                       "encrypted = ?, bodies = ?, ext = ? WHERE sender = ? AND id = ? RETURNING seq",
+                       values) == 1;
 }
 
 bool IMStore::updateExt(const IMMessage& message) {
-    return ok(db_->execute("UPDATE messages SET ext = ? WHERE id = ?", {extValue(message), message.messageId})) &&
-           db_->changes() == 1;
+    return changedRows(*db_, "UPDATE messages SET ext = ? WHERE sender = ? AND id = ? RETURNING seq",
+                       {extValue(message), message.from, message.messageId}) == 1;
 }
 
-int IMStore::setRead(const std::string& messageId, bool read, const std::string& me) {
-    if (!ok(db_->execute("UPDATE messages SET is_read = ? WHERE id = ? AND is_read <> ? AND sender <> ?",
-                         {std::int64_t(read), messageId, std::int64_t(read), me})))
-        return 0;
-    return static_cast<int>(db_->changes());
+bool IMStore::updateSent(const IMMessage& message) {
+    return changedRows(*db_,
+                       "UPDATE messages SET state = ?, timestamp = ?, bodies = ? WHERE sender = ? AND id = ? RETURNING seq",
+                       {static_cast<std::int64_t>(message.deliveryState), message.timestamp,
+                        bodiesToText(message.messageBodies), message.from, message.messageId}) == 1;
+}
+
+bool IMStore::updateBodies(const IMMessage& message) {
+    return changedRows(*db_, "UPDATE messages SET bodies = ? WHERE sender = ? AND id = ? RETURNING seq",
+                       {bodiesToText(message.messageBodies), message.from, message.messageId}) == 1;
+}
+
+int IMStore::setRead(const std::string& chatter, const std::string& messageId, bool read, const std::string& me) {
+    return std::max(0, changedRows(*db_,
+                                   "UPDATE messages SET is_read = ? WHERE chatter = ? AND id = ? AND is_read <> ? AND "
+                                   "sender <> ? RETURNING seq",
+                                   {std::int64_t(read), chatter, messageId, std::int64_t(read), me}));
 }
 
 int IMStore::setAllRead(const std::string& chatter, bool read, const std::string& me) {
     // Marking read, the conversation's unread messages are found through the index of unread
     // ones (its condition must stand in the statement as written, not bound), so opening a chat
     // does not read every message of it; marking unread, rare, reads them all.
-    const auto sql = read ? "UPDATE messages SET is_read = 1 WHERE chatter = ? AND is_read = 0 AND sender <> ?"
-                          : "UPDATE messages SET is_read = 0 WHERE chatter = ? AND is_read <> 0 AND sender <> ?";
-    if (!ok(db_->execute(sql, {chatter, me}))) return 0;
-    return static_cast<int>(db_->changes());
+    const auto sql = read ? "UPDATE messages SET is_read = 1 WHERE chatter = ? AND is_read = 0 AND sender <> ? RETURNING seq"
+                          : "UPDATE messages SET is_read = 0 WHERE chatter = ? AND is_read <> 0 AND sender <> ? RETURNING seq";
+    return std::max(0, changedRows(*db_, sql, {chatter, me}));
 }
 
-bool IMStore::setReadAcked(const std::string& messageId) {
-    return ok(db_->execute("UPDATE messages SET read_acked = 1 WHERE id = ?", {messageId})) && db_->changes() == 1;
+bool IMStore::setReadAcked(const std::string& sender, const std::string& messageId, Receipt receipt) {
+    return changedRows(*db_, "UPDATE messages SET read_acked = ? WHERE sender = ? AND id = ? RETURNING seq",
+                       {static_cast<std::int64_t>(receipt), sender, messageId}) == 1;
+}
+
+IMMessages IMStore::receiptsWanted() {
+    const auto sql = fmt::format("SELECT {} FROM messages WHERE read_acked = 2 ORDER BY seq", kColumns);
+    return messagesOf(db_->query(sql));
 }
 
 int IMStore::unreadCount(const std::string& chatter, const std::string& me) {
@@ -246,14 +320,21 @@ IMMessageRef IMStore::latest(const std::string& chatter) {
     return out.empty() ? nullptr : out.front();
 }
 
-IMMessageRef IMStore::message(const std::string& messageId) {
-    const auto sql = fmt::format("SELECT {} FROM messages WHERE id = ?", kColumns);
-    auto out = messagesOf(db_->query(sql, {messageId}));
+IMMessageRef IMStore::message(const std::string& sender, const std::string& messageId) {
+    const auto sql = fmt::format("SELECT {} FROM messages WHERE sender = ? AND id = ?", kColumns);
+    auto out = messagesOf(db_->query(sql, {sender, messageId}));
     return out.empty() ? nullptr : out.front();
 }
 
-bool IMStore::remove(const std::string& messageId) {
-    return ok(db_->execute("DELETE FROM messages WHERE id = ?", {messageId})) && db_->changes() == 1;
+IMMessageRef IMStore::messageIn(const std::string& chatter, const std::string& messageId) {
+    const auto sql = fmt::format("SELECT {} FROM messages WHERE chatter = ? AND id = ? ORDER BY sender = ? LIMIT 1",
+                                 kColumns);
+    auto out = messagesOf(db_->query(sql, {chatter, messageId, chatter}));
+    return out.empty() ? nullptr : out.front();
+}
+
+bool IMStore::remove(const std::string& sender, const std::string& messageId) {
+    return changedRows(*db_, "DELETE FROM messages WHERE sender = ? AND id = ? RETURNING seq", {sender, messageId}) == 1;
 }
 
 void IMStore::removeAll(const std::string& chatter) { ok(db_->execute("DELETE FROM messages WHERE chatter = ?", {chatter})); }

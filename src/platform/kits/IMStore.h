@@ -6,6 +6,12 @@
 // states, flags, bodies and extensions across restarts. A page of messages before a time is read
 // through an index on (conversation, time), so it costs the same however many are stored.
 //
+// A message is known by its sender and its id together: the same id from two senders is two
+// messages, so nobody can make another's message look like a repeat. A store written when the id
+// alone was the key is rebuilt with the new key when it opens. A message of mine left delivering
+// by an earlier run (the app ended, crashed or signed out while it was on its way) turns failed
+// when the store opens, so it can be sent again.
+//
 // Thread-safe: the database connection serialises its use, so the chat screen's worker reads
 // pages while the main thread stores arrivals.
 
@@ -48,17 +54,30 @@ public:
     bool saveConversation(const std::string& chatter, IMConversationType type);
     bool removeConversation(const std::string& chatter, bool withMessages);
 
-    // Adds a message; false when one of its id is stored already (nothing changes) or it
-    // cannot be written.
-    bool insert(const IMMessage& message);
+    enum class Added { Added, Repeat, Failed };
+    // Adds a message in one step with its outcome: Repeat when one of its sender and id is
+    // stored already (nothing changes), Failed when it cannot be written.
+    Added add(const IMMessage& message);
+    // add() == Added.
+    bool insert(const IMMessage& message) { return add(message) == Added::Added; }
     // Writes everything of a stored message again (states, flags, bodies, extension).
     bool update(const IMMessage& message);
     bool updateExt(const IMMessage& message);
-    // Sets the read flag of one message, or of every message of a conversation; returns how
+    // What a send's outcome changes: the delivery state, the time and the bodies (remote paths);
+    // flags set meanwhile (read marks, receipts) stay as they are.
+    bool updateSent(const IMMessage& message);
+    // What a fetch changes: the bodies (local paths, download states) alone.
+    bool updateBodies(const IMMessage& message);
+    // Sets the read flag of one message of a conversation, or of every message of it; returns how
     // many received messages (sender not `me`) turned read (or unread).
-    int setRead(const std::string& messageId, bool read, const std::string& me);
+    int setRead(const std::string& chatter, const std::string& messageId, bool read, const std::string& me);
     int setAllRead(const std::string& chatter, bool read, const std::string& me);
-    bool setReadAcked(const std::string& messageId);
+    // The read receipt of one message: Sent once the service took it (a receipt of the peer's
+    // message, or the peer's receipt of mine), Wanted while the one I send waits for the service.
+    enum class Receipt { None = 0, Sent = 1, Wanted = 2 };
+    bool setReadAcked(const std::string& sender, const std::string& messageId, Receipt receipt = Receipt::Sent);
+    // Received messages whose read receipt still waits for the service, oldest first.
+    IMMessages receiptsWanted();
     // Received messages not read, in one conversation.
     int unreadCount(const std::string& chatter, const std::string& me);
 
@@ -66,8 +85,10 @@ public:
     IMMessages page(const std::string& chatter, std::int64_t before, int count);
     IMMessages all(const std::string& chatter);
     IMMessageRef latest(const std::string& chatter);
-    IMMessageRef message(const std::string& messageId);
-    bool remove(const std::string& messageId);
+    IMMessageRef message(const std::string& sender, const std::string& messageId);
+    // A message of a conversation by its id alone (mine first when the peer used the same id).
+    IMMessageRef messageIn(const std::string& chatter, const std::string& messageId);
+    bool remove(const std::string& sender, const std::string& messageId);
     void removeAll(const std::string& chatter);
     // How many messages are stored (all conversations).
     std::int64_t count();

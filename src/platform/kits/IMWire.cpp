@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/CryptoLibrary.h"
 #include "platform/core/Json.h"
 
 namespace platform::kits {
@@ -168,7 +169,109 @@ std::optional<IMMessageBodies> bodiesFrom(const Json& in, bool local) {
     return bodies;
 }
 
+// The extension as it travels: without the played mark, which is the receiver's own. None when
+// nothing else is left of it.
+std::optional<Json> travellingExt(const Json& ext) {
+    if (!ext.is_object()) return std::nullopt;
+    if (!ext.contains("isPlayed")) return ext;
+    Json out = ext;
+    out.erase("isPlayed");
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// Where the events stand in a reply: root object (0), its "events" list (1), an event (2), the
+// event's message (3).
+constexpr int kEventDepth = 2;
+constexpr int kMessageDepth = 3;
+
+// Reads a reply whose "events" are read one by one: a container nested deeper within an event's
+// message than maxJsonDepth() allows is dropped unbuilt, and its event becomes Unreadable (its
+// seq kept), so one bad message cannot spoil the rest.
+std::optional<Json> readEventsObject(std::string_view body) {
+    if (body.empty()) return std::nullopt;
+    const int maxDepth = maxJsonDepth();
+    bool eventTooDeep = false;
+    const Json::parser_callback_t limit = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        using E = Json::parse_event_t;
+        if (event == E::object_start || event == E::array_start) {
+            if (depth == kEventDepth) eventTooDeep = false;
+            if (depth >= kMessageDepth + maxDepth) {
+                eventTooDeep = true;
+                return false;
+            }
+            return true;
+        }
+        if ((event == E::object_end || event == E::array_end) && depth == kEventDepth && eventTooDeep) {
+            Json marker = {{"kind", "unreadable"}};
+            if (parsed.is_object()) {
+                if (auto seq = parsed.find("seq"); seq != parsed.end() && seq->is_number_integer()) marker["seq"] = *seq;
+            }
+            parsed = std::move(marker);
+            eventTooDeep = false;
+        }
+        return true;
+    };
+    Json value = Json::parse(body.begin(), body.end(), limit, /*allow_exceptions=*/false);
+    if (!value.is_object()) return std::nullopt;
+    return value;
+}
+
+IMEvent eventFrom(const Json& in) {
+    IMEvent event;
+    if (!in.is_object()) return event;
+    if (auto seq = in.find("seq"); seq != in.end() && seq->is_number_integer()) event.seq = seq->get<std::int64_t>();
+    const std::string kind = text(in, "kind");
+    if (kind == "message") {
+        auto message = in.find("message");
+        if (message != in.end() && message->is_object()) {
+            event.kind = IMEvent::Kind::Message;
+            event.wire = message->dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
+    } else if (kind == "receipt") {
+        event.receipt.chatId = text(in, "chatId");
+        event.receipt.from = text(in, "from");
+        if (!event.receipt.chatId.empty() && !event.receipt.from.empty()) event.kind = IMEvent::Kind::Receipt;
+    } else if (kind == "kicked") {
+        event.kind = IMEvent::Kind::Kicked;
+    }
+    return event;
+}
+
+std::vector<IMEvent> eventsFrom(const Json& reply) {
+    std::vector<IMEvent> out;
+    auto events = reply.find("events");
+    if (events == reply.end() || !events->is_array()) return out;
+    out.reserve(events->size());
+    for (const auto& event : *events) out.push_back(eventFrom(event));
+    return out;
+}
+
 }  // namespace
+
+std::string newMessageId() { return randomCharacters("0123456789abcdef", 32); }
+
+std::optional<IMEventsReply> readEventsReply(std::string_view body) {
+    auto reply = readEventsObject(body);
+    if (!reply) return std::nullopt;
+    auto events = reply->find("events");
+    if (events == reply->end() || !events->is_array()) return std::nullopt;
+    IMEventsReply out;
+    out.events = eventsFrom(*reply);
+    return out;
+}
+
+std::optional<IMEventsReply> readLoginReply(std::string_view body) {
+    auto reply = readEventsObject(body);
+    if (!reply) return std::nullopt;
+    IMEventsReply out;
+    out.session = text(*reply, "session");
+    if (out.session.empty()) return std::nullopt;
+    if (auto after = reply->find("after"); after != reply->end() && after->is_number_integer())
+        out.after = after->get<std::int64_t>();
+    out.events = eventsFrom(*reply);
+    return out;
+}
 
 std::string toWire(const IMMessage& message) {
     Json out = Json::object();
@@ -178,7 +281,9 @@ std::string toWire(const IMMessage& message) {
     out["chatType"] = static_cast<int>(message.messageType);
     out["timestamp"] = message.timestamp;
     out["encrypted"] = message.requireEncryption;
-    if (message.ext) out["ext"] = *message.ext;
+    if (message.ext) {
+        if (auto ext = travellingExt(*message.ext)) out["ext"] = std::move(*ext);
+    }
     out["bodies"] = bodiesJson(message.messageBodies, false);
     return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -198,7 +303,9 @@ IMMessageRef fromWire(const std::string& wire) {
     message->conversationChatter = message->messageType == IMConversationType::Chat ? message->from : message->to;
     message->timestamp = integer(in, "timestamp");
     message->requireEncryption = boolean(in, "encrypted");
-    if (auto ext = in.find("ext"); ext != in.end() && ext->is_object()) message->ext = std::make_shared<const Json>(*ext);
+    if (auto ext = in.find("ext"); ext != in.end()) {
+        if (auto kept = travellingExt(*ext)) message->ext = std::make_shared<const Json>(std::move(*kept));
+    }
     auto bodies = in.find("bodies");
     auto parsedBodies = bodies == in.end() ? std::nullopt : bodiesFrom(*bodies, false);
     if (!parsedBodies) return nullptr;

@@ -94,19 +94,48 @@ TEST_F(IMClientTest, refusedLoginsReportAnErrorAndStayLoggedOut) {
     const Case cases[] = {
         {"u1", "wrong", IMErrorCode::AuthenticationFailed},
         {"u1", "", IMErrorCode::AuthenticationFailed},
-        {"nobody", "p1", IMErrorCode::UserNotFound},
         {"", "p1", IMErrorCode::InvalidUsername},
     };
+    // A service of its own knows only the accounts made on it.
+    auto own = IMService::make();
+    own->registerAccount("u1", "p1");
+    auto ownClient = IMClient::make(own);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.user + " / " + c.pwd);
-        auto& result = login(client, c.user, c.pwd);
-        loop().runUntilIdle();
-        ASSERT_TRUE(result.done);
-        ASSERT_TRUE(result.error.has_value());
-        EXPECT_EQ(result.error->code, c.code);
-        EXPECT_FALSE(result.error->description.empty());
-        EXPECT_FALSE(client.isLoggedIn());
+        for (auto* each : {&client, ownClient.get()}) {
+            SCOPED_TRACE(c.user + " / " + c.pwd + (each == &client ? " (shared)" : " (own)"));
+            auto& result = login(*each, c.user, c.pwd);
+            loop().runUntilIdle();
+            ASSERT_TRUE(result.done);
+            ASSERT_TRUE(result.error.has_value());
+            EXPECT_EQ(result.error->code, c.code);
+            EXPECT_FALSE(result.error->description.empty());
+            EXPECT_FALSE(each->isLoggedIn());
+            EXPECT_FALSE(each->loginInfo().has_value());
+        }
     }
+    auto& unknown = login(*ownClient, "nobody", "p1");
+    loop().runUntilIdle();
+    ASSERT_TRUE(unknown.error.has_value());
+    EXPECT_EQ(unknown.error->code, IMErrorCode::UserNotFound);
+    EXPECT_FALSE(ownClient->isLoggedIn());
+}
+
+// The app's own service (no IM service named) has no one to make its accounts: the signed-in
+// user's account is opened at its first login, and its password holds from then on.
+TEST_F(IMClientTest, theAppsOwnServiceOpensTheAccountOfItsFirstLogin) {
+    auto& first = login(client, "newcomer", "secret");
+    loop().runUntilIdle();
+    ASSERT_TRUE(first.done);
+    EXPECT_EQ(first.error, std::nullopt);
+    EXPECT_TRUE(client.isLoggedIn());
+    EXPECT_TRUE(service->hasAccount("newcomer"));
+    ASSERT_EQ(client.logoff(false), std::nullopt);
+
+    auto& wrong = login(client, "newcomer", "guess");
+    loop().runUntilIdle();
+    ASSERT_TRUE(wrong.error.has_value());
+    EXPECT_EQ(wrong.error->code, IMErrorCode::AuthenticationFailed);
+    EXPECT_FALSE(client.isLoggedIn());
 }
 
 TEST_F(IMClientTest, aResetDropsALoginOnItsWay) {

@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Database.h"
 #include "platform/core/Json.h"
 #include "platform/kits/IMBlockRules.h"
 #include "platform/kits/IMKit.h"
@@ -610,4 +612,140 @@ TEST_F(IMMessages_, blockAndUnblockAnswerInTheCallAndSayWhyTheyCannot) {
     EXPECT_EQ(alice->blockUser("bob", true)->code, IMErrorCode::NotLoggedIn);
     EXPECT_EQ(alice->unblockUser("bob")->code, IMErrorCode::NotLoggedIn);
     EXPECT_EQ(service->blockWay("alice", "bob"), IMBlockWay::None);
+}
+
+// Messages are known by their sender and id: a message of another sender with the same id is
+// a message of its own, never a repeat that hides the first.
+TEST_F(IMMessages_, theSameIdFromTwoSendersIsTwoMessagesAndARepeatOfOneIsShownOnce) {
+    service->registerAccount("carol", "pc");
+    auto fromCarol = textTo("bob", "carol's");
+    fromCarol->from = "carol";
+    fromCarol->messageId = "same-id";
+    auto fromAlice = textTo("bob", "alice's");
+    fromAlice->from = "alice";
+    fromAlice->messageId = "same-id";
+    ASSERT_TRUE(service->deliver(*fromCarol));
+    ASSERT_TRUE(service->deliver(*fromAlice));
+    ASSERT_TRUE(service->deliver(*fromAlice));   // delivered again: at least once
+    loop().runUntilIdle();
+    ASSERT_EQ(bobEar->received.size(), 2u);
+    EXPECT_EQ(bob->conversationForChatter("carol")->loadAllMessages().size(), 1u);
+    ASSERT_EQ(bob->conversationForChatter("alice")->loadAllMessages().size(), 1u);
+    EXPECT_EQ(textOf(bob->conversationForChatter("alice")->loadAllMessages()[0]), "alice's");
+    EXPECT_EQ(bob->conversationForChatter("alice")->unreadMessagesCount(), 1);
+}
+
+// A store written when the id alone was the key keeps its messages, and takes the new key.
+TEST_F(IMMessages_, aStoreKeyedByIdAloneIsReadAndRebuiltWithTheNewKey) {
+    bob->logoff(false);
+    const auto folder = IMStore::folderFor("bob");
+    fs::remove_all(folder);
+    fs::create_directories(folder / "files");
+    {
+        auto opening = platform::Database::open(folder / "messages.sqlite");
+        ASSERT_FALSE(opening.error);
+        ASSERT_EQ(opening.database->executeScript(R"(
+CREATE TABLE conversations (seq INTEGER PRIMARY KEY, chatter TEXT NOT NULL UNIQUE, type INTEGER NOT NULL);
+CREATE TABLE messages (seq INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, chatter TEXT NOT NULL, sender TEXT NOT NULL,
+    receiver TEXT NOT NULL, group_sender TEXT NOT NULL, chat_type INTEGER NOT NULL, timestamp INTEGER NOT NULL,
+    state INTEGER NOT NULL, is_read INTEGER NOT NULL, read_acked INTEGER NOT NULL, delivered_acked INTEGER NOT NULL,
+    offline INTEGER NOT NULL, encrypted INTEGER NOT NULL, bodies TEXT NOT NULL, ext TEXT);
+CREATE INDEX messages_by_time ON messages (chatter, timestamp, seq);
+INSERT INTO conversations (chatter, type) VALUES ('alice', 0);
+INSERT INTO messages VALUES (1, 'old-id', 'alice', 'alice', 'bob', '', 0, 1000, 2, 0, 0, 0, 0, 0,
+    '[{"type":"txt","text":"kept"}]', NULL);
+)"), std::nullopt);
+    }
+    login(bob, "bob", "pb");
+    auto kept = bob->conversationForChatter("alice")->loadAllMessages();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(textOf(kept[0]), "kept");
+    EXPECT_EQ(bob->conversationForChatter("alice")->unreadMessagesCount(), 1);
+    service->registerAccount("carol", "pc");
+    auto sameId = textTo("bob", "carol's");
+    sameId->from = "carol";
+    sameId->messageId = "old-id";
+    ASSERT_TRUE(service->deliver(*sameId));
+    loop().runUntilIdle();
+    EXPECT_EQ(bob->conversationForChatter("carol")->loadAllMessages().size(), 1u);
+}
+
+// A send cut off (the app ended on the way, or signed out with it queued) is failed, so it can
+// be sent again, never a spinner for ever.
+TEST_F(IMMessages_, aSendCutOffByTheEndOfARunOrASignOutFailsAndCanBeSentAgain) {
+    auto leftBehind = textTo("bob", "cut off");
+    leftBehind->from = "alice";
+    leftBehind->conversationChatter = "bob";
+    leftBehind->messageId = "left-delivering";
+    leftBehind->deliveryState = IMDeliveryState::Delivering;
+    ASSERT_TRUE(alice->store()->insert(*leftBehind));
+    auto queued = alice->asyncSendMessage(textTo("bob", "queued at sign-out"));
+    EXPECT_EQ(queued->deliveryState, IMDeliveryState::Delivering);
+    ASSERT_EQ(alice->logoff(false), std::nullopt);
+    EXPECT_EQ(queued->deliveryState, IMDeliveryState::Failed);
+    loop().runUntilIdle();
+    EXPECT_TRUE(bobEar->received.empty());
+
+    auto again = IMClient::make(service);
+    login(again, "alice", "pa");
+    auto stored = again->conversationForChatter("bob")->loadAllMessages();
+    ASSERT_EQ(stored.size(), 2u);
+    for (const auto& message : stored) {
+        SCOPED_TRACE(textOf(message));
+        EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
+    }
+    again->asyncResendMessage(stored[0]);
+    loop().runUntilIdle();
+    EXPECT_EQ(stored[0]->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(again->store()->message("alice", stored[0]->messageId)->deliveryState, IMDeliveryState::Delivered);
+}
+
+// A fetch writes only what it changed: a message read meanwhile stays read.
+TEST_F(IMMessages_, aFetchLeavesTheReadMarkSetMeanwhile) {
+    auto picture = platform::Image::solid(platform::Color{20, 160, 30, 255}, {300, 200});
+    alice->asyncSendMessage(std::make_shared<IMMessage>(
+        "bob", IMMessageBodies{std::make_shared<IMImageMessageBody>(IMChatImage{picture, "image.jpg", nullptr})}));
+    loop().runUntilIdle();
+    ASSERT_EQ(bobEar->received.size(), 1u);
+    auto arrived = bobEar->received[0];
+    auto conversation = bob->conversationForChatter("alice");
+    conversation->markAllMessagesAsRead(true);
+    bob->asyncFetchMessage(arrived);
+    loop().runUntilIdle();
+    EXPECT_TRUE(bob->store()->message("alice", arrived->messageId)->isRead);
+    EXPECT_EQ(conversation->unreadMessagesCount(), 0);
+    bob.reset();
+    auto bob2 = IMClient::make(service);
+    login(bob2, "bob", "pb");
+    EXPECT_EQ(bob2->conversationForChatter("alice")->unreadMessagesCount(), 0);
+}
+
+// The played mark of a voice is the receiver's own: it does not travel either way.
+TEST(IMWire, theVoicePlayedMarkNeverTravels) {
+    IMMessage message("bob", {std::make_shared<IMTextMessageBody>(IMChatText{"x"})});
+    message.messageId = "m1";
+    message.from = "alice";
+    message.ext = std::make_shared<const platform::Json>(platform::Json{{"isPlayed", true}, {"note", 1}});
+    auto wire = platform::JSONObject(std::string_view(toWire(message)));
+    ASSERT_TRUE(wire);
+    EXPECT_EQ((*wire)["ext"], (platform::Json{{"note", 1}}));
+    message.ext = std::make_shared<const platform::Json>(platform::Json{{"isPlayed", false}});
+    EXPECT_FALSE(platform::JSONObject(std::string_view(toWire(message)))->contains("ext"));
+
+    auto received = fromWire(R"({"id":"m2","from":"alice","to":"bob","chatType":0,"bodies":[{"type":"audio","name":"v.amr",)"
+                             R"("remotePath":"f/1","length":10,"duration":2}],"ext":{"isPlayed":true}})");
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->ext, nullptr);
+}
+
+// Ids the client makes come from the secure generator: 128 bits in hex, never the same.
+TEST(IMWire, messageIdsAre32HexDigitsAndNeverRepeat) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        auto id = newMessageId();
+        ASSERT_EQ(id.size(), 32u);
+        ASSERT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
 }
