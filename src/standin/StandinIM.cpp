@@ -264,10 +264,26 @@ struct StandinIM::Impl {
     std::unordered_map<std::string, std::shared_ptr<Live>> live;          // by account
     std::shared_ptr<StandinIMStore> store;
     bool stopping = false;
+    // The IM passwords looked up so far: an account's never changes once given.
+    std::mutex passwordsMutex;
+    std::unordered_map<std::string, std::string> passwords;
 
     explicit Impl(StandinIMOptions opts)
         : options(std::move(opts)), store(options.store ? options.store : StandinIMStore::inMemory()) {
         if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
+    }
+
+    std::optional<std::string> passwordOf(const std::string& imId) {
+        {
+            std::lock_guard lock(passwordsMutex);
+            if (auto it = passwords.find(imId); it != passwords.end()) return it->second;
+        }
+        auto found = options.passwordOf(imId);
+        if (found) {
+            std::lock_guard lock(passwordsMutex);
+            passwords.emplace(imId, *found);
+        }
+        return found;
     }
 
     // The account of a session that is open; none when unknown or ended.
@@ -325,7 +341,7 @@ struct StandinIM::Impl {
         if (auto why = misfit(body, {{"username", Kind::Text}, {"password", Kind::Text}, {"deviceToken", Kind::Text, false}}))
             return refuse(response, 400, kInvalidUsername, *why);
         const auto& username = textOf(body, "username");
-        const auto expected = username.empty() ? std::nullopt : options.passwordOf(username);
+        const auto expected = username.empty() ? std::nullopt : passwordOf(username);
         if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
         if (*expected != textOf(body, "password")) return refuse(response, 403, kAuthenticationFailed, "wrong password");
         // Nothing is confirmed by this reply: a device that never reads it finds the same events
@@ -381,7 +397,7 @@ struct StandinIM::Impl {
         if (textOf(message, "from") != *account)
             return refuse(response, 403, kSenderRefused, "the sender is not the signed-in account");
         const auto to = textOf(message, "to");
-        if (!options.passwordOf(to)) return refuse(response, 404, kUserNotFound, "no such receiver");
+        if (!passwordOf(to)) return refuse(response, 404, kUserNotFound, "no such receiver");
         if (platform::kits::imBlockRefuses(store->blockWay(to, *account), store->blockWay(*account, to)))
             return refuse(response, 403, kBlocked, "one of the two blocks the other");
         const auto text = searchable(message);
@@ -404,7 +420,7 @@ struct StandinIM::Impl {
         const auto reader = accountOf(textOf(body, "session"));
         if (!reader) return notLoggedIn(response);
         const auto& to = textOf(body, "to");
-        if (!options.passwordOf(to)) return refuse(response, 404, kUserNotFound, "no such IM account");
+        if (!passwordOf(to)) return refuse(response, 404, kUserNotFound, "no such IM account");
         // Who read it is the session's account, whatever the request says.
         const auto seq = store->append(to, dumped(Json{{"kind", "receipt"}, {"chatId", textOf(body, "chatId")}, {"from", *reader}}),
                                        false);
@@ -425,7 +441,7 @@ struct StandinIM::Impl {
             const int status = refusal->code == platform::kits::IMErrorCode::AlreadyBlocked ? 409 : 400;
             return refuse(response, status, refusal->errorCode(), refusal->description);
         }
-        if (other.empty() || !options.passwordOf(other)) return refuse(response, 404, kUserNotFound, "no such IM account");
+        if (other.empty() || !passwordOf(other)) return refuse(response, 404, kUserNotFound, "no such IM account");
         const auto way = bothWays ? platform::kits::IMBlockWay::BothWays : platform::kits::IMBlockWay::Incoming;
         if (!store->keepBlock(*owner, other, way)) return refuse(response, 503, kServiceUnavailable, "the block cannot be kept");
         reply(response, Json::object());

@@ -97,7 +97,8 @@ public:
 };
 
 struct StandinIMOptions {
-    // The IM password of an IM id, none when no account has that id. Called with no lock of ours held.
+    // The IM password of an IM id, none when no account has that id. Called with no lock of ours
+    // held. An account's IM password never changes once given, so the service keeps those found.
     std::function<std::optional<std::string>(const std::string& imId)> passwordOf;
     std::vector<std::string> refusedWords = defaultRefusedWords();
     // How long an events poll waits for an event before it is answered empty.

@@ -3,6 +3,7 @@
 // own, so that IM traffic never waits for the lock of the rest of the stand-in. Also the state's
 // look-up of an IM password by IM id, through an index.
 
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -28,7 +29,7 @@ CREATE TABLE IF NOT EXISTS im_events(
     PRIMARY KEY(account, seq)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS im_cursors(
     account TEXT PRIMARY KEY,
-    last_seq INTEGER NOT NULL,       -- the seq given last
+    last_seq INTEGER NOT NULL,       -- the seq given last when events were last confirmed
     confirmed INTEGER NOT NULL       -- every event up to here was confirmed and deleted
     ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS im_files(
@@ -50,20 +51,25 @@ public:
     explicit SqliteIMStore(std::unique_ptr<platform::Database> db) : db_(std::move(db)) {
         if (auto error = db_->executeScript(kImStoreSchema)) throw std::runtime_error(error->message);
         adoptWaitingMessages();
+        auto blocks = db_->query("SELECT owner, other, way FROM im_blocks");
+        if (blocks.error) throw std::runtime_error(blocks.error->message);
+        for (const auto& row : blocks.rows) {
+            blocks_[{row.text("owner").value_or(""), row.text("other").value_or("")}] =
+                static_cast<platform::kits::IMBlockWay>(row.integer("way").value_or(0));
+        }
     }
 
+    // One statement, atomic on its own: the seq given last is the larger of the cursor's row
+    // (written when events are confirmed) and the account's newest event.
     std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
         std::lock_guard lock(mutex_);
         auto& cursor = cursorOf(account);
         const auto seq = cursor.last + 1;
-        const bool ok = transaction([&] {
-            return !db_->execute("INSERT INTO im_cursors(account, last_seq, confirmed) VALUES(?, ?, ?) "
-                                 "ON CONFLICT(account) DO UPDATE SET last_seq = excluded.last_seq",
-                                 {account, seq, cursor.confirmed}) &&
-                   !db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, ?)",
-                                 {account, seq, event, std::int64_t(isMessage ? 1 : 0)});
-        });
-        if (!ok) return std::nullopt;
+        if (auto error = db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, ?)",
+                                      {account, seq, event, std::int64_t(isMessage ? 1 : 0)})) {
+            platform::logError("standin IM: an event cannot be stored: {}", error->message);
+            return std::nullopt;
+        }
         cursor.last = seq;
         return seq;
     }
@@ -90,7 +96,9 @@ public:
         if (seq <= cursor.confirmed) return true;
         const bool ok = transaction([&] {
             return !db_->execute("DELETE FROM im_events WHERE account = ? AND seq <= ?", {account, seq}) &&
-                   !db_->execute("UPDATE im_cursors SET confirmed = ? WHERE account = ?", {seq, account});
+                   !db_->execute("INSERT INTO im_cursors(account, last_seq, confirmed) VALUES(?, ?, ?) "
+                                 "ON CONFLICT(account) DO UPDATE SET last_seq = excluded.last_seq, confirmed = excluded.confirmed",
+                                 {account, cursor.last, seq});
         });
         if (ok) cursor.confirmed = seq;
         return ok;
@@ -124,18 +132,23 @@ public:
 
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
         std::lock_guard lock(mutex_);
-        auto found = db_->query("SELECT way FROM im_blocks WHERE owner = ? AND other = ?", {owner, other});
-        if (found.error) platform::logError("standin: the IM block list cannot be read: {}", found.error->message);
-        if (found.error || found.rows.empty()) return platform::kits::IMBlockWay::None;
-        return static_cast<platform::kits::IMBlockWay>(found.rows[0].integer("way").value_or(0));
+        auto it = blocks_.find({owner, other});
+        return it == blocks_.end() ? platform::kits::IMBlockWay::None : it->second;
     }
 
     bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
         std::lock_guard lock(mutex_);
-        if (way == platform::kits::IMBlockWay::None)
-            return !db_->execute("DELETE FROM im_blocks WHERE owner = ? AND other = ?", {owner, other});
-        return !db_->execute("INSERT OR REPLACE INTO im_blocks(owner, other, way) VALUES(?, ?, ?)",
-                             {owner, other, std::int64_t(static_cast<int>(way))});
+        if (way == platform::kits::IMBlockWay::None) {
+            if (db_->execute("DELETE FROM im_blocks WHERE owner = ? AND other = ?", {owner, other})) return false;
+            blocks_.erase({owner, other});
+            return true;
+        }
+        if (db_->execute("INSERT OR REPLACE INTO im_blocks(owner, other, way) VALUES(?, ?, ?)",
+                         {owner, other, std::int64_t(static_cast<int>(way))})) {
+            return false;
+        }
+        blocks_[{owner, other}] = way;
+        return true;
     }
 
 private:
@@ -159,9 +172,12 @@ private:
         auto it = cursors_.find(account);
         if (it != cursors_.end()) return it->second;
         Cursor cursor;
-        auto found = db_->query("SELECT last_seq, confirmed FROM im_cursors WHERE account = ?", {account});
+        auto found = db_->query("SELECT max(ifnull((SELECT last_seq FROM im_cursors WHERE account = ?1), 0), "
+                                "ifnull((SELECT max(seq) FROM im_events WHERE account = ?1), 0)) AS last, "
+                                "ifnull((SELECT confirmed FROM im_cursors WHERE account = ?1), 0) AS confirmed",
+                                {account});
         if (!found.error && !found.rows.empty()) {
-            cursor.last = found.rows[0].integer("last_seq").value_or(0);
+            cursor.last = found.rows[0].integer("last").value_or(0);
             cursor.confirmed = found.rows[0].integer("confirmed").value_or(0);
         }
         if (found.error) return scratch_ = cursor;   // not kept: read again next time
@@ -180,10 +196,7 @@ private:
                 const auto account = row.text("account").value_or("");
                 auto& cursor = cursorOf(account);
                 const auto event = fmt::format(R"({{"kind":"message","message":{}}})", row.text("message").value_or("{}"));
-                if (db_->execute("INSERT INTO im_cursors(account, last_seq, confirmed) VALUES(?, ?, ?) "
-                                 "ON CONFLICT(account) DO UPDATE SET last_seq = excluded.last_seq",
-                                 {account, cursor.last + 1, cursor.confirmed}) ||
-                    db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, 1)",
+                if (db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, 1)",
                                  {account, cursor.last + 1, event})) {
                     return false;
                 }
@@ -199,6 +212,7 @@ private:
     std::unique_ptr<platform::Database> db_;
     std::unordered_map<std::string, Cursor> cursors_;
     Cursor scratch_;
+    std::map<std::pair<std::string, std::string>, platform::kits::IMBlockWay> blocks_;   // the table, read once
 };
 
 }  // namespace
