@@ -200,13 +200,11 @@ public:
     }
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
         std::lock_guard lock(mutex_);
-        auto it = blocks_.find({owner, other});
-        return it == blocks_.end() ? platform::kits::IMBlockWay::None : it->second;
+        return blocks_.way(owner, other);
     }
     bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
         std::lock_guard lock(mutex_);
-        if (way == platform::kits::IMBlockWay::None) blocks_.erase({owner, other});
-        else blocks_[{owner, other}] = way;
+        blocks_.set(owner, other, way);
         return true;
     }
 
@@ -222,11 +220,21 @@ private:
     };
     std::mutex mutex_;
     std::unordered_map<std::string, Account> accounts_;
-    std::map<std::string, std::string> files_;                                           // remote path -> bytes
-    std::map<std::pair<std::string, std::string>, platform::kits::IMBlockWay> blocks_;   // (owner, other) -> how
+    std::map<std::string, std::string> files_;   // remote path -> bytes
+    StandinIMBlocks blocks_;
 };
 
 }  // namespace
+
+platform::kits::IMBlockWay StandinIMBlocks::way(const std::string& owner, const std::string& other) const {
+    auto it = ways_.find({owner, other});
+    return it == ways_.end() ? platform::kits::IMBlockWay::None : it->second;
+}
+
+void StandinIMBlocks::set(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) {
+    if (way == platform::kits::IMBlockWay::None) ways_.erase({owner, other});
+    else ways_[{owner, other}] = way;
+}
 
 std::shared_ptr<StandinIMStore> StandinIMStore::inMemory() { return std::make_shared<MemoryIMStore>(); }
 

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,17 @@ namespace muyou::standin {
 struct StoredIMEvent {
     std::int64_t seq = 0;
     std::string text;
+};
+
+// How accounts block one another, in memory: what a store reads of its block list.
+class StandinIMBlocks {
+public:
+    platform::kits::IMBlockWay way(const std::string& owner, const std::string& other) const;
+    // None lifts the block.
+    void set(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way);
+
+private:
+    std::map<std::pair<std::string, std::string>, platform::kits::IMBlockWay> ways_;
 };
 
 // Where the service keeps what must outlive it: the accounts' events and seqs, files and blocks.

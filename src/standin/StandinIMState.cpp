@@ -3,7 +3,6 @@
 // own, so that IM traffic never waits for the lock of the rest of the stand-in. Also the state's
 // look-up of an IM password by IM id, through an index.
 
-#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -54,8 +53,8 @@ public:
         auto blocks = db_->query("SELECT owner, other, way FROM im_blocks");
         if (blocks.error) throw std::runtime_error(blocks.error->message);
         for (const auto& row : blocks.rows) {
-            blocks_[{row.text("owner").value_or(""), row.text("other").value_or("")}] =
-                static_cast<platform::kits::IMBlockWay>(row.integer("way").value_or(0));
+            blocks_.set(row.text("owner").value_or(""), row.text("other").value_or(""),
+                        static_cast<platform::kits::IMBlockWay>(row.integer("way").value_or(0)));
         }
     }
 
@@ -132,22 +131,21 @@ public:
 
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
         std::lock_guard lock(mutex_);
-        auto it = blocks_.find({owner, other});
-        return it == blocks_.end() ? platform::kits::IMBlockWay::None : it->second;
+        return blocks_.way(owner, other);
     }
 
     bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
         std::lock_guard lock(mutex_);
         if (way == platform::kits::IMBlockWay::None) {
             if (db_->execute("DELETE FROM im_blocks WHERE owner = ? AND other = ?", {owner, other})) return false;
-            blocks_.erase({owner, other});
+            blocks_.set(owner, other, way);
             return true;
         }
         if (db_->execute("INSERT OR REPLACE INTO im_blocks(owner, other, way) VALUES(?, ?, ?)",
                          {owner, other, std::int64_t(static_cast<int>(way))})) {
             return false;
         }
-        blocks_[{owner, other}] = way;
+        blocks_.set(owner, other, way);
         return true;
     }
 
@@ -212,7 +210,7 @@ private:
     std::unique_ptr<platform::Database> db_;
     std::unordered_map<std::string, Cursor> cursors_;
     Cursor scratch_;
-    std::map<std::pair<std::string, std::string>, platform::kits::IMBlockWay> blocks_;   // the table, read once
+    StandinIMBlocks blocks_;   // the table, read once
 };
 
 }  // namespace
