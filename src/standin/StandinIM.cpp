@@ -157,7 +157,7 @@ class MemoryIMStore final : public StandinIMStore {
 public:
     std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
         std::lock_guard lock(mutex_);
-        auto& of = accounts_[account];
+        auto& of = accountOf(account);
         of.events.push_back({++of.cursor.last, event, isMessage});
         return of.cursor.last;
     }
@@ -165,7 +165,7 @@ public:
                                                           std::size_t limit) override {
         std::lock_guard lock(mutex_);
         std::vector<StoredIMEvent> events;
-        for (const auto& event : accounts_[account].events) {
+        for (const auto& event : accountOf(account).events) {
             if (events.size() == limit) break;
             if (event.seq > after) events.push_back({event.seq, event.text});
         }
@@ -173,7 +173,7 @@ public:
     }
     bool confirm(const std::string& account, std::int64_t seq) override {
         std::lock_guard lock(mutex_);
-        auto& of = accounts_[account];
+        auto& of = accountOf(account);
         seq = std::min(seq, of.cursor.last);
         while (!of.events.empty() && of.events.front().seq <= seq) of.events.pop_front();
         of.cursor.confirmed = std::max(of.cursor.confirmed, seq);
@@ -181,11 +181,11 @@ public:
     }
     Cursor cursor(const std::string& account) override {
         std::lock_guard lock(mutex_);
-        return accounts_[account].cursor;
+        return accountOf(account).cursor;
     }
     std::size_t waitingMessages(const std::string& account) override {
         std::lock_guard lock(mutex_);
-        const auto& events = accounts_[account].events;
+        const auto& events = accountOf(account).events;
         return std::size_t(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.isMessage; }));
     }
     bool keepFile(const std::string& path, const std::string& bytes) override {
@@ -215,9 +215,10 @@ private:
         bool isMessage;
     };
     struct Account {
-        Cursor cursor;
+        Cursor cursor = firstCursor();
         std::deque<Event> events;
     };
+    Account& accountOf(const std::string& account) { return accounts_[account]; }
     std::mutex mutex_;
     std::unordered_map<std::string, Account> accounts_;
     std::map<std::string, std::string> files_;   // remote path -> bytes
@@ -234,6 +235,12 @@ platform::kits::IMBlockWay StandinIMBlocks::way(const std::string& owner, const 
 void StandinIMBlocks::set(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) {
     if (way == platform::kits::IMBlockWay::None) ways_.erase({owner, other});
     else ways_[{owner, other}] = way;
+}
+
+StandinIMStore::Cursor StandinIMStore::firstCursor() {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count();
+    return {now, now};
 }
 
 std::shared_ptr<StandinIMStore> StandinIMStore::inMemory() { return std::make_shared<MemoryIMStore>(); }
@@ -499,9 +506,9 @@ struct StandinIM::Impl {
             auto it = sessions.find(token);
             if (it == sessions.end()) return notLoggedIn(response);
             session = it->second;
-            if (!session->ended) l = live.at(session->account);
+            if (auto found = live.find(session->account); !session->ended && found != live.end()) l = found->second;
         }
-        if (session->ended) return answerEnded(token, after, response);
+        if (!l) return answerEnded(token, after, response);
         // What the device has seen is confirmed, and only now deleted.
         if (after > 0 && !store->confirm(session->account, after))
             platform::logWarning("standin IM: the events an account confirmed cannot be deleted yet");
@@ -509,11 +516,13 @@ struct StandinIM::Impl {
         if (events && events->empty()) {
             StandinServer::HeldWait held;
             if (!held.admitted()) return refuse(response, 503, kServiceUnavailable, "too many polls wait; poll again later");
+            bool ended = false;
             {
                 std::unique_lock lock(mutex);
                 l->changed.wait_for(lock, options.pollWait, [&] { return stopping || session->ended || l->last > after; });
+                ended = session->ended;
             }
-            if (session->ended) return answerEnded(token, after, response);
+            if (ended) return answerEnded(token, after, response);
             events = store->eventsAfter(session->account, after, kLoginEvents);
         }
         if (!events) return refuse(response, 503, kServiceUnavailable, "the events cannot be read");

@@ -86,10 +86,14 @@ public:
     // Deletes the account's events up to `seq` (no further than its last seq) and moves its
     // confirmed cursor there.
     virtual bool confirm(const std::string& account, std::int64_t seq) = 0;
-    // The account's last seq given, and its confirmed cursor (0, 0 for an account without events).
+    // The account's last seq given, and its confirmed cursor. An account's first cursor is the
+    // time of its first use in milliseconds (firstCursor()), not 0: a client keeps its cursor
+    // across logins, and a stand-in started afresh (without its data) must not give seqs that
+    // such a cursor already counts as confirmed.
     struct Cursor {
         std::int64_t last = 0, confirmed = 0;
     };
+    static Cursor firstCursor();
     virtual Cursor cursor(const std::string& account) = 0;
     // The account's unconfirmed message events.
     virtual std::size_t waitingMessages(const std::string& account) = 0;

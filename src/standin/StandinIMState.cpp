@@ -178,6 +178,7 @@ private:
             cursor.last = found.rows[0].integer("last").value_or(0);
             cursor.confirmed = found.rows[0].integer("confirmed").value_or(0);
         }
+        if (!found.error && cursor.last == 0 && cursor.confirmed == 0) cursor = firstCursor();
         if (found.error) return scratch_ = cursor;   // not kept: read again next time
         return cursors_.emplace(account, cursor).first->second;
     }

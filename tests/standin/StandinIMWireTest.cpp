@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -57,9 +59,9 @@ protected:
     }
 
     // The stand-in on the same data folder, started anew: sessions are gone, the rest is kept.
-    void start() {
+    void start(const std::filesystem::path& data = {}) {
         StandinOptions options;
-        options.dataDir = home() / "data";
+        options.dataDir = data.empty() ? home() / "data" : data;
         options.clock = [] { return kNow; };
         service = std::make_unique<StandinService>(options);
         service->start();
@@ -120,9 +122,10 @@ TEST_F(StandinIMWireTest, aMessageIsStoredBeforeItsAnswerAndKeptUntilTheCursorCo
     EXPECT_EQ(im("events", json{{"session", fromB}, {"after", 0}}).status, 401) << "sessions are not kept";
     auto first = login(b);
     EXPECT_EQ(textsOf(first["events"]), (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(first["events"][0]["seq"], 1);
-    EXPECT_EQ(first["events"][1]["seq"], 2);
-    EXPECT_EQ(first["after"], 2);
+    // Seqs are the account's, one after another from where its cursor began.
+    const std::int64_t seq1 = first["events"][0]["seq"];
+    EXPECT_EQ(first["events"][1]["seq"], seq1 + 1);
+    EXPECT_EQ(first["after"], seq1 + 1);
 
     // A login confirms nothing: a reply the device never read is given again.
     auto again = login(b);
@@ -130,29 +133,53 @@ TEST_F(StandinIMWireTest, aMessageIsStoredBeforeItsAnswerAndKeptUntilTheCursorCo
 
     // A poll after 1 confirms the first only; after 2, both.
     const auto device = again["session"].get<std::string>();
-    auto poll = im("events", json{{"session", device}, {"after", 1}});
+    auto poll = im("events", json{{"session", device}, {"after", seq1}});
     ASSERT_EQ(poll.status, 200);
     EXPECT_EQ(textsOf(poll.body["events"]), std::vector<std::string>{"two"});
     EXPECT_EQ(service->imOfflineCount(b.imId), 1u);
     ASSERT_EQ(send(session(a), text(a, b, "m3", "three")).status, 200);
-    poll = im("events", json{{"session", device}, {"after", 2}});
+    poll = im("events", json{{"session", device}, {"after", seq1 + 1}});
     EXPECT_EQ(textsOf(poll.body["events"]), std::vector<std::string>{"three"});
-    EXPECT_EQ(poll.body["events"][0]["seq"], 3);
+    EXPECT_EQ(poll.body["events"][0]["seq"], seq1 + 2);
     EXPECT_EQ(service->imOfflineCount(b.imId), 1u);
 
     // Seqs go on across a restart, also when every event was confirmed before it (by a poll
     // that the stopping service ends).
-    auto held = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", 3}}); });
+    auto held = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", seq1 + 2}}); });
     ASSERT_TRUE(runUntil([&] { return service->imOfflineCount(b.imId) == 0; }));
     restart();
     held.wait();
     auto empty = login(b);
     EXPECT_TRUE(empty["events"].empty());
-    EXPECT_EQ(empty["after"], 3) << "the confirmed cursor when nothing waits";
+    EXPECT_EQ(empty["after"], seq1 + 2) << "the confirmed cursor when nothing waits";
     ASSERT_EQ(send(session(a), text(a, b, "m4", "four")).status, 200);
     auto later = login(b);
     ASSERT_EQ(later["events"].size(), 1u);
-    EXPECT_EQ(later["events"][0]["seq"], 4);
+    EXPECT_EQ(later["events"][0]["seq"], seq1 + 3);
+}
+
+// A device keeps its cursor across logins. A stand-in started afresh, without the data of the one
+// before, numbers events above that cursor, so the device's polls neither skip nor confirm them.
+TEST_F(StandinIMWireTest, aStandinStartedAfreshNumbersEventsAboveADevicesEarlierCursor) {
+    ASSERT_EQ(send(session(a), text(a, b, "m1", "before")).status, 200);
+    auto before = login(b);
+    const std::int64_t cursor = before["after"];
+    service.reset();
+    start(home() / "other-data");
+    for (auto& account : accounts) {
+        for (const auto& now : service->accounts()) {
+            if (now.personChatId == account.imId) account.password = now.chatpwd;   // a new state gives new ones
+        }
+    }
+    a = accounts[0];
+    b = accounts[1];
+    auto reply = login(b);
+    const auto device = reply["session"].get<std::string>();
+    const std::int64_t kept = std::max<std::int64_t>(cursor, reply["after"]);
+    ASSERT_EQ(send(session(a), text(a, b, "m2", "after")).status, 200);
+    auto poll = im("events", json{{"session", device}, {"after", kept}});
+    ASSERT_EQ(poll.status, 200);
+    EXPECT_EQ(textsOf(poll.body["events"]), std::vector<std::string>{"after"});
 }
 
 TEST_F(StandinIMWireTest, aReadReceiptWaitsForASenderWhoIsNotConnected) {
@@ -184,21 +211,23 @@ TEST_F(StandinIMWireTest, theServiceStampsEachMessageWithItsOwnTime) {
 TEST_F(StandinIMWireTest, aWaitingPollHearsTheMessageAndAReplacedSessionHearsItWasKicked) {
     const auto first = login(b);
     const auto device = first["session"].get<std::string>();
-    auto waiting = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", 0}}); });
+    const std::int64_t start = first["after"];
+    auto waiting = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", start}}); });
     ASSERT_EQ(send(session(a), text(a, b, "m1", "while you wait")).status, 200);
     auto heard = waiting.get();
     ASSERT_EQ(heard.status, 200);
     EXPECT_EQ(textsOf(heard.body["events"]), std::vector<std::string>{"while you wait"});
 
-    auto held = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", 1}}); });
-    ASSERT_TRUE(runUntil([&] { return service->imOfflineCount(b.imId) == 0; })) << "the held poll confirmed 1";
+    const std::int64_t seen = heard.body["events"][0]["seq"];
+    auto held = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", seen}}); });
+    ASSERT_TRUE(runUntil([&] { return service->imOfflineCount(b.imId) == 0; })) << "the held poll confirmed it";
     const auto other = login(b);   // elsewhere
     auto kicked = held.get();
     ASSERT_EQ(kicked.status, 200);
     ASSERT_EQ(kicked.body["events"].size(), 1u);
     EXPECT_EQ(kicked.body["events"][0]["kind"], "kicked");
-    EXPECT_EQ(kicked.body["events"][0]["seq"], 1) << "a kicked device's cursor skips nothing";
-    EXPECT_EQ(im("events", json{{"session", device}, {"after", 1}}).status, 401);
+    EXPECT_EQ(kicked.body["events"][0]["seq"], seen) << "a kicked device's cursor skips nothing";
+    EXPECT_EQ(im("events", json{{"session", device}, {"after", seen}}).status, 401);
     EXPECT_EQ(im("send", json{{"session", device}, {"message", text(b, a, "x", "x")}}).body["code"], 1);
 }
 

@@ -230,19 +230,25 @@ TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMes
     }
     auto state = open();
     EXPECT_TRUE(state->account("13900000009", now).has_value());
+    std::int64_t first = 0;
     {
         auto store = StandinIMStore::inFile(file, true);
         const auto b = store->eventsAfter("b", 0, 10);
         ASSERT_TRUE(b.has_value());
         ASSERT_EQ(b->size(), 2u);
-        EXPECT_EQ((*b)[0].seq, 1);
+        EXPECT_EQ((*b)[1].seq, (*b)[0].seq + 1);
+        EXPECT_EQ(store->cursor("b").last, (*b)[1].seq);
         EXPECT_EQ(json::parse((*b)[0].text), json::parse(R"({"kind":"message","message":{"text":"one"}})"));
         EXPECT_EQ(json::parse((*b)[1].text)["message"], json::parse(sly));
         EXPECT_EQ(store->waitingMessages("c"), 1u);
-        EXPECT_EQ(store->append("b", R"({"kind":"receipt","chatId":"m1","from":"c"})", false), 3);
-        EXPECT_EQ(store->append("c", R"({"kind":"receipt","chatId":"m2","from":"b"})", false), 2) << "seqs are per account";
+        first = (*b)[0].seq;
+        EXPECT_EQ(store->append("b", R"({"kind":"receipt","chatId":"m1","from":"c"})", false), first + 2);
+        const auto c = store->eventsAfter("c", 0, 10);
+        ASSERT_EQ(c->size(), 1u);
+        EXPECT_EQ(store->append("c", R"({"kind":"receipt","chatId":"m2","from":"b"})", false), (*c)[0].seq + 1)
+            << "seqs are per account";
         EXPECT_TRUE(store->keepFile("files/x", std::string("\0\xff\xd8 jpeg", 8)));
-        EXPECT_TRUE(store->confirm("b", 2));
+        EXPECT_TRUE(store->confirm("b", first + 1));
     }
     // Reopened, as after a restart (or a kill) of the service.
     auto store = StandinIMStore::inFile(file, true);
@@ -250,13 +256,13 @@ TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMes
     const auto b = store->eventsAfter("b", 0, 10);
     ASSERT_TRUE(b.has_value());
     ASSERT_EQ(b->size(), 1u);
-    EXPECT_EQ((*b)[0].seq, 3);
-    EXPECT_EQ(store->cursor("b").last, 3);
-    EXPECT_EQ(store->cursor("b").confirmed, 2);
-    EXPECT_EQ(store->append("b", R"({"kind":"message","message":{}})", true), 4) << "seqs go on";
-    EXPECT_TRUE(store->confirm("b", 99));
-    EXPECT_EQ(store->cursor("b").confirmed, 4) << "no further than the last seq";
-    EXPECT_EQ(store->append("b", R"({"kind":"message","message":{}})", true), 5);
+    EXPECT_EQ((*b)[0].seq, first + 2);
+    EXPECT_EQ(store->cursor("b").last, first + 2);
+    EXPECT_EQ(store->cursor("b").confirmed, first + 1);
+    EXPECT_EQ(store->append("b", R"({"kind":"message","message":{}})", true), first + 3) << "seqs go on";
+    EXPECT_TRUE(store->confirm("b", first + 99));
+    EXPECT_EQ(store->cursor("b").confirmed, first + 3) << "no further than the last seq";
+    EXPECT_EQ(store->append("b", R"({"kind":"message","message":{}})", true), first + 4);
     EXPECT_EQ(store->eventsAfter("b", 0, 10)->size(), 1u);
     EXPECT_EQ(store->file("files/x"), std::string("\0\xff\xd8 jpeg", 8));
     EXPECT_EQ(store->file("files/y"), std::nullopt);
