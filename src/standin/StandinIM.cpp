@@ -4,30 +4,33 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <random>
 #include <sstream>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "standin/PasswordHash.h"
 #include "standin/StandinServer.h"
 
 namespace muyou::standin {
 
 namespace {
 
-using json = nlohmann::json;
+using platform::Json;
 
 constexpr const char* kImJson = "application/json; charset=utf-8";
 
 // The codes of the kit's errors that this service answers with.
 enum ImCode {
-    kNotLoggedIn = 5,
+    kNotLoggedIn = 1,   // with 401: the session is unknown or ended
     kInvalidUsername = 2,
     kUserNotFound = 3,
     kAuthenticationFailed = 4,
+    kServiceUnavailable = 6,
     kInvalidMessage = 8,
     kSenderRefused = 9,
     kFileNotFound = 10,
@@ -36,80 +39,211 @@ enum ImCode {
     kContentRefused = 1014,
 };
 
-std::string randomToken() {
-    static std::mutex mutex;
-    static std::mt19937_64 random{std::random_device{}()};
-    std::lock_guard lock(mutex);
-    return fmt::format("{:016x}{:016x}", random(), random());
+std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+void replyText(httplib::Response& response, std::string body, int status, std::string outcome) {
+    response.status = status;
+    response.set_content(std::move(body), kImJson);
+    StandinServer::noteOutcome(std::move(outcome));
 }
 
-void reply(httplib::Response& response, const json& body, int status = 200) {
-    response.status = status;
-    response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kImJson);
-    StandinServer::noteOutcome(status == 200 ? "ok" : fmt::format("code {}", body.value("code", 0)));
-}
+void reply(httplib::Response& response, const Json& body) { replyText(response, dumped(body), 200, "ok"); }
 
 void refuse(httplib::Response& response, int status, int code, const std::string& description) {
-    reply(response, json{{"code", code}, {"description", description}}, status);
+    replyText(response, dumped(Json{{"code", code}, {"description", description}}), status, fmt::format("code {}", code));
 }
 
-std::string imText(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+void notLoggedIn(httplib::Response& response) { refuse(response, 401, kNotLoggedIn, "not logged in"); }
+
+// --- Fields and their types
+
+enum class Kind { Text, NonEmptyText, Integer, Number, Boolean, Object, Array };
+
+struct Field {
+    const char* key;
+    Kind kind;
+    bool required = true;
+};
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Text: return "a text";
+    case Kind::NonEmptyText: return "a text that is not empty";
+    case Kind::Integer: return "a whole number";
+    case Kind::Number: return "a number";
+    case Kind::Boolean: return "true or false";
+    case Kind::Object: return "an object";
+    case Kind::Array: return "a list";
+    }
+    return "";
+}
+
+bool hasKind(const Json& value, Kind kind) {
+    switch (kind) {
+    case Kind::Text: return value.is_string();
+    case Kind::NonEmptyText: return value.is_string() && !value.get_ref<const std::string&>().empty();
+    case Kind::Integer: return value.is_number_integer();
+    case Kind::Number: return value.is_number();
+    case Kind::Boolean: return value.is_boolean();
+    case Kind::Object: return value.is_object();
+    case Kind::Array: return value.is_array();
+    }
+    return false;
+}
+
+// Why `object` does not fit `fields` ("\"after\" must be a whole number"), none when it does.
+std::optional<std::string> misfit(const Json& object, std::initializer_list<Field> fields, std::string_view where = {}) {
+    for (const auto& field : fields) {
+        auto it = object.find(field.key);
+        if (it == object.end() && !field.required) continue;
+        if (it == object.end() || !hasKind(*it, field.kind))
+            return fmt::format("{}\"{}\" must be {}", where, field.key, kindName(field.kind));
+    }
+    return std::nullopt;
+}
+
+const std::string& textOf(const Json& object, const char* key) { return object.at(key).get_ref<const std::string&>(); }
+
+// A message as the wire has it (platform/kits/IMWire.h): every field it names of its type.
+std::optional<std::string> messageMisfit(const Json& message) {
+    if (auto why = misfit(message, {{"id", Kind::NonEmptyText},
+                                    {"from", Kind::Text},
+                                    {"to", Kind::NonEmptyText},
+                                    {"bodies", Kind::Array},
+                                    {"chatType", Kind::Integer, false},
+                                    {"timestamp", Kind::Number, false},
+                                    {"encrypted", Kind::Boolean, false},
+                                    {"ext", Kind::Object, false}},
+                          "the message's "))
+        return why;
+    const auto& bodies = message.at("bodies");
+    if (bodies.empty()) return "the message has no bodies";
+    for (const auto& body : bodies) {
+        if (!body.is_object()) return "each of the message's bodies must be an object";
+        if (auto why = misfit(body, {{"type", Kind::NonEmptyText},
+                                     {"text", Kind::Text, false},
+                                     {"address", Kind::Text, false},
+                                     {"action", Kind::Text, false},
+                                     {"name", Kind::Text, false},
+                                     {"remotePath", Kind::Text, false},
+                                     {"thumbnailRemotePath", Kind::Text, false},
+                                     {"latitude", Kind::Number, false},
+                                     {"longitude", Kind::Number, false},
+                                     {"length", Kind::Number, false},
+                                     {"width", Kind::Number, false},
+                                     {"height", Kind::Number, false},
+                                     {"thumbnailWidth", Kind::Number, false},
+                                     {"thumbnailHeight", Kind::Number, false},
+                                     {"duration", Kind::Number, false}},
+                              "a body's "))
+            return why;
+    }
+    return std::nullopt;
 }
 
 // The words of a message the word list is checked against: its texts and its addresses.
-std::string searchable(const json& message) {
+std::string searchable(const Json& message) {
     std::string out;
-    auto bodies = message.find("bodies");
-    if (bodies == message.end() || !bodies->is_array()) return out;
-    for (const auto& body : *bodies) {
-        if (!body.is_object()) continue;
-        out += imText(body, "text") + "\n" + imText(body, "address") + "\n";
+    for (const auto& body : message.at("bodies")) {
+        for (const char* key : {"text", "address"}) {
+            if (auto it = body.find(key); it != body.end()) out += it->get_ref<const std::string&>() + "\n";
+        }
     }
     return out;
 }
 
 // The store of a service started without one: memory only.
-class MemoryIMStore : public StandinIMStore {
+class MemoryIMStore final : public StandinIMStore {
 public:
-    bool keepWaiting(const std::string& account, const std::string& message) override {
-        waiting_[account].push_back(message);
+    std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
+        std::lock_guard lock(mutex_);
+        auto& of = accountOf(account);
+        of.events.push_back({++of.cursor.last, event, isMessage});
+        return of.cursor.last;
+    }
+    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after,
+                                                          std::size_t limit) override {
+        std::lock_guard lock(mutex_);
+        std::vector<StoredIMEvent> events;
+        for (const auto& event : accountOf(account).events) {
+            if (events.size() == limit) break;
+            if (event.seq > after) events.push_back({event.seq, event.text});
+        }
+        return events;
+    }
+    bool confirm(const std::string& account, std::int64_t seq) override {
+        std::lock_guard lock(mutex_);
+        auto& of = accountOf(account);
+        seq = std::min(seq, of.cursor.last);
+        while (!of.events.empty() && of.events.front().seq <= seq) of.events.pop_front();
+        of.cursor.confirmed = std::max(of.cursor.confirmed, seq);
         return true;
     }
-    std::optional<std::vector<std::string>> takeWaiting(const std::string& account) override {
-        auto node = waiting_.extract(account);
-        return node ? std::move(node.mapped()) : std::vector<std::string>();
+    Cursor cursor(const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        return accountOf(account).cursor;
     }
-    std::size_t waitingCount(const std::string& account) override {
-        auto it = waiting_.find(account);
-        return it == waiting_.end() ? 0 : it->second.size();
+    std::size_t waitingMessages(const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        const auto& events = accountOf(account).events;
+        return std::size_t(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.isMessage; }));
     }
     bool keepFile(const std::string& path, const std::string& bytes) override {
+        std::lock_guard lock(mutex_);
         files_[path] = bytes;
         return true;
     }
     std::optional<std::string> file(const std::string& path) override {
+        std::lock_guard lock(mutex_);
         auto it = files_.find(path);
         return it == files_.end() ? std::nullopt : std::optional(it->second);
     }
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
-        auto it = blocks_.find({owner, other});
-        return it == blocks_.end() ? platform::kits::IMBlockWay::None : it->second;
+        std::lock_guard lock(mutex_);
+        return blocks_.way(owner, other);
     }
     bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
-        if (way == platform::kits::IMBlockWay::None) blocks_.erase({owner, other});
-        else blocks_[{owner, other}] = way;
+        std::lock_guard lock(mutex_);
+        blocks_.set(owner, other, way);
         return true;
     }
 
 private:
-    std::map<std::string, std::vector<std::string>> waiting_;  // account -> messages, oldest first
-    std::map<std::string, std::string> files_;                 // remote path -> bytes
-    std::map<std::pair<std::string, std::string>, platform::kits::IMBlockWay> blocks_;   // (owner, other) -> how
+    struct Event {
+        std::int64_t seq;
+        std::string text;
+        bool isMessage;
+    };
+    struct Account {
+        Cursor cursor = firstCursor();
+        std::deque<Event> events;
+    };
+    Account& accountOf(const std::string& account) { return accounts_[account]; }
+    std::mutex mutex_;
+    std::unordered_map<std::string, Account> accounts_;
+    std::map<std::string, std::string> files_;   // remote path -> bytes
+    StandinIMBlocks blocks_;
 };
 
 }  // namespace
+
+platform::kits::IMBlockWay StandinIMBlocks::way(const std::string& owner, const std::string& other) const {
+    auto it = ways_.find({owner, other});
+    return it == ways_.end() ? platform::kits::IMBlockWay::None : it->second;
+}
+
+void StandinIMBlocks::set(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) {
+    if (way == platform::kits::IMBlockWay::None) ways_.erase({owner, other});
+    else ways_[{owner, other}] = way;
+}
+
+StandinIMStore::Cursor StandinIMStore::firstCursor() {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count();
+    return {now, now};
+}
+
+std::shared_ptr<StandinIMStore> StandinIMStore::inMemory() { return std::make_shared<MemoryIMStore>(); }
 
 std::vector<std::string> StandinIMOptions::defaultRefusedWords() {
     std::vector<std::string> words;
@@ -121,241 +255,293 @@ std::vector<std::string> StandinIMOptions::defaultRefusedWords() {
     return words;
 }
 
+std::size_t StandinIMOptions::defaultMaxMessageBytes() {
+    return std::size_t(platform::Settings::positiveNumber("StandinIMMaxMessageBytes", 8 * 1024 * 1024));
+}
+
 struct StandinIM::Impl {
     struct Session {
         std::string account;
-        std::deque<json> events;   // each with its "seq"
-        std::int64_t nextSeq = 1;
-        bool ended = false;        // logged off or replaced; its poll is answered and it is forgotten
+        bool ended = false;    // logged off or replaced: its poll is answered and it is forgotten
+        bool kicked = false;   // replaced by a login elsewhere: its poll hears "kicked"
+    };
+    // What the service keeps in memory of an account with a session: the seq it knows was given
+    // last, which wakes the account's poll.
+    struct Live {
+        std::int64_t last = 0;
+        std::string token;   // its current session
+        std::condition_variable changed;
     };
 
     StandinIMOptions options;
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    std::map<std::string, std::shared_ptr<Session>> sessions;   // by token
-    std::map<std::string, std::string> current;                  // account -> its session's token
-    std::shared_ptr<StandinIMStore> store;                       // waiting messages and files
+    mutable std::mutex mutex;   // guards sessions, live and stopping; never held across the store
+    std::unordered_map<std::string, std::shared_ptr<Session>> sessions;   // by token
+    std::unordered_map<std::string, std::shared_ptr<Live>> live;          // by account
+    std::shared_ptr<StandinIMStore> store;
     bool stopping = false;
+    // The IM passwords looked up so far: an account's never changes once given.
+    std::mutex passwordsMutex;
+    std::unordered_map<std::string, std::string> passwords;
 
     explicit Impl(StandinIMOptions opts)
-        : options(std::move(opts)), store(options.store ? options.store : std::make_shared<MemoryIMStore>()) {}
-
-    // The session of a token; none when unknown or ended. Holds the lock.
-    std::shared_ptr<Session> sessionOf(const std::string& token) const {
-        auto it = sessions.find(token);
-        return it == sessions.end() || it->second->ended ? nullptr : it->second;
+        : options(std::move(opts)), store(options.store ? options.store : StandinIMStore::inMemory()) {
+        if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
     }
 
-    // Holds the lock.
-    void push(Session& session, json event) {
-        event["seq"] = session.nextSeq++;
-        session.events.push_back(std::move(event));
-        changed.notify_all();
-    }
-
-    // The messages in a session's events that its device has not confirmed, taken out of them.
-    // Holds the lock.
-    static std::vector<json> takeUnconfirmed(Session& session) {
-        std::vector<json> messages;
-        for (auto event = session.events.begin(); event != session.events.end();) {
-            if (event->value("kind", "") != "message") {
-                ++event;
-                continue;
-            }
-            messages.push_back(std::move((*event)["message"]));
-            event = session.events.erase(event);
+    std::optional<std::string> passwordOf(const std::string& imId) {
+        {
+            std::lock_guard lock(passwordsMutex);
+            if (auto it = passwords.find(imId); it != passwords.end()) return it->second;
         }
-        return messages;
+        auto found = options.passwordOf(imId);
+        if (found) {
+            std::lock_guard lock(passwordsMutex);
+            passwords.emplace(imId, *found);
+        }
+        return found;
     }
 
-    // Holds the lock. The messages its device never confirmed wait for the account's next login.
-    void endSession(const std::string& token) {
+    // The account of a session that is open; none when unknown or ended.
+    std::optional<std::string> accountOf(const std::string& token) const {
+        std::lock_guard lock(mutex);
+        auto it = sessions.find(token);
+        if (it == sessions.end() || it->second->ended) return std::nullopt;
+        return it->second->account;
+    }
+
+    // Wakes the account's poll for the event `seq` just stored.
+    void stored(const std::string& account, std::int64_t seq) {
+        std::lock_guard lock(mutex);
+        auto it = live.find(account);
+        if (it == live.end()) return;
+        it->second->last = std::max(it->second->last, seq);
+        it->second->changed.notify_all();
+    }
+
+    // Holds the lock.
+    void endSession(const std::string& token, bool kicked) {
         auto it = sessions.find(token);
         if (it == sessions.end()) return;
-        for (const auto& message : takeUnconfirmed(*it->second)) {
-            if (!store->keepWaiting(it->second->account, message.dump(-1, ' ', false, json::error_handler_t::replace)))
-                platform::logWarning("standin IM: a message for {} could not be kept", it->second->account);
+        auto& session = *it->second;
+        session.ended = true;
+        session.kicked = kicked;
+        if (auto l = live.find(session.account); l != live.end()) {
+            l->second->changed.notify_all();
+            if (l->second->token == token) live.erase(l);
         }
-        it->second->ended = true;
-        if (auto c = current.find(it->second->account); c != current.end() && c->second == token) current.erase(c);
-        sessions.erase(it);
-        changed.notify_all();
+        // A session that hears it was replaced is forgotten by its poll; a logged-off one now.
+        if (!kicked) sessions.erase(it);
     }
 
-    void login(const json& body, httplib::Response& response) {
-        const auto username = imText(body, "username");
-        const auto password = imText(body, "password");
-        const auto expected = username.empty() ? std::nullopt : options.passwordOf(username);
-        if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
-        if (*expected != password) return refuse(response, 403, kAuthenticationFailed, "wrong password");
-        std::lock_guard lock(mutex);
-        const auto kept = store->takeWaiting(username);
-        if (!kept) return refuse(response, 503, kInvalidMessage, "the waiting messages cannot be read");
-        json waiting = json::array();
-        for (const auto& text : *kept) {
-            auto message = json::parse(text, nullptr, false);
-            if (message.is_object()) waiting.push_back(std::move(message));
-        }
-        // One device per account: the session there before hears it and ends. The messages its
-        // device never confirmed (a device that went away without logging off polls no more)
-        // are this login's, after those that waited.
-        if (auto earlier = current.find(username); earlier != current.end()) {
-            if (auto session = sessionOf(earlier->second)) {
-                for (auto& message : takeUnconfirmed(*session)) waiting.push_back(std::move(message));
-                push(*session, json{{"kind", "kicked"}});
-                session->ended = true;
+    // {"events": [...]} as stored, each with its seq; "after" for the login reply.
+    static std::string eventsReply(const std::vector<StoredIMEvent>& events, std::optional<std::int64_t> after = {},
+                                   const std::string& session = {}) {
+        std::string out = "{";
+        if (after) out += fmt::format(R"("session":{},"after":{},)", dumped(Json(session)), *after);
+        out += R"("events":[)";
+        bool first = true;
+        for (const auto& event : events) {
+            // Kept by this service as an object with its kind; the seq goes first.
+            if (event.text.size() < 2 || event.text.front() != '{' || event.text.back() != '}') {
+                platform::logWarning("standin IM: a stored event is not an object; left out");
+                continue;
             }
+            out += fmt::format(R"({}{{"seq":{},{})", first ? "" : ",", event.seq, std::string_view(event.text).substr(1));
+            first = false;
         }
-        const auto token = randomToken();
-        auto session = std::make_shared<Session>();
-        session->account = username;
-        sessions[token] = session;
-        current[username] = token;
-        reply(response, json{{"session", token}, {"offline", std::move(waiting)}});
+        return out + "]}";
     }
 
-    void logoff(const json& body, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        endSession(imText(body, "session"));
-        reply(response, json::object());
-    }
-
-    void token(const json& body, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        if (!sessionOf(imText(body, "session"))) return refuse(response, 401, kNotLoggedIn, "not logged in");
-        reply(response, json::object());
-    }
-
-    void send(const json& body, httplib::Response& response) {
-        const auto token = imText(body, "session");
-        auto message = body.find("message");
-        if (message == body.end() || !message->is_object()) return refuse(response, 400, kInvalidMessage, "no message");
-        const auto to = imText(*message, "to");
-        const auto from = imText(*message, "from");
-        std::string account;
+    void login(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"username", Kind::Text}, {"password", Kind::Text}, {"deviceToken", Kind::Text, false}}))
+            return refuse(response, 400, kInvalidUsername, *why);
+        const auto& username = textOf(body, "username");
+        const auto expected = username.empty() ? std::nullopt : passwordOf(username);
+        if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
+        if (*expected != textOf(body, "password")) return refuse(response, 403, kAuthenticationFailed, "wrong password");
+        // Nothing is confirmed by this reply: a device that never reads it finds the same events
+        // at its next login.
+        const auto cursor = store->cursor(username);
+        const auto events = store->eventsAfter(username, cursor.confirmed, kLoginEvents);
+        if (!events) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
+        const auto after = events->empty() ? cursor.confirmed : events->back().seq;
+        const auto token = randomHex(16);
         {
             std::lock_guard lock(mutex);
-            auto session = sessionOf(token);
-            if (!session) return refuse(response, 401, kNotLoggedIn, "not logged in");
-            account = session->account;
+            // One device per account: the session there before hears it and ends.
+            if (auto earlier = live.find(username); earlier != live.end()) endSession(earlier->second->token, true);
+            auto session = std::make_shared<Session>();
+            session->account = username;
+            sessions[token] = session;
+            auto& l = live[username];
+            if (!l) l = std::make_shared<Live>();
+            l->token = token;
+            l->last = std::max(l->last, cursor.last);
+            if (!events->empty()) l->last = std::max(l->last, events->back().seq);
         }
+        replyText(response, eventsReply(*events, after, token), 200, "ok");
+    }
+
+    void logoff(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"session", Kind::Text}, {"unbind", Kind::Boolean, false}}))
+            return refuse(response, 400, kInvalidMessage, *why);
+        std::lock_guard lock(mutex);
+        endSession(textOf(body, "session"), false);
+        reply(response, Json::object());
+    }
+
+    void token(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"session", Kind::Text}, {"deviceToken", Kind::Text, false}}))
+            return refuse(response, 400, kInvalidMessage, *why);
+        if (!accountOf(textOf(body, "session"))) return notLoggedIn(response);
+        reply(response, Json::object());
+    }
+
+    std::int64_t nowMillis() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(options.clock().time_since_epoch()).count();
+    }
+
+    void send(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"session", Kind::Text}, {"message", Kind::Object}}))
+            return refuse(response, 400, kInvalidMessage, *why);
+        Json message = body.at("message");
+        if (auto why = messageMisfit(message)) return refuse(response, 400, kInvalidMessage, *why);
+        const auto account = accountOf(textOf(body, "session"));
+        if (!account) return notLoggedIn(response);
         // The sender is whoever is signed in on this connection, never what the message claims.
-        if (from != account) return refuse(response, 403, kSenderRefused, "the sender is not the signed-in account");
-        if (imText(*message, "id").empty() || !message->contains("bodies"))
-            return refuse(response, 400, kInvalidMessage, "a message needs an id and bodies");
-        if (to.empty() || !options.passwordOf(to)) return refuse(response, 404, kUserNotFound, "no such receiver");
-        {
-            std::lock_guard lock(mutex);
-            if (platform::kits::imBlockRefuses(store->blockWay(to, account), store->blockWay(account, to)))
-                return refuse(response, 403, kBlocked, "one of the two blocks the other");
-        }
-        const auto text = searchable(*message);
+        if (textOf(message, "from") != *account)
+            return refuse(response, 403, kSenderRefused, "the sender is not the signed-in account");
+        const auto to = textOf(message, "to");
+        if (!passwordOf(to)) return refuse(response, 404, kUserNotFound, "no such receiver");
+        if (platform::kits::imBlockRefuses(store->blockWay(to, *account), store->blockWay(*account, to)))
+            return refuse(response, 403, kBlocked, "one of the two blocks the other");
+        const auto text = searchable(message);
         for (const auto& word : options.refusedWords) {
             if (text.find(word) != std::string::npos)
                 return refuse(response, 403, kContentRefused, "the message's content was refused");
         }
-        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch()).count();
-        std::lock_guard lock(mutex);
-        auto receiver = current.find(to);
-        auto session = receiver == current.end() ? nullptr : sessionOf(receiver->second);
-        if (session) {
-            push(*session, json{{"kind", "message"}, {"message", *message}});
-        } else if (!store->keepWaiting(to, message->dump(-1, ' ', false, json::error_handler_t::replace))) {
-            return refuse(response, 503, kInvalidMessage, "the message cannot be kept for its receiver");
-        }
-        reply(response, json{{"timestamp", now}});
+        // The service's time, not the sender's: the receiver orders and pages by it.
+        const auto now = nowMillis();
+        message["timestamp"] = now;
+        const auto seq = store->append(to, dumped(Json{{"kind", "message"}, {"message", std::move(message)}}), true);
+        if (!seq) return refuse(response, 503, kServiceUnavailable, "the message cannot be kept for its receiver");
+        stored(to, *seq);
+        reply(response, Json{{"timestamp", now}});
     }
 
-    void receipt(const json& body, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        auto session = sessionOf(imText(body, "session"));
-        if (!session) return refuse(response, 401, kNotLoggedIn, "not logged in");
-        const auto to = imText(body, "to");
-        auto receiver = current.find(to);
-        if (auto reader = receiver == current.end() ? nullptr : sessionOf(receiver->second)) {
-            // Who read it is the session's account, whatever the request says.
-            push(*reader, json{{"kind", "receipt"}, {"chatId", imText(body, "chatId")}, {"from", session->account}});
-        }
-        reply(response, json::object());
+    void receipt(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"session", Kind::Text}, {"chatId", Kind::NonEmptyText}, {"to", Kind::NonEmptyText}}))
+            return refuse(response, 400, kInvalidMessage, *why);
+        const auto reader = accountOf(textOf(body, "session"));
+        if (!reader) return notLoggedIn(response);
+        const auto& to = textOf(body, "to");
+        if (!passwordOf(to)) return refuse(response, 404, kUserNotFound, "no such IM account");
+        // Who read it is the session's account, whatever the request says.
+        const auto seq = store->append(to, dumped(Json{{"kind", "receipt"}, {"chatId", textOf(body, "chatId")}, {"from", *reader}}),
+                                       false);
+        if (!seq) return refuse(response, 503, kServiceUnavailable, "the receipt cannot be kept");
+        stored(to, *seq);
+        reply(response, Json::object());
     }
 
     // The session's account blocks "imId" ("bothWays" true: messages to it are refused as well).
-    void block(const json& body, httplib::Response& response) {
-        std::string owner;
-        {
-            std::lock_guard lock(mutex);
-            auto session = sessionOf(imText(body, "session"));
-            if (!session) return refuse(response, 401, kNotLoggedIn, "not logged in");
-            owner = session->account;
-        }
-        const auto other = imText(body, "imId");
-        auto wanted = body.find("bothWays");
-        const bool bothWays = wanted != body.end() && wanted->is_boolean() && wanted->get<bool>();
-        const bool known = !other.empty() && options.passwordOf(other).has_value();
-        std::lock_guard lock(mutex);
-        if (auto refusal = platform::kits::imBlockRefusal(owner, other, store->blockWay(owner, other), bothWays)) {
+    void block(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"session", Kind::Text}, {"imId", Kind::Text}, {"bothWays", Kind::Boolean, false}}))
+            return refuse(response, 400, kInvalidUsername, *why);
+        const auto owner = accountOf(textOf(body, "session"));
+        if (!owner) return notLoggedIn(response);
+        const auto& other = textOf(body, "imId");
+        const bool bothWays = body.value("bothWays", false);
+        if (auto refusal = platform::kits::imBlockRefusal(*owner, other, store->blockWay(*owner, other), bothWays)) {
             const int status = refusal->code == platform::kits::IMErrorCode::AlreadyBlocked ? 409 : 400;
             return refuse(response, status, refusal->errorCode(), refusal->description);
         }
-        if (!known) return refuse(response, 404, kUserNotFound, "no such IM account");
+        if (other.empty() || !passwordOf(other)) return refuse(response, 404, kUserNotFound, "no such IM account");
         const auto way = bothWays ? platform::kits::IMBlockWay::BothWays : platform::kits::IMBlockWay::Incoming;
-        if (!store->keepBlock(owner, other, way)) return refuse(response, 503, kInvalidMessage, "the block cannot be kept");
-        reply(response, json::object());
+        if (!store->keepBlock(*owner, other, way)) return refuse(response, 503, kServiceUnavailable, "the block cannot be kept");
+        reply(response, Json::object());
     }
 
-    void unblock(const json& body, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        auto session = sessionOf(imText(body, "session"));
-        if (!session) return refuse(response, 401, kNotLoggedIn, "not logged in");
-        const auto other = imText(body, "imId");
+    void unblock(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"session", Kind::Text}, {"imId", Kind::Text}}))
+            return refuse(response, 400, kInvalidUsername, *why);
+        const auto owner = accountOf(textOf(body, "session"));
+        if (!owner) return notLoggedIn(response);
+        const auto& other = textOf(body, "imId");
         if (other.empty()) return refuse(response, 400, kInvalidUsername, "no IM id");
-        if (!store->keepBlock(session->account, other, platform::kits::IMBlockWay::None))
-            return refuse(response, 503, kInvalidMessage, "the block cannot be lifted");
-        reply(response, json::object());
+        if (!store->keepBlock(*owner, other, platform::kits::IMBlockWay::None))
+            return refuse(response, 503, kServiceUnavailable, "the block cannot be lifted");
+        reply(response, Json::object());
     }
 
     void upload(const httplib::Request& request, httplib::Response& response) {
         if (request.body.size() > options.maxFileBytes) return refuse(response, 413, kTooLarge, "the file is too large");
-        std::lock_guard lock(mutex);
-        if (!sessionOf(request.get_param_value("session"))) return refuse(response, 401, kNotLoggedIn, "not logged in");
-        const auto path = "files/" + randomToken();
+        if (!accountOf(request.get_param_value("session"))) return notLoggedIn(response);
+        const auto path = "files/" + randomHex(16);
         if (!store->keepFile(path, request.body)) return refuse(response, 503, kTooLarge, "the file cannot be kept");
-        reply(response, json{{"remotePath", path}});
+        reply(response, Json{{"remotePath", path}});
     }
 
-    void file(const json& body, httplib::Response& response) {
-        std::lock_guard lock(mutex);
-        if (!sessionOf(imText(body, "session"))) return refuse(response, 401, kNotLoggedIn, "not logged in");
-        const auto bytes = store->file(imText(body, "remotePath"));
+    void file(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"session", Kind::Text}, {"remotePath", Kind::Text}}))
+            return refuse(response, 400, kFileNotFound, *why);
+        if (!accountOf(textOf(body, "session"))) return notLoggedIn(response);
+        const auto bytes = store->file(textOf(body, "remotePath"));
         if (!bytes) return refuse(response, 404, kFileNotFound, "no such file");
         response.status = 200;
         response.set_content(*bytes, "application/octet-stream");
         StandinServer::noteOutcome("ok");
     }
 
-    void events(const json& body, httplib::Response& response) {
-        const auto token = imText(body, "session");
-        const auto after = body.value("after", std::int64_t(0));
-        std::unique_lock lock(mutex);
-        auto it = sessions.find(token);
-        if (it == sessions.end()) return refuse(response, 401, kNotLoggedIn, "not logged in");
-        auto session = it->second;   // kept: a replaced session still hears that it was
-        auto pending = [&] {
-            return std::any_of(session->events.begin(), session->events.end(),
-                               [&](const json& e) { return e.value("seq", std::int64_t(0)) > after; });
-        };
-        changed.wait_for(lock, options.pollWait, [&] { return stopping || pending() || (session->ended && session->events.empty()); });
-        json out = json::array();
-        // What the client has seen is dropped; the rest goes.
-        while (!session->events.empty() && session->events.front().value("seq", std::int64_t(0)) <= after)
-            session->events.pop_front();
-        for (const auto& event : session->events) out.push_back(event);
-        if (session->ended) {
-            // A replaced session is forgotten once it has heard so.
-            sessions.erase(token);
+    void events(const Json& body, httplib::Response& response) {
+        if (auto why = misfit(body, {{"session", Kind::Text}, {"after", Kind::Integer}}))
+            return refuse(response, 400, kInvalidMessage, *why);
+        if (!body.at("after").is_number_unsigned()) return refuse(response, 400, kInvalidMessage, "\"after\" must not be below 0");
+        const auto after = body.at("after").get<std::int64_t>();
+        const auto& token = textOf(body, "session");
+        std::shared_ptr<Session> session;
+        std::shared_ptr<Live> l;
+        {
+            std::lock_guard lock(mutex);
+            auto it = sessions.find(token);
+            if (it == sessions.end()) return notLoggedIn(response);
+            session = it->second;
+            if (auto found = live.find(session->account); !session->ended && found != live.end()) l = found->second;
         }
-        reply(response, json{{"events", std::move(out)}});
+        if (!l) return answerEnded(token, after, response);
+        // What the device has seen is confirmed, and only now deleted.
+        if (after > 0 && !store->confirm(session->account, after))
+            platform::logWarning("standin IM: the events an account confirmed cannot be deleted yet");
+        auto events = store->eventsAfter(session->account, after, kLoginEvents);
+        if (events && events->empty()) {
+            StandinServer::HeldWait held;
+            if (!held.admitted()) return refuse(response, 503, kServiceUnavailable, "too many polls wait; poll again later");
+            bool ended = false;
+            {
+                std::unique_lock lock(mutex);
+                l->changed.wait_for(lock, options.pollWait, [&] { return stopping || session->ended || l->last > after; });
+                ended = session->ended;
+            }
+            if (ended) return answerEnded(token, after, response);
+            events = store->eventsAfter(session->account, after, kLoginEvents);
+        }
+        if (!events) return refuse(response, 503, kServiceUnavailable, "the events cannot be read");
+        replyText(response, eventsReply(*events), 200, "ok");
+    }
+
+    // The poll of a session that ended: a replaced one hears "kicked" (at the seq it asked
+    // after, so a device that logs in again skips nothing) and is forgotten.
+    void answerEnded(const std::string& token, std::int64_t after, httplib::Response& response) {
+        bool kicked = false;
+        {
+            std::lock_guard lock(mutex);
+            if (auto it = sessions.find(token); it != sessions.end()) {
+                kicked = it->second->kicked;
+                sessions.erase(it);
+            }
+        }
+        if (!kicked) return notLoggedIn(response);
+        reply(response, Json{{"events", Json::array({Json{{"seq", after}, {"kind", "kicked"}}})}});
     }
 };
 
@@ -365,14 +551,20 @@ StandinIM::~StandinIM() { stop(); }
 
 void StandinIM::answer(const std::string& name, const httplib::Request& request, httplib::Response& response) {
     if (name == "upload") return impl_->upload(request, response);
-    json body;
-    try {
-        body = json::parse(request.body);
-    } catch (const json::exception&) {
+    // At the edge: nothing too large or nested too deeply is built into a value.
+    if (request.body.size() > impl_->options.maxMessageBytes)
+        return refuse(response, 400, kTooLarge, fmt::format("the request is larger than {} bytes", impl_->options.maxMessageBytes));
+    auto body = platform::JSONObject(request.body);
+    if (!body) {
+        const auto start = request.body.find_first_not_of(" \t\r\n");
+        const bool container = start != std::string::npos && (request.body[start] == '{' || request.body[start] == '[');
+        // The parser reads without recursing; a second reading of a refused body only tells why.
+        if (container && nlohmann::json::accept(request.body))
+            return refuse(response, 400, kInvalidMessage, fmt::format("the body is nested deeper than {} levels", platform::maxJsonDepth()));
         return refuse(response, 400, kInvalidMessage, "the body is not JSON");
     }
-    if (!body.is_object()) return refuse(response, 400, kInvalidMessage, "the body is not an object");
-    using Handler = void (Impl::*)(const json&, httplib::Response&);
+    if (!body->is_object()) return refuse(response, 400, kInvalidMessage, "the body is not an object");
+    using Handler = void (Impl::*)(const Json&, httplib::Response&);
     static const std::map<std::string, Handler> handlers = {
         {"login", &Impl::login},     {"logoff", &Impl::logoff}, {"token", &Impl::token},   {"send", &Impl::send},
         {"receipt", &Impl::receipt}, {"file", &Impl::file},     {"events", &Impl::events},
@@ -380,13 +572,13 @@ void StandinIM::answer(const std::string& name, const httplib::Request& request,
     };
     auto handler = handlers.find(name);
     if (handler == handlers.end()) return refuse(response, 404, kInvalidMessage, "no such IM request");
-    (impl_.get()->*(handler->second))(body, response);
+    (impl_.get()->*(handler->second))(*body, response);
 }
 
 void StandinIM::stop() {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
-    impl_->changed.notify_all();
+    for (auto& [account, l] : impl_->live) l->changed.notify_all();
 }
 
 void StandinIM::restart() {
@@ -394,15 +586,11 @@ void StandinIM::restart() {
     impl_->stopping = false;
 }
 
-std::size_t StandinIM::offlineCount(const std::string& imId) const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->store->waitingCount(imId);
-}
+std::size_t StandinIM::offlineCount(const std::string& imId) const { return impl_->store->waitingMessages(imId); }
 
 bool StandinIM::isLoggedIn(const std::string& imId) const {
     std::lock_guard lock(impl_->mutex);
-    auto it = impl_->current.find(imId);
-    return it != impl_->current.end() && impl_->sessionOf(it->second) != nullptr;
+    return impl_->live.contains(imId);
 }
 
 }  // namespace muyou::standin

@@ -1,56 +1,120 @@
 #pragma once
-// The stand-in's IM service: the protocol of platform/kits/IMRemote.h, under "/im/" beside the
-// API, so that two running apps can talk. Accounts are the stand-in users' IM ids and their IM
-// passwords, looked up in the service's own state. Each login opens a session (a random token);
-// a second login to an account ends the first session, whose event poll hears "kicked". A
-// message's sender must be the account of the session that sends it, its receiver an account;
-// its text is checked against the word list (the setting "StandinIMRefusedWords", words
-// separated by ","; refused with code 1014). A message is delivered (the sender hears state 2)
-// once it is stored for the receiver: in the receiver's session's events when one is open, else
-// kept for the receiver's next login (refused when it cannot be kept); the messages a session's
-// device never confirmed, when the session ends (a log-off, or a login elsewhere after a device
-// that went without logging off), pass to the account's next login. Files uploaded are kept
-// and fetched by their remote path with a session. A session's account may block another account
-// and lift the block (platform/kits/IMBlockRules.h): a message that a block refuses is answered
-// with code 12 and never delivered. What is kept for later (waiting messages, files and blocks)
-// goes to the options' store, which outlives a restart; without one, to memory. Nothing of a message's content, a password or a session token is
-// logged.
+// The stand-in's IM service under "/im/" beside the API, so that two running apps can talk (the
+// client's side is platform/kits/IMRemote.h). Every exchange is a POST of a JSON object to
+// "/im/" + name, answered with a JSON object:
+//   login   {"username", "password", "deviceToken"} -> {"session", "after": n, "events": [...]}
+//   events  {"session", "after": n} -> {"events": [...]}                        (a long poll)
+//   send    {"session", "message": wire} -> {"timestamp": ms}
+//   receipt {"session", "chatId", "to"} -> {}
+//   logoff  {"session", "unbind"}   token {"session", "deviceToken"}
+//   block   {"session", "imId", "bothWays"}   unblock {"session", "imId"}
+//   upload  raw bytes, "?session=" in the URL -> {"remotePath"}
+//   file    {"session", "remotePath"} -> the bytes
+// An event is {"seq", "kind": "message", "message": wire} | {"seq", "kind": "receipt",
+// "chatId", "from"} | {"seq", "kind": "kicked"}. Refusals are 4xx with {"code", "description"}:
+// 401 (code 1, "not logged in") for a session that is unknown or ended (log in again); 400 for a
+// malformed request (a field of the wrong type, nesting deeper than the setting "MaxJsonDepth"
+// (256), a body larger than maxMessageBytes), refused at the edge: nothing nested too deeply is
+// ever built into a value, stored or relayed.
+//
+// Delivery is durable and at least once. Messages and read receipts are events of the receiving
+// ACCOUNT, numbered by a per-account seq that only grows and outlives a restart; an event is
+// written to the store before the exchange that made it is answered, and deleted only when the
+// account confirms it: an events poll with "after": n confirms every event with seq <= n. A
+// login confirms nothing: its reply carries the oldest unconfirmed events (at most
+// kLoginEvents) and "after", the seq of the last one (or the account's confirmed cursor when
+// none), from which the device polls. One device per account: a login ends the session before
+// it, whose poll hears "kicked". Sessions live in memory only: after a restart, clients get 401
+// and log in again, and find every unconfirmed event waiting.
+//
+// A message's sender must be the session's account, its receiver an account; the service
+// stamps it with its own clock (replacing the wire's "timestamp") and answers that time. Its text
+// is checked against the word list (the setting "StandinIMRefusedWords", words separated by
+// ","; refused with code 1014); a block (platform/kits/IMBlockRules.h) refuses it with code 12.
+// Files uploaded are kept and fetched by their remote path with a session. Session tokens and
+// file names are random (OpenSSL). Nothing of a message's content, a password or a session
+// token is logged.
 //
 // Include only in the service's own sources: it brings in httplib.h.
 
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/kits/IMBlockRules.h"
 
 namespace muyou::standin {
 
-// Where the service keeps what must outlive it. Called with the service's lock held, from the
-// server's threads.
+// One event as kept: its seq and its JSON text without the seq.
+struct StoredIMEvent {
+    std::int64_t seq = 0;
+    std::string text;
+};
+
+// How accounts block one another, in memory: what a store reads of its block list.
+class StandinIMBlocks {
+public:
+    platform::kits::IMBlockWay way(const std::string& owner, const std::string& other) const;
+    // None lifts the block.
+    void set(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way);
+
+private:
+    std::map<std::pair<std::string, std::string>, platform::kits::IMBlockWay> ways_;
+};
+
+// Where the service keeps what must outlive it: the accounts' events and seqs, files and blocks.
+// Thread-safe; the service calls it with no lock of its own held. Each change answers false
+// (or none) when it could not be stored durably, and then changed nothing.
 class StandinIMStore {
 public:
     virtual ~StandinIMStore() = default;
-    // Each false when nothing could be kept.
-    virtual bool keepWaiting(const std::string& account, const std::string& message) = 0;
-    // The account's waiting messages, oldest first, forgotten once given; none when they
-    // cannot be read.
-    virtual std::optional<std::vector<std::string>> takeWaiting(const std::string& account) = 0;
-    virtual std::size_t waitingCount(const std::string& account) = 0;
+    // Stores an event for `account` under the account's next seq and answers that seq.
+    virtual std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) = 0;
+    // The account's events with a seq above `after`, oldest first, at most `limit`; none when
+    // they cannot be read.
+    virtual std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after,
+                                                                  std::size_t limit) = 0;
+    // Deletes the account's events up to `seq` (no further than its last seq) and moves its
+    // confirmed cursor there.
+    virtual bool confirm(const std::string& account, std::int64_t seq) = 0;
+    // The account's last seq given, and its confirmed cursor. An account's first cursor is the
+    // time of its first use in milliseconds (firstCursor()), not 0: a client keeps its cursor
+    // across logins, and a stand-in started afresh (without its data) must not give seqs that
+    // such a cursor already counts as confirmed.
+    struct Cursor {
+        std::int64_t last = 0, confirmed = 0;
+    };
+    static Cursor firstCursor();
+    virtual Cursor cursor(const std::string& account) = 0;
+    // The account's unconfirmed message events.
+    virtual std::size_t waitingMessages(const std::string& account) = 0;
     virtual bool keepFile(const std::string& path, const std::string& bytes) = 0;
     virtual std::optional<std::string> file(const std::string& path) = 0;
     // How `owner` blocks `other`, and a change of it (None lifts it).
     virtual platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) = 0;
     virtual bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) = 0;
+
+    // A store in memory only, lost with the service.
+    static std::shared_ptr<StandinIMStore> inMemory();
+    // A store in the SQLite file `file` (the stand-in's state), on a connection of its own; its
+    // tables are made when missing, and messages an older state kept for a login become events.
+    // `durable`: each change is on the disk before it is answered. Throws when the file cannot be
+    // opened.
+    static std::shared_ptr<StandinIMStore> inFile(const std::filesystem::path& file, bool durable);
 };
 
 struct StandinIMOptions {
-    // The IM password of an IM id, none when no user has that id. Called with no lock of ours held.
+    // The IM password of an IM id, none when no account has that id. Called with no lock of ours
+    // held. An account's IM password never changes once given, so the service keeps those found.
     std::function<std::optional<std::string>(const std::string& imId)> passwordOf;
     std::vector<std::string> refusedWords = defaultRefusedWords();
     // How long an events poll waits for an event before it is answered empty.
@@ -59,13 +123,22 @@ struct StandinIMOptions {
     std::shared_ptr<StandinIMStore> store;
     // The most bytes one uploaded file may have.
     std::size_t maxFileBytes = 8 * 1024 * 1024;
+    // The most bytes the body of any other exchange (a message with its envelope) may have: the
+    // setting "StandinIMMaxMessageBytes", 8 MiB by default, as much as the app's text input
+    // lets a person paste and the stand-in's request limit lets through.
+    std::size_t maxMessageBytes = defaultMaxMessageBytes();
+    // The service's clock, which stamps every message.
+    std::function<platform::WallTime()> clock;
 
     static std::vector<std::string> defaultRefusedWords();
+    static std::size_t defaultMaxMessageBytes();
 };
 
 class StandinIM {
 public:
     static constexpr const char* kPath = "/im/";
+    // The most events one login reply or events poll carries.
+    static constexpr std::size_t kLoginEvents = 200;
 
     explicit StandinIM(StandinIMOptions options);
     ~StandinIM();
@@ -79,7 +152,7 @@ public:
     // Starts taking polls again after a stop.
     void restart();
 
-    // Messages kept for an account's next login.
+    // Messages stored for an account that it has not confirmed.
     std::size_t offlineCount(const std::string& imId) const;
     // Whether a session of the account is open.
     bool isLoggedIn(const std::string& imId) const;

@@ -4,6 +4,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,24 +33,130 @@ using Clock = std::chrono::steady_clock;
 // How often a wait looks whether the server is stopping.
 constexpr std::chrono::milliseconds kStopCheck{100};
 
-// Runs each connection on a thread of its own: a thread is made when every thread is busy and
-// fewer than `max` run, and is kept for later connections; past `max`, connections wait.
+// Connections at rest: sockets with nothing to read, in an epoll set, holding no thread. A socket
+// that becomes readable (or is closed by its client) is handed back through `wake`; one silent
+// for `idle` is closed.
+class Parking {
+public:
+    using Wake = std::function<void(socket_t, std::size_t requestsLeft)>;
+
+    Parking(Wake wake, Clock::duration idle) : wake_(std::move(wake)), idle_(idle) {
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        epoll_event entry{.events = EPOLLIN, .data = {.fd = stopFd_}};
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, stopFd_, &entry);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Parking() {
+        stop();
+        ::close(epoll_);
+        ::close(stopFd_);
+    }
+    Parking(const Parking&) = delete;
+    Parking& operator=(const Parking&) = delete;
+
+    // False when parking is over (the server stops): the caller closes the socket.
+    bool park(socket_t fd, std::size_t requestsLeft) {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+        epoll_event entry{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = fd}};
+        parked_[fd] = {requestsLeft, Clock::now() + idle_};
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &entry) != 0) {
+            parked_.erase(fd);
+            return false;
+        }
+        return true;
+    }
+
+    // Closes every parked socket; none is parked or woken afterwards.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            stopping_ = true;
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(stopFd_, &one, sizeof one);
+        thread_.join();
+        for (const auto& [fd, entry] : parked_) closeSocket(fd);
+        parked_.clear();
+    }
+
+private:
+    struct Entry {
+        std::size_t requestsLeft;
+        Clock::time_point silentUntil;
+    };
+
+    static void closeSocket(socket_t fd) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+
+    void run() {
+        constexpr int kBatch = 64;
+        epoll_event ready[kBatch];
+        auto nextSweep = Clock::now() + kStopCheck;
+        for (;;) {
+            const int n = ::epoll_wait(epoll_, ready, kBatch, static_cast<int>(kStopCheck.count()));
+            std::vector<std::pair<socket_t, std::size_t>> woken;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) return;
+                for (int i = 0; i < n; ++i) {
+                    const socket_t fd = ready[i].data.fd;
+                    auto it = parked_.find(fd);
+                    if (fd == stopFd_ || it == parked_.end()) continue;
+                    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+                    woken.emplace_back(fd, it->second.requestsLeft);
+                    parked_.erase(it);
+                }
+                if (const auto now = Clock::now(); now >= nextSweep) {
+                    nextSweep = now + kStopCheck;
+                    for (auto it = parked_.begin(); it != parked_.end();) {
+                        if (it->second.silentUntil > now) {
+                            ++it;
+                            continue;
+                        }
+                        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
+                        closeSocket(it->first);
+                        it = parked_.erase(it);
+                    }
+                }
+            }
+            for (const auto& [fd, left] : woken) wake_(fd, left);
+        }
+    }
+
+    const Wake wake_;
+    const Clock::duration idle_;
+    int epoll_ = -1;
+    int stopFd_ = -1;
+    std::mutex mutex_;
+    std::unordered_map<socket_t, Entry> parked_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// The pool of threads that serve connections with requests to read: a thread is made when every
+// thread is busy and fewer than `max` serve connections, and is kept for later ones; past `max`,
+// connections wait. Threads in a held wait do not count against `max` (up to `maxHeld` of them),
+// and connections at rest wait in the parking, not here.
 class ConnectionThreads final : public httplib::TaskQueue {
 public:
-    explicit ConnectionThreads(std::size_t max) : max_(std::max<std::size_t>(max, 1)) {}
+    ConnectionThreads(const ServerLimits& limits, Clock::duration idle, Parking::Wake serve)
+        : max_(std::max<std::size_t>(limits.maxConnections, 1)), maxHeld_(limits.maxHeldWaits),
+          parking_([this, serve](socket_t fd, std::size_t left) { enqueue([serve, fd, left] { serve(fd, left); }); }, idle) {}
 
     void enqueue(std::function<void()> job) override {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
-        if (jobs_.size() > idle_ && threads_.size() < max_) {
-            threads_.emplace_back([this] { work(); });
-        } else {
-            ready_.notify_one();
-        }
+        if (!growIfNeeded()) ready_.notify_one();
     }
 
-    // Runs what is queued, then joins every thread.
+    // Closes the parked connections, runs what is queued, then joins every thread.
     void shutdown() override {
+        parking_.stop();
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -57,8 +166,34 @@ public:
         threads_.clear();
     }
 
+    Parking& parking() { return parking_; }
+
+    // The pool of the thread running this, if it is one of a pool's.
+    static ConnectionThreads* current() { return tPool; }
+
+    bool beginHeld() {
+        std::lock_guard lock(mutex_);
+        if (held_ >= maxHeld_) return false;
+        ++held_;
+        growIfNeeded();
+        return true;
+    }
+    void endHeld() {
+        std::lock_guard lock(mutex_);
+        --held_;
+    }
+
 private:
+    // A new thread when jobs wait for none and the threads not in held waits are fewer than max.
+    // Holds the lock.
+    bool growIfNeeded() {
+        if (jobs_.size() <= idle_ || threads_.size() - held_ >= max_) return false;
+        threads_.emplace_back([this] { work(); });
+        return true;
+    }
+
     void work() {
+        tPool = this;
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
@@ -73,14 +208,23 @@ private:
         }
     }
 
-    const std::size_t max_;
+    static thread_local ConnectionThreads* tPool;
+
+    const std::size_t max_, maxHeld_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;
-    std::size_t idle_ = 0;
+    std::size_t idle_ = 0, held_ = 0;
     bool stopping_ = false;
+    Parking parking_;   // last: stopped before the threads go
 };
+
+thread_local ConnectionThreads* ConnectionThreads::tPool = nullptr;
+
+// How long a connection that has answered waits on its thread for the next request before it is
+// parked: a client sending one request after another keeps its thread.
+constexpr std::chrono::milliseconds kParkAfter{2};
 
 // One client connection, read through a buffer, with the header deadline and the byte budgets
 // of the request being read.
@@ -93,6 +237,7 @@ public:
         : fd_(fd), limits_(limits), silence_(silence), writeLimit_(writeLimit), listening_(listening),
           received_(received) {}
     ~Connection() override {
+        if (released_) return;
         ::shutdown(fd_, SHUT_RDWR);
         ::close(fd_);
     }
@@ -114,6 +259,10 @@ public:
         readingHeaders_ = false;
         left_ = limits_.maxBodyBytes;
     }
+    // Whether bytes of a next request are read already.
+    bool hasBuffered() const { return begin_ != end_; }
+    // The socket is no longer this object's to close.
+    void release() { released_ = true; }
     // Why the connection cannot carry another request, if it cannot.
     Broken broken() const { return broken_; }
     void refuse() { broken_ = Broken::Refused; }
@@ -207,6 +356,7 @@ private:
     std::string outcome_;
     std::size_t left_ = StandinServer::kMaxHeaderBytes;  // bytes the part being read may still take
     Broken broken_ = Broken::No;
+    bool released_ = false;
 };
 
 // The connection this thread serves: the handlers of httplib see only the request.
@@ -231,7 +381,10 @@ Clock::duration durationOf(time_t sec, time_t usec) {
 }  // namespace
 
 StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
-    new_task_queue = [this] { return new ConnectionThreads(limits_.maxConnections); };
+    new_task_queue = [this] {
+        return new ConnectionThreads(limits_, std::chrono::seconds(keep_alive_timeout_sec_),
+                                     [this](socket_t sock, std::size_t left) { serve(sock, left); });
+    };
     set_tcp_nodelay(true);  // on the listening socket; the connections it accepts inherit it
     set_payload_max_length(limits_.maxBodyBytes);
     set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
@@ -295,19 +448,41 @@ bool StandinServer::refuseLongBody(const httplib::Request& request, httplib::Res
 }
 
 bool StandinServer::process_and_close_socket(socket_t sock) {
+    serve(sock, keep_alive_max_count_);
+    return true;
+}
+
+void StandinServer::serve(socket_t sock, std::size_t requestsLeft) {
     Connection connection(sock, limits_, durationOf(read_timeout_sec_, read_timeout_usec_),
                           durationOf(write_timeout_sec_, write_timeout_usec_), svr_sock_, received_);
     tConnection = &connection;
-    bool ok = false;
-    for (auto left = keep_alive_max_count_; left > 0; --left) {
-        if (!connection.awaitRequest(std::chrono::seconds(keep_alive_timeout_sec_))) break;
+    for (; requestsLeft > 0; --requestsLeft) {
+        if (!connection.awaitRequest(kParkAfter)) {
+            // Nothing to read: the connection rests in the parking until it has.
+            auto* pool = ConnectionThreads::current();
+            if (!connection.hasBuffered() && pool != nullptr && svr_sock_ != INVALID_SOCKET &&
+                pool->parking().park(sock, requestsLeft)) {
+                connection.release();
+            }
+            break;
+        }
         bool closed = false;
-        ok = process_request(connection, left == 1, closed,
-                             [&connection](httplib::Request&) { connection.headersRead(); });
+        const bool ok = process_request(connection, requestsLeft == 1, closed,
+                                        [&connection](httplib::Request&) { connection.headersRead(); });
         if (!ok || closed || connection.broken() != Connection::Broken::No) break;
     }
     tConnection = nullptr;
-    return ok;
+}
+
+StandinServer::HeldWait::HeldWait() {
+    if (auto* pool = ConnectionThreads::current()) {
+        admitted_ = pool->beginHeld();
+        counted_ = admitted_;
+    }
+}
+
+StandinServer::HeldWait::~HeldWait() {
+    if (counted_) ConnectionThreads::current()->endHeld();
 }
 
 }  // namespace muyou::standin

@@ -2,8 +2,15 @@
 // The stand-in's HTTP server: cpp-httplib's server, with the limits a server that people run
 // needs, so that slow or greedy clients cannot stop it from answering the others.
 //
-//  - Each connection is served on a thread of its own, made when one is needed and kept for the
-//    next, up to `maxConnections` at once; further connections wait for a free thread.
+//  - A connection with a request to read is served on a thread of the pool, made when one is
+//    needed and kept for the next, up to `maxConnections` at once; further connections wait for
+//    a free thread. A connection with nothing to read holds no thread: it waits in an epoll set
+//    until bytes arrive (then it goes back to the pool), and is closed when it stays silent for
+//    the keep-alive time-out (set_keep_alive_timeout, 5 s by default).
+//  - A handler that waits long for something to answer (an events poll) does so under a
+//    HeldWait: its thread then counts against `maxHeldWaits`, not against the pool, which makes
+//    another thread for the connections waiting, so held polls never keep ordinary requests
+//    waiting. Past `maxHeldWaits` a HeldWait is refused and the handler answers at once.
 //  - A request's line and headers must arrive within `headerTimeLimit` of its first byte, and
 //    within kMaxHeaderBytes; a client that trickles them is answered 408 (or 431) and dropped.
 //    Between bytes, the server's read time-out (5 s) holds as well.
@@ -37,6 +44,7 @@ struct ServerLimits {
     std::chrono::milliseconds headerTimeLimit{10'000};
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
     std::size_t maxConnections = 64;
+    std::size_t maxHeldWaits = 1024;
 };
 
 class StandinServer : public httplib::Server {
@@ -56,11 +64,29 @@ public:
     // What the answer to the request being served on this thread meant ("errorCode 0"), for its
     // log line; called by a handler.
     static void noteOutcome(std::string outcome);
+    // A long wait of the handler running on this thread, counted apart from the pool (see
+    // above) while it lasts. Admitted also on a thread that is not the server's.
+    class HeldWait {
+    public:
+        HeldWait();
+        ~HeldWait();
+        HeldWait(const HeldWait&) = delete;
+        HeldWait& operator=(const HeldWait&) = delete;
+        bool admitted() const { return admitted_; }
+
+    private:
+        bool admitted_ = true;
+        bool counted_ = false;
+    };
+
     // The bytes read from all clients so far.
     std::uint64_t bytesReceived() const { return received_; }
 
 private:
     bool process_and_close_socket(socket_t sock) override;
+    // Serves the connection's requests while it has them, up to `requestsLeft`; then parks it
+    // (or closes it).
+    void serve(socket_t sock, std::size_t requestsLeft);
     bool refuseLongBody(const httplib::Request& request, httplib::Response& response);
 
     ServerLimits limits_;

@@ -176,44 +176,6 @@ std::string contentTypeOf(const std::string& name) {
     return "application/octet-stream";
 }
 
-// The IM service's store in the state's file, under the service's lock.
-class StateIMStore : public StandinIMStore {
-public:
-    StateIMStore(std::mutex& mutex, const std::unique_ptr<StandinState>& state) : mutex_(mutex), state_(state) {}
-    bool keepWaiting(const std::string& account, const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        return state_->keepImMessage(account, message);
-    }
-    std::optional<std::vector<std::string>> takeWaiting(const std::string& account) override {
-        std::lock_guard lock(mutex_);
-        return state_->takeImMessages(account);
-    }
-    std::size_t waitingCount(const std::string& account) override {
-        std::lock_guard lock(mutex_);
-        return state_->imMessageCount(account);
-    }
-    bool keepFile(const std::string& path, const std::string& bytes) override {
-        std::lock_guard lock(mutex_);
-        return state_->keepImFile(path, bytes);
-    }
-    std::optional<std::string> file(const std::string& path) override {
-        std::lock_guard lock(mutex_);
-        return state_->imFile(path);
-    }
-    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
-        std::lock_guard lock(mutex_);
-        return static_cast<platform::kits::IMBlockWay>(state_->imBlockWay(owner, other));
-    }
-    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
-        std::lock_guard lock(mutex_);
-        return state_->keepImBlock(owner, other, static_cast<int>(way));
-    }
-
-private:
-    std::mutex& mutex_;
-    const std::unique_ptr<StandinState>& state_;
-};
-
 }  // namespace
 
 fs::path StandinOptions::defaultSeedDir() { return platform::resourceFolder() / "standin"; }
@@ -288,7 +250,7 @@ struct StandinService::Impl {
     // The open platforms by their path prefix.
     const std::pair<const char*, OpenPlatform*> platforms[3] = {{kWeChatPath, &wechat}, {kQQPath, &qq}, {kWeiboPath, &weibo}};
 
-    StandinIM im;   // the IM service under "/im/" (standin/StandinIM.h)
+    std::unique_ptr<StandinIM> im;   // the IM service under "/im/" (standin/StandinIM.h), on the state's file
     std::atomic<std::int64_t> activityCount{0};   // "friendlist/findfriendListcount"
     StandinServer server;
     std::thread thread;
@@ -296,13 +258,15 @@ struct StandinService::Impl {
 
     explicit Impl(StandinOptions opts)
         : options(std::move(opts)),
-          im(StandinIMOptions{.passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); },
-                              .store = std::make_shared<StateIMStore>(mutex, state)}),
           server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
                               .maxBodyBytes = options.maxBodyBytes,
                               .maxConnections = options.maxConnections}) {
         if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
         loadSeed();
+        im = std::make_unique<StandinIM>(StandinIMOptions{
+            .passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); },
+            .store = StandinIMStore::inFile(state->file(), options.dataDir.has_value()),
+            .clock = options.clock});
         routes = {
             {.path = "city/findcitylist", .required = {}, .handler = &Impl::findCityList},
             {.path = "cacheData/getIndustryList", .required = {}, .handler = &Impl::industryList},
@@ -1016,10 +980,7 @@ struct StandinService::Impl {
     // The IM password of the account with this IM id, none when there is none.
     std::optional<std::string> imPasswordOf(const std::string& imId) {
         std::lock_guard lock(mutex);
-        for (const auto& account : state->accounts(options.clock())) {
-            if (account.personChatId == imId && !imId.empty()) return account.chatpwd;
-        }
-        return std::nullopt;
+        return state->imPasswordOf(imId);
     }
 
     // Whether the request carries, in its header "token", a session of `account`: what a
@@ -1035,7 +996,7 @@ struct StandinService::Impl {
         const auto& base = options.basePath;
         server.Post(".*", [this, base](const httplib::Request& request, httplib::Response& response) {
             if (request.path.starts_with(StandinIM::kPath)) {
-                im.answer(request.path.substr(std::string_view(StandinIM::kPath).size()), request, response);
+                im->answer(request.path.substr(std::string_view(StandinIM::kPath).size()), request, response);
                 return;
             }
             if (request.path.starts_with(StandinWeChatPay::kPath)) {
@@ -1140,7 +1101,7 @@ StandinService::~StandinService() { stop(); }
 int StandinService::start(int port) {
     if (isRunning()) return impl_->port;
     auto& server = impl_->server;
-    impl_->im.restart();
+    impl_->im->restart();
     const int bound = server.bindTo("127.0.0.1", port);
     if (bound <= 0) throw std::runtime_error(fmt::format("cannot listen on 127.0.0.1:{}", port));
     impl_->port = bound;
@@ -1162,7 +1123,7 @@ int StandinService::start(int port) {
 
 void StandinService::stop() {
     if (!impl_->thread.joinable()) return;
-    impl_->im.stop();   // waiting event polls end now rather than at their time-out
+    impl_->im->stop();   // waiting event polls end now rather than at their time-out
     impl_->server.stop();
     impl_->thread.join();
 }
@@ -1191,9 +1152,9 @@ std::string StandinService::imBaseURL() const {
 
 void StandinService::setFriendActivityCount(std::int64_t count) { impl_->activityCount = count; }
 
-std::size_t StandinService::imOfflineCount(const std::string& imId) const { return impl_->im.offlineCount(imId); }
+std::size_t StandinService::imOfflineCount(const std::string& imId) const { return impl_->im->offlineCount(imId); }
 
-bool StandinService::imLoggedIn(const std::string& imId) const { return impl_->im.isLoggedIn(imId); }
+bool StandinService::imLoggedIn(const std::string& imId) const { return impl_->im->isLoggedIn(imId); }
 
 std::uint64_t StandinService::bytesReceived() const { return impl_->server.bytesReceived(); }
 

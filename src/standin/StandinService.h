@@ -163,7 +163,7 @@ public:
     // "http://127.0.0.1:PORT/im/": the app's setting "IMServiceURL" for the stand-in's IM service
     // (standin/StandinIM.h).
     std::string imBaseURL() const;
-    // IM messages kept for an IM id's next login.
+    // IM messages stored for an IM id that it has not confirmed yet.
     std::size_t imOfflineCount(const std::string& imId) const;
     // Whether an IM client is logged in to the IM id now.
     bool imLoggedIn(const std::string& imId) const;

@@ -348,7 +348,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     }
 
     state->createOrderTable();
-    state->createImBlockTable();
+    state->createImIndex();
     state->createWalletTables();
     state->createDiaryTables();
     state->createFriendRequestTable();

@@ -390,25 +390,14 @@ public:
     // no session, no post of the id, a post of another account.
     Outcome closePost(const std::string& token, const std::string& postId, platform::WallTime now);
 
-    // --- The IM service's messages waiting for a login, and its files (StandinIMState.cpp) ---
-    // Each answers false (and keeps nothing) when the change cannot be stored.
-    // Keeps `message` (its JSON text) for the account's next login, after those before it.
-    bool keepImMessage(const std::string& account, const std::string& message);
-    // Gives the account's waiting messages, oldest first, and forgets them; none when they
-    // cannot be read or forgotten (they stay then).
-    std::optional<std::vector<std::string>> takeImMessages(const std::string& account);
-    std::size_t imMessageCount(const std::string& account) const;
-    bool keepImFile(const std::string& path, const std::string& bytes);
-    std::optional<std::string> imFile(const std::string& path) const;
-    // How one IM account blocks another (0 not, 1 its messages, 2 both ways), and a change of it
-    // (0 lifts the block).
-    int imBlockWay(const std::string& owner, const std::string& other) const;
-    bool keepImBlock(const std::string& owner, const std::string& other, int way);
+    // --- The IM service (its own store: StandinIMStore::inFile over file()) ---
+    // The IM password of the account with this IM id (an indexed look-up), none when none has it.
+    std::optional<std::string> imPasswordOf(const std::string& imId) const;
 
 private:
     StandinState() = default;
     void createOrderTable();
-    void createImBlockTable();
+    void createImIndex();
     void createWalletTables();
     void createDiaryTables();
     void createFriendRequestTable();

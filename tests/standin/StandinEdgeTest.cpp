@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/testing/Fixture.h"
+#include "standin/StandinServer.h"
 #include "standin/StandinService.h"
 
 namespace muyou::standin {
@@ -313,6 +315,80 @@ TEST_F(StandinEdgeTest, theServersConnectionsSendSmallRepliesAtOnce) {
     }
     ::closedir(fds);
     EXPECT_EQ(found, 1);
+}
+
+// Connections with nothing to send and events polls that wait hold none of the threads that
+// serve requests: with two of those, ten silent connections and four held polls leave an
+// ordinary request answered at once.
+TEST_F(StandinEdgeTest, silentConnectionsAndHeldPollsLeaveTheThreadsToOrdinaryRequests) {
+    options_.maxConnections = 2;
+    start();
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 10; ++i) silent.push_back(std::make_unique<RawClient>(port()));
+    std::vector<std::future<httplib::Result>> polls;
+    const auto accounts = service_->accounts();
+    ASSERT_GE(accounts.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        httplib::Client login("127.0.0.1", port());
+        auto reply = login.Post("/im/login", json{{"username", accounts[i].personChatId}, {"password", accounts[i].chatpwd}}.dump(),
+                                "application/json");
+        ASSERT_TRUE(reply);
+        const auto body = json::parse(reply->body);
+        polls.push_back(std::async(std::launch::async, [this, body] {
+            httplib::Client poll("127.0.0.1", port());
+            poll.set_read_timeout(30, 0);
+            return poll.Post("/im/events", json{{"session", body["session"]}, {"after", body["after"]}}.dump(), "application/json");
+        }));
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        httplib::Client client("127.0.0.1", port());
+        client.set_read_timeout(4, 0);
+        const auto result = client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", "13912345678"}, {"isSingn", "1"}});
+        ASSERT_TRUE(result) << "no answer while connections and polls wait";
+        EXPECT_EQ(json::parse(result->body)["errorCode"], 0);
+    }
+    service_.reset();   // ends the polls
+    for (auto& poll : polls) poll.wait();
+}
+
+// A connection at rest is woken by its next request, and closed once it stays silent for the
+// keep-alive time-out.
+TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterTheKeepAliveTime) {
+    StandinServer server(ServerLimits{});
+    server.set_keep_alive_timeout(1);
+    server.Get("/hello", [](const httplib::Request&, httplib::Response& response) { response.set_content("hi", "text/plain"); });
+    const int bound = server.bindTo("127.0.0.1", 0);
+    ASSERT_GT(bound, 0);
+    std::thread listening([&] { server.listen_after_bind(); });
+    const std::string request = "GET /hello HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    auto replyOf = [](RawClient& client) {
+        std::string reply;
+        while (reply.find("\r\n\r\nhi") == std::string::npos && client.readable(5000ms)) {
+            char buffer[1024];
+            const auto n = ::recv(client.fd(), buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            reply.append(buffer, std::size_t(n));
+        }
+        return reply;
+    };
+    {
+        RawClient client(bound);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(client.send(request));
+            EXPECT_EQ(statusOf(replyOf(client)), 200);
+            EXPECT_FALSE(client.readable(100ms)) << "kept open between requests";
+        }
+    }
+    RawClient silent(bound);
+    const auto started = Clock::now();
+    ASSERT_TRUE(silent.readable(10'000ms));
+    char byte = 0;
+    EXPECT_EQ(::recv(silent.fd(), &byte, 1, 0), 0) << "closed";
+    EXPECT_GE(Clock::now() - started, 900ms);
+    server.stop();
+    listening.join();
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinHome.h"
+#include "standin/StandinIM.h"
 #include "standin/StandinState.h"
 
 namespace muyou::standin {
@@ -210,37 +212,75 @@ TEST_F(StandinStateTest, theSnapshotOfPeopleFollowsStoredRecordsAndStaysWhatItWa
 namespace muyou::standin {
 namespace {
 
-// The IM service's waiting messages and files are kept in the file, in the order they came,
-// each account's apart; a state of the version before them gets their tables and keeps its
-// accounts.
-TEST_F(StandinStateTest, waitingImMessagesAndFilesOutliveARestartAndAnOlderStateIsUpgraded) {
+// The IM service's events, seqs and files are kept in the state's file, each account's apart, and
+// outlive a reopening: seqs go on where they were, confirmed events stay deleted. Messages that
+// an older state kept for an account's next login become that account's first events.
+TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMessagesBecomeEvents) {
     // Bound values: quotes and SQL are kept as they came.
-    const std::string sly = R"({"text":"'); DROP TABLE im_waiting; --"})";
+    const std::string sly = R"({"text":"'); DROP TABLE im_events; --"})";
+    const auto file = home() / "data" / "standin.db";
     {
         auto state = open();
         ASSERT_EQ(signUp(*state, "13900000009", "secret1"), Outcome::Ok);
-        // An older file: what the IM service keeps did not exist yet.
         state.reset();
-        auto old = platform::Database::open(home() / "data" / "standin.db");
+        auto old = platform::Database::open(file);
         ASSERT_FALSE(old.error);
-        ASSERT_FALSE(old.database->executeScript("DROP TABLE im_waiting; DROP TABLE im_files; PRAGMA user_version = 3;"));
-    }
-    {
-        auto state = open();
-        EXPECT_TRUE(state->account("13900000009", now).has_value()) << "the upgrade kept the accounts";
-        EXPECT_TRUE(state->keepImMessage("b", R"({"text":"one"})"));
-        EXPECT_TRUE(state->keepImMessage("c", R"({"text":"for c"})"));
-        EXPECT_TRUE(state->keepImMessage("b", sly));  // kept whole, the table with it
-        EXPECT_TRUE(state->keepImFile("files/x", std::string("\0\xff\xd8 jpeg", 8)));
-        EXPECT_EQ(state->imMessageCount("b"), 2u);
+        ASSERT_FALSE(old.database->execute("INSERT INTO im_waiting(account, message) VALUES('b', ?), ('c', ?), ('b', ?)",
+                                           {R"({"text":"one"})", R"({"text":"for c"})", sly}));
     }
     auto state = open();
-    EXPECT_EQ(state->imMessageCount("b"), 2u);
-    EXPECT_EQ(state->takeImMessages("b"), (std::vector<std::string>{R"({"text":"one"})", sly}));
-    EXPECT_EQ(state->takeImMessages("b"), std::vector<std::string>{}) << "given once";
-    EXPECT_EQ(state->imMessageCount("c"), 1u);
-    EXPECT_EQ(state->imFile("files/x"), std::string("\0\xff\xd8 jpeg", 8));
-    EXPECT_EQ(state->imFile("files/y"), std::nullopt);
+    EXPECT_TRUE(state->account("13900000009", now).has_value());
+    std::int64_t first = 0;
+    {
+        auto store = StandinIMStore::inFile(file, true);
+        const auto b = store->eventsAfter("b", 0, 10);
+        ASSERT_TRUE(b.has_value());
+        ASSERT_EQ(b->size(), 2u);
+        EXPECT_EQ((*b)[1].seq, (*b)[0].seq + 1);
+        EXPECT_EQ(store->cursor("b").last, (*b)[1].seq);
+        EXPECT_EQ(json::parse((*b)[0].text), json::parse(R"({"kind":"message","message":{"text":"one"}})"));
+        EXPECT_EQ(json::parse((*b)[1].text)["message"], json::parse(sly));
+        EXPECT_EQ(store->waitingMessages("c"), 1u);
+        first = (*b)[0].seq;
+        EXPECT_EQ(store->append("b", R"({"kind":"receipt","chatId":"m1","from":"c"})", false), first + 2);
+        const auto c = store->eventsAfter("c", 0, 10);
+        ASSERT_EQ(c->size(), 1u);
+        EXPECT_EQ(store->append("c", R"({"kind":"receipt","chatId":"m2","from":"b"})", false), (*c)[0].seq + 1)
+            << "seqs are per account";
+        EXPECT_TRUE(store->keepFile("files/x", std::string("\0\xff\xd8 jpeg", 8)));
+        EXPECT_TRUE(store->confirm("b", first + 1));
+    }
+    // Reopened, as after a restart (or a kill) of the service.
+    auto store = StandinIMStore::inFile(file, true);
+    EXPECT_EQ(store->waitingMessages("b"), 0u) << "confirmed messages stay deleted";
+    const auto b = store->eventsAfter("b", 0, 10);
+    ASSERT_TRUE(b.has_value());
+    ASSERT_EQ(b->size(), 1u);
+    EXPECT_EQ((*b)[0].seq, first + 2);
+    EXPECT_EQ(store->cursor("b").last, first + 2);
+    EXPECT_EQ(store->cursor("b").confirmed, first + 1);
+    EXPECT_EQ(store->append("b", R"({"kind":"message","message":{}})", true), first + 3) << "seqs go on";
+    EXPECT_TRUE(store->confirm("b", first + 99));
+    EXPECT_EQ(store->cursor("b").confirmed, first + 3) << "no further than the last seq";
+    EXPECT_EQ(store->append("b", R"({"kind":"message","message":{}})", true), first + 4);
+    EXPECT_EQ(store->eventsAfter("b", 0, 10)->size(), 1u);
+    EXPECT_EQ(store->file("files/x"), std::string("\0\xff\xd8 jpeg", 8));
+    EXPECT_EQ(store->file("files/y"), std::nullopt);
+}
+
+// The IM password of an IM id is found by the id among many accounts, also for accounts made
+// after the state was opened, and not for an id nobody has.
+TEST_F(StandinStateTest, imPasswordsAreFoundByImIdAmongManyAccounts) {
+    auto state = open();
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(signUp(*state, fmt::format("139{:08}", 10000 + i), "secret1"), Outcome::Ok);
+    const auto accounts = state->accounts(now);
+    ASSERT_GE(accounts.size(), 40u);
+    for (const auto* account : {&accounts.front(), &accounts[accounts.size() / 2], &accounts.back()}) {
+        SCOPED_TRACE(account->personChatId);
+        EXPECT_EQ(state->imPasswordOf(account->personChatId), account->chatpwd);
+    }
+    EXPECT_EQ(state->imPasswordOf("muyou999999"), std::nullopt);
+    EXPECT_EQ(state->imPasswordOf(""), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,372 @@
+// The stand-in's IM service as a client on the wire sees it, spoken in raw JSON: durable events
+// confirmed by the poll's cursor, seqs that outlive a restart, the service's own timestamps, and
+// requests of the wrong shape refused with 400 while everyone else's messages keep arriving.
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Settings.h"
+#include "platform/testing/Fixture.h"
+#include "standin/StandinService.h"
+
+namespace muyou::standin {
+namespace {
+
+using nlohmann::json;
+
+struct Answer {
+    int status = 0;   // 0: no answer
+    json body;
+};
+
+struct Account {
+    std::string imId, password;
+};
+
+class StandinIMWireTest : public platform::test::Fixture {
+protected:
+    static constexpr platform::WallTime kNow{std::chrono::milliseconds(1'800'000'123'456)};
+    static constexpr std::int64_t kNowMillis = 1'800'000'123'456;
+
+    void SetUp() override {
+        Fixture::SetUp();
+        platform::Settings::set("StandinIMRefusedWords", "违禁");
+        start();
+        for (const auto& account : service->accounts()) {
+            if (!account.personChatId.empty()) accounts.push_back({account.personChatId, account.chatpwd});
+        }
+        ASSERT_GE(accounts.size(), 3u);
+        a = accounts[0];
+        b = accounts[1];
+        c = accounts[2];
+    }
+    void TearDown() override {
+        service.reset();
+        Fixture::TearDown();
+    }
+
+    // The stand-in on the same data folder, started anew: sessions are gone, the rest is kept.
+    void start(const std::filesystem::path& data = {}) {
+        StandinOptions options;
+        options.dataDir = data.empty() ? home() / "data" : data;
+        options.clock = [] { return kNow; };
+        service = std::make_unique<StandinService>(options);
+        service->start();
+    }
+    void restart() {
+        service.reset();
+        start();
+    }
+
+    Answer im(const std::string& name, const std::string& body) {
+        httplib::Client http("127.0.0.1", service->port());
+        http.set_read_timeout(std::chrono::seconds(30));
+        auto result = http.Post(("/im/" + name).c_str(), body, "application/json");
+        if (!result) return {};
+        return {result->status, json::parse(result->body, nullptr, false)};
+    }
+    Answer im(const std::string& name, const json& body) { return im(name, body.dump()); }
+
+    // A login's whole reply, which must be a success.
+    json login(const Account& account) {
+        auto answer = im("login", json{{"username", account.imId}, {"password", account.password}, {"deviceToken", ""}});
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return answer.body;
+    }
+    std::string session(const Account& account) { return login(account).value("session", ""); }
+
+    static json text(const Account& from, const Account& to, const std::string& id, const std::string& words) {
+        return {{"id", id},           {"from", from.imId}, {"to", to.imId},      {"chatType", 0},
+                {"timestamp", 1},     {"encrypted", false}, {"bodies", {{{"type", "txt"}, {"text", words}}}}};
+    }
+    Answer send(const std::string& session, const json& message) {
+        return im("send", json{{"session", session}, {"message", message}});
+    }
+
+    // The texts of the message events of a list, in order.
+    static std::vector<std::string> textsOf(const json& events) {
+        std::vector<std::string> texts;
+        for (const auto& event : events) {
+            if (event.value("kind", "") == "message") texts.push_back(event["message"]["bodies"][0].value("text", ""));
+        }
+        return texts;
+    }
+
+    std::unique_ptr<StandinService> service;
+    std::vector<Account> accounts;
+    Account a, b, c;
+};
+
+TEST_F(StandinIMWireTest, aMessageIsStoredBeforeItsAnswerAndKeptUntilTheCursorConfirmsIt) {
+    const auto fromA = session(a);
+    const auto fromB = session(b);   // b is online: a device that never polls
+    ASSERT_EQ(send(fromA, text(a, b, "m1", "one")).status, 200);
+    ASSERT_EQ(send(fromA, text(a, b, "m2", "two")).status, 200);
+    EXPECT_EQ(service->imOfflineCount(b.imId), 2u) << "stored before the send was answered";
+
+    // The stand-in goes away before b's device hears anything: nothing answered is lost.
+    restart();
+    EXPECT_EQ(im("events", json{{"session", fromB}, {"after", 0}}).status, 401) << "sessions are not kept";
+    auto first = login(b);
+    EXPECT_EQ(textsOf(first["events"]), (std::vector<std::string>{"one", "two"}));
+    // Seqs are the account's, one after another from where its cursor began.
+    const std::int64_t seq1 = first["events"][0]["seq"];
+    EXPECT_EQ(first["events"][1]["seq"], seq1 + 1);
+    EXPECT_EQ(first["after"], seq1 + 1);
+
+    // A login confirms nothing: a reply the device never read is given again.
+    auto again = login(b);
+    EXPECT_EQ(textsOf(again["events"]), (std::vector<std::string>{"one", "two"}));
+
+    // A poll after 1 confirms the first only; after 2, both.
+    const auto device = again["session"].get<std::string>();
+    auto poll = im("events", json{{"session", device}, {"after", seq1}});
+    ASSERT_EQ(poll.status, 200);
+    EXPECT_EQ(textsOf(poll.body["events"]), std::vector<std::string>{"two"});
+    EXPECT_EQ(service->imOfflineCount(b.imId), 1u);
+    ASSERT_EQ(send(session(a), text(a, b, "m3", "three")).status, 200);
+    poll = im("events", json{{"session", device}, {"after", seq1 + 1}});
+    EXPECT_EQ(textsOf(poll.body["events"]), std::vector<std::string>{"three"});
+    EXPECT_EQ(poll.body["events"][0]["seq"], seq1 + 2);
+    EXPECT_EQ(service->imOfflineCount(b.imId), 1u);
+
+    // Seqs go on across a restart, also when every event was confirmed before it (by a poll
+    // that the stopping service ends).
+    auto held = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", seq1 + 2}}); });
+    ASSERT_TRUE(runUntil([&] { return service->imOfflineCount(b.imId) == 0; }));
+    restart();
+    held.wait();
+    auto empty = login(b);
+    EXPECT_TRUE(empty["events"].empty());
+    EXPECT_EQ(empty["after"], seq1 + 2) << "the confirmed cursor when nothing waits";
+    ASSERT_EQ(send(session(a), text(a, b, "m4", "four")).status, 200);
+    auto later = login(b);
+    ASSERT_EQ(later["events"].size(), 1u);
+    EXPECT_EQ(later["events"][0]["seq"], seq1 + 3);
+}
+
+// A device keeps its cursor across logins. A stand-in started afresh, without the data of the one
+// before, numbers events above that cursor, so the device's polls neither skip nor confirm them.
+TEST_F(StandinIMWireTest, aStandinStartedAfreshNumbersEventsAboveADevicesEarlierCursor) {
+    ASSERT_EQ(send(session(a), text(a, b, "m1", "before")).status, 200);
+    auto before = login(b);
+    const std::int64_t cursor = before["after"];
+    service.reset();
+    start(home() / "other-data");
+    for (auto& account : accounts) {
+        for (const auto& now : service->accounts()) {
+            if (now.personChatId == account.imId) account.password = now.chatpwd;   // a new state gives new ones
+        }
+    }
+    a = accounts[0];
+    b = accounts[1];
+    auto reply = login(b);
+    const auto device = reply["session"].get<std::string>();
+    const std::int64_t kept = std::max<std::int64_t>(cursor, reply["after"]);
+    ASSERT_EQ(send(session(a), text(a, b, "m2", "after")).status, 200);
+    auto poll = im("events", json{{"session", device}, {"after", kept}});
+    ASSERT_EQ(poll.status, 200);
+    EXPECT_EQ(textsOf(poll.body["events"]), std::vector<std::string>{"after"});
+}
+
+TEST_F(StandinIMWireTest, aReadReceiptWaitsForASenderWhoIsNotConnected) {
+    const auto fromB = session(b);
+    ASSERT_EQ(im("receipt", json{{"session", fromB}, {"chatId", "m1"}, {"to", a.imId}}).status, 200);
+    restart();
+    auto reply = login(a);
+    ASSERT_EQ(reply["events"].size(), 1u);
+    const auto& receipt = reply["events"][0];
+    EXPECT_EQ(receipt["kind"], "receipt");
+    EXPECT_EQ(receipt["chatId"], "m1");
+    EXPECT_EQ(receipt["from"], b.imId) << "the reader is the session's account";
+    EXPECT_EQ(im("receipt", json{{"session", session(b)}, {"chatId", "m1"}, {"to", "nobody-here"}}).status, 404);
+}
+
+TEST_F(StandinIMWireTest, theServiceStampsEachMessageWithItsOwnTime) {
+    const auto fromA = session(a);
+    auto message = text(a, b, "m1", "from the future");
+    message["timestamp"] = 4'102'444'800'000;   // 2100-01-01
+    auto answer = send(fromA, message);
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body["timestamp"], kNowMillis);
+    auto arrived = login(b)["events"];
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0]["message"]["timestamp"], kNowMillis);
+    EXPECT_EQ(arrived[0]["message"]["id"], "m1");
+}
+
+TEST_F(StandinIMWireTest, aWaitingPollHearsTheMessageAndAReplacedSessionHearsItWasKicked) {
+    const auto first = login(b);
+    const auto device = first["session"].get<std::string>();
+    const std::int64_t start = first["after"];
+    auto waiting = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", start}}); });
+    ASSERT_EQ(send(session(a), text(a, b, "m1", "while you wait")).status, 200);
+    auto heard = waiting.get();
+    ASSERT_EQ(heard.status, 200);
+    EXPECT_EQ(textsOf(heard.body["events"]), std::vector<std::string>{"while you wait"});
+
+    const std::int64_t seen = heard.body["events"][0]["seq"];
+    auto held = std::async(std::launch::async, [&] { return im("events", json{{"session", device}, {"after", seen}}); });
+    ASSERT_TRUE(runUntil([&] { return service->imOfflineCount(b.imId) == 0; })) << "the held poll confirmed it";
+    const auto other = login(b);   // elsewhere
+    auto kicked = held.get();
+    ASSERT_EQ(kicked.status, 200);
+    ASSERT_EQ(kicked.body["events"].size(), 1u);
+    EXPECT_EQ(kicked.body["events"][0]["kind"], "kicked");
+    EXPECT_EQ(kicked.body["events"][0]["seq"], seen) << "a kicked device's cursor skips nothing";
+    EXPECT_EQ(im("events", json{{"session", device}, {"after", seen}}).status, 401);
+    EXPECT_EQ(im("send", json{{"session", device}, {"message", text(b, a, "x", "x")}}).body["code"], 1);
+}
+
+// A login whose reply never reaches the device (it hung up before reading) gives away nothing:
+// the next login carries what waits.
+TEST_F(StandinIMWireTest, aLoginReplyCutOffUnreadLosesNothing) {
+    ASSERT_EQ(send(session(a), text(a, b, "m1", "still here")).status, 200);
+    const auto body = json{{"username", b.imId}, {"password", b.password}}.dump();
+    const auto request = "POST /im/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(service->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    ::close(fd);   // gone before a byte of the reply
+    ASSERT_TRUE(runUntil([&] { return service->imLoggedIn(b.imId); })) << "the cut-off login was served";
+
+    EXPECT_EQ(textsOf(login(b)["events"]), std::vector<std::string>{"still here"});
+}
+
+// Requests of the wrong shape are refused with 400 and a text, never a 500; after each, an online
+// and an offline receiver still get the next message.
+TEST_F(StandinIMWireTest, requestsOfTheWrongShapeAre400AndEveryoneElseGoesOn) {
+    const auto fromA = session(a);
+    const auto fromB = session(b);
+    const auto good = text(a, b, "g", "fine");
+    auto with = [&](const char* key, json value) {
+        auto message = good;
+        message[key] = std::move(value);
+        return json{{"session", fromA}, {"message", message}}.dump();
+    };
+    auto withBody = [&](const char* key, json value) {
+        auto message = good;
+        message["bodies"][0][key] = std::move(value);
+        return json{{"session", fromA}, {"message", message}}.dump();
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"events", json{{"session", fromB}, {"after", "abc"}}.dump()},
+        {"events", json{{"session", fromB}, {"after", -1}}.dump()},
+        {"events", json{{"session", fromB}, {"after", 1.5}}.dump()},
+        {"events", json{{"session", fromB}}.dump()},
+        {"events", json{{"session", 7}, {"after", 0}}.dump()},
+        {"login", json{{"username", 5}, {"password", "x"}}.dump()},
+        {"login", json{{"username", a.imId}, {"password", nullptr}}.dump()},
+        {"login", json{{"username", a.imId}, {"password", a.password}, {"deviceToken", 3}}.dump()},
+        {"send", json{{"session", fromA}, {"message", "hello"}}.dump()},
+        {"send", with("id", 5)},
+        {"send", with("to", json::array())},
+        {"send", with("bodies", "text")},
+        {"send", with("bodies", json::array())},
+        {"send", with("bodies", json::array({5}))},
+        {"send", with("timestamp", "now")},
+        {"send", with("ext", "x")},
+        {"send", with("chatType", "0")},
+        {"send", withBody("text", 5)},
+        {"send", withBody("type", nullptr)},
+        {"send", withBody("latitude", "north")},
+        {"receipt", json{{"session", fromB}, {"chatId", 5}, {"to", a.imId}}.dump()},
+        {"receipt", json{{"session", fromB}, {"chatId", "m"}, {"to", json::object()}}.dump()},
+        {"block", json{{"session", fromA}, {"imId", c.imId}, {"bothWays", "yes"}}.dump()},
+        {"unblock", json{{"session", fromA}, {"imId", 5}}.dump()},
+        {"file", json{{"session", fromA}, {"remotePath", 1}}.dump()},
+        {"token", json{{"session", fromA}, {"deviceToken", 1}}.dump()},
+        {"logoff", json{{"session", fromA}, {"unbind", "no"}}.dump()},
+        {"send", "[]"},
+        {"send", "5"},
+        {"send", "not json"},
+        {"send", R"({"session": ")"},
+        {"send", "\xff\xfe{}"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.body);
+        auto answer = im(c.name, c.body);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_TRUE(answer.body.is_object() && answer.body.value("description", "") != "") << answer.body;
+        const auto words = "after " + std::to_string(round++);
+        ASSERT_EQ(send(fromA, text(a, b, "ok" + words, words)).status, 200);
+        ASSERT_EQ(send(fromA, text(a, this->c, "ok" + words, words)).status, 200);
+    }
+    auto online = im("events", json{{"session", fromB}, {"after", 0}});
+    EXPECT_EQ(online.body["events"].size(), cases.size());
+    EXPECT_EQ(login(this->c)["events"].size(), cases.size());
+}
+
+// Nesting is refused at the edge, before any value is built: 256 levels pass, 257 do not, and a
+// message 200,000 levels deep leaves the stand-in answering.
+TEST_F(StandinIMWireTest, nestingDeeperThan256LevelsIsRefusedAndTheServiceGoesOn) {
+    const auto fromA = session(a);
+    const auto fromB = session(b);
+    // The request's object is level 1, its message level 2, the message's "ext" level 3.
+    auto nested = [&](int levels) {
+        const auto prefix = R"({"session":")" + fromA + R"(","message":{"id":"deep","from":")" + a.imId + R"(","to":")" +
+                            b.imId + R"(","bodies":[{"type":"txt","text":"deep"}],"ext":{"x":)";
+        const int inner = levels - 3;
+        return prefix + std::string(std::size_t(inner), '[') + std::string(std::size_t(inner), ']') + "}}}";
+    };
+    struct Case {
+        int levels;
+        int status;
+    };
+    for (const auto& c : {Case{256, 200}, Case{257, 400}, Case{200'000, 400}}) {
+        SCOPED_TRACE(c.levels);
+        auto answer = im("send", nested(c.levels));
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        if (c.status == 400) {
+            EXPECT_NE(answer.body.value("description", "").find("deeper than 256"), std::string::npos);
+        }
+        auto deepPoll = "{\"session\":\"" + fromB + "\",\"after\":" + std::string(std::size_t(c.levels), '[') +
+                        std::string(std::size_t(c.levels), ']') + "}";
+        if (c.levels > 256) {
+            EXPECT_EQ(im("events", deepPoll).status, 400);
+        }
+        ASSERT_EQ(send(fromA, text(a, b, "after", "after " + std::to_string(c.levels))).status, 200);
+        ASSERT_EQ(send(fromA, text(a, this->c, "after", "after " + std::to_string(c.levels))).status, 200);
+    }
+    auto online = im("events", json{{"session", fromB}, {"after", 0}});
+    EXPECT_EQ(textsOf(online.body["events"]), (std::vector<std::string>{"deep", "after 256", "after 257", "after 200000"}));
+    EXPECT_EQ(textsOf(login(this->c)["events"]), (std::vector<std::string>{"after 256", "after 257", "after 200000"}));
+}
+
+TEST_F(StandinIMWireTest, aRequestLargerThanTheMessageLimitIs400) {
+    platform::Settings::set("StandinIMMaxMessageBytes", "2000");
+    restart();
+    const auto fromA = session(a);
+    auto answer = send(fromA, text(a, b, "big", std::string(3000, 'x')));
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_NE(answer.body.value("description", "").find("larger than 2000 bytes"), std::string::npos);
+    EXPECT_EQ(send(fromA, text(a, b, "small", "small")).status, 200);
+    platform::Settings::set("StandinIMMaxMessageBytes", std::nullopt);
+}
+
+}  // namespace
+}  // namespace muyou::standin
