@@ -306,7 +306,8 @@ bool ScriptRunner::runCommand(const ScriptCommand& command, std::vector<std::str
     if (verb == "wait") {
         RunLoop& loop = RunLoop::main();
         if (loop.clock().isManual()) {
-            loop.advance(Duration(*command.seconds));
+            // As long as the app would run: replies under way arrive within the wait.
+            loop.advanceUntil([] { return false; }, Duration(*command.seconds));
             return true;
         }
         loop.runUntil([&] { return interrupted(); }, Duration(*command.seconds));
@@ -401,11 +402,12 @@ bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {
             failures.push_back(fmt::format("the screen was still busy after {:g} s", defaultWaitForSeconds));
             return false;
         }
+        const auto left = std::chrono::duration_cast<Duration>(deadline - now);
         if (loop.clock().isManual()) {
-            loop.advance(std::min(Duration(1.0 / 60), std::chrono::duration_cast<Duration>(deadline - now)));
-            loop.runUntilIdle();
+            // Frame by frame, the clock standing still while a reply is on its way.
+            loop.advanceUntil([&] { return !busy() || interrupted(); }, left);
         } else {
-            loop.runUntil([&] { return !busy() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
+            loop.runUntil([&] { return !busy() || interrupted(); }, left);
         }
     }
     if (interrupted()) failures.push_back("the app was told to end");
@@ -573,10 +575,12 @@ bool ScriptRunner::waitUntil(const std::function<bool()>& done, double seconds, 
         }
         const MonoTime now = loop.clock().monotonic();
         if (now >= deadline) break;
+        const auto left = std::chrono::duration_cast<Duration>(deadline - now);
         if (loop.clock().isManual()) {
-            loop.advance(std::min(Duration(1.0 / 60), std::chrono::duration_cast<Duration>(deadline - now)));
+            // Frame by frame, the clock standing still while a reply is on its way.
+            loop.advanceUntil([&] { return done() || interrupted(); }, left);
         } else {
-            loop.runUntil([&] { return done() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
+            loop.runUntil([&] { return done() || interrupted(); }, left);
         }
     }
     if (Application::shared().keyWindow()) message += "\nThe view tree:\n" + ui.dumpTree();

@@ -56,7 +56,9 @@
 // The whole script is read before anything runs, so a mistyped command fails at once. The first
 // command that fails stops the script: its line, what failed and the view tree go to the error
 // stream. Time runs on the main loop's clock: real time for the program, the manual clock in
-// tests (where waiting moves the clock instead).
+// tests (where waiting moves the clock instead, a frame at a time, and stands it still while a
+// reply or other real-time work is under way, so a reply arrives within a wait however slow the
+// machine).
 
 #include <filesystem>
 #include <functional>

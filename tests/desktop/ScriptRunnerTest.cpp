@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "desktop/ScriptRunner.h"
+#include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
+#include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/Driver.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/ImageView.h"
@@ -362,6 +364,50 @@ TEST_F(ScriptRunnerTest, waitForGivesUpAtItsLimitOnTheClock) {
     const Duration waited = loop().clock().monotonic() - start;
     EXPECT_GE(waited.count(), 2.0);
     EXPECT_LT(waited.count(), 2.0 + 1.0 / 30);
+}
+
+// A loopback server's reply takes real time, however little time the script gives it on the
+// clock: waitFor, wait and the wait before a tap all let it arrive.
+TEST_F(ScriptRunnerTest, aReplyUnderWayArrivesWithinAScriptsWaitOnTheClock) {
+    test::LoopbackServer server;
+    test::Reply late = test::Reply::json(R"({"ok":1})");
+    late.delay = Duration(0.3);  // far longer than the wait takes when only the clock moves
+    server.route("query", late);
+    auto answer = View::make<Label>(Rect(20, 500, 335, 20));
+    root->view()->addSubview(answer);
+    std::shared_ptr<ProgressHUD> spinner;
+    auto ask = View::make<Button>(Rect(20, 300, 335, 44), ButtonType::Custom);
+    ask->setTitle("查询");
+    ask->addTarget(ControlEventTouchUpInside, [&](Control&) {
+        spinner = ProgressHUD::showHUDAddedTo(window(), false);
+        auto request = http::Request::get(server.baseUrl() + "query");
+        request->setCompletion([&](const http::Response&) {
+            answer->setText("已回复");
+            spinner->hide(false);
+        });
+        request->setFailure([&](const http::Failure&) {
+            answer->setText("失败");
+            spinner->hide(false);
+        });
+        request->start();
+    });
+    root->view()->addSubview(ask);
+
+    const char* scripts[] = {
+        "tap 查询\nwaitFor 已回复 0.5\n",
+        "tap 查询\nwait 0.1\n",
+        "tap 查询\ntap 登录\n",  // the second tap waits while the spinner covers the screen
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        answer->setText("");
+        const MonoTime start = loop().clock().monotonic();
+        EXPECT_EQ(run(script), ScriptOutcome::Finished) << err.str();
+        EXPECT_EQ(answer->text(), "已回复");
+        EXPECT_LE(loop().clock().monotonic() - start, std::chrono::duration_cast<MonoTime::duration>(Duration(0.5)));
+    }
+    EXPECT_EQ(server.requestsTo("query").size(), 3u);
+    EXPECT_EQ(logins, 1);
 }
 
 TEST_F(ScriptRunnerTest, afterAScriptTheTestsOwnDriverStillFailsTheTest) {

@@ -148,7 +148,7 @@ void AppFixture::finishRequests(double seconds) {
         ASSERT_TRUE(waitForRequests());
         // A downloaded image is decoded off the main thread and lands later: wait for it too (a
         // load held by the test's server has already stopped the wait above).
-        runUntil([] { return platform::ImageDownloader::shared().pendingCount() == 0; }, 5);
+        runUntil([] { return platform::ImageDownloader::shared().pendingCount() == 0; });
         if (client.runningCount() == 0 && client.queuedCount() == 0) break;
     }
     for (double passed = 0; passed < seconds; passed += 1.0 / 60) {

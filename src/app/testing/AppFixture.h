@@ -75,7 +75,7 @@ protected:
                              platform::Color color = platform::Color::rgb(240, 160, 60));
 
     // Runs the loop until `done` holds, handling the loopback replies (real I/O, clock still).
-    bool waitFor(const std::function<bool()>& done, double timeout = 10) { return runUntil(done, timeout); }
+    bool waitFor(const std::function<bool()>& done, double timeout = kRealTimeout) { return runUntil(done, timeout); }
     // Runs the loop until no request is under way and what their replies started has run,
     // including requests started by those replies (waitForRequests() up to ten rounds), then lets
     // `seconds` of the clock pass frame by frame, so a push, pop or HUD the replies started ends

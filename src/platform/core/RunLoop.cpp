@@ -34,6 +34,26 @@ void Timer::invalidate() {
     if (loop_) loop_->unschedule(this);
 }
 
+PendingWork::PendingWork(RunLoop& loop) : loop_(&loop) {
+    ++loop.pendingWork_;
+}
+
+PendingWork::~PendingWork() {
+    if (!loop_) return;
+    --loop_->pendingWork_;
+    // Wakes a loop waiting for the count to fall (the work may end without a post or an event).
+    std::lock_guard lock(loop_->mutex_);
+    loop_->wakeLocked();
+}
+
+PendingWork& PendingWork::operator=(PendingWork&& other) noexcept {
+    if (this != &other) {
+        PendingWork ended(std::move(*this));
+        loop_ = std::exchange(other.loop_, nullptr);
+    }
+    return *this;
+}
+
 RunLoop& RunLoop::main() {
     static RunLoop loop;
     return loop;
@@ -338,6 +358,25 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) 
             if (!clock_.isManual() && !timers_.empty()) wakeAt = std::min(wakeAt, timers_.begin()->first.first);
         }
         serviceIo(wakeAt);
+    }
+}
+
+bool RunLoop::advanceUntil(const std::function<bool()>& done, Duration limit, Duration step, Duration realLimit) {
+    clock_.setManual(true);
+    const MonoTime deadline = clock_.monotonic() + std::chrono::duration_cast<MonoTime::duration>(limit);
+    const auto realDeadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(realLimit);
+    for (;;) {
+        runUntilIdle();
+        if (done()) return true;
+        // Work in real time: the clock waits for it, so its outcome comes at the same moment
+        // of the clock however long it takes.
+        if (const auto now = Steady::now(); pendingWork() > 0 && now < realDeadline) {
+            runUntil([&] { return done() || pendingWork() == 0; }, std::chrono::duration_cast<Duration>(realDeadline - now));
+            continue;
+        }
+        const MonoTime now = clock_.monotonic();
+        if (now >= deadline) return false;
+        advance(std::min(step, std::chrono::duration_cast<Duration>(deadline - now)));
     }
 }
 

@@ -12,7 +12,14 @@
 // order; runUntilIdle() drains what is ready now; runUntil() waits on real I/O. I/O timers run in
 // real time whatever the clock, so network time-outs stay real; neither advance() nor
 // runUntilIdle() ever waits for I/O, they only handle what is ready.
+//
+// Work that runs in real time and hands its outcome back to the loop (an HTTP exchange, a
+// worker's task) is counted while it runs (PendingWork). A test that waits for something on a
+// manual clock waits for such work on real time, with the clock standing still (advanceUntil()):
+// a loopback server's reply arrives after as many steps of the clock as on an idle machine,
+// however slow the machine is.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -52,6 +60,22 @@ private:
 };
 
 using TimerRef = std::shared_ptr<Timer>;
+
+// Counts one piece of work as pending on a loop from construction to destruction: work done in
+// real time, off the loop's clock, whose outcome comes back to the loop (posted, or through a
+// watched descriptor). Thread-safe; movable, not copyable.
+class PendingWork {
+public:
+    explicit PendingWork(RunLoop& loop);
+    ~PendingWork();
+    PendingWork(PendingWork&& other) noexcept : loop_(std::exchange(other.loop_, nullptr)) {}
+    PendingWork& operator=(PendingWork&& other) noexcept;
+    PendingWork(const PendingWork&) = delete;
+    PendingWork& operator=(const PendingWork&) = delete;
+
+private:
+    RunLoop* loop_;
+};
 
 class RunLoop {
 public:
@@ -116,6 +140,15 @@ public:
     // or the real-time limit passes; the manual clock does not move. Returns the predicate's
     // value.
     bool runUntil(const std::function<bool()>& done, Duration realTimeout = Duration(10));
+    // Work counted by PendingWork objects alive now. Thread-safe.
+    std::size_t pendingWork() const { return pendingWork_.load(); }
+    // Runs the loop until `done` holds, moving a manual clock on a `step` at a time, up to
+    // `limit` of the clock; while work is pending the clock stands still and the loop waits on
+    // real time until the work and what it posted have run (or `done` holds), up to `realLimit`
+    // in all, after which the clock moves on whatever is pending. Switches the clock to manual if
+    // it is not. Returns `done`'s value.
+    bool advanceUntil(const std::function<bool()>& done, Duration limit, Duration step = Duration(1.0 / 60),
+                      Duration realLimit = Duration(60));
     // Drops every queued task and every timer of the clock. Watches and I/O timers stay: they
     // belong to the objects doing the I/O, which end them themselves.
     void reset();
@@ -127,6 +160,7 @@ public:
 
 private:
     friend class Timer;
+    friend class PendingWork;
     using Steady = std::chrono::steady_clock;
 
     struct Watch {
@@ -164,6 +198,7 @@ private:
     std::vector<std::uint64_t> pollIds_; // the watch each entry of pollFds_ was made for
     bool pollFdsStale_ = true;
     IoHandler ioObserver_;
+    std::atomic<std::size_t> pendingWork_{0};
 };
 
 }  // namespace platform

@@ -16,7 +16,7 @@ SerialQueue::~SerialQueue() {
 void SerialQueue::async(Task task) {
     {
         std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        tasks_.push_back({std::move(task), PendingWork(RunLoop::main())});
         if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
     }
     wake_.notify_one();
@@ -36,14 +36,20 @@ void SerialQueue::run() {
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
         if (tasks_.empty()) return;  // stopping, and everything queued has run
-        Task task = std::move(tasks_.front());
+        Queued queued = std::move(tasks_.front());
         tasks_.pop_front();
         ++running_;
         lock.unlock();
-        task();
-        task = nullptr;  // what the task held goes before the queue counts it done
+        queued.task();
+        queued.task = nullptr;  // what the task held goes before the queue counts it done
         lock.lock();
         --running_;
+        lock.unlock();
+        {
+            // Ends the count once what the task posted is queued on the main loop.
+            const PendingWork ended(std::move(queued.pending));
+        }
+        lock.lock();
     }
 }
 

@@ -5,7 +5,9 @@
 // the destructor lets it finish the tasks queued, then joins it.
 //
 // Tasks must not throw. idle() lets a test (or a benchmark) wait on the main loop until every
-// submitted task has run: runUntil([&] { return queue.idle(); }).
+// submitted task has run: runUntil([&] { return queue.idle(); }). Each task counts as work
+// pending on the main loop (RunLoop::pendingWork()) from async() until it has run, so a wait on
+// a manual clock (RunLoop::advanceUntil) waits for it in real time.
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,6 +16,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "platform/core/RunLoop.h"
 
 namespace platform {
 
@@ -40,7 +44,11 @@ private:
     std::string label_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Task> tasks_;
+    struct Queued {
+        Task task;
+        PendingWork pending;
+    };
+    std::deque<Queued> tasks_;
     std::size_t running_ = 0;
     bool stopping_ = false;
     std::thread worker_;

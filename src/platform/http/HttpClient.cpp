@@ -77,6 +77,9 @@ struct Transfer {
     }
 
     std::shared_ptr<Request> request;     // held until the exchange ends
+    // Counts the exchange as work pending on the main loop (a standing one is not counted): it
+    // ends with the transfer, and the handler runs in the same turn of the loop or is posted.
+    std::optional<PendingWork> pending;
     std::list<Transfer>::iterator place;  // in the client's queue, or among the running ones
     bool running = false;
 
@@ -741,6 +744,7 @@ void Client::start(const std::shared_ptr<Request>& request) {
     maxReplyBytes();  // the settings in force when it starts
     auto& transfer = impl_->queued.emplace_back(request);
     transfer.place = std::prev(impl_->queued.end());
+    if (!request->standing()) transfer.pending.emplace(RunLoop::main());
     request->state_ = Request::State::InFlight;
     request->client_ = this;
     request->transfer_ = &transfer;

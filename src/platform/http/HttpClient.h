@@ -126,6 +126,12 @@ public:
     void setFirstBufferGrace(bool grace) { firstBufferGrace_ = grace; }
     bool firstBufferGrace() const { return firstBufferGrace_; }
 
+    // A standing exchange (a long poll) is open by design until the server has news: it is not
+    // counted as work pending on the main loop (RunLoop::pendingWork()), which every other
+    // exchange is from start() until its handler has run. Off by default.
+    void setStanding(bool standing) { standing_ = standing; }
+    bool standing() const { return standing_; }
+
     // Handlers run on the main run loop. Exactly one of them runs, once, unless cleared.
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
     void setFailure(FailureHandler failure) { failure_ = std::move(failure); }
@@ -178,6 +184,7 @@ private:
     std::string rawContentType_;
     Duration timeout_{10.0};
     bool firstBufferGrace_ = false;
+    bool standing_ = false;
     Completion completion_;
     FailureHandler failure_;
     State state_ = State::Idle;

@@ -177,9 +177,11 @@ public:
 
 private:
     void post(const std::string& name, const Json& body, std::function<void(const http::Response&)> completion,
-              std::function<void(const http::Failure&)> failure, Duration timeout = kExchangeTimeout) {
+              std::function<void(const http::Failure&)> failure, Duration timeout = kExchangeTimeout,
+              bool standing = false) {
         auto request = http::Request::rawPost(base_ + name, bytesOf(body), "application/json");
         request->setTimeout(timeout);
+        request->setStanding(standing);
         request->setCompletion(std::move(completion));
         request->setFailure([failure = std::move(failure)](const http::Failure& f) {
             if (f.kind != http::FailureKind::Cancelled) failure(f);
@@ -232,7 +234,7 @@ private:
                  }
                  self->pollLater();
              },
-             kPollTimeout);
+             kPollTimeout, /*standing=*/true);
     }
 
     void pollLater() {

@@ -22,13 +22,22 @@ protected:
     RunLoop& loop() { return RunLoop::main(); }
     // Advances the manual clock by `seconds`, firing what falls due.
     void advance(double seconds) { loop().advance(Duration(seconds)); }
-    // Runs the main loop until `done` holds, waiting on real I/O up to `timeout` seconds.
-    bool runUntil(const std::function<bool()>& done, double timeout = 10) {
+    // Runs the main loop until `done` holds, waiting on real I/O up to `timeout` seconds (of
+    // real time: generous, as a loaded machine may take long over a loopback reply).
+    bool runUntil(const std::function<bool()>& done, double timeout = kRealTimeout) {
         return loop().runUntil(done, Duration(timeout));
+    }
+    // Runs the main loop until `done` holds, moving the clock on a frame at a time, up to
+    // `seconds` of the clock; while a reply or other real-time work is under way the clock
+    // stands still and the loop waits for it (RunLoop::advanceUntil).
+    bool advanceUntil(const std::function<bool()>& done, double seconds) {
+        return loop().advanceUntil(done, Duration(seconds));
     }
     // Runs the main loop until the shared HTTP client has no request running or queued, then
     // what their handlers posted; real I/O, the manual clock stays where it is.
-    bool waitForRequests(double timeout = 10);
+    bool waitForRequests(double timeout = kRealTimeout);
+    // The longest a wait for real I/O waits unless told otherwise, in seconds.
+    static constexpr double kRealTimeout = 60;
     const std::filesystem::path& home() const { return home_; }
 
 private:

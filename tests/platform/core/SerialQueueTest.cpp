@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -34,6 +35,23 @@ TEST_F(SerialQueueTest, tasksRunInOrderOffTheMainThreadAndHandResultsBack) {
     for (int i = 0; i < 50; ++i) expected[std::size_t(i)] = i;
     EXPECT_EQ(ran, expected);
     EXPECT_EQ(delivered, expected);
+}
+
+// A task is work pending on the main loop until what it posted is queued there, so a wait on the
+// manual clock waits for its result.
+TEST_F(SerialQueueTest, aTaskIsPendingWorkUntilWhatItPostedIsOnTheMainLoop) {
+    SerialQueue queue("pending");
+    std::promise<void> go;
+    bool delivered = false;
+    queue.async([&, started = go.get_future().share()] {
+        started.wait();
+        loop().post([&] { delivered = true; });
+    });
+    EXPECT_EQ(loop().pendingWork(), 1u);
+    go.set_value();
+    ASSERT_TRUE(runUntil([&] { return loop().pendingWork() == 0; }));
+    loop().runUntilIdle();
+    EXPECT_TRUE(delivered);
 }
 
 TEST_F(SerialQueueTest, theDestructorRunsWhatIsQueuedAndWhatATaskHeldIsGoneWhenIdle) {

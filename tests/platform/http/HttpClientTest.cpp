@@ -283,6 +283,42 @@ TEST_F(HttpClientTest, theManualClockNeitherTimesOutNorWaitsForAnExchange) {
     EXPECT_TRUE(outcome->failedWith(FailureKind::TimedOut));
 }
 
+// A wait on the manual clock (advanceUntil) holds the clock while an exchange is under way, so a
+// reply comes at the same moment of the clock however slow the machine; a standing exchange (a
+// long poll) does not hold it, and a reply that never comes holds it only for the real limit.
+TEST_F(HttpClientTest, aWaitOnTheManualClockHoldsTheClockWhileAReplyIsUnderWay) {
+    Reply late = Reply::text("done", "text/plain");
+    late.delay = Duration(0.3);  // far longer than a second of the clock takes alone
+    server.route("late", late);
+    server.route("silent", silentReply());
+    const auto since = [start = loop().clock().monotonic(), this] {
+        return std::chrono::duration_cast<Duration>(loop().clock().monotonic() - start).count();
+    };
+
+    const auto outcome = run(Request::get(url("late")));
+    EXPECT_EQ(loop().pendingWork(), 1u);
+    EXPECT_TRUE(loop().advanceUntil([&] { return outcome->done(); }, Duration(1)));
+    ASSERT_TRUE(outcome->response);
+    EXPECT_EQ(outcome->response->bodyText(), "done");
+    EXPECT_EQ(since(), 0.0) << "the clock stood still while the reply was under way";
+    EXPECT_EQ(loop().pendingWork(), 0u);
+
+    auto poll = Request::get(url("silent"));
+    poll->setStanding(true);
+    const auto polled = run(poll);
+    EXPECT_EQ(loop().pendingWork(), 0u);
+    EXPECT_FALSE(loop().advanceUntil([&] { return polled->done(); }, Duration(1)));
+    EXPECT_DOUBLE_EQ(since(), 1.0);
+
+    const auto stuck = run(Request::get(url("silent")));
+    const auto realStart = Steady::now();
+    EXPECT_FALSE(loop().advanceUntil([&] { return stuck->done(); }, Duration(1), Duration(1.0 / 60), Duration(0.2)));
+    EXPECT_GE(std::chrono::duration<double>(Steady::now() - realStart).count(), 0.2);
+    EXPECT_DOUBLE_EQ(since(), 2.0);
+    client.cancelAll();
+    EXPECT_EQ(loop().pendingWork(), 0u);
+}
+
 TEST_F(HttpClientTest, anAnswerTricklingInWithShortGapsNeverTimesOut) {
     Reply trickle = Reply::text("0123456789abcdef", "text/plain");
     trickle.trickleChunk = 2;
