@@ -31,6 +31,33 @@ int usage(const char* problem) {
     return 2;
 }
 
+// What --help prints: the options, then the settings the service reads (environment variables,
+// or config.json in MUYOU_HOME), with their defaults.
+constexpr const char* help =
+    "usage: muyou-standin [--port N] [--data DIR] [--seed DIR] [--verbose]\n"
+    "The stand-in marketplace service on 127.0.0.1: prints \"listening on URL\" (the API base URL)\n"
+    "and serves until SIGINT or SIGTERM.\n"
+    "  --port N     the port (0, the default: a free one)\n"
+    "  --data DIR   keeps the state (standin.db) and uploads in DIR, across runs; without it they\n"
+    "               live in a temporary folder removed at exit\n"
+    "  --seed DIR   the seed people, photos and lists [the resources' standin/]\n"
+    "  --verbose    the whole log on standard error: a line per request, the accounts made\n"
+    "Settings (environment variables, or config.json in the home folder MUYOU_HOME), default in []:\n"
+    "  StandinSmsCode             one fixed SMS code instead of six random digits [random]\n"
+    "  StandinCodeIntervalSeconds the least time between two codes for one phone [60]\n"
+    "  StandinCodesPerDay         codes one phone may ask for in 24 hours [10]\n"
+    "  StandinSessionDays         how long a sign-in session lasts [30]\n"
+    "  StandinRefusedPaths        API paths answered with a refusal, separated by \",\" [none]\n"
+    "  StandinMaxPixels           the largest picture an upload may declare, in pixels [50000000]\n"
+    "  StandinIMRefusedWords      words a chat text may not hold, separated by \",\" [a short list]\n"
+    "  StandinIMMaxMessageBytes   the largest chat message [8388608]\n"
+    "  PayPasswordTries           wrong pay passwords in a row before tries are refused [5]\n"
+    "  PayPasswordLockoutMinutes  how long they are refused then [15]\n"
+    "  MaxRechargeYuan            the largest recharge [10000]\n"
+    "  WeChatPayKey               the WeChat Pay merchant key its platform checks [none]\n"
+    "  AlipayPublicKey            the public half of the key the app signs Alipay orders with\n"
+    "  AlipayPlatformPrivateKey   the Alipay platform's own signing key [made at first use]\n";
+
 bool parsePort(std::string_view text, int& port) {
     if (text.empty() || text.size() > 5) return false;
     int value = 0;
@@ -51,7 +78,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            usage("runs the stand-in service");
+            std::cout << help;
             return 0;
         }
         if (arg == "--verbose") {
