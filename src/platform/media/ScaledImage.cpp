@@ -118,8 +118,10 @@ std::optional<ScaledImage> ScaledImage::sized(ImageRef image, double targetWidth
     scaled.targetHeight_ = scaled.drawnHeight_ = targetHeight;
     scaled.width_ = width;
     scaled.height_ = height;
+    // A band is a bitmap: no taller than a bitmap may be, however narrow the target.
     const auto byBudget = std::max<std::uint64_t>(1, kBandPixels / std::uint64_t(width));
-    scaled.bandRows_ = int(std::min<std::uint64_t>(bandRows > 0 ? std::uint64_t(bandRows) : byBudget, height));
+    scaled.bandRows_ = int(std::min<std::uint64_t>({bandRows > 0 ? std::uint64_t(bandRows) : byBudget,
+                                                    std::uint64_t(height), codecs::kMaxSide}));
     return scaled;
 }
 
