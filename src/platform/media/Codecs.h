@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/media/Image.h"
@@ -42,6 +43,8 @@ bool isPng(std::span<const std::uint8_t> data);
 cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation,
                             int minUprightWidth = 0);
 cairo_surface_t* decodePng(std::span<const std::uint8_t> data);
+// A PNG's width and height from its header chunk, without decoding; none when `data` is no PNG.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> readPngSize(std::span<const std::uint8_t> data);
 
 // What a JPEG's headers say: its stored size and its EXIF orientation (Up without one).
 struct JpegHeader {

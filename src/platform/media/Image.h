@@ -69,6 +69,20 @@ public:
     static ImageRef decodePhoto(std::vector<std::uint8_t> data);
     // The same for a photo's file, read in one go.
     static ImageRef photoFromFile(const std::filesystem::path& path);
+    // A picture shown small (a chat's thumbnail), from a file that may come from anyone: decoded
+    // once at about the size it is shown and kept. A JPEG is decoded at the fewest eighths of
+    // its size whose longer side still reaches `maxPixelSide` (the decoder scales as it goes),
+    // any picture then drawn down to at most `maxPixelSide` pixels on its longer side (keeping
+    // its proportions and EXIF orientation; scale 1). None when the file is no picture that
+    // decodes, or when the bitmap to decode holds more than kThumbnailDecodePixels (a PNG is
+    // decoded whole, so one over it is refused). Thumbnails are cached by path and size, made
+    // again when the file's size or time changes, the least recently used dropped past
+    // kThumbnailCacheBytes of pixels. Any thread.
+    static constexpr std::uint64_t kThumbnailDecodePixels = 4u << 20;
+    static constexpr std::uint64_t kThumbnailCacheBytes = 32u << 20;
+    static ImageRef thumbnailFromFile(const std::filesystem::path& path, int maxPixelSide);
+    // Forgets the thumbnails made so far.
+    static void clearThumbnailCache();
     // An image of the app's resources (images/ in resourceFolder(), see
     // platform/core/ResourceFolder.h): NAME@<screen scale>x.png, NAME.png, NAME@2x.png,
     // NAME@3x.png, NAME.jpg, in that order; a ".png" or ".jpg" ending on the name is dropped first.
