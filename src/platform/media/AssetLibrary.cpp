@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/media/Codecs.h"
 
 namespace platform {
 
@@ -128,7 +129,28 @@ ImageRef AssetRepresentation::fullResolutionImage() const {
 }
 
 ImageRef AssetRepresentation::fullScreenImage() const {
-    ImageRef image = fullResolutionImage();
+    if (AssetLibrary::typeOfFile(path_) != AssetType::Photo) return nullptr;
+    auto data = codecs::readFile(path_);
+    if (!data) return nullptr;
+    // A JPEG is decoded at the smallest of the decoder's fast scales (1/8, 1/4, 1/2) whose longer
+    // side still reaches the screen's, a fraction of the time of decoding it whole; the rest of
+    // the way it is drawn down below. One no larger is decoded whole and keeps its bytes.
+    ImageRef image;
+    const auto header = codecs::readJpegHeader(*data);
+    const int longestStored = header ? std::max(header->width, header->height) : 0;
+    int eighths = 8;
+    for (const int fast : {1, 2, 4}) {
+        if (codecs::jpegScaledLength(longestStored, fast) >= fullScreenSide) {
+            eighths = fast;
+            break;
+        }
+    }
+    if (eighths < 8) {
+        ImageOrientation orientation = ImageOrientation::Up;
+        image = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+    } else {
+        image = Image::decodePhoto(std::move(*data));
+    }
     if (!image) return nullptr;
     const Size size = image->size();
     const double longest = std::max(size.width, size.height);
