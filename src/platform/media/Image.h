@@ -131,7 +131,8 @@ public:
     bool isPlaceholder() const { return placeholder_; }
 
     // --- Encoders (the upright pixels) ---
-    // Quality 0..1 maps to 1..100; an image with alpha is flattened onto black.
+    // Quality 0..1 maps to libjpeg's 50..95 (codecs::jpegQuality); an image with alpha is
+    // flattened onto black.
     std::vector<std::uint8_t> jpegData(double quality) const;
     std::vector<std::uint8_t> pngData() const;
 

@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -93,8 +94,9 @@ TEST(Image, jpegRoundTripKeepsSizeAndLowerQualityIsSmaller) {
     EXPECT_EQ(decoded->pixelHeight(), 120);
     EXPECT_EQ(decoded->size(), (Size{80, 60}));
     EXPECT_EQ(decoded->scale(), 2);
+    // Quality 1 is libjpeg's 95: close to the original, not lossless.
     for (auto [x, y] : {std::pair{3, 3}, {80, 60}, {150, 110}})
-        EXPECT_TRUE(near(pixel(decoded->surface(), x, y), pixel(original->surface(), x, y), 8)) << x << "," << y;
+        EXPECT_TRUE(near(pixel(decoded->surface(), x, y), pixel(original->surface(), x, y), 12)) << x << "," << y;
 }
 
 TEST(Image, pngRoundTripKeepsAlpha) {
@@ -413,4 +415,15 @@ TEST_F(ImageThumbnail, theCacheKeepsNoMoreThanItsBytes) {
     for (const auto& link : links) made.push_back(Image::thumbnailFromFile(link, 360));
     EXPECT_NE(Image::thumbnailFromFile(links.front(), 360), made.front()) << "the oldest was dropped";
     EXPECT_EQ(Image::thumbnailFromFile(links.back(), 360), made.back()) << "the newest is kept";
+}
+
+// The screens' quality 0.1 must not show libjpeg's blocks at 2x: the scale starts at 50.
+TEST(Image, jpegQualityMapsZeroToOneOntoFiftyToNinetyFive) {
+    const std::pair<double, int> cases[] = {{0, 50}, {0.1, 55}, {0.5, 73}, {0.9, 91}, {1, 95},
+                                            {-1, 50}, {2, 95}, {NAN, 50}};
+    for (const auto& [quality, libjpeg] : cases) EXPECT_EQ(codecs::jpegQuality(quality), libjpeg) << quality;
+    // Fewer bytes all the same as the quality falls.
+    const ImageRef picture = gradient(320, 240);
+    EXPECT_LT(picture->jpegData(0.1).size(), picture->jpegData(0.5).size());
+    EXPECT_LT(picture->jpegData(0.5).size(), picture->jpegData(1).size());
 }
