@@ -39,6 +39,7 @@
 #include "platform/media/Codecs.h"
 #include "platform/media/Image.h"
 #include "platform/media/ScaledImage.h"
+#include "standin/StandinThumbnails.h"
 
 extern char** environ;
 
@@ -193,6 +194,31 @@ void pickedFileToUploadJpeg(benchmark::State& state) {
     state.SetLabel("through the picker's screen image");
 }
 BENCHMARK(pickedFileToUploadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stand-in's thumbnails of a 1 KB JPEG whose header declares 65500 x 65500: refused by the
+// header's size, never decoded. "peak MB" is how much the process's peak resident size grew over
+// the runs (it must stay far below the 20 MB a thumbnail's decode may cost).
+void standinThumbnailOfA65500Square(benchmark::State& state) {
+    std::string jpeg;
+    {
+        const auto small = Image::solid(Color::rgb(200, 100, 50), {16, 16})->jpegData(0.5);
+        jpeg.assign(small.begin(), small.end());
+        const auto sof = jpeg.find("\xFF\xC0");
+        jpeg[sof + 5] = jpeg[sof + 7] = char(65500 >> 8);
+        jpeg[sof + 6] = jpeg[sof + 8] = char(65500 & 0xFF);
+    }
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    bool made = false;
+    for (auto _ : state)
+        for (const char* form : {"p8080", "p160x", "p640x"})
+            made = made || muyou::standin::makeThumbnail(jpeg, *muyou::standin::thumbnailForm(form)).has_value();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    state.counters["peak MB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
+    state.SetLabel(made ? "thumbnailed" : "refused, three forms");
+}
+BENCHMARK(standinThumbnailOfA65500Square)->Unit(benchmark::kMillisecond);
 
 // `program` when it is on PATH.
 bool onPath(const std::string& program) {

@@ -62,9 +62,9 @@ std::optional<std::string> percentDecode(std::string_view text) {
 
 // The upright image drawn into a new bitmap of `size` pixels: `dest` is where the whole image
 // goes (so parts outside are cut off).
-ImageRef redraw(const Image& image, Size size, const Rect& dest) {
+ImageRef redraw(const Image& image, Size size, const Rect& dest, Interpolation interpolation = Interpolation::High) {
     ImageContext context(size, !image.hasAlpha(), 1);
-    image.draw(context.context(), dest, {BlendMode::Normal, 1, Interpolation::High, std::nullopt});
+    image.draw(context.context(), dest, {BlendMode::Normal, 1, interpolation, std::nullopt});
     return context.image();
 }
 
@@ -145,9 +145,11 @@ ImageRef AssetRepresentation::fullScreenImage() const {
             break;
         }
     }
+    std::shared_ptr<const std::vector<std::uint8_t>> jpeg;
     if (eighths < 8) {
         ImageOrientation orientation = ImageOrientation::Up;
         image = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+        jpeg = std::make_shared<const std::vector<std::uint8_t>>(std::move(*data));
     } else {
         image = Image::decodePhoto(std::move(*data));
     }
@@ -157,7 +159,12 @@ ImageRef AssetRepresentation::fullScreenImage() const {
     if (longest <= fullScreenSide) return image;
     const double k = fullScreenSide / longest;
     const Size scaled{std::max(1.0, std::round(size.width * k)), std::max(1.0, std::round(size.height * k))};
-    return redraw(*image, scaled, Rect({0, 0}, scaled));
+    // Decoded at a fast scale, less than half of the way remains: the default filter (which
+    // averages at such scales) does it in a fraction of the best one's time. The upright copy keeps the file's
+    // JPEG, so that an upload decodes it at the size it needs.
+    const ImageRef screen =
+        redraw(*image, scaled, Rect({0, 0}, scaled), jpeg ? Interpolation::Default : Interpolation::High);
+    return screen && jpeg ? screen->withSourceJpeg(std::move(jpeg)) : screen;
 }
 
 // --- Asset ---

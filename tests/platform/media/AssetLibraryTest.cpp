@@ -16,6 +16,7 @@
 #include "platform/media/AssetLibrary.h"
 #include "platform/testing/TestImages.h"
 #include "platform/media/MediaScript.h"
+#include "platform/media/ScaledImage.h"
 #include "platform/testing/Fixture.h"
 
 using namespace platform;
@@ -155,6 +156,18 @@ TEST_F(AssetLibraryTest, aLargePhotoIsDecodedForTheScreenWithoutDecodingItWhole)
         SCOPED_TRACE(x);
         const auto a = colourAt(*screen, x, 400).rgba8(), b = colourAt(*bands, x * 3000 / 1334, 900).rgba8();
         for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 12);
+    }
+    // The upload made from the screen's picture decodes the file again at the size it needs.
+    const auto upload = ScaledImage::make(screen, 800);
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->decodedEighths(), 3);
+    EXPECT_EQ(upload->width(), 800);
+    const ImageRef sent = Image::decode(upload->jpegData(0.1).value());
+    ASSERT_TRUE(sent);
+    for (const int x : {100, 400, 700}) {
+        SCOPED_TRACE(x);
+        const auto a = colourAt(*sent, x, 260).rgba8(), b = colourAt(*bands, x * 3000 / 800, 900).rgba8();
+        for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 16);
     }
 }
 
