@@ -3,6 +3,9 @@
 // replaced and the window drawn with the rows that show. "per row" is the refresh's time over
 // the 500 rows.
 //
+// The same refresh with a newest last message of 100 bytes and of 4 MB: the row converts and
+// lays out only the message's beginning, so the two should be within 2x of each other.
+//
 // Beside it, the anchor: the same work done by the plain libraries without the screen and the
 // kits: 500 (time, id) pairs sorted with std::sort, the same reply text parsed with nlohmann's
 // JSON, and the already filled window drawn again.
@@ -60,7 +63,8 @@ struct ListScene {
     std::shared_ptr<muyou::chatListViewController> list = std::make_shared<muyou::chatListViewController>();
     std::shared_ptr<NavigationController> stack;
 
-    ListScene() {
+    // `newest`: the text of one more message, the newest of all, from the first peer.
+    explicit ListScene(const std::string& newest = {}) {
         Sandbox::setHome(home);
         Settings::set("APIBaseURL", api.baseUrl());
         api.route("friendlist/findfriendListcount", test::Reply::json(R"({"errorCode":0,"data":{"count":1}})"));
@@ -84,6 +88,12 @@ struct ListScene {
             kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{"你好[):]"})});
             message.from = peerId(i);
             message.timestamp = 1'700'000'000'000 + order[i] * 1000;
+            service.deliver(message);
+        }
+        if (!newest.empty()) {
+            kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{newest})});
+            message.from = peerId(0);
+            message.timestamp = 1'700'000'000'000 + kConversations * 1000;
             service.deliver(message);
         }
         RunLoop::main().runUntilIdle();
@@ -131,6 +141,22 @@ void BM_RefreshOf500Conversations(benchmark::State& state) {
     perRow(state);
 }
 BENCHMARK(BM_RefreshOf500Conversations)->Unit(benchmark::kMillisecond);
+
+// The newest conversation's last message of state.range(0) bytes (Chinese, ASCII and emoji
+// codes that change length): a 4 MB one should cost the refresh no more than a 100-byte one.
+std::string lastMessageOf(std::size_t bytes) {
+    const std::string piece = "你好[:-o]hello[(D)] ";
+    std::string text;
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text + std::string(bytes - text.size(), 'x');
+}
+
+void BM_RefreshWithANewestMessageOf(benchmark::State& state) {
+    ListScene scene(lastMessageOf(std::size_t(state.range(0))));
+    for (auto _ : state) scene.refreshAndDraw();
+    state.SetLabel(fmt::format("{} bytes", state.range(0)));
+}
+BENCHMARK(BM_RefreshWithANewestMessageOf)->Arg(100)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 // The anchor: sort, parse and draw with the plain libraries.
 void BM_PlainSortParseAndDraw(benchmark::State& state) {

@@ -7,7 +7,7 @@
 //   - the uploader's step alone for a photo the picker decoded whole already: from the JPEG the
 //     photo kept, and as before from its bitmap,
 //   - and, as the anchor, `vipsthumbnail` (Debian's libvips-tools; a process of its own each time)
-//     making the same 800-wide quality-10 JPEG from the file, when it is on PATH.
+//     making the same 800-wide JPEG at the same libjpeg quality from the file, when it is on PATH.
 // Wall-clock times, so that the anchor's process counts as a whole, and CPU times (the anchor's
 // is its process's, every thread of it, start-up included: "child CPU ms"); a summary line at the
 // end gives the road's medians over the anchor's. On a busy machine the wall-clock figures mostly
@@ -35,8 +35,11 @@
 #include <vector>
 
 #include "PhotoJpeg.h"
+#include "platform/media/AssetLibrary.h"
+#include "platform/media/Codecs.h"
 #include "platform/media/Image.h"
 #include "platform/media/ScaledImage.h"
+#include "standin/StandinThumbnails.h"
 
 extern char** environ;
 
@@ -171,6 +174,52 @@ void pickedPhotoToUploadJpeg(benchmark::State& state) {
 }
 BENCHMARK(pickedPhotoToUploadJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The picker's road: a picked file opened for the screen (AssetRepresentation::fullScreenImage,
+// the picture the screens hold: a large JPEG decoded at 1/2, 1/4 or 1/8) and prepared for the
+// upload from there.
+void pickedFileToUploadJpeg(benchmark::State& state) {
+    photoFile();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto picked = AssetRepresentation(photoFile()).fullScreenImage();
+        const auto scaled = ScaledImage::make(picked, kUploadWidth);
+        const auto jpeg = scaled ? scaled->jpegData(kUploadQuality) : std::nullopt;
+        if (!jpeg) {
+            state.SkipWithError("the photo cannot be prepared");
+            break;
+        }
+        bytes = jpeg->size();
+    }
+    state.counters["jpeg kB"] = double(bytes) / 1024;
+    state.SetLabel("through the picker's screen image");
+}
+BENCHMARK(pickedFileToUploadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stand-in's thumbnails of a 1 KB JPEG whose header declares 65500 x 65500: refused by the
+// header's size, never decoded. "peak MB" is how much the process's peak resident size grew over
+// the runs (it must stay far below the 20 MB a thumbnail's decode may cost).
+void standinThumbnailOfA65500Square(benchmark::State& state) {
+    std::string jpeg;
+    {
+        const auto small = Image::solid(Color::rgb(200, 100, 50), {16, 16})->jpegData(0.5);
+        jpeg.assign(small.begin(), small.end());
+        const auto sof = jpeg.find("\xFF\xC0");
+        jpeg[sof + 5] = jpeg[sof + 7] = char(65500 >> 8);
+        jpeg[sof + 6] = jpeg[sof + 8] = char(65500 & 0xFF);
+    }
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    bool made = false;
+    for (auto _ : state)
+        for (const char* form : {"p8080", "p160x", "p640x"})
+            made = made || muyou::standin::makeThumbnail(jpeg, *muyou::standin::thumbnailForm(form)).has_value();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    state.counters["peak MB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
+    state.SetLabel(made ? "thumbnailed" : "refused, three forms");
+}
+BENCHMARK(standinThumbnailOfA65500Square)->Unit(benchmark::kMillisecond);
+
 // `program` when it is on PATH.
 bool onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -220,7 +269,7 @@ void vipsthumbnailAnchor(benchmark::State& state) {
     const fs::path out = benchFolder() / "vips.jpg";
     const std::vector<std::string> command = {"vipsthumbnail", photoFile().string(), "--size",
                                               std::to_string(int(kUploadWidth)) + "x", "-o",
-                                              out.string() + "[Q=10,strip]"};
+                                              out.string() + "[Q=" + std::to_string(codecs::jpegQuality(kUploadQuality)) + ",strip]"};
     if (!run(command)) {
         state.SkipWithError("vipsthumbnail failed");
         return;
@@ -253,13 +302,20 @@ public:
 
     // The road over the anchor, when both ran.
     void printSummary() const {
-        const auto road = times_.find("photoFileToUploadJpeg/0/real_time");
         const auto anchor = times_.find("vipsthumbnailAnchor/real_time");
-        if (road == times_.end() || anchor == times_.end()) return;
-        const Times& r = road->second;
+        if (anchor == times_.end()) return;
         const Times& a = anchor->second;
-        std::printf("photo file to upload JPEG over vipsthumbnail: wall %.1f / %.1f ms = %.2fx, CPU %.1f / %.1f ms = %.2fx\n",
-                    r.real, a.real, r.real / a.real, r.cpu, a.cpu, r.cpu / a.cpu);
+        const std::pair<const char*, const char*> roads[] = {
+            {"photoFileToUploadJpeg/0/real_time", "photo file to upload JPEG"},
+            {"pickedFileToUploadJpeg/real_time", "picked file (screen image) to upload JPEG"},
+        };
+        for (const auto& [name, what] : roads) {
+            const auto road = times_.find(name);
+            if (road == times_.end()) continue;
+            const Times& r = road->second;
+            std::printf("%s over vipsthumbnail: wall %.1f / %.1f ms = %.2fx, CPU %.1f / %.1f ms = %.2fx\n", what, r.real,
+                        a.real, r.real / a.real, r.cpu, a.cpu, r.cpu / a.cpu);
+        }
     }
 
 private:

@@ -122,6 +122,22 @@ bool run(const std::vector<std::string>& argv) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A hostile voice: 8 MB of one-byte frames, each standing for 20 ms (some 2.7 GB of WAV if
+// decoded whole). The decode stops past the longest voice played (10 minutes, 30000 frames) and
+// refuses the file: the time is what those frames cost, the WAV is removed.
+void BM_AmrToWavOf8MbOfOneByteFrames(benchmark::State& state) {
+    const fs::path amr = benchFolder() / "one-byte-frames.amr", wav = benchFolder() / "one-byte-frames.wav";
+    {
+        std::ofstream out(amr, std::ios::binary);
+        out << "#!AMR\n" << std::string(8u << 20, '\x7C');
+    }
+    int frames = -1;
+    for (auto _ : state) frames = muyou::voice_amr_to_wav_file(amr.string(), wav.string());
+    if (frames != 0 || fs::exists(wav)) state.SkipWithError("the voice was not refused");
+    state.SetLabel("refused, no WAV");
+}
+BENCHMARK(BM_AmrToWavOf8MbOfOneByteFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FfmpegWavToAmr60s(benchmark::State& state) {
     const std::string wav = sixtySecondWav().string(), amr = (benchFolder() / "ffmpeg.amr").string();
     for (auto _ : state) {

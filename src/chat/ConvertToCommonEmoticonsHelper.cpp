@@ -1,5 +1,8 @@
 #include "chat/ConvertToCommonEmoticonsHelper.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Json.h"
@@ -20,13 +23,50 @@ constexpr EmoticonCode kTable[] = {
     {"\U0001F339", "[(F)]"}, {"\U0001F342", "[(W)]"}, {"\U0001F44D", "[(D)]"},
 };
 
-// Every occurrence of `from` replaced by `to`, searching from the start to the current end.
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::string::size_type at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
+// The table's texts as keys, each paired with what it turns into.
+struct Replacements {
+    std::unordered_map<std::string_view, std::string_view> byEmoji, byCode;
+    std::size_t longestCode = 0;
+
+    Replacements() {
+        for (const auto& pair : kTable) {
+            byEmoji.emplace(pair.emoji, pair.code);
+            byCode.emplace(pair.code, pair.emoji);
+            longestCode = std::max(longestCode, pair.code.size());
+        }
     }
+};
+
+const Replacements& replacements() {
+    static const Replacements table;
+    return table;
+}
+
+// One pass over `text`: at each byte that can begin a key (`lead`), the key `keyAt` finds
+// there (if any) is replaced and skipped; everything else is copied in runs. No key holds the
+// lead byte past its first byte, and no replacement holds a lead byte, so keys never overlap,
+// a replacement never forms a new key, and the result is what replacing every pair in table
+// order gives, in time linear in the text.
+template <typename KeyAt>
+std::string replaceKeys(std::string_view text, char lead, const std::unordered_map<std::string_view, std::string_view>& map,
+                        KeyAt keyAt) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0, at = 0;
+    while ((at = text.find(lead, at)) != std::string_view::npos) {
+        const std::string_view key = keyAt(text, at);
+        const auto found = key.empty() ? map.end() : map.find(key);
+        if (found == map.end()) {
+            ++at;
+            continue;
+        }
+        out.append(text, copied, at - copied);
+        out.append(found->second);
+        at += key.size();
+        copied = at;
+    }
+    out.append(text, copied);
+    return out;
 }
 
 }  // namespace
@@ -34,16 +74,20 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 std::span<const EmoticonCode> ConvertToCommonEmoticonsHelper::table() { return kTable; }
 
 std::string ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(const std::string& text) {
-    std::string out = text;
-    for (const auto& pair : kTable) replaceAll(out, pair.emoji, pair.code);
-    return out;
+    // Every emoji of the table is four bytes led by F0, which no other byte of one repeats.
+    return replaceKeys(text, '\xF0', replacements().byEmoji, [](std::string_view in, std::size_t at) {
+        return in.size() - at >= 4 ? in.substr(at, 4) : std::string_view();
+    });
 }
 
 std::string ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(const std::string& text) {
     if (text.empty()) return "";
-    std::string out = text;
-    for (const auto& pair : kTable) replaceAll(out, pair.code, pair.emoji);
-    return out;
+    // A code runs from "[" to the first "]" after it, with no bracket inside.
+    const std::size_t longest = replacements().longestCode;
+    return replaceKeys(text, '[', replacements().byCode, [longest](std::string_view in, std::size_t at) {
+        const std::size_t close = in.substr(at + 1, longest - 1).find(']');
+        return close == std::string_view::npos ? std::string_view() : in.substr(at, close + 2);
+    });
 }
 
 std::string ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(const char* text) {

@@ -3,7 +3,8 @@
 // bracket codes ("[):]"), and every display of a text turns the codes back into emoji. One table
 // of 35 pairs, applied in its order, each pair replacing every occurrence literally (no case
 // folding, no normalisation). No code holds a "[" or "]" inside it, so codes never overlap and
-// one pass in table order gives the final text. Other emoji travel as they are.
+// one pass in table order gives the final text. Both conversions make that text in a single scan
+// (time linear in the text, whatever it holds). Other emoji travel as they are.
 
 #include <optional>
 #include <span>

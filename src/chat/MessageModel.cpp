@@ -27,8 +27,13 @@ bool MessageModel::isReadAcknowledged() const {
 
 namespace {
 
+// A message's picture is shown in a bubble at most 120 points across, 360 pixels at scale 3:
+// it is decoded at that size once (the file may come from the peer, at any size) and shared by
+// every row built from it.
+constexpr int kShownPicturePixels = 360;
+
 platform::ImageRef pictureAt(const std::string& path) {
-    return path.empty() ? nullptr : platform::Image::fromFile(path);
+    return path.empty() ? nullptr : platform::Image::thumbnailFromFile(path, kShownPicturePixels);
 }
 
 // The played mark of a voice message (as MessageModel.h says): its "isPlayed", or, without an

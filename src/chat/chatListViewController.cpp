@@ -232,6 +232,19 @@ void chatListViewController::loadHeaderImagesAndNickName(const std::vector<std::
     });
 }
 
+namespace {
+
+// The first kPreviewBytes of `text` at most, ending before a character (not inside one).
+std::string previewPrefix(const std::string& text) {
+    std::size_t end = std::min(text.size(), chatListViewController::kPreviewBytes);
+    if (end < text.size()) {
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace
+
 std::string chatListViewController::lastMessageTextByConversation(const kits::IMConversation& conversation) {
     const auto latest = conversation.latestMessage();
     if (!latest || latest->messageBodies.empty()) return {};
@@ -240,7 +253,7 @@ std::string chatListViewController::lastMessageTextByConversation(const kits::IM
     switch (body->messageBodyType()) {
         case kits::IMMessageBodyType::Text: {
             const auto& text = static_cast<const kits::IMTextMessageBody&>(*body).text;
-            return ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(text);
+            return ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(previewPrefix(text));
         }
         case kits::IMMessageBodyType::Image: return "[图片]";
         case kits::IMMessageBodyType::Video: return "[视频]";

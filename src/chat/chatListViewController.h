@@ -72,7 +72,10 @@ public:
     platform::kits::IMConversations loadDataSource() const;
     void loadHeaderImagesAndNickName(const std::vector<std::string>& chatIds);
 
-    // What a row shows of its conversation.
+    // What a row shows of its conversation. A text shows its first kPreviewBytes bytes (cut
+    // before a character), with emoji: far more than one line of the row holds, so what the
+    // row shows is that of the whole text, at a cost that does not grow with the message.
+    static constexpr std::size_t kPreviewBytes = 1024;
     static std::string lastMessageTextByConversation(const platform::kits::IMConversation& conversation);
     static std::string lastMessageTimeByConversation(const platform::kits::IMConversation& conversation);
     static int unreadMessageCountByConversation(const platform::kits::IMConversation& conversation);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/core/Settings.h"
 #include "platform/media/Codecs.h"
 
 namespace muyou::standin {
@@ -31,6 +32,10 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 }  // namespace
 
+std::uint64_t maxThumbnailSourcePixels() {
+    return platform::Settings::positiveNumber("StandinMaxPixels", kDefaultStandinMaxPixels);
+}
+
 std::optional<ThumbnailForm> thumbnailForm(std::string_view suffix) {
     for (const auto& named : kForms) {
         if (named.suffix == suffix) return named.form;
@@ -46,6 +51,9 @@ std::optional<std::string> makeThumbnail(std::string_view jpeg, ThumbnailForm fo
     const int width = form.width;
     const int height = form.height > 0 ? form.height : std::max(1, static_cast<int>(photoH * width / photoW + 0.5));
     if (photoW <= width && photoH <= height) return std::nullopt;
+    // A header may declare any size up to 65500 x 65500 over a few bytes of data: past the limit
+    // the photo is not decoded at all.
+    if (std::uint64_t(header->width) * std::uint64_t(header->height) > maxThumbnailSourcePixels()) return std::nullopt;
 
     // The photo covers the thumbnail (cut at the middle when the proportions differ).
     const double cover = std::max(width / photoW, height / photoH);

@@ -9,9 +9,13 @@
 // Thumbnails are JPEGs at quality 80, scaled down with cairo's good filter from the photo decoded
 // at the fewest eighths of its size that still cover the form (libjpeg scales as it decodes).
 // A photo is never enlarged: one no larger than the form is answered as it is; so is a PNG
-// (its transparency would not survive a JPEG) and a form that is not in the table.
+// (its transparency would not survive a JPEG), a form that is not in the table, and a photo
+// whose header declares more pixels than the setting "StandinMaxPixels" (50 million by
+// default), which is never decoded. A thumbnail thus costs about what its decoded bitmap does:
+// at most an eighth of the limit's pixels.
 // ThumbnailCache makes each thumbnail once and keeps it; any thread.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +30,10 @@ struct ThumbnailForm {
     int width = 0;
     int height = 0;  // 0: the photo's proportions at that width
 };
+
+inline constexpr std::uint64_t kDefaultStandinMaxPixels = 50'000'000;
+// The setting "StandinMaxPixels": the most pixels a photo made into thumbnails may declare.
+std::uint64_t maxThumbnailSourcePixels();
 
 // The form a suffix (the text after "@!") names, if it names one.
 std::optional<ThumbnailForm> thumbnailForm(std::string_view suffix);

@@ -185,6 +185,32 @@ TEST_F(ConversationList, theLastMessageShowsItsKindOrItsTextWithEmoji) {
     }
 }
 
+TEST_F(ConversationList, aHugeLastMessageShowsItsBeginningWithEmojiAndNothingPastAThousandBytes) {
+    // One line of the row holds a few dozen characters: the row converts and lays out the
+    // beginning of the text, never the megabytes behind it.
+    const std::string tail(4 << 20, 'x');
+    const std::size_t bound = chatListViewController::kPreviewBytes;
+    struct Case {
+        const char* what;
+        std::string sent;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"codes at the start", "你好[:D]" + tail, "你好😃" + std::string(bound - 10, 'x')},
+        {"a character across the bound", std::string(bound - 1, 'a') + "你" + tail, std::string(bound - 1, 'a')},
+        {"exactly the bound", std::string(bound - 4, 'b') + "[):]", std::string(bound - 4, 'b') + "😊"},
+    };
+    api.route("friendlist/friendXX", peers(entry("ann", "安安")));
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        deliver("ann", text(c.sent), 5'000);
+        finishRequests();
+        EXPECT_EQ(row(0).lastConveration().text(), c.shown);
+        im().removeConversationsByChatters({"ann"}, true);
+    }
+}
+
 TEST_F(ConversationList, theBadgeHidesAtZeroAndShrinksForLongerCounts) {
     struct Case {
         int unread;

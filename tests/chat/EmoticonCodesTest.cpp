@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 
@@ -71,6 +72,53 @@ TEST(EmoticonCodes, everyPairRoundTripsAndNoCodeCanOverlapAnother) {
     EXPECT_EQ(codes.size(), table.size());
     EXPECT_EQ(table.front().code, "[):]");
     EXPECT_EQ(table.back().code, "[(D)]");
+}
+
+// The table applied pair by pair, each replacing every occurrence: what the conversions mean.
+std::string replacedPairByPair(std::string text, bool toCodes) {
+    for (const auto& pair : ConvertToCommonEmoticonsHelper::table()) {
+        const std::string_view from = toCodes ? pair.emoji : pair.code, to = toCodes ? pair.code : pair.emoji;
+        std::string out;
+        std::size_t copied = 0, at = 0;
+        while ((at = text.find(from, copied)) != std::string::npos) {
+            out.append(text, copied, at - copied).append(to);
+            copied = at + from.size();
+        }
+        text = out.append(text, copied);
+    }
+    return text;
+}
+
+TEST(EmoticonCodes, randomTextsOfCodesBracketsAndBrokenCharactersConvertAsThePairsDo) {
+    // Pieces that stick together into near-codes, codes inside brackets, emoji cut short and
+    // emoji lead bytes in odd places.
+    std::vector<std::string> pieces = {"[", "]", ":", ")", "(", "-", "o", "a", "你", "\xF0", "\x9F", "\x98",
+                                       "\xF0\x9F\x98", "😀", "😂"};
+    for (const auto& pair : ConvertToCommonEmoticonsHelper::table()) {
+        pieces.emplace_back(pair.code);
+        pieces.emplace_back(pair.emoji);
+    }
+    std::mt19937 random(20240607);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int length = int(random() % 24);
+        for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(text), replacedPairByPair(text, false));
+        EXPECT_EQ(ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(text), replacedPairByPair(text, true));
+    }
+}
+
+TEST(EmoticonCodes, aLongTextOfCodesThatChangeLengthConvertsInOnePass) {
+    // Codes of five bytes become emoji of four: replacing them in place moved the rest of the
+    // text at every one, minutes for a text of some megabytes.
+    std::string codes, emoji;
+    for (int i = 0; i < 400'000; ++i) {
+        codes += i % 2 ? "[:-o]x" : "[(D)]y";
+        emoji += i % 2 ? "😮x" : "👍y";
+    }
+    EXPECT_EQ(ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(codes), emoji);
+    EXPECT_EQ(ConvertToCommonEmoticonsHelper::convertToCommonEmoticons(emoji), codes);
 }
 
 }  // namespace

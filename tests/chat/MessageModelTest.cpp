@@ -100,6 +100,25 @@ TEST_F(MessageModels, myImageTakesItsThumbnailAReceivedOneItsRemoteUrl) {
     }
 }
 
+// A peer's thumbnail file may be of any size: rows are built from it again and again, and each
+// shares one bitmap at most as large as a bubble shows (360 pixels across at scale 3).
+TEST_F(MessageModels, aPeersLargeThumbnailIsDecodedOnceAtTheSizeABubbleShows) {
+    const auto path = home() / "peer-thumb.jpg";
+    const auto bytes = platform::test::threeBands({3000, 2000})->jpegData(0.5);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    auto image = std::make_shared<kits::IMImageMessageBody>();
+    image->size = {3000, 2000};
+    image->thumbnailLocalPath = path.string();
+    image->remotePath = "files/8";
+    const auto message = stored("peer", image);
+    const auto first = MessageModelManager::modelWithMessage(message);
+    const auto second = MessageModelManager::modelWithMessage(message);
+    ASSERT_TRUE(first->thumbnailImage);
+    EXPECT_EQ(first->thumbnailImage->pixelWidth(), 360);
+    EXPECT_EQ(first->thumbnailImage->pixelHeight(), 240);
+    EXPECT_EQ(second->thumbnailImage, first->thumbnailImage);
+}
+
 TEST_F(MessageModels, aVideosSizesAreEqualAndItsImageIsItsThumbnail) {
     auto video = std::make_shared<kits::IMVideoMessageBody>();
     video->size = {640, 480};

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Settings.h"
 #include "platform/media/Codecs.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinService.h"
@@ -141,6 +142,38 @@ TEST(StandinThumbnails, aFormIsCutFromTheMiddleAndScaledDownButNeverEnlarged) {
 
     EXPECT_FALSE(makeThumbnail("not a picture", *thumbnailForm("p160x")));
     EXPECT_FALSE(makeThumbnail(wide.substr(0, 200), *thumbnailForm("p160x")));
+}
+
+// `jpeg` with its frame header declaring `width` x `height` (the data stays as small as it was).
+std::string declaring(std::string jpeg, int width, int height) {
+    const auto sof = jpeg.find("\xFF\xC0");
+    if (sof == std::string::npos) return jpeg;
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width);
+    return jpeg;
+}
+
+class StandinThumbnailLimit : public platform::test::Fixture {};
+
+// A photo's header may declare up to 65500 x 65500 over a kilobyte of data: past the setting
+// "StandinMaxPixels" it is not decoded, and the photo is answered itself.
+TEST_F(StandinThumbnailLimit, aPhotoDeclaringMorePixelsThanTheLimitIsNotDecoded) {
+    const auto photo = bandedJpeg(300, 200);  // 60000 pixels
+    struct Case {
+        const char* limit;
+        bool made;
+    };
+    for (const Case c : {Case{"60000", true}, Case{"59999", false}}) {
+        SCOPED_TRACE(c.limit);
+        platform::Settings::set("StandinMaxPixels", c.limit);
+        EXPECT_EQ(makeThumbnail(photo, *thumbnailForm("p160x")).has_value(), c.made);
+    }
+    platform::Settings::set("StandinMaxPixels", std::nullopt);
+    const auto huge = declaring(bandedJpeg(16, 16), 65500, 65500);
+    ASSERT_EQ(jpegSize(huge), (std::pair{65500, 65500}));
+    for (const char* form : {"p8080", "p160x", "p640x"}) EXPECT_FALSE(makeThumbnail(huge, *thumbnailForm(form))) << form;
 }
 
 class StandinPhotosTest : public platform::test::Fixture {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/media/WavFile.h"
+
 extern "C" {
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
@@ -189,6 +191,10 @@ int voice_amr_to_wav_file(const std::string& amrPath, const std::string& wavPath
     if (!wav) return 0;
     voice_write_wav_header(wav.get(), 0);
 
+    // A frame may be a single byte (a mode without speech) yet decodes to 20 ms: the frames are
+    // counted against the longest voice played, and a file with more is refused whole.
+    const std::uint64_t maxFrames = platform::maxAudioSeconds() * (8000 / kSamplesPerFrame);
+    bool tooLong = false;
     std::uint32_t frames = 0;
     {
         DecoderState decoder;
@@ -218,13 +224,20 @@ int voice_amr_to_wav_file(const std::string& amrPath, const std::string& wavPath
                 if (byte == EOF) break;
                 frame[0] = reference;
                 if (std::fread(frame + 1, 1, static_cast<std::size_t>(payload), amr.get()) != static_cast<std::size_t>(payload)) break;
+                if (frames >= maxFrames) {
+                    tooLong = true;
+                    break;
+                }
                 Decoder_Interface_Decode(decoder.state, frame, samples, 0);
                 writeSamples(wav.get(), samples);
                 ++frames;
             }
         }
     }
-    if (std::fclose(wav.release()) != 0) return 0;
+    if (std::fclose(wav.release()) != 0 || tooLong) {
+        std::remove(wavPath.c_str());
+        return 0;
+    }
     VoiceFile rewrite = openVoiceFile(wavPath, "r+b");
     if (!rewrite) return 0;
     voice_write_wav_header(rewrite.get(), frames);

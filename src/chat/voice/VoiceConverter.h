@@ -28,7 +28,9 @@ int voice_wav_to_amr_file(const std::string& wavPath, const std::string& amrPath
 // the number of frames decoded. 0, and no WAV made, when the AMR file cannot be opened or does
 // not begin with the magic; 0 when the WAV cannot be created. Bytes between frames that differ
 // from the first frame's header byte are skipped; a frame cut short at the end is dropped. The
-// magic alone decodes to one (silent) frame.
+// magic alone decodes to one (silent) frame. A file of more frames than the longest voice that
+// is played (platform::maxAudioSeconds(), 50 frames a second) gives 0 and leaves no WAV: frames
+// of one byte each would otherwise make a WAV some 320 times the file's size.
 int voice_amr_to_wav_file(const std::string& amrPath, const std::string& wavPath);
 
 // Writes the 48-byte WAV header for `frames` frames at the file's current position.

@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/media/Codecs.h"
 
 namespace platform {
 
@@ -61,9 +62,9 @@ std::optional<std::string> percentDecode(std::string_view text) {
 
 // The upright image drawn into a new bitmap of `size` pixels: `dest` is where the whole image
 // goes (so parts outside are cut off).
-ImageRef redraw(const Image& image, Size size, const Rect& dest) {
+ImageRef redraw(const Image& image, Size size, const Rect& dest, Interpolation interpolation = Interpolation::High) {
     ImageContext context(size, !image.hasAlpha(), 1);
-    image.draw(context.context(), dest, {BlendMode::Normal, 1, Interpolation::High, std::nullopt});
+    image.draw(context.context(), dest, {BlendMode::Normal, 1, interpolation, std::nullopt});
     return context.image();
 }
 
@@ -128,14 +129,42 @@ ImageRef AssetRepresentation::fullResolutionImage() const {
 }
 
 ImageRef AssetRepresentation::fullScreenImage() const {
-    ImageRef image = fullResolutionImage();
+    if (AssetLibrary::typeOfFile(path_) != AssetType::Photo) return nullptr;
+    auto data = codecs::readFile(path_);
+    if (!data) return nullptr;
+    // A JPEG is decoded at the smallest of the decoder's fast scales (1/8, 1/4, 1/2) whose longer
+    // side still reaches the screen's, a fraction of the time of decoding it whole; the rest of
+    // the way it is drawn down below. One no larger is decoded whole and keeps its bytes.
+    ImageRef image;
+    const auto header = codecs::readJpegHeader(*data);
+    const int longestStored = header ? std::max(header->width, header->height) : 0;
+    int eighths = 8;
+    for (const int fast : {1, 2, 4}) {
+        if (codecs::jpegScaledLength(longestStored, fast) >= fullScreenSide) {
+            eighths = fast;
+            break;
+        }
+    }
+    std::shared_ptr<const std::vector<std::uint8_t>> jpeg;
+    if (eighths < 8) {
+        ImageOrientation orientation = ImageOrientation::Up;
+        image = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+        jpeg = std::make_shared<const std::vector<std::uint8_t>>(std::move(*data));
+    } else {
+        image = Image::decodePhoto(std::move(*data));
+    }
     if (!image) return nullptr;
     const Size size = image->size();
     const double longest = std::max(size.width, size.height);
     if (longest <= fullScreenSide) return image;
     const double k = fullScreenSide / longest;
     const Size scaled{std::max(1.0, std::round(size.width * k)), std::max(1.0, std::round(size.height * k))};
-    return redraw(*image, scaled, Rect({0, 0}, scaled));
+    // Decoded at a fast scale, less than half of the way remains: the default filter (which
+    // averages at such scales) does it in a fraction of the best one's time. The upright copy keeps the file's
+    // JPEG, so that an upload decodes it at the size it needs.
+    const ImageRef screen =
+        redraw(*image, scaled, Rect({0, 0}, scaled), jpeg ? Interpolation::Default : Interpolation::High);
+    return screen && jpeg ? screen->withSourceJpeg(std::move(jpeg)) : screen;
 }
 
 // --- Asset ---

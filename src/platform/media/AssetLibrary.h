@@ -62,7 +62,8 @@ public:
     // The photo at its own size, upright when drawn (Image::photoFromFile: a JPEG keeps its bytes
     // for a quick small decode); none for a movie or an unreadable file.
     ImageRef fullResolutionImage() const;
-    // The photo scaled down (never up) to fit within fullScreenSide pixels a side.
+    // The photo scaled down (never up) to fit within fullScreenSide pixels a side; a large JPEG
+    // is decoded at the decoder's fast scale nearest above that, never whole.
     ImageRef fullScreenImage() const;
 
     static constexpr int fullScreenSide = 1334;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/media/Image.h"
@@ -42,6 +43,8 @@ bool isPng(std::span<const std::uint8_t> data);
 cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation,
                             int minUprightWidth = 0);
 cairo_surface_t* decodePng(std::span<const std::uint8_t> data);
+// A PNG's width and height from its header chunk, without decoding; none when `data` is no PNG.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> readPngSize(std::span<const std::uint8_t> data);
 
 // What a JPEG's headers say: its stored size and its EXIF orientation (Up without one).
 struct JpegHeader {
@@ -57,7 +60,10 @@ cairo_surface_t* decodeJpegEighths(std::span<const std::uint8_t> data, int eight
 // A side of `length` pixels decoded at `eighths` eighths: rounded up, as libjpeg rounds it.
 int jpegScaledLength(int length, int eighths);
 
-// A quality of 0..1 (clamped) as libjpeg's 1..100.
+// A quality of 0..1 (clamped) as libjpeg's, linearly from 50 at 0 to 95 at 1. Below about 50
+// libjpeg's 8 x 8 blocks show in a photo drawn at 2x (the screens upload at 0.1, which gives 55);
+// above 95 the files grow fast for nothing seen.
+inline constexpr int kJpegQualityAtZero = 50, kJpegQualityAtOne = 95;
 int jpegQuality(double quality);
 
 // quality 1..100. `surface` is RGB24 or ARGB32; alpha is ignored (premultiplied: onto black).

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 
@@ -127,6 +128,72 @@ NamedImages& namedImages() {
     return named;
 }
 
+// Thumbnails by (path, side), with what the file was when they were made, most recent first.
+struct ThumbnailCache {
+    struct Entry {
+        std::string key;
+        std::uintmax_t fileSize = 0;
+        std::filesystem::file_time_type fileTime;
+        ImageRef image;  // none: the file is no picture that decodes as a thumbnail
+        std::uint64_t bytes = 0;
+    };
+    std::mutex mutex;
+    std::list<Entry> recent;
+    std::uint64_t bytes = 0;
+
+    void trim(std::uint64_t capacity) {
+        while (bytes > capacity && !recent.empty()) {
+            bytes -= recent.back().bytes;
+            recent.pop_back();
+        }
+    }
+};
+
+ThumbnailCache& thumbnailCache() {
+    static ThumbnailCache cache;
+    return cache;
+}
+
+// `image`'s stored bitmap drawn down to at most `maxSide` pixels on its longer side; the image
+// itself when it is no larger.
+ImageRef shrunkTo(const ImageRef& image, int maxSide) {
+    const int width = image->pixelWidth(), height = image->pixelHeight();
+    if (std::max(width, height) <= maxSide) return image;
+    const double scale = double(maxSide) / std::max(width, height);
+    const int w = std::max(1, int(std::lround(width * scale))), h = std::max(1, int(std::lround(height * scale)));
+    cairo_surface_t* small = cairo_image_surface_create(image->hasAlpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(small);
+    cairo_scale(cr, double(w) / width, double(h) / height);
+    cairo_set_source_surface(cr, image->surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(small);
+    return Image::fromSurface(small, 1, image->orientation());
+}
+
+// The thumbnail of the picture in `data`, decoding no more than kThumbnailDecodePixels.
+ImageRef thumbnailOf(std::span<const std::uint8_t> data, int maxSide) {
+    cairo_surface_t* surface = nullptr;
+    ImageOrientation orientation = ImageOrientation::Up;
+    if (const auto header = codecs::readJpegHeader(data)) {
+        int eighths = 1;
+        while (eighths < 8 && std::max(codecs::jpegScaledLength(header->width, eighths),
+                                       codecs::jpegScaledLength(header->height, eighths)) < maxSide)
+            ++eighths;
+        const std::uint64_t decoded = std::uint64_t(codecs::jpegScaledLength(header->width, eighths)) *
+                                      std::uint64_t(codecs::jpegScaledLength(header->height, eighths));
+        if (decoded > Image::kThumbnailDecodePixels) return nullptr;
+        surface = codecs::decodeJpegEighths(data, eighths, orientation);
+    } else if (const auto size = codecs::readPngSize(data)) {
+        if (std::uint64_t(size->first) * std::uint64_t(size->second) > Image::kThumbnailDecodePixels) return nullptr;
+        surface = codecs::decodePng(data);
+    }
+    const ImageRef image = Image::fromSurface(surface, 1, orientation);
+    return image ? shrunkTo(image, maxSide) : nullptr;
+}
+
 struct PlaceholderObserver {
     std::mutex mutex;
     std::function<void(const std::string&)> observer;
@@ -169,6 +236,51 @@ ImageRef Image::decodePhoto(std::vector<std::uint8_t> data) {
 ImageRef Image::photoFromFile(const std::filesystem::path& path) {
     auto data = codecs::readFile(path);
     return data ? decodePhoto(std::move(*data)) : nullptr;
+}
+
+ImageRef Image::thumbnailFromFile(const std::filesystem::path& path, int maxPixelSide) {
+    if (maxPixelSide <= 0) return nullptr;
+    std::error_code ec;
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    if (ec) return nullptr;
+    const auto fileTime = std::filesystem::last_write_time(path, ec);
+    if (ec) return nullptr;
+    const std::string key = path.string() + '|' + std::to_string(maxPixelSide);
+    ThumbnailCache& cache = thumbnailCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        for (auto it = cache.recent.begin(); it != cache.recent.end(); ++it) {
+            if (it->key != key) continue;
+            if (it->fileSize == fileSize && it->fileTime == fileTime) {
+                cache.recent.splice(cache.recent.begin(), cache.recent, it);
+                return it->image;
+            }
+            cache.bytes -= it->bytes;
+            cache.recent.erase(it);
+            break;
+        }
+    }
+    // Made outside the lock: two first requests may both make it.
+    const auto data = codecs::readFile(path);
+    ImageRef image = data ? thumbnailOf(*data, maxPixelSide) : nullptr;
+    const std::uint64_t bytes =
+        image ? std::uint64_t(cairo_image_surface_get_stride(image->surface())) * std::uint64_t(image->pixelHeight()) : 0;
+    std::lock_guard lock(cache.mutex);
+    std::erase_if(cache.recent, [&](const ThumbnailCache::Entry& entry) {
+        if (entry.key != key) return false;
+        cache.bytes -= entry.bytes;
+        return true;
+    });
+    cache.recent.push_front({key, fileSize, fileTime, image, bytes});
+    cache.bytes += bytes;
+    cache.trim(kThumbnailCacheBytes);
+    return image;
+}
+
+void Image::clearThumbnailCache() {
+    ThumbnailCache& cache = thumbnailCache();
+    std::lock_guard lock(cache.mutex);
+    cache.trim(0);
 }
 
 ImageRef Image::named(const std::string& name) {
@@ -260,6 +372,12 @@ ImageRef Image::stretchableImage(int leftCap, int topCap) const {
     auto trailing = [](int cap, double length) { return cap > 0 ? std::max(0.0, length - cap - 1) : 0.0; };
     return resizableImage({double(std::max(topCap, 0)), double(std::max(leftCap, 0)), trailing(topCap, s.height),
                            trailing(leftCap, s.width)});
+}
+
+ImageRef Image::withSourceJpeg(std::shared_ptr<const std::vector<std::uint8_t>> jpeg) const {
+    ImageRef image = variant();
+    image->sourceJpeg_ = std::move(jpeg);
+    return image;
 }
 
 ImageRef Image::withRenderingMode(ImageRenderingMode mode) const {

@@ -69,6 +69,20 @@ public:
     static ImageRef decodePhoto(std::vector<std::uint8_t> data);
     // The same for a photo's file, read in one go.
     static ImageRef photoFromFile(const std::filesystem::path& path);
+    // A picture shown small (a chat's thumbnail), from a file that may come from anyone: decoded
+    // once at about the size it is shown and kept. A JPEG is decoded at the fewest eighths of
+    // its size whose longer side still reaches `maxPixelSide` (the decoder scales as it goes),
+    // any picture then drawn down to at most `maxPixelSide` pixels on its longer side (keeping
+    // its proportions and EXIF orientation; scale 1). None when the file is no picture that
+    // decodes, or when the bitmap to decode holds more than kThumbnailDecodePixels (a PNG is
+    // decoded whole, so one over it is refused). Thumbnails are cached by path and size, made
+    // again when the file's size or time changes, the least recently used dropped past
+    // kThumbnailCacheBytes of pixels. Any thread.
+    static constexpr std::uint64_t kThumbnailDecodePixels = 4u << 20;
+    static constexpr std::uint64_t kThumbnailCacheBytes = 32u << 20;
+    static ImageRef thumbnailFromFile(const std::filesystem::path& path, int maxPixelSide);
+    // Forgets the thumbnails made so far.
+    static void clearThumbnailCache();
     // An image of the app's resources (images/ in resourceFolder(), see
     // platform/core/ResourceFolder.h): NAME@<screen scale>x.png, NAME.png, NAME@2x.png,
     // NAME@3x.png, NAME.jpg, in that order; a ".png" or ".jpg" ending on the name is dropped first.
@@ -99,6 +113,9 @@ public:
     // direction whole.
     ImageRef stretchableImage(int leftCap, int topCap) const;
     ImageRef withRenderingMode(ImageRenderingMode mode) const;
+    // The same pixels keeping `jpeg` as their source: the JPEG they were decoded from (at its own
+    // size, or, upright, smaller), so that ScaledImage can decode it again at the size it needs.
+    ImageRef withSourceJpeg(std::shared_ptr<const std::vector<std::uint8_t>> jpeg) const;
 
     // --- Properties ---
     Size size() const;  // points, upright
@@ -111,13 +128,14 @@ public:
     EdgeInsets capInsets() const { return capInsets_; }
     ImageRenderingMode renderingMode() const { return renderingMode_; }
     const std::string& name() const { return name_; }
-    // The JPEG the pixels were decoded from, kept by decodePhoto() and photoFromFile() (and
-    // shared by the variants); none for other images.
+    // The JPEG the pixels were decoded from, kept by decodePhoto(), photoFromFile() and
+    // withSourceJpeg() (and shared by the variants); none for other images.
     const std::shared_ptr<const std::vector<std::uint8_t>>& sourceJpeg() const { return sourceJpeg_; }
     bool isPlaceholder() const { return placeholder_; }
 
     // --- Encoders (the upright pixels) ---
-    // Quality 0..1 maps to 1..100; an image with alpha is flattened onto black.
+    // Quality 0..1 maps to libjpeg's 50..95 (codecs::jpegQuality); an image with alpha is
+    // flattened onto black.
     std::vector<std::uint8_t> jpegData(double quality) const;
     std::vector<std::uint8_t> pngData() const;
 

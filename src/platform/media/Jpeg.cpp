@@ -303,7 +303,7 @@ std::optional<std::vector<std::uint8_t>> JpegRowEncoder::finish() {
 
 int jpegQuality(double quality) {
     const double q = quality >= 1 ? 1 : quality > 0 ? quality : 0;
-    return std::max(1, int(std::lround(q * 100)));
+    return int(std::lround(kJpegQualityAtZero + q * (kJpegQualityAtOne - kJpegQualityAtZero)));
 }
 
 std::vector<std::uint8_t> encodeJpeg(cairo_surface_t* surface, int quality) {

@@ -154,11 +154,17 @@ bool isPng(std::span<const std::uint8_t> data) {
     return data.size() >= sizeof kSignature && std::memcmp(data.data(), kSignature, sizeof kSignature) == 0;
 }
 
+std::optional<std::pair<std::uint32_t, std::uint32_t>> readPngSize(std::span<const std::uint8_t> data) {
+    // The header chunk comes first: length, "IHDR", width, height.
+    if (!isPng(data) || data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    return std::pair{bigEndian32(data.data() + 16), bigEndian32(data.data() + 20)};
+}
+
 cairo_surface_t* decodePng(std::span<const std::uint8_t> data) {
-    // The header chunk comes first: length, "IHDR", width, height. Refuse oversized bitmaps
-    // before the reader allocates them.
-    if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return nullptr;
-    const std::uint32_t width = bigEndian32(data.data() + 16), height = bigEndian32(data.data() + 20);
+    // Refuse oversized bitmaps before the reader allocates them.
+    const auto size = readPngSize(data);
+    if (!size) return nullptr;
+    const auto [width, height] = *size;
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
         std::uint64_t(width) * height > maxPixels())
         return nullptr;

@@ -90,15 +90,26 @@ std::optional<ScaledImage> ScaledImage::make(ImageRef image, double targetWidth,
     const Size size = image->size();
     if (!(size.width > 0) || !(size.height > 0)) return std::nullopt;
     const double targetHeight = size.height * (targetWidth / size.width);
-    // A photo that kept its JPEG (and is drawn whole, without caps) is decoded again, small.
-    if (image->sourceJpeg() && image->capInsets() == EdgeInsets{}) {
-        const bool transposed = Image::isTransposed(image->orientation());
-        const int uprightWidth = transposed ? image->pixelHeight() : image->pixelWidth();
-        const int uprightHeight = transposed ? image->pixelWidth() : image->pixelHeight();
-        const int eighths = eighthsFor(uprightWidth, uprightHeight, targetWidth, targetHeight);
+    // A photo that kept its JPEG (and is drawn whole, without caps) is decoded again, small: one
+    // whose bitmap is the JPEG's at its size, in the photo's orientation; one drawn upright and
+    // smaller from it (a picked photo's screen image), in the JPEG's own.
+    const auto header = image->sourceJpeg() && image->capInsets() == EdgeInsets{}
+                            ? codecs::readJpegHeader(*image->sourceJpeg())
+                            : std::nullopt;
+    if (header) {
+        const bool whole = header->width == image->pixelWidth() && header->height == image->pixelHeight();
+        std::optional<ImageOrientation> orientation = image->orientation();
+        if (!whole) orientation.reset();
+        const bool transposed = Image::isTransposed(orientation.value_or(header->orientation));
+        const int uprightWidth = transposed ? header->height : header->width;
+        const int uprightHeight = transposed ? header->width : header->height;
+        // An upright copy must show the JPEG's proportions, to a pixel of rounding.
+        const bool sameShape = whole || (image->orientation() == ImageOrientation::Up &&
+                                         std::abs(double(uprightHeight) / uprightWidth * size.width - size.height) <= 1);
+        const int eighths = sameShape ? eighthsFor(uprightWidth, uprightHeight, targetWidth, targetHeight) : 8;
         if (eighths < 8) {
-            if (auto scaled = decodedSmall(*image->sourceJpeg(), eighths, image->orientation(), uprightWidth,
-                                           uprightHeight, targetWidth, targetHeight, bandRows))
+            if (auto scaled = decodedSmall(*image->sourceJpeg(), eighths, orientation, uprightWidth, uprightHeight,
+                                           targetWidth, targetHeight, bandRows))
                 return scaled;
         }
     }
@@ -118,8 +129,10 @@ std::optional<ScaledImage> ScaledImage::sized(ImageRef image, double targetWidth
     scaled.targetHeight_ = scaled.drawnHeight_ = targetHeight;
     scaled.width_ = width;
     scaled.height_ = height;
+    // A band is a bitmap: no taller than a bitmap may be, however narrow the target.
     const auto byBudget = std::max<std::uint64_t>(1, kBandPixels / std::uint64_t(width));
-    scaled.bandRows_ = int(std::min<std::uint64_t>(bandRows > 0 ? std::uint64_t(bandRows) : byBudget, height));
+    scaled.bandRows_ = int(std::min<std::uint64_t>({bandRows > 0 ? std::uint64_t(bandRows) : byBudget,
+                                                    std::uint64_t(height), codecs::kMaxSide}));
     return scaled;
 }
 

@@ -1,8 +1,11 @@
 #include "platform/media/WavFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/core/Settings.h"
 
 namespace platform {
 
@@ -26,59 +29,81 @@ double PcmAudio::duration() const {
     return static_cast<double>(samples.size() / static_cast<std::size_t>(channels)) / sampleRate;
 }
 
+std::uint64_t maxAudioSeconds() { return Settings::positiveNumber("MaxVoiceSeconds", kDefaultMaxAudioSeconds); }
+
 WavReadResult readWav(const std::filesystem::path& path) {
     WavReadResult result;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    const std::uint64_t fileSize = std::filesystem::file_size(path, ec);
+    if (!in || ec) {
         result.error = "cannot open " + path.string();
         return result;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    // Reads `count` bytes at `at`; false when the file does not hold them.
+    auto readAt = [&](std::uint64_t at, std::uint8_t* out, std::size_t count) {
+        if (at + count > fileSize) return false;
+        in.seekg(static_cast<std::streamoff>(at));
+        return static_cast<bool>(in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count)));
+    };
+    std::uint8_t riff[12];
+    if (!readAt(0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
         result.error = "not a RIFF/WAVE file";
         return result;
     }
     int format = 0, channels = 0, bits = 0;
     std::uint32_t rate = 0;
     bool haveFormat = false;
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const std::uint32_t size = wavLe32(bytes.data() + at + 4);
-        const std::size_t body = at + 8;
-        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
-            if (size < 16 || body + 16 > bytes.size()) break;
-            format = wavLe16(bytes.data() + body);
-            channels = wavLe16(bytes.data() + body + 2);
-            rate = wavLe32(bytes.data() + body + 4);
-            bits = wavLe16(bytes.data() + body + 14);
+    std::uint64_t at = 12;
+    std::uint8_t chunk[8];
+    while (readAt(at, chunk, sizeof chunk)) {
+        const std::uint32_t size = wavLe32(chunk + 4);
+        const std::uint64_t body = at + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            std::uint8_t fmt[16];
+            if (size < 16 || !readAt(body, fmt, sizeof fmt)) break;
+            format = wavLe16(fmt);
+            channels = wavLe16(fmt + 2);
+            rate = wavLe32(fmt + 4);
+            bits = wavLe16(fmt + 14);
             haveFormat = true;
-        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) break;
             if (format != 1 || (bits != 8 && bits != 16) || channels < 1 || rate == 0) {
                 result.error = "not 8- or 16-bit linear PCM";
                 return result;
             }
-            const std::size_t available = bytes.size() - body;
+            const std::uint64_t available = fileSize - body;
             result.truncated = size > available;
-            const std::size_t length = result.truncated ? available : size;
+            const std::uint64_t length = result.truncated ? available : size;
+            const std::uint64_t bytesPerSample = std::uint64_t(bits) / 8;
+            // The samples are held whole while they play: never more than the longest voice.
+            if (length / bytesPerSample > maxAudioSeconds() * rate * std::uint64_t(channels)) {
+                result.error = "longer than " + std::to_string(maxAudioSeconds()) + " seconds";
+                result.truncated = false;
+                return result;
+            }
             PcmAudio audio;
             audio.sampleRate = static_cast<int>(rate);
             audio.channels = channels;
-            if (bits == 8) {
-                for (std::size_t i = 0; i < length; ++i) {
-                    audio.samples.push_back(static_cast<std::int16_t>((bytes[body + i] - 128) << 8));
+            audio.samples.reserve(static_cast<std::size_t>(length / bytesPerSample));
+            in.seekg(static_cast<std::streamoff>(body));
+            std::vector<std::uint8_t> block(64 * 1024);
+            for (std::uint64_t done = 0; done + bytesPerSample <= length;) {
+                // Whole samples only; a last odd byte of 16-bit data is dropped.
+                std::uint64_t want = std::min<std::uint64_t>(block.size(), length - done);
+                want -= want % bytesPerSample;
+                if (!in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(want))) break;
+                for (std::size_t i = 0; i < want; i += bytesPerSample) {
+                    audio.samples.push_back(bits == 8 ? static_cast<std::int16_t>((block[i] - 128) << 8)
+                                                      : static_cast<std::int16_t>(wavLe16(block.data() + i)));
                 }
-            } else {
-                for (std::size_t i = 0; i + 1 < length; i += 2) {
-                    audio.samples.push_back(static_cast<std::int16_t>(wavLe16(bytes.data() + body + i)));
-                }
+                done += want;
             }
             result.audio = std::move(audio);
             return result;
         }
-        const std::size_t next = body + size + (size & 1);
-        if (next <= at) break;
-        at = next;
+        at = body + size + (size & 1);
     }
     result.error = haveFormat ? "no data chunk" : "no format chunk";
     return result;

@@ -25,8 +25,14 @@ struct WavReadResult {
     bool truncated = false;    // the data chunk declares more bytes than the file holds
 };
 
+// The longest sound the player holds and the voice converter decodes, in seconds: the setting
+// "MaxVoiceSeconds", 10 minutes by default.
+inline constexpr std::uint64_t kDefaultMaxAudioSeconds = 600;
+std::uint64_t maxAudioSeconds();
+
 // Reads a RIFF/WAVE file: its "fmt " chunk and the samples of its "data" chunk (as many as the
-// file holds when the chunk declares more).
+// file holds when the chunk declares more). The file is read chunk by chunk, never whole; a data
+// chunk of more than maxAudioSeconds() of sound is refused with an error before a sample is read.
 WavReadResult readWav(const std::filesystem::path& path);
 
 // The 44-byte header of a PCM WAV with `dataBytes` of samples.

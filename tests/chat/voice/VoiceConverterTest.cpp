@@ -8,6 +8,7 @@
 
 #include "VoiceFiles.h"
 #include "chat/voice/VoiceConverter.h"
+#include "platform/core/Settings.h"
 #include "platform/media/WavFile.h"
 #include "platform/testing/Fixture.h"
 
@@ -195,6 +196,37 @@ TEST_F(VoiceConversion, strayBytesBetweenFramesAreSkippedAndACutFrameIsDropped) 
     writeBytes(file("cut.amr"), cut);
     EXPECT_EQ(voice_amr_to_wav_file(path("cut.amr"), path("cut.wav")), 9);
     EXPECT_EQ(le32At(fileBytes(file("cut.wav")), 44), 9u * 320u);
+}
+
+// Frames of one byte (a mode without speech) each decode to 20 ms of sound: a file is decoded
+// up to the longest voice played and refused whole past it, leaving no WAV.
+TEST_F(VoiceConversion, aVoiceLongerThanTheLimitIsRefusedWithoutAWav) {
+    auto oneByteFrames = [](std::size_t count) {
+        std::vector<std::uint8_t> bytes = {'#', '!', 'A', 'M', 'R', '\n'};
+        bytes.insert(bytes.end(), count, 0x7C);  // "no data" frames
+        return bytes;
+    };
+    writeBytes(file("huge.amr"), oneByteFrames(7u << 20));
+    writeBytes(file("huge.wav"), {'o', 'l', 'd'});
+    EXPECT_EQ(voice_amr_to_wav_file(path("huge.amr"), path("huge.wav")), 0);
+    EXPECT_FALSE(fs::exists(file("huge.wav")));
+    EXPECT_EQ(EMVoiceConverter::amrToWav(path("huge.amr"), path("huge.wav")), 1);
+
+    // At the default ten minutes, 30000 frames decode and one more does not.
+    writeBytes(file("ten.amr"), oneByteFrames(30000));
+    EXPECT_EQ(voice_amr_to_wav_file(path("ten.amr"), path("ten.wav")), 30000);
+    EXPECT_EQ(fs::file_size(file("ten.wav")), 48u + 30000u * 320u);
+    writeBytes(file("over.amr"), oneByteFrames(30001));
+    EXPECT_EQ(voice_amr_to_wav_file(path("over.amr"), path("over.wav")), 0);
+    EXPECT_FALSE(fs::exists(file("over.wav")));
+
+    // The limit is a setting, and it counts speech frames as well.
+    platform::Settings::set("MaxVoiceSeconds", "1");
+    writeMonoWav(file("tone.wav"), toneSamples(51 * 160, 440));
+    ASSERT_EQ(voice_wav_to_amr_file(path("tone.wav"), path("tone.amr"), 1, 16), 51);
+    EXPECT_EQ(voice_amr_to_wav_file(path("tone.amr"), path("tone-back.wav")), 0);
+    writeBytes(file("second.amr"), oneByteFrames(50));
+    EXPECT_EQ(voice_amr_to_wav_file(path("second.amr"), path("second.wav")), 50);
 }
 
 TEST_F(VoiceConversion, pathsWithNonAsciiFoldersConvert) {

@@ -18,6 +18,7 @@
 #include "chat/voice/VoiceConverter.h"
 #include "platform/media/AudioDevices.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Settings.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/ProximitySensor.h"
 #include "platform/testing/Fixture.h"
@@ -346,6 +347,88 @@ TEST_F(VoiceDevice, thePlayerReportsFilesItCannotPlay) {
             EXPECT_EQ(played.error->domain, c.key);
         }
         EXPECT_FALSE(EMAudioPlayerUtil::isPlaying());
+    }
+}
+
+// A received voice, whatever its file holds, either plays for the length it decodes to or fails
+// at once with nothing played.
+TEST_F(VoiceDevice, receivedVoicesThatAreBrokenOrTooLongFailWithNothingPlayed) {
+    const auto tone = fileBytes(amrOfTone("tone", 0.2));  // ten frames of 32 bytes
+    const std::vector<std::uint8_t> magic = {'#', '!', 'A', 'M', 'R', '\n'};
+    auto oneByteFrames = magic;
+    oneByteFrames.insert(oneByteFrames.end(), 7u << 20, 0x7C);
+    auto speechFrames = magic;
+    while (speechFrames.size() < (7u << 20)) speechFrames.insert(speechFrames.end(), tone.begin() + 6, tone.end());
+    auto truncated = tone;
+    truncated.resize(6 + 32 * 4 + 10);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        double plays;  // seconds; 0: fails
+    };
+    const Case cases[] = {
+        {"empty", {}, 0},
+        {"garbage", std::vector<std::uint8_t>(5000, 0xA5), 0},
+        {"the magic alone", magic, 0.02},
+        {"cut inside its fifth frame", truncated, 0.08},
+        {"7 MB of one-byte frames", oneByteFrames, 0},
+        {"7 MB of speech frames", speechFrames, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::AudioDevices::reset();
+        const fs::path amr = home() / "received.amr";
+        fs::remove(home() / "received.wav");
+        writeBytes(amr, c.bytes);
+        ErrorReport played;
+        manager().asyncPlayingWithPath(amr.string(), played.completion());
+        if (c.plays == 0) {
+            EXPECT_EQ(played.calls, 1);
+            EXPECT_EQ(played.code(), -101);
+            EXPECT_FALSE(fs::exists(home() / "received.wav"));
+            EXPECT_TRUE(platform::AudioDevices::playedFiles().empty());
+            continue;
+        }
+        EXPECT_EQ(platform::AudioDevices::playedFiles().size(), 1u);
+        advance(c.plays - 0.001);
+        EXPECT_EQ(played.calls, 0);
+        advance(0.001);
+        EXPECT_EQ(played.calls, 1);
+        EXPECT_FALSE(played.error);
+    }
+}
+
+// The player holds a file's samples while it plays: a WAV longer than the longest voice is
+// refused before one is read.
+TEST_F(VoiceDevice, thePlayerRefusesAWavLongerThanTheLimit) {
+    platform::Settings::set("MaxVoiceSeconds", "1");
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int code;
+    };
+    auto declaring = [](std::uint32_t dataBytes) {
+        auto bytes = platform::wavHeader(8000, 1, 16, dataBytes);
+        bytes.resize(bytes.size() + 3200);
+        return bytes;
+    };
+    const Case cases[] = {
+        {"one second", wavFileBytes(pcm16Bytes(toneSamples(8000, 300))), 0},
+        {"a sample more", wavFileBytes(pcm16Bytes(toneSamples(8001, 300))), 1035},
+        {"one second of stereo", wavFileBytes(pcm16Bytes(toneSamples(16000, 300)), 2), 0},
+        {"8-bit, a sample more", wavFileBytes(std::vector<std::uint8_t>(8001, 128), 1, 8), 1035},
+        // Cut short, it plays what it holds; the declared length alone does not refuse it.
+        {"declaring 3 GB, holding 0.2 s", declaring(3'000'000'000u), 1037},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = home() / "long.wav";
+        writeBytes(file, c.bytes);
+        ErrorReport played;
+        EMAudioPlayerUtil::asyncPlayingWithPath(file.string(), played.completion());
+        advance(1.0);
+        EXPECT_EQ(played.calls, 1);
+        EXPECT_EQ(played.code(), c.code);
     }
 }
 

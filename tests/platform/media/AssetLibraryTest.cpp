@@ -12,9 +12,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include "platform/core/Settings.h"
 #include "platform/media/AssetLibrary.h"
 #include "platform/testing/TestImages.h"
 #include "platform/media/MediaScript.h"
+#include "platform/media/ScaledImage.h"
 #include "platform/testing/Fixture.h"
 
 using namespace platform;
@@ -135,6 +137,38 @@ TEST_F(AssetLibraryTest, postersAndThumbnailsAreSquaresOfTheMiddleAndMoviesGetAP
     EXPECT_EQ(colourAt(*saved->posterImage(), 2, 2).rgba8(), Color::rgb(51, 51, 51).rgba8());
     fs::create_directories(root / "空相册");
     EXPECT_EQ(AssetGroup(root, "空相册", AssetGroupAlbum).posterImage(), nullptr);
+}
+
+// A camera's photo is decoded for the screen at half, a quarter or an eighth of its size, not
+// whole: with a pixel limit below the photo's size (and above half of it) it still opens, with the
+// picture the photo holds.
+TEST_F(AssetLibraryTest, aLargePhotoIsDecodedForTheScreenWithoutDecodingItWhole) {
+    const ImageRef bands = test::threeBands({3000, 2000});
+    writePhoto("相机胶卷/camera.jpg", bands);
+    const auto asset = AssetLibrary().assetAtPath("相机胶卷/camera.jpg");
+    ASSERT_TRUE(asset);
+    Settings::set("MaxImagePixels", "2000000");  // 3000 x 2000 is 6 million; 1500 x 1000 fits
+    EXPECT_FALSE(asset->defaultRepresentation().fullResolutionImage());
+    const ImageRef screen = asset->defaultRepresentation().fullScreenImage();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->size(), (Size{1334, 889}));
+    for (const int x : {100, 667, 1200}) {
+        SCOPED_TRACE(x);
+        const auto a = colourAt(*screen, x, 400).rgba8(), b = colourAt(*bands, x * 3000 / 1334, 900).rgba8();
+        for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 12);
+    }
+    // The upload made from the screen's picture decodes the file again at the size it needs.
+    const auto upload = ScaledImage::make(screen, 800);
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->decodedEighths(), 3);
+    EXPECT_EQ(upload->width(), 800);
+    const ImageRef sent = Image::decode(upload->jpegData(0.1).value());
+    ASSERT_TRUE(sent);
+    for (const int x : {100, 400, 700}) {
+        SCOPED_TRACE(x);
+        const auto a = colourAt(*sent, x, 260).rgba8(), b = colourAt(*bands, x * 3000 / 800, 900).rgba8();
+        for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 16);
+    }
 }
 
 TEST_F(AssetLibraryTest, fullScreenImagesFitTheScreenAndFullSizeOnesKeepTheirPixels) {

@@ -1,10 +1,16 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/core/Settings.h"
+#include "platform/media/Codecs.h"
 #include "platform/media/Image.h"
 #include "platform/testing/TestImages.h"
 
@@ -88,8 +94,9 @@ TEST(Image, jpegRoundTripKeepsSizeAndLowerQualityIsSmaller) {
     EXPECT_EQ(decoded->pixelHeight(), 120);
     EXPECT_EQ(decoded->size(), (Size{80, 60}));
     EXPECT_EQ(decoded->scale(), 2);
+    // Quality 1 is libjpeg's 95: close to the original, not lossless.
     for (auto [x, y] : {std::pair{3, 3}, {80, 60}, {150, 110}})
-        EXPECT_TRUE(near(pixel(decoded->surface(), x, y), pixel(original->surface(), x, y), 8)) << x << "," << y;
+        EXPECT_TRUE(near(pixel(decoded->surface(), x, y), pixel(original->surface(), x, y), 12)) << x << "," << y;
 }
 
 TEST(Image, pngRoundTripKeepsAlpha) {
@@ -296,4 +303,127 @@ TEST(Image, downscalingAveragesInsteadOfSampling) {
         for (auto [x, y] : {std::pair{0, 0}, {50, 50}, {99, 99}})
             EXPECT_TRUE(near(pixel(small->surface(), x, y), 0xFF808080, 12)) << int(quality) << " " << x << "," << y;
     }
+}
+
+namespace {
+
+// A picture of `width` x `height` pixels, every row a grey ramp, made row by row (so no bitmap
+// of its size exists): a large file of few bytes, like one a peer could send.
+std::vector<std::uint8_t> bigPicture(int width, int height, bool png) {
+    std::vector<std::uint8_t> row(std::size_t(width) * 4);
+    for (int x = 0; x < width; ++x) {
+        const auto v = std::uint8_t(x * 255 / width);
+        row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
+        row[4 * x + 3] = 0xFF;
+    }
+    if (!png) {
+        codecs::JpegRowEncoder jpeg(width, height, 80);
+        for (int y = 0; y < height; ++y) jpeg.addRows(row.data(), 1, 0);
+        return jpeg.finish().value();
+    }
+    std::vector<std::uint8_t> bytes;
+    codecs::PngRowEncoder encoder(width, height, false, [&](std::span<const std::uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return true;
+    });
+    for (int y = 0; y < height; ++y) encoder.addRows(row.data(), 1, 0);
+    EXPECT_TRUE(encoder.finish());
+    return bytes;
+}
+
+class ImageThumbnail : public ::testing::Test {
+protected:
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("thumbnails-" + std::to_string(::getpid()));
+    void SetUp() override {
+        std::filesystem::create_directories(folder);
+        Image::clearThumbnailCache();
+    }
+    void TearDown() override {
+        Image::clearThumbnailCache();
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(folder / name, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return folder / name;
+    }
+};
+
+}  // namespace
+
+// A thumbnail is decoded at about the size it is shown, whatever the size of its file.
+TEST_F(ImageThumbnail, aPictureIsDecodedNoLargerThanItIsShown) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int width, height;  // 0: refused
+    };
+    const Case cases[] = {
+        {"a JPEG of 4000 x 3000, decoded at 1/8 and drawn down", bigPicture(4000, 3000, false), 360, 270},
+        {"a tall JPEG", bigPicture(300, 2000, false), 54, 360},
+        {"a JPEG smaller than shown, as it is", bigPicture(200, 150, false), 200, 150},
+        {"a PNG of 4 megapixels, decoded whole and drawn down", bigPicture(2048, 2048, true), 360, 360},
+        {"a PNG of more than 4 megapixels: refused", bigPicture(2049, 2048, true), 0, 0},
+        {"a PNG of 6000 x 6000: refused", bigPicture(6000, 6000, true), 0, 0},
+        {"no picture", {'n', 'o'}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageRef image = Image::thumbnailFromFile(write("t.pic", c.bytes), 360);
+        if (c.width == 0) {
+            EXPECT_FALSE(image);
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+    }
+    // A turned photo keeps its orientation, drawn down on its stored bitmap.
+    const auto turned = Image::thumbnailFromFile(write("turned.jpg", withExifOrientation(bigPicture(800, 400, false), false, 6)), 100);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->orientation(), ImageOrientation::Right);
+    EXPECT_EQ(turned->size(), (Size{50, 100}));
+}
+
+TEST_F(ImageThumbnail, aThumbnailIsMadeOnceAndAgainWhenItsFileChanges) {
+    const auto file = write("peer.jpg", bigPicture(1600, 1200, false));
+    const ImageRef first = Image::thumbnailFromFile(file, 240);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Image::thumbnailFromFile(file, 240), first) << "a second row shares the first one's pixels";
+    EXPECT_NE(Image::thumbnailFromFile(file, 120), first) << "another size is another thumbnail";
+
+    write("peer.jpg", bigPicture(400, 400, false));
+    const ImageRef changed = Image::thumbnailFromFile(file, 240);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed->pixelWidth(), 240);
+    EXPECT_EQ(changed->pixelHeight(), 240);
+
+    std::filesystem::remove(file);
+    EXPECT_FALSE(Image::thumbnailFromFile(file, 240));
+}
+
+TEST_F(ImageThumbnail, theCacheKeepsNoMoreThanItsBytes) {
+    // 360 x 360 pixels are 518400 bytes: the cache holds 64 of them, not 80.
+    const auto file = write("a.jpg", bigPicture(720, 720, false));
+    std::vector<std::filesystem::path> links;
+    for (int i = 0; i < 80; ++i) {
+        links.push_back(folder / ("link" + std::to_string(i) + ".jpg"));
+        std::filesystem::create_symlink(file, links.back());
+    }
+    std::vector<ImageRef> made;
+    for (const auto& link : links) made.push_back(Image::thumbnailFromFile(link, 360));
+    EXPECT_NE(Image::thumbnailFromFile(links.front(), 360), made.front()) << "the oldest was dropped";
+    EXPECT_EQ(Image::thumbnailFromFile(links.back(), 360), made.back()) << "the newest is kept";
+}
+
+// The screens' quality 0.1 must not show libjpeg's blocks at 2x: the scale starts at 50.
+TEST(Image, jpegQualityMapsZeroToOneOntoFiftyToNinetyFive) {
+    const std::pair<double, int> cases[] = {{0, 50}, {0.1, 55}, {0.5, 73}, {0.9, 91}, {1, 95},
+                                            {-1, 50}, {2, 95}, {NAN, 50}};
+    for (const auto& [quality, libjpeg] : cases) EXPECT_EQ(codecs::jpegQuality(quality), libjpeg) << quality;
+    // Fewer bytes all the same as the quality falls.
+    const ImageRef picture = gradient(320, 240);
+    EXPECT_LT(picture->jpegData(0.1).size(), picture->jpegData(0.5).size());
+    EXPECT_LT(picture->jpegData(0.5).size(), picture->jpegData(1).size());
 }

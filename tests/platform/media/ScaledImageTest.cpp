@@ -249,6 +249,25 @@ TEST_F(ScaledImageTest, anImageTallerThanABitmapMayBeIsScaledInBands) {
     EXPECT_EQ(bigEndian(20), 40000);
 }
 
+// A narrow target takes many rows to its band's pixel budget: 10 x 4000 at width 100 is
+// 100 x 40000, whose budget of rows alone would make a band taller than a bitmap may be. The
+// second is the size of a picture the fuzzer found (fuzz/seeds/images/narrow-and-tall.jpg).
+TEST_F(ScaledImageTest, aNarrowTargetTallerThanABitmapMayBeStillEncodes) {
+    struct Case {
+        int width, height;
+        double target;
+    };
+    for (const Case c : {Case{10, 4000, 100}, Case{8, 31238, 16}}) {
+        SCOPED_TRACE(c.height);
+        const auto scaled = ScaledImage::make(photo(c.width, c.height), c.target);
+        ASSERT_TRUE(scaled);
+        const auto encoded = scaled->encode(0.1, folder() / "narrow.png");
+        ASSERT_TRUE(encoded.jpeg);
+        EXPECT_EQ(jpegSize(*encoded.jpeg), (std::pair{int(c.target), int(c.height * c.target / c.width)}));
+        EXPECT_TRUE(encoded.pngWritten);
+    }
+}
+
 TEST_F(ScaledImageTest, encodeGivesBothFromOnePassAndAFailedPngLeavesTheJpeg) {
     const ImageRef image = photo(640, 480);
     const auto scaled = ScaledImage::make(image, 800);
