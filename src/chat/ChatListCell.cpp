@@ -6,6 +6,7 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/web/WebImage.h"
 #include "ui/base/ColorUtil.h"
+#include "ui/lists/HeadImage.h"
 
 namespace muyou {
 
@@ -56,7 +57,7 @@ ChatListCell::ChatListCell(platform::TableViewCellStyle style, std::string reuse
 ChatListCell::~ChatListCell() = default;
 
 void ChatListCell::refresh(const std::optional<std::string>& url) {
-    platform::setImageWithURL(imageView(), url.value_or(""), platform::Image::named("约单头像加载"));
+    showHeadImage(imageView(), url, "约单头像加载");
 }
 
 std::optional<double> ChatListCell::badgeFontSize(long count) {

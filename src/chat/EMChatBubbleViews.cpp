@@ -35,6 +35,7 @@ constexpr double kDotSide = 10;
 constexpr double kLocationSide = 95;
 constexpr double kAddressMaxWidth = 130, kAddressHeight = 25;
 constexpr double kLocationHeight = 111;
+const platform::Color kAddressBand = platform::Color::rgb(0, 0, 0, 0.6);
 
 // The text measured as the bubble sizes it: within 200 points, unlimited height, any-character
 // wrapping in the 14-point system font.
@@ -337,8 +338,13 @@ EMChatLocationBubbleView::EMChatLocationBubbleView() {
     addressLabel_ = View::make<Label>(Rect());
     addressLabel_->setFont(platform::Font::system(10));
     addressLabel_->setTextColor(Color::whiteColor());
-    addressLabel_->setNumberOfLines(0);
-    addressLabel_->setBackgroundColor(Color::clear());
+    addressLabel_->setNumberOfLines(1);
+    addressLabel_->setLineBreakMode(platform::LineBreakMode::TruncateTail);
+    addressLabel_->setTextAlignment(platform::TextAlignment::Center);
+    // White text on a light map is unreadable: the address sits on a dark translucent band.
+    addressLabel_->setBackgroundColor(kAddressBand);
+    addressLabel_->setCornerRadius(3);
+    addressLabel_->setClipsToBounds(true);
     locationImageView_->addSubview(addressLabel_);
 }
 
@@ -347,6 +353,7 @@ void EMChatLocationBubbleView::setModel(std::shared_ptr<MessageModel> model) {
     if (!model_) return;
     locationImageView_->setImage(Image::named("chat_location_preview")->stretchableImage(10, 10));
     addressLabel_->setText(model_->address);
+    addressLabel_->setHidden(model_->address.empty());  // no empty band
 }
 
 Size EMChatLocationBubbleView::sizeThatFits(Size) const {

@@ -149,6 +149,8 @@ private:
     std::vector<std::shared_ptr<platform::Image>> senderAnimationImages_, recevierAnimationImages_;
 };
 
+// The map preview with the address on one line in white on a dark translucent band at its foot
+// (no band for an empty address), so it reads on any map.
 class EMChatLocationBubbleView : public EMChatBaseBubbleView {
 public:
     EMChatLocationBubbleView();

@@ -11,6 +11,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/web/WebImage.h"
+#include "ui/lists/HeadImage.h"
 
 namespace muyou {
 
@@ -79,12 +80,7 @@ void EMChatViewBaseCell::setMessageModel(std::shared_ptr<MessageModel> model) {
     messageModel_ = std::move(model);
     if (!messageModel_) return;
     nameLabel_->setHidden(messageModel_->messageType == 0);
-    const auto placeholder = Image::named("chatListCellHead");
-    if (messageModel_->headImageURL) {
-        platform::setImageWithURL(*headImageView_, *messageModel_->headImageURL, placeholder);
-    } else {
-        platform::setImageWithURL(*headImageView_, std::string(), placeholder);
-    }
+    showHeadImage(*headImageView_, messageModel_->headImageURL, "chatListCellHead");
     setNeedsLayout();
 }
 

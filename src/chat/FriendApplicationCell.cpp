@@ -7,6 +7,7 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/web/WebImage.h"
 #include "ui/base/ColorUtil.h"
+#include "ui/lists/HeadImage.h"
 
 namespace muyou {
 
@@ -74,8 +75,7 @@ FriendApplicationCell::~FriendApplicationCell() = default;
 
 void FriendApplicationCell::setModel(const FriendApplicationModel& model) {
     model_ = model;
-    platform::setImageWithURL(*headImgView_, model_.headPhotoUrl.value_or(""),
-                              platform::Image::named(placeholderImageName));
+    showHeadImage(*headImgView_, model_.headPhotoUrl, placeholderImageName);
     nameLabel_->setText(applicationText(model_.nickname));
     descriptionLabel_->setText(applicationText(model_.friendname));
     const auto state = friendApplicationRowState(model_.status);

@@ -2,6 +2,7 @@
 
 #include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
 #include "platform/views/core/Bundle.h"
 #include "platform/views/overlays/AlertView.h"
 #include "platform/views/screens/BarButtonItem.h"
@@ -15,17 +16,35 @@ using platform::Color;
 using platform::Rect;
 using platform::kits::LocationCoordinate2D;
 
+namespace {
+constexpr double kAddressBandHeight = 50, kAddressInset = 12;
+}
+
 LocationViewController::LocationViewController() = default;
 
 LocationViewController::~LocationViewController() {
     if (mapView_) mapView_->setShowsUserLocation(false);
 }
 
-std::shared_ptr<LocationViewController> LocationViewController::initWithLocation(LocationCoordinate2D location) {
+std::shared_ptr<LocationViewController> LocationViewController::initWithLocation(LocationCoordinate2D location,
+                                                                                 const std::string& address) {
     auto screen = std::make_shared<LocationViewController>();
     screen->isSendLocation_ = false;
     screen->currentLocationCoordinate_ = location;
+    if (!address.empty()) screen->addressString_ = address;
     return screen;
+}
+
+void LocationViewController::setAddressString(std::optional<std::string> address) {
+    addressString_ = std::move(address);
+    showAddress();
+}
+
+void LocationViewController::showAddress() {
+    if (!addressLabel_) return;  // not loaded yet: viewDidLoad shows it
+    const bool named = addressString_ && !addressString_->empty();
+    addressLabel_->setText(named ? *addressString_ : std::string());
+    addressBand_->setHidden(!named);
 }
 
 std::shared_ptr<LocationViewController> LocationViewController::defaultLocation() {
@@ -50,6 +69,23 @@ void LocationViewController::viewDidLoad() {
     mapView_->mapType = platform::kits::MapType::Standard;
     mapView_->zoomEnabled = true;
     view()->addSubview(mapView_);
+
+    const Rect bounds = view()->bounds();
+    addressBand_ = platform::View::make<platform::View>(
+        Rect(0, bounds.height() - kAddressBandHeight, bounds.width(), kAddressBandHeight));
+    addressBand_->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleTopMargin);
+    addressBand_->setBackgroundColor(Color::rgb(0, 0, 0, 0.6));
+    addressLabel_ = platform::View::make<platform::Label>(
+        Rect(kAddressInset, 0, bounds.width() - 2 * kAddressInset, kAddressBandHeight));
+    addressLabel_->setAutoresizingMask(platform::FlexibleWidth);
+    addressLabel_->setFont(platform::Font::system(14));
+    addressLabel_->setTextColor(Color::whiteColor());
+    addressLabel_->setTextAlignment(platform::TextAlignment::Center);
+    addressLabel_->setNumberOfLines(2);
+    addressLabel_->setLineBreakMode(platform::LineBreakMode::TruncateTail);
+    addressBand_->addSubview(addressLabel_);
+    view()->addSubview(addressBand_);
+    showAddress();
 
     if (isSendLocation_) {
         mapView_->setShowsUserLocation(true);
@@ -100,7 +136,7 @@ void LocationViewController::didUpdateUserLocation(platform::kits::MapView&, con
     geocoder->reverseGeocodeLocation(coordinate, [weak, coordinate, geocoder](const auto& places, auto error) {
         auto self = std::static_pointer_cast<LocationViewController>(weak.lock());
         if (!self || error || places.empty()) return;
-        self->addressString_ = places.front().name;
+        self->setAddressString(places.front().name);
         self->removeToLocation(coordinate);
     });
 }

@@ -5,6 +5,8 @@
 // its delegate and goes back; "发送" stays disabled until a position has a name, so a location is
 // sent only with one, and each later named position moves the pin and replaces the name. Show
 // mode (initWithLocation): the given coordinate with its pin in a 0.01-degree span, no "发送".
+// The place name (the looked-up one, or the message's in the show mode) shows in white on a dark
+// translucent band over the map's foot; there is no band while there is no name.
 //
 // Locating shows the HUD "定位中.."; a failure to locate hides it and shows an alert (the
 // system's suggestion, the strings table's "ok" as its button) only for the code 0.
@@ -18,6 +20,7 @@
 
 namespace platform {
 class Button;
+class Label;
 }
 
 namespace muyou {
@@ -34,21 +37,25 @@ class LocationViewController : public platform::ViewController,
 public:
     // The send mode.
     LocationViewController();
-    // The show mode, at `location`.
-    static std::shared_ptr<LocationViewController> initWithLocation(platform::kits::LocationCoordinate2D location);
+    // The show mode, at `location`, named `address` (the message's; none when empty).
+    static std::shared_ptr<LocationViewController> initWithLocation(platform::kits::LocationCoordinate2D location,
+                                                                     const std::string& address = {});
     // A shared screen in the send mode, made once.
     static std::shared_ptr<LocationViewController> defaultLocation();
     ~LocationViewController() override;
     std::string className() const override { return "LocationViewController"; }
 
     const std::optional<std::string>& addressString() const { return addressString_; }
-    void setAddressString(std::optional<std::string> address) { addressString_ = std::move(address); }
+    void setAddressString(std::optional<std::string> address);
     void setDelegate(std::weak_ptr<LocationViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
     bool isSendLocation() const { return isSendLocation_; }
     platform::kits::LocationCoordinate2D currentLocationCoordinate() const { return currentLocationCoordinate_; }
     platform::kits::MapView& mapView() const { return *mapView_; }
     const std::shared_ptr<platform::kits::PointAnnotation>& annotation() const { return annotation_; }
+    // The place name over the map's foot, and the band behind it.
+    platform::Label& addressLabel() const { return *addressLabel_; }
+    platform::View& addressBand() const { return *addressBand_; }
     // The "发送" item (send mode only).
     const platform::BarButtonItemRef& sendItem() const { return sendItem_; }
 
@@ -68,6 +75,7 @@ protected:
 
 private:
     void setSendEnabled(bool enabled);
+    void showAddress();
 
     std::shared_ptr<platform::kits::MapView> mapView_;
     std::shared_ptr<platform::kits::PointAnnotation> annotation_;
@@ -78,6 +86,8 @@ private:
     std::weak_ptr<LocationViewDelegate> delegate_;
     platform::BarButtonItemRef sendItem_;
     std::shared_ptr<platform::Button> sendButton_;
+    std::shared_ptr<platform::View> addressBand_;
+    std::shared_ptr<platform::Label> addressLabel_;
 };
 
 }  // namespace muyou

@@ -246,7 +246,7 @@ void chatViewController::playVideoWithVideoPath(const std::string& videoPath) {
 void chatViewController::chatLocationCellBubblePressed(const std::shared_ptr<MessageModel>& model) {
     if (!model) return;
     isScrollToBottom_ = false;
-    auto location = LocationViewController::initWithLocation({model->latitude, model->longitude});
+    auto location = LocationViewController::initWithLocation({model->latitude, model->longitude}, model->address);
     if (auto* nav = navigationController()) nav->pushViewController(location, true);
 }
 

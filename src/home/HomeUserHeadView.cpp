@@ -8,6 +8,7 @@
 #include "platform/views/text/TextLayout.h"
 #include "platform/views/web/WebImage.h"
 #include "ui/base/ColorUtil.h"
+#include "ui/lists/HeadImage.h"
 
 namespace muyou {
 
@@ -109,13 +110,7 @@ void HomeUserHeadView::setInfoModel(std::shared_ptr<HomeUserInfoModel> model) {
     const double W = headScreenWidth();
     const double L = unverifiedSize().height;
 
-    const std::string head = recordText(person.headPhotoUrl);
-    if (head.empty()) {
-        platform::cancelImageLoads(*imageView);  // the picture of an earlier record is not this one's
-        imageView->setImage(platform::Image::named("约单头像加载"));
-    } else {
-        platform::setImageWithURL(*imageView, head, platform::Image::named("约单头像加载"));
-    }
+    showHeadImage(*imageView, recordText(person.headPhotoUrl), "约单头像加载");
     nameLable->setText(recordText(person.nickname));
     const auto gender = recordInteger(person.gender);
     if (gender == 1) sexImg->setImage(platform::Image::named("icon_women"));

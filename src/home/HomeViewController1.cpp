@@ -1,5 +1,6 @@
 #include "home/HomeViewController1.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -28,6 +29,7 @@
 #include "platform/views/overlays/Toast.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace muyou {
 
@@ -44,6 +46,17 @@ constexpr const char* kSignedInNotification = "changeTabBarLastItemColor";
 constexpr double kPanelFade = 0.3;
 
 platform::Size screenSize() { return platform::Screen::main().points; }
+
+// The city button: the name from its left end, then the drop-down arrow ("sanjiao" draws it in
+// its right 11 points) 4 points after the measured name. Never narrower than the 54 points the
+// two-character names were drawn for, never into the 56-point title in the bar's middle (a name
+// too long for that is cut short before the arrow).
+constexpr double kCityButtonMinWidth = 54, kCityArrowRoom = 15, kHomeTitleWidth = 56, kBarItemClearance = 16;
+
+double cityButtonWidth(double nameWidth, double screenWidth) {
+    const double widest = std::max(kCityButtonMinWidth, (screenWidth - kHomeTitleWidth) / 2 - kBarItemClearance);
+    return std::clamp(std::ceil(nameWidth) + kCityArrowRoom, kCityButtonMinWidth, widest);
+}
 
 StoredFilters storedFilters() { return StoredFilters::read(UserDefaults::standard()); }
 
@@ -138,11 +151,14 @@ void HomeViewController1::creatCenterTitle() {
 }
 
 void HomeViewController1::creatAddressButton() {
-    cityButton_ = View::make<platform::Button>(Rect(0, 0, 54, 20));
-    cityButton_->setTitle(area_);
-    cityButton_->setBackgroundImage(platform::Image::named("sanjiao"));
+    cityButton_ = View::make<platform::Button>(Rect(0, 0, kCityButtonMinWidth, 20));
+    // The arrow keeps its place at the right end however wide the button grows with the name.
+    cityButton_->setBackgroundImage(
+        platform::Image::named("sanjiao")->resizableImage({.top = 0, .left = 0, .bottom = 0, .right = kCityArrowRoom}));
     cityButton_->titleLabel().setFont(platform::Font::system(16));
     cityButton_->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Left);
+    cityButton_->setContentEdgeInsets({.top = 0, .left = 0, .bottom = 0, .right = kCityArrowRoom});
+    showCity(area_);
     cityButton_->addTarget(std::weak_ptr<HomeViewController1>(std::static_pointer_cast<HomeViewController1>(shared_from_this())),
                            &HomeViewController1::doLeftBarButtonItemAction, platform::ControlEventTouchUpInside);
     navigationItem().setLeftBarButtonItem(platform::BarButtonItem::withCustomView(cityButton_));
@@ -295,6 +311,11 @@ void HomeViewController1::locationFound(double latitude, double longitude) {
 void HomeViewController1::showCity(const std::string& name) {
     area_ = name;
     cityButton_->setTitle(name);
+    const double width = cityButtonWidth(platform::textSize(name, cityButton_->titleLabel().font()).width,
+                                         screenSize().width);
+    const Rect frame = cityButton_->frame();
+    cityButton_->setFrame(Rect(frame.x(), frame.y(), width, frame.height()));
+    if (auto* bar = cityButton_->superview()) bar->setNeedsLayout();
 }
 
 void HomeViewController1::doLeftBarButtonItemAction() {

@@ -6,6 +6,7 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/web/WebImage.h"
 #include "ui/base/ColorUtil.h"
+#include "ui/lists/HeadImage.h"
 
 namespace muyou {
 
@@ -112,14 +113,7 @@ void OrderListCell::setCancelStatusImg() {
 }
 
 void OrderListCell::cellSetModel(const AboutTheListModel& record) {
-    const auto photo = textOf(record.headPhotoUrl);
-    if (photo.empty()) {
-        // An order without a photo: the photo of the order before, still on its way, is not its.
-        platform::cancelImageLoads(*myImageView_);
-        myImageView_->setImage(Image::named("预览信息加载中"));
-    } else {
-        platform::setImageWithURL(*myImageView_, photo, Image::named("预览信息加载中"));
-    }
+    showHeadImage(*myImageView_, textOf(record.headPhotoUrl), "预览信息加载中");
     nameLable_->setText(textOf(record.nickname));
     const auto badge = sexBadgeImage(record.gender);
     sexImg_->setImage(badge ? Image::named(*badge) : nullptr);  // a reused row shows no badge of the order before

@@ -1053,7 +1053,7 @@ struct StandinService::Impl {
                 form = name.substr(suffix + 2);
                 name.resize(suffix);
             }
-            if (request.path == kSpecialSkillIcon) name = "class8.png";  // the tag chooser's own category
+            if (request.path == kSpecialSkillIcon) name = "tagclass8.png";  // the tag chooser's own category
             if (const auto owner = UploadedPictures::privateOwner(name); owner && !isSessionOf(request, *owner)) {
                 response.status = 404;
                 response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");

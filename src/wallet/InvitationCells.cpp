@@ -9,6 +9,8 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/web/WebImage.h"
 #include "ui/base/ColorUtil.h"
+#include "ui/lists/HeadImage.h"
+#include "ui/texts/StringUtilities.h"
 
 namespace muyou {
 
@@ -82,11 +84,9 @@ inviteDetailFirstTableViewCell::inviteDetailFirstTableViewCell(platform::TableVi
 }
 
 void inviteDetailFirstTableViewCell::setDic(const Json& record) {
-    if (const auto url = memberText(record, "headPhotoUrl")) {
-        platform::setImageWithURL(*headerImg, AliImageFile::getSmallThumbnail(*url));
-    } else {
-        headerImg->setImage(platform::Image::named("预览信息加载中"));
-    }
+    const auto url = memberText(record, "headPhotoUrl");
+    showHeadImage(*headerImg, url && !isBlankText(*url) ? std::optional(AliImageFile::getSmallThumbnail(*url)) : std::nullopt,
+                  "预览信息加载中");
     name->setText(memberText(record, "nickname").value_or(""));
     const bool female = memberText(record, "gender").value_or("") == "0";
     age->setBackgroundColor(hexColor(female ? "#fda2ca" : "#7ecef4"));

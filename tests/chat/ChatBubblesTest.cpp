@@ -1,7 +1,9 @@
 // The bubbles of chat rows: their sizes and class heights, the content area by side, the voice
 // bubble's seconds and unplayed dot, and the events their taps raise.
 
+#include <algorithm>
 #include <any>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +277,38 @@ TEST_F(ChatBubbles, aLocationBubbleIsAtMost151WideAnd116ForAnEmptyAddress) {
         EXPECT_EQ(bubble->locationImageView().frame(), Rect(8, 8, c.width - 21, 95));
         EXPECT_EQ(bubble->addressLabel().frame(), Rect(5, 65, c.width - 31, 25));
         EXPECT_EQ(bubble->addressLabel().text(), c.address);
+    }
+}
+
+// The address must read on the lightest map there is (white): its text against what lies behind
+// it (the label's own band laid over white) reaches the 4.5 : 1 contrast of readable small text.
+// An empty address draws no band at all.
+TEST_F(ChatBubbles, aLocationBubblesAddressReadsOnAWhiteMap) {
+    const auto luminance = [](platform::Color c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    };
+    const auto over = [](platform::Color top, platform::Color bottom) {  // "top" laid over an opaque "bottom"
+        return platform::Color{top.r * top.a + bottom.r * (1 - top.a), top.g * top.a + bottom.g * (1 - top.a),
+                               top.b * top.a + bottom.b * (1 - top.a), 1};
+    };
+    for (const bool mine : {true, false}) {
+        SCOPED_TRACE(mine ? "mine" : "received");
+        auto m = bubbleModel(4, mine);
+        m->address = "上海市黄浦区人民广场";
+        auto bubble = place(View::make<EMChatLocationBubbleView>(), m);
+        const platform::Label& address = bubble->addressLabel();
+        ASSERT_FALSE(address.isHidden());
+        const platform::Color behind = over(address.backgroundColor().value_or(platform::Color::clear()), platform::Color::whiteColor());
+        const platform::Color text = over(address.textColor(), behind);
+        const double lighter = std::max(luminance(text), luminance(behind)),
+                     darker = std::min(luminance(text), luminance(behind));
+        EXPECT_GE((lighter + 0.05) / (darker + 0.05), 4.5);
+        EXPECT_EQ(address.numberOfLines(), 1);  // one line: a second would not fit the 25 points
+
+        m->address.clear();
+        bubble->setModel(m);
+        EXPECT_TRUE(bubble->addressLabel().isHidden());
     }
 }
 

@@ -474,6 +474,7 @@ TEST_F(ChatMedia, aLocationOpensOnTheMapAndTheScreenKeepsItsPlace) {
     ui.settle();
     auto* location = ui.top<LocationViewController>();
     ASSERT_TRUE(location);
+    EXPECT_TRUE(ui.shows("上海市")) << "the message's place name over the map";
     EXPECT_FALSE(screen.isScrollToBottom());
     ASSERT_TRUE(ui.tap(*location->navigationItem().leftBarButtonItem()->customView()));
     ui.settle();

@@ -13,6 +13,7 @@
 #include "platform/kits/MapView.h"
 #include "platform/testing/ui/UIFixture.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
 #include "ui/base/BaseNavigationViewController.h"
@@ -170,6 +171,55 @@ TEST_F(LocationScreen, aReceivedLocationShowsItsPinInAHundredthOfADegreeWithoutS
     EXPECT_EQ(region.center, kSquare);
     EXPECT_EQ(region, screen->mapView().regionThatFits({kSquare, {0.01, 0.01}}));
     EXPECT_FALSE(screen->addressString());
+}
+
+// The place name reads over the map's foot on a dark band across the screen: in the send mode
+// once the position has a name (each later name replaces it), in the show mode the message's.
+TEST_F(LocationScreen, thePlaceNameShowsOnABandOverTheMapsFoot) {
+    const auto expectBand = [&](LocationViewController& screen, const char* name) {
+        const platform::View& band = screen.addressBand();
+        if (!name) {
+            EXPECT_TRUE(band.isHidden());
+            return;
+        }
+        EXPECT_FALSE(band.isHidden());
+        EXPECT_EQ(screen.addressLabel().text(), name);
+        EXPECT_TRUE(ui.shows(name));
+        const platform::Rect view = screen.view()->bounds();
+        const platform::Rect frame = band.convertRectTo(band.bounds(), screen.view().get());
+        EXPECT_EQ(frame.maxY(), view.maxY());
+        EXPECT_EQ(frame.width(), view.width());
+        const auto background = band.backgroundColor().value_or(platform::Color::clear());
+        EXPECT_GE(background.a, 0.5);
+        EXPECT_LE(background.r + background.g + background.b, 0.3) << "dark, under white text";
+    };
+    MapStandin::setScript({.fix = kSquare, .places = {{kSquare, "人民广场"}, {kStation, "上海火车站"}}});
+    {
+        SCOPED_TRACE("send mode");
+        auto screen = openToSend();
+        expectBand(*screen, nullptr);
+        advance(0);
+        advance(0);
+        ui.settle();
+        expectBand(*screen, "人民广场");
+        MapStandin::moveTo(kStation);
+        advance(0);
+        advance(0);
+        ui.settle();
+        expectBand(*screen, "上海火车站");
+        EXPECT_FALSE(ui.shows("人民广场"));
+        nav->popViewController(false);
+        ui.settle();
+    }
+    for (const char* address : {"上海市黄浦区人民广场", ""}) {
+        SCOPED_TRACE(std::string("show mode: ") + address);
+        auto screen = LocationViewController::initWithLocation(kSquare, address);
+        nav->pushViewController(screen, false);
+        ui.settle();
+        expectBand(*screen, *address ? address : nullptr);
+        nav->popViewController(false);
+        ui.settle();
+    }
 }
 
 TEST_F(LocationScreen, snapshotOfTheSendMode) {

@@ -20,6 +20,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/lists/RefreshView.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace muyou::test {
 namespace {
@@ -77,6 +78,42 @@ TEST_F(HomeList, theStoredCityGivesTheAreaThatTheCityFileLists) {
         finishRequests();
         EXPECT_EQ(home().cityButton()->currentTitle(), c.shown);
         EXPECT_EQ(lastLoad().field("area"), c.area);
+    }
+}
+
+// The drop-down arrow ("sanjiao" draws it in the button's right 11 points) follows the city's
+// name, whatever its length: it never covers the name, a name of up to five characters shows
+// whole, and a longer one is cut short rather than pushed under the bar's title.
+TEST_F(HomeList, theCityArrowFollowsTheNameWithoutCoveringIt) {
+    const struct {
+        const char* name;
+        bool whole;
+    } cases[] = {
+        {"全国", true}, {"上海市", true}, {"乌鲁木齐市", true}, {"克孜勒苏柯尔克孜自治州", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().setString(std::string(c.name), "MVArea");
+        relaunch();
+        finishRequests();
+        ASSERT_TRUE(ui.settle());
+        platform::Button& button = *home().cityButton();
+        ASSERT_EQ(button.currentTitle(), c.name);
+        const platform::Rect text = button.titleLabel().frame();
+        const double arrowLeft = button.bounds().width() - 11;
+        EXPECT_LE(text.maxX() + 3, arrowLeft);
+        EXPECT_GE(button.bounds().width(), 54);
+        const double measured = platform::textSize(c.name, button.titleLabel().font()).width;
+        if (c.whole) {
+            EXPECT_GE(text.width() + 0.01, measured);
+            EXPECT_LE(arrowLeft - text.maxX(), std::max(5.0, 54 - 11 - measured)) << "the arrow stays by the name";
+        } else {
+            EXPECT_LT(text.width(), measured);
+        }
+        const auto& title = *home().navigationItem().titleView();
+        const platform::Rect inBar = button.convertRectTo(button.bounds(), title.superview());
+        EXPECT_LE(inBar.maxX(), title.frame().x()) << "reaches under the title";
+        EXPECT_NEAR(title.frame().midX(), platform::Screen::main().points.width / 2, 0.5);
     }
 }
 

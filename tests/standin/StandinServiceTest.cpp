@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -332,6 +334,71 @@ TEST_F(StandinServiceTest, theHomeListsClassesAndTheCityPickersFieldsAreServed) 
         hot += city["isHot"] == 1;
     }
     EXPECT_GE(hot, 4);
+}
+
+// Each category of the tag catalogue (and the chooser's own "特殊技能") shows a picture that fits
+// its name: the served icon is the artwork table's row drawn with the glyph for that name, and no
+// two categories, nor a category and a home-list class, share a picture.
+TEST_F(StandinServiceTest, eachTagCategoryIsServedAnIconThatFitsItsName) {
+    const std::map<std::string, std::string> fittingGlyph = {
+        {"运动健身", "fitness_center"}, {"休闲娱乐", "theater_comedy"}, {"生活服务", "room_service"},
+        {"美食烹饪", "restaurant_menu"}, {"学习辅导", "school"},        {"音乐艺术", "music_note"},
+        {"户外旅行", "hiking"},          {"特殊技能", "auto_awesome"},
+    };
+    const auto seed = StandinOptions::defaultSeedDir();
+    std::map<std::string, std::string> glyphOfFile;  // "tagclass1.png" -> "fitness_center"
+    const auto rows = nlohmann::json::parse(std::ifstream(seed.parent_path() / "images/artwork.json")).at("images");
+    for (const auto& row : rows) {
+        const std::string file = row.value("file", "");
+        if (file.starts_with("standin/photos/") && row.contains("glyph"))
+            glyphOfFile[file.substr(std::string("standin/photos/").size())] = row.at("glyph").at(0);
+    }
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    const auto origin = "http://127.0.0.1:" + std::to_string(service().port());
+    std::vector<std::pair<std::string, std::string>> icons;  // category -> path served
+    const auto tags = post("cacheData/getSkillTagList", {{"token", ""}});
+    ASSERT_EQ(tags["errorCode"], 0);
+    for (const auto& [name, record] : tags["data"].items()) {
+        const auto url = record["imgurl"].get<std::string>();
+        ASSERT_TRUE(url.starts_with(origin + "/")) << url;
+        icons.emplace_back(name, url.substr(origin.size()));
+    }
+    icons.emplace_back("特殊技能", "/image/skillimg1/jinengdaren.png");  // the chooser's own category
+    ASSERT_EQ(icons.size(), fittingGlyph.size() + 1);  // the catalogue's "特殊技能" and the chooser's
+
+    std::set<std::string> classPictures;
+    const auto classes = post("cacheData/getHomePageSkillClassList", {{"token", ""}});
+    for (const auto& record : classes["data"]) {
+        const auto url = record["imgurl"].get<std::string>();  // the stand-in's photo address
+        classPictures.insert(read(seed / "photos" / url.substr(url.rfind('/') + 1)));
+    }
+    ASSERT_EQ(classPictures.size(), 8u);
+
+    httplib::Client client("127.0.0.1", service().port());
+    std::map<std::string, std::string> pictureOfCategory;
+    for (const auto& [name, path] : icons) {
+        SCOPED_TRACE(name + " " + path);
+        ASSERT_TRUE(fittingGlyph.contains(name));
+        const auto image = client.Get(path.c_str());
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->status, 200);
+        EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+        // The served bytes are one of the table's pictures, the one drawn with the fitting glyph.
+        std::string glyph;
+        for (const auto& [file, fileGlyph] : glyphOfFile)
+            if (read(seed / "photos" / file) == image->body) glyph = fileGlyph;
+        EXPECT_EQ(glyph, fittingGlyph.at(name));
+        EXPECT_FALSE(classPictures.contains(image->body)) << "a home-list class's picture";
+        const auto [kept, first] = pictureOfCategory.emplace(name, image->body);
+        EXPECT_TRUE(first || kept->second == image->body) << "two pictures for one category";
+    }
+    std::set<std::string> distinct;
+    for (const auto& [name, picture] : pictureOfCategory) distinct.insert(picture);
+    EXPECT_EQ(distinct.size(), fittingGlyph.size());
 }
 
 TEST_F(StandinServiceTest, unknownPathsAndOddBodiesGetAnEnvelope) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
 #include "platform/views/web/WebImage.h"
+#include "ui/lists/HeadImage.h"
 #include "ui/lists/ListTableViewCell1.h"
 #include "ui/lists/LoadingView.h"
 
@@ -205,6 +207,29 @@ TEST_F(PersonRow, aRecordWithoutAddressOrNicknameKeepsThePlaceholderAndAnEmptyNa
     }
     ASSERT_TRUE(runUntil([&] { return !platform::isLoadingImage(*row(0).myImageView()); }));
     EXPECT_EQ(server.requestCount(), 1u) << "only the row with an address asked for a head";
+}
+
+// A head image view reused for a person without a picture (none, blank, or one that cannot be
+// had) shows the default head image, and the picture still on its way for the earlier person
+// never lands over it.
+TEST_F(PersonRow, aReusedHeadShowsTheDefaultForAPersonWithoutAPicture) {
+    const std::optional<std::string> withoutPicture[] = {std::nullopt, "", "  ", server.baseUrl() + "head/none.png"};
+    for (const auto& url : withoutPicture) {
+        SCOPED_TRACE(url.value_or("(none)"));
+        auto head = add(std::make_shared<platform::ImageView>(Rect(10, 10, 40, 40)));
+        showHeadImage(*head, server.baseUrl() + "head/7.png", "预览信息加载中");  // the earlier person
+        showHeadImage(*head, url, "预览信息加载中");
+        // A witness loads the earlier person's picture too: once it has it, so would the head have.
+        auto witness = add(std::make_shared<platform::ImageView>(Rect(60, 10, 40, 40)));
+        platform::setImageWithURL(*witness, server.baseUrl() + "head/7.png");
+        ASSERT_TRUE(runUntil([&] { return !platform::isLoadingImage(*head) && !platform::isLoadingImage(*witness); }));
+        loop().runUntilIdle();
+        ASSERT_TRUE(witness->image());
+        witness->removeFromSuperview();
+        ASSERT_TRUE(head->image());
+        EXPECT_EQ(head->image()->name(), "预览信息加载中");
+        head->removeFromSuperview();
+    }
 }
 
 TEST_F(PersonRow, theNibTwinFillsItsConnectedOutlets) {

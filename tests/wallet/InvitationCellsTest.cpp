@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/Image.h"
+#include "platform/testing/LoopbackServer.h"
 #include "platform/testing/ui/UIFixture.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/web/WebImage.h"
 #include "ui/base/ColorUtil.h"
 #include "wallet/InvitationCells.h"
 
@@ -97,6 +101,31 @@ TEST_F(InvitationCellsTest, theBadgeTellsSexAndAgeAndTheStateItsText) {
         EXPECT_EQ(person.status->text(), c.state);
         const bool female = json.value("gender", 1) == 0;
         EXPECT_EQ(person.age->backgroundColor(), *colorWithHexString(female ? "#fda2ca" : "#7ecef4"));
+    }
+}
+
+// A person without a picture, or whose picture has not come or cannot come, shows the default
+// head image, never an empty square; a row given another person drops the earlier picture.
+TEST_F(InvitationCellsTest, theHeadRowShowsTheDefaultHeadImageUntilAndUnlessAPictureComes) {
+    platform::test::LoopbackServer server;
+    const struct {
+        const char* name;
+        std::string extra;
+    } cases[] = {
+        {"no address", ""},
+        {"a blank address", R"(,"headPhotoUrl":"")"},
+        {"a picture that cannot be had", R"(,"headPhotoUrl":")" + server.baseUrl() + R"(none.jpg")"},
+    };
+    auto person = std::make_shared<inviteDetailFirstTableViewCell>(platform::TableViewCellStyle::Default, "person");
+    add(person);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        person->setDic(invitation(0, c.extra));
+        ASSERT_TRUE(person->headerImg->image()) << "while loading";
+        EXPECT_EQ(person->headerImg->image()->name(), "预览信息加载中");
+        ASSERT_TRUE(runUntil([&] { return !platform::isLoadingImage(*person->headerImg); }));
+        ASSERT_TRUE(person->headerImg->image());
+        EXPECT_EQ(person->headerImg->image()->name(), "预览信息加载中");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/views/core/Screen.h"
 #include "platform/views/web/WebImage.h"
 #include "ui/base/ColorUtil.h"
+#include "ui/lists/HeadImage.h"
 
 namespace muyou {
 
@@ -22,8 +23,7 @@ std::string textAt(const platform::Json& record, const char* key) {
 }  // namespace
 
 void fillPersonRow(platform::ImageView& head, platform::Label& name, const platform::Json& record) {
-    platform::setImageWithURL(head, textAt(record, "headPhotoUrl"),
-                              platform::Image::named(ListTableViewCell1::placeholderImageName));
+    showHeadImage(head, textAt(record, "headPhotoUrl"), ListTableViewCell1::placeholderImageName);
     head.setCornerRadius(3);
     head.setClipsToBounds(true);
     name.setText(textAt(record, "nickname"));
