@@ -408,7 +408,7 @@ bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {
             loop.runUntil([&] { return !busy() || interrupted(); }, std::chrono::duration_cast<Duration>(deadline - now));
         }
     }
-    if (interrupted()) failures.push_back("the app was told to end");
+    if (interrupted()) failures.emplace_back("the app was told to end");
     return !interrupted();
 }
 

@@ -45,7 +45,9 @@ protected:
         ASSERT_TRUE(ui.typeInto(ui.find("请输入6-12位密码"), kDiaryPassword));
         ASSERT_TRUE(ui.tap("登录"));
         finishRequests();
-        if (ui.topController() != &centre()) ASSERT_TRUE(ui.tapTab("我的"));
+        if (ui.topController() != &centre()) {
+            ASSERT_TRUE(ui.tapTab("我的"));
+        }
         ASSERT_TRUE(ui.settle());
     }
     void takePhoto(platform::Button& button, platform::Color color) {

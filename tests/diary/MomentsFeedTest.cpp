@@ -168,12 +168,16 @@ TEST_F(MomentsFeed, aFailedPageKeepsTheRowsEndsThePullAndIsAskedAgain) {
         api.route("friendlist/findfriendList", c.failure);
         ASSERT_TRUE(c.header ? ui.pullToRefresh(*feed.mainTableView) : ui.pullToLoadMore(*feed.mainTableView));
         finishRequests(0.9);
-        if (c.toast) EXPECT_TRUE(ui.shows(c.toast));
+        if (c.toast) {
+            EXPECT_TRUE(ui.shows(c.toast));
+        }
         EXPECT_EQ(texts(feed), before);
         EXPECT_FALSE(feed.refreshHeader->isRefreshing());
         EXPECT_FALSE(feed.refreshFooter->isRefreshing());
         finishRequests(0.5);
-        if (c.toast) EXPECT_FALSE(ui.shows(c.toast)) << "the toast stays 1.0 second";
+        if (c.toast) {
+            EXPECT_FALSE(ui.shows(c.toast)) << "the toast stays 1.0 second";
+        }
 
         servePages(2);
         ASSERT_TRUE(ui.pullToLoadMore(*feed.mainTableView));

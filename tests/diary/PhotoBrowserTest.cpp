@@ -2,6 +2,7 @@
 // centring, the save panel and the bar colour, and that it sends nothing.
 
 #include <filesystem>
+#include <fmt/format.h>
 
 #include "diary/MVImageScrollView.h"
 #include "diary/MoodDiaryImageViewController.h"
@@ -29,7 +30,7 @@ protected:
         browser->photoId = "41";
         for (long i = 0; i < count; ++i) {
             browser->imageArray.push_back(
-                servePicture("p" + std::to_string(i) + ".png", {300, 200}, Color::rgb(40 * int(i), 120, 200)));
+                servePicture(fmt::format("p{}.png", i), {300, 200}, Color::rgb(40 * int(i), 120, 200)));
         }
         requestsBefore = api.requestCount();
         auto& shown = push(browser);
