@@ -24,6 +24,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <fmt/format.h>
 
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
@@ -70,8 +71,8 @@ void storeBench(const fs::path& home) {
     store->saveConversation("peer", IMConversationType::Chat);
     store->inTransaction([&] {
         for (int i = 0; i < kStored; ++i) {
-            IMMessage m("peer", {std::make_shared<IMTextMessageBody>(IMChatText{"message " + std::to_string(i)})});
-            m.messageId = "m" + std::to_string(i);
+            IMMessage m("peer", {std::make_shared<IMTextMessageBody>(IMChatText{fmt::format("message {}", i)})});
+            m.messageId = fmt::format("m{}", i);
             m.from = i % 2 ? "me" : "peer";
             m.timestamp = 1'700'000'000'000 + std::int64_t(i) * 1000;
             store->insert(m);

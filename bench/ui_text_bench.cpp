@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include <benchmark/benchmark.h>
 
@@ -44,9 +45,9 @@ std::vector<std::string> typedTexts() {
     for (int i = 0; i < kInputs; ++i) {
         switch (i % 5) {
             case 0: texts.push_back(mail[random() % mail.size()]); break;
-            case 1: texts.push_back("1" + std::to_string(30 + random() % 60) + "1234567"); break;  // one short
-            case 2: texts.push_back("１３８００１３８０００"); break;                                   // full-width
-            default: texts.push_back("1" + std::to_string(30 + random() % 60) + std::to_string(10'000'000 + random() % 89'999'999));
+            case 1: texts.push_back(fmt::format("1{}1234567", 30 + random() % 60)); break;  // one short
+            case 2: texts.emplace_back("１３８００１３８０００"); break;                                // full-width
+            default: texts.push_back(fmt::format("1{}{}", 30 + random() % 60, 10'000'000 + random() % 89'999'999));
         }
     }
     return texts;

@@ -4,9 +4,11 @@
 
 #include "chat/FriendApplicationCell.h"
 #include "chat/FriendBlockList.h"
+#include "chat/FriendNotifications.h"
 #include "home/UserViewController.h"
 #include "net/CommonRequestService.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/lists/RefreshView.h"
@@ -155,6 +157,7 @@ void friendApplicationViewController::answered(const std::string& requestId, Fri
     if (answer == FriendAnswer::Agree) {
         platform::StatusHUD::showSuccess("成功添加对方为好友", kAgreedMarkSeconds);
         if (found != applications_.end()) liftImBlock(found->personChatId.value_or(""));
+        platform::NotificationCenter::defaultCenter().post(kFriendsChangedNotification);
     }
     if (found == applications_.end()) return;
     found->status = static_cast<std::int64_t>(answer);

@@ -8,8 +8,8 @@
 //
 // "同意" and "拒绝" answer one request ("addfriendlist/addfriendlistupdate", with the user's
 // own IM id) behind the status HUD's wait, which takes every touch until the reply. An agreement
-// shows "成功添加对方为好友" for a second, lifts the IM block on the applicant's IM id and turns
-// the row to "已同意"; a refusal turns it to "已拒绝" and makes no IM call. A failure shows
+// shows "成功添加对方为好友" for a second, lifts the IM block on the applicant's IM id, tells an
+// open friend list (kFriendsChangedNotification) and turns the row to "已同意"; a refusal turns it to "已拒绝" and makes no IM call. A failure shows
 // "请重新登录" for an expired session, else the service's words, for half a second, and the row
 // stays pending. A row tap opens the applicant's page in its friend-request mode.
 //

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "chat/FriendDetailViewController.h"
+#include "chat/FriendNotifications.h"
 #include "chat/friendApplicationViewController.h"
 #include "net/CommonRequestService.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
@@ -59,6 +61,18 @@ void friendListViewController::viewDidLoad() {
     view()->setBackgroundColor(friendListHex("#f5f5f5"));
     creatTableView();
     loadFriendList();
+    const std::weak_ptr<friendListViewController> weakSelf = self();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        notificationOwner(), kFriendsChangedNotification, [weakSelf](const platform::Notification&) {
+            // A list out of view loads when it comes back (viewWillAppear).
+            if (auto strong = weakSelf.lock(); strong && strong->isShown()) strong->loadFriendList();
+        });
+}
+
+void friendListViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (appeared_) loadFriendList();
+    appeared_ = true;
 }
 
 void friendListViewController::creatTableView() {
@@ -105,13 +119,17 @@ void friendListViewController::loadFriendList() {
     showWaitingIcon();
     friendIds_.clear();
     const std::weak_ptr<friendListViewController> weakSelf = self();
+    const auto generation = ++listGeneration_;
     CommonRequestService::create()->getCommonNetworkData(
-        Json::object(), "friendlist/friendList", [weakSelf](const std::optional<Json>& data, const StatusManager& status) {
+        Json::object(), "friendlist/friendList",
+        [weakSelf, generation](const std::optional<Json>& data, const StatusManager& status) {
             auto strong = weakSelf.lock();
             if (!strong) return;
             strong->dismissWaitingIcon();
-            if (status.networkStatus != 0) return;
-            // A reply whose data is no list counts as no friends.
+            if (status.networkStatus != 0 || generation != strong->listGeneration_) return;
+            // A reply whose data is no list counts as no friends. The list is the reply's alone,
+            // also when an earlier load answers after this one was sent.
+            strong->friendIds_.clear();
             if (data && data->is_array()) {
                 for (const auto& record : *data) strong->friendIds_.push_back(record);
             }
@@ -214,6 +232,7 @@ void friendListViewController::deleteFriend(FriendRecord record) {
 }
 
 void friendListViewController::friendDeleted(const FriendRecord& record) {
+    ++listGeneration_;  // a load under way answers with the friend still in it
     // The rows may have moved since the swipe (another deletion answered first): find it again.
     const auto title = friendInitial(record);
     const auto section = std::find(array_.begin(), array_.end(), title);

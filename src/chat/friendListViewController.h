@@ -6,7 +6,10 @@
 // friend on the service ("friendlist/delFriendSInOut") and then blocks the friend's IM id both
 // ways.
 //
-// The list loads once, when the view loads; a failed load leaves it as it was, silently. After a
+// The list loads when the view loads, again each time it comes back into view (from a friend's
+// detail, the requests, or another tab) and when a friend request is agreed to in this app
+// (kFriendsChangedNotification), so a new friend shows without opening the list anew; a failed
+// load leaves it as it was, silently. After a
 // load, while the session has an IM id, the friends' IM ids are looked up ("friendlist/friendXX")
 // for the peer records that the friend details, and the chats opened there, read
 // (conversationModels, replaced whole by each successful look-up; a refusal toasts its
@@ -18,6 +21,7 @@
 // friend stays in friendIds until the list is opened again. A failed deletion toasts its text
 // for 0.5 seconds and keeps the row.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +85,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     void creatTableView();
@@ -96,6 +101,10 @@ private:
     std::shared_ptr<platform::TableView> friendListTableView_;
     std::shared_ptr<platform::Button> requestsButton_;
     std::vector<FriendRecord> friendIds_;
+    bool appeared_ = false;  // the first appearance follows the load of viewDidLoad
+    // Counts the loads sent and the deletions done: a load's reply is applied only while nothing
+    // newer happened, so a slow reply never brings back a friend deleted meanwhile.
+    std::uint64_t listGeneration_ = 0;
     std::vector<std::string> array_;
     std::map<std::string, std::vector<FriendRecord>> allData_;
     std::shared_ptr<ChatPeerList> conversationModels_ = std::make_shared<ChatPeerList>();

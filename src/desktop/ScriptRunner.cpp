@@ -410,7 +410,7 @@ bool ScriptRunner::waitWhileBusy(std::vector<std::string>& failures) {
             loop.runUntil([&] { return !busy() || interrupted(); }, left);
         }
     }
-    if (interrupted()) failures.push_back("the app was told to end");
+    if (interrupted()) failures.emplace_back("the app was told to end");
     return !interrupted();
 }
 

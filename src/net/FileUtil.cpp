@@ -24,10 +24,19 @@ std::uint32_t randomNumber() {
     return static_cast<std::uint32_t>(generator());
 }
 
+// Each occurrence of `from` in the original text, left to right, replaced by `to` in a new text
+// (a replacement is never searched again).
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        result.append(text, start, at - start);
+        result.append(to);
+        start = at + from.size();
     }
+    result.append(text, start);
+    text = std::move(result);
 }
 
 }  // namespace

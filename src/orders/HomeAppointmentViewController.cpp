@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "net/CommonRequestService.h"
 #include "net/UserPersonalInfo.h"
 #include "orders/BookingRules.h"
@@ -248,8 +250,8 @@ void HomeAppointmentViewController::showCard(int row) {
     }
     if (row == 1 && !pickerView_) {
         std::vector<std::string> hours, minutes;
-        for (int i = 0; i < 24; ++i) hours.push_back((i < 10 ? "0" : "") + std::to_string(i));
-        for (int i = 0; i < 60; ++i) minutes.push_back((i < 10 ? "0" : "") + std::to_string(i));
+        for (int i = 0; i < 24; ++i) hours.push_back(fmt::format("{:02}", i));
+        for (int i = 0; i < 60; ++i) minutes.push_back(fmt::format("{:02}", i));
         pickerView_ = View::make<MVCustomPickerView>(frame, MVCustomPickerView::NameArray{hours, {"时"}, minutes, {"分"}});
         pickerView_->setDelegate(std::weak_ptr<MVCustomPickerViewDelegate>(self));
     }

@@ -117,9 +117,14 @@ void SkillsDetailsViewController::setRequest() {
     std::weak_ptr<SkillsDetailsViewController> weak = self();
     if (isSkillDetail) {
         setTitle("技能详情");
-        detailQuery("spellingask.do", {{"_id", _id}}, [weak](const std::optional<Json>& reply, const std::string&) {
-            // A failed exchange changes nothing.
-            if (auto screen = weak.lock(); screen && reply) screen->postReplied(*reply);
+        detailQuery("spellingask.do", {{"_id", _id}}, [weak](const std::optional<Json>& reply, const std::string& failure) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            if (!reply) return screen->postFailed(failure, false);
+            if (kv::integerAt(*reply, "errorCode").value_or(0) != 0) {
+                return screen->postFailed(kv::textAt(*reply, "errormsg").value_or(""), true);
+            }
+            screen->postReplied(*reply);
         });
         return;
     }
@@ -128,20 +133,31 @@ void SkillsDetailsViewController::setRequest() {
         CommonRequestService::sessionToken(), _id, [weak](const std::optional<Json>& data, const StatusManager& status) {
             auto screen = weak.lock();
             if (!screen) return;
-            if (status.networkStatus != 0) {
-                screen->showToast(status.errDesc.value_or(""));
-                return;
-            }
+            if (status.networkStatus != 0) return screen->postFailed(status.errDesc.value_or(""), true);
             const Json body = data.value_or(Json::object());
             if (const auto demand = body.find("demand"); demand != body.end() && demand->is_object()) {
                 screen->detailModel_ = std::make_shared<SkillsDetailsModel>();
                 screen->detailModel_->setValuesForKeysWithDictionary(*demand);
                 screen->conterArray_ = screen->detailModel_->rowValues();
+                screen->loadFailed_ = false;
             }
             screen->sortOrders(body.is_object() && body.contains("users") ? body["users"] : Json(nullptr));
             screen->tableView_->reloadData();
             screen->setTheInterface();
         });
+}
+
+// A refusal is told whatever is shown; a failed exchange only while no post is shown (a post
+// already shown stays, silently). With no post, the screen shows nothing of one.
+void SkillsDetailsViewController::postFailed(const std::string& text, bool refused) {
+    if (detailModel_) {
+        if (refused) showToast(text);
+        return;
+    }
+    loadFailed_ = true;
+    showToast(text);
+    tableView_->reloadData();
+    setTheInterface();
 }
 
 void SkillsDetailsViewController::postReplied(const Json& reply) {
@@ -151,6 +167,7 @@ void SkillsDetailsViewController::postReplied(const Json& reply) {
     detailModel_ = std::make_shared<SkillsDetailsModel>();
     detailModel_->setValuesForKeysWithDictionary(spell.back());
     conterArray_ = detailModel_->rowValues();
+    loadFailed_ = false;
     requestOrders();
     setTheInterface();
     // The fields show as soon as the post arrives, whatever becomes of its orders request.
@@ -214,7 +231,7 @@ void SkillsDetailsViewController::setTheInterface() {
         stateImg_->setImage(platform::Image::named("yiguanbi"));
     }
     const bool closed = !detailModel_ || detailModel_->isClosed();
-    stateImg_->setHidden(!closed);
+    stateImg_->setHidden(!closed || (!detailModel_ && loadFailed_));
     if (closed) navigationItem().setRightBarButtonItem(nullptr);
     if (!stateImg_->superview()) tableView_->addSubview(stateImg_);
     tableView_->bringSubviewToFront(stateImg_.get());
@@ -228,7 +245,7 @@ int SkillsDetailsViewController::numberOfSections(platform::TableView&) {
 }
 
 int SkillsDetailsViewController::numberOfRows(platform::TableView&, int section) {
-    if (section == 0) return kFieldCount;
+    if (section == 0) return !detailModel_ && loadFailed_ ? 0 : kFieldCount;
     return userId ? 0 : int(orderArray().size());
 }
 

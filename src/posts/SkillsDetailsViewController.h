@@ -10,6 +10,11 @@
 // values are percent-encoded, and the token is never written to the log. Each reply of orders
 // empties the three tabs and sorts the orders into them anew, and shows "待确认".
 //
+// A post the service refuses (one that does not exist, say) shows the reply's "errormsg" in a
+// 0.5-second toast; a failed exchange before any post arrived shows the network text. Until a
+// post arrives after such a failure the screen shows no fields, no stamp and no "关闭": nothing
+// that would pass for an empty or closed post. A post already shown stays as it was.
+//
 // "关闭" asks first ("是否需要关闭此技能" / "是否需要关闭此需求") over a dimmed window. "确定" sends
 // GET "letonclose.do" ("_id", "token") and shows the stamp at once; a refusal or a failure puts
 // back what the record says (no stamp, "关闭") and shows the reply's "errormsg" or the network
@@ -57,6 +62,8 @@ public:
     const std::shared_ptr<SkillsDetailsModel>& detailModel() const { return detailModel_; }
     const std::vector<std::string>& dataArray() const { return dataArray_; }
     const std::vector<std::string>& conterArray() const { return conterArray_; }
+    // Whether the last load failed with no post to show.
+    bool loadFailed() const { return loadFailed_; }
     using Orders = std::vector<std::shared_ptr<OrderDetailsModel>>;
     const Orders& waitForConfirmOrder() const { return waitForConfirmOrder_; }
     const Orders& underWayOrder() const { return underWayOrder_; }
@@ -101,6 +108,7 @@ private:
     std::shared_ptr<SkillsDetailsViewController> self();
     void setTheInterface();
     void postReplied(const platform::Json& reply);
+    void postFailed(const std::string& text, bool refused);
     void requestOrders();
     void sortOrders(const platform::Json& users);
     void closeReplied(const std::optional<std::string>& failure);
@@ -112,6 +120,7 @@ private:
     std::vector<std::string> dataArray_, conterArray_;
     Orders waitForConfirmOrder_, underWayOrder_, completedOrder_;
     int shownTab_ = 0;
+    bool loadFailed_ = false;
 
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::ImageView> stateImg_;

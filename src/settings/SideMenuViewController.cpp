@@ -1,4 +1,5 @@
 #include "settings/SideMenuViewController.h"
+#include <fmt/format.h>
 
 #include "frame/AppFrame.h"
 #include "net/FileUtil.h"
@@ -31,9 +32,9 @@ double SideMenuViewController::usedFraction(double usageCapacity, double totalCa
 }
 
 std::string SideMenuViewController::capacityText(double usageCapacity, double totalCapacity) {
-    std::string used = FileUtil::sizeStringFromFileLength(usageCapacity);
-    if (used.empty()) used = "0";
-    return "容量：" + used + " / " + FileUtil::sizeStringFromFileLength(totalCapacity);
+    const std::string used = FileUtil::sizeStringFromFileLength(usageCapacity);
+    return fmt::format("容量：{} / {}", used.empty() ? std::string_view("0") : std::string_view(used),
+                       FileUtil::sizeStringFromFileLength(totalCapacity));
 }
 
 void SideMenuViewController::viewDidLoad() {

@@ -120,7 +120,9 @@ PeopleAnswer findFriendPosts(const StandinState& state, const std::multimap<std:
     if (!self) return {.outcome = Outcome::BadToken, .data = nullptr};
     const auto page = diaryPageOf(fields);
     json list = json::array();
-    for (auto post : state.postsOf(state.friendsOf(*self), *self, page.from, page.pageSize)) {
+    auto authors = state.friendsOf(*self);
+    authors.push_back(*self);
+    for (auto post : state.postsOf(authors, *self, page.from, page.pageSize)) {
         const auto author = post.value("personalid", std::int64_t{0});
         const auto record = publicRecord(state, author, photoUrl);
         post["photoid"] = post["_id"];

@@ -46,8 +46,9 @@ PeopleAnswer delFriend(StandinState& state, const std::string& token, const std:
 // sent for no id) give no entry.
 PeopleAnswer peersByImId(const StandinState& state, const std::string& token, const std::string& imIds,
                          platform::WallTime now, const PhotoUrl& photoUrl);
-// The diary posts of the session's friends, newest first, paged by "from" and "pageSize" as the
-// diary list is: each post's record ("photoid" and "_id" its id, "dyname", "images",
+// The diary posts of the session's friends and of the session's user, newest first, paged by
+// "from" and "pageSize" as the diary list is (the feed reloads after its own "添加" publishes, so
+// the author's post is among them): each post's record ("photoid" and "_id" its id, "dyname", "images",
 // "createTime", "readCount" likes, "praiseCount" views, "isPraise" for the session's account)
 // with its author's public "nickname", "headPhotoUrl", "personChatId", "gender", "age" and
 // "area" where the author has them.

@@ -855,7 +855,10 @@ struct StandinService::Impl {
         const auto outcome = state->postWithOrders(token, field(fields, "_id"), options.clock(), &post, &users);
         if (outcome != Outcome::Ok) return refused(outcome);
         switch (shape) {
-            case PostReply::Spell: return accepted("成功", json{{"spell", post ? json::array({*post}) : json::array()}});
+            // A post that is not there is refused, as the demand post is, so the detail can say so.
+            case PostReply::Spell:
+                if (!post) return refused(Outcome::NoSuchSkillPost);
+                return accepted("成功", json{{"spell", json::array({*post})}});
             case PostReply::Users: return accepted("成功", json{{"users", users}});
             case PostReply::Demand: break;
         }

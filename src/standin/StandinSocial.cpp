@@ -85,7 +85,7 @@ std::string OpenPlatform::value(const Query& query, const char* name) {
 // --- WeChatOpenPlatform ---
 
 std::string WeChatOpenPlatform::openidForCode(const std::string& code) {
-    return "o" + platform::md5Hex("wechat-code:" + code).substr(0, 27);
+    return fmt::format("o{}", platform::md5Hex("wechat-code:" + code).substr(0, 27));
 }
 
 std::optional<OpenPlatform::Answer> WeChatOpenPlatform::answer(const std::string& path, const Query& query,
@@ -148,7 +148,7 @@ OpenPlatform::Answer WeChatOpenPlatform::userInfo(const Query& query, platform::
     const auto openid = value(query, "openid");
     if (!isValid(value(query, "access_token"), openid, now)) return refusal(40001, "invalid credential", {});
     return {.body = {{"openid", openid},
-                     {"nickname", "微信用户" + openid.substr(openid.size() - 4)},
+                     {"nickname", fmt::format("微信用户{}", openid.substr(openid.size() - 4))},
                      {"sex", 1},
                      {"language", "zh_CN"},
                      {"city", "Shenzhen"},
@@ -156,7 +156,7 @@ OpenPlatform::Answer WeChatOpenPlatform::userInfo(const Query& query, platform::
                      {"country", "CN"},
                      {"headimgurl", ""},
                      {"privilege", json::array()},
-                     {"unionid", "u" + openid.substr(1)}}};
+                     {"unionid", fmt::format("u{}", openid.substr(1))}}};
 }
 
 // --- QQOpenPlatform ---

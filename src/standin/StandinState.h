@@ -90,7 +90,7 @@ enum class Outcome {
     PayPasswordLocked, // too many wrong pay passwords in a row lately: tries wait
     NotTradeOwner,     // a payment names an account other than the one its trade was issued to
     UnknownPost,       // no diary post with the id given (to delete: none of the session's own)
-    NoSuchSkillPost,   // an order on a skill or demand post that is not there
+    NoSuchSkillPost,   // an order on, or the detail of, a skill or demand post that is not there
     SkillPostClosed,   // an order on a post its owner has closed
     NotPostOwner,      // a change of a skill or demand post by someone other than its owner
     FriendRequestOfSelf,      // a friend request to oneself

@@ -123,19 +123,23 @@ std::string alipayOrderBody(std::int64_t userId) {
 
 void rechargeViewController::payWithAlipay(const std::string& tradeNumber, std::int64_t fen) {
     const std::string privateKey = platform::Settings::string(kAlipayPrivateKeySetting);
-    Order order;
-    order.partner = platform::Settings::string(kAlipayPartnerSetting);
-    order.seller = platform::Settings::string(kAlipaySellerSetting);
-    order.tradeNO = tradeNumber;
-    order.productName = "标题";
-    order.productDescription = alipayOrderBody(UserPersonalInfo::instance()->_id);
-    order.amount = platform::yuanText(fen);
-    order.notifyURL = APIBaseURL() + "androidAlipayNotyfy.do";
-    order.service = "mobile.securitypay.pay";
-    order.paymentType = "1";
-    order.inputCharset = "utf-8";
-    order.itBPay = "30m";
-    order.showUrl = platform::Settings::string(kAlipayShowURLSetting);
+    const Order order{
+        .partner = platform::Settings::string(kAlipayPartnerSetting),
+        .seller = platform::Settings::string(kAlipaySellerSetting),
+        .tradeNO = tradeNumber,
+        .productName = "标题",
+        .productDescription = alipayOrderBody(UserPersonalInfo::instance()->_id),
+        .amount = platform::yuanText(fen),
+        .notifyURL = APIBaseURL() + "androidAlipayNotyfy.do",
+        .service = "mobile.securitypay.pay",
+        .paymentType = "1",
+        .inputCharset = "utf-8",
+        .itBPay = "30m",
+        .showUrl = platform::Settings::string(kAlipayShowURLSetting),
+        .rsaDate = std::nullopt,
+        .appID = std::nullopt,
+        .extraParams = {},
+    };
 
     const std::string orderSpec = order.description();
     platform::logf("orderSpec = {}", orderSpec);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST_F(InputBar, emojiKeysAppendAtTheEndAndTheDeleteKeyTakesAnEmojiWholeThenOneL
     EXPECT_EQ(bar->inputTextView().text(), "");
 
     // A character outside the panel goes whole, never half of it.
-    bar->inputTextView().setText("x" + Emoji::emojiWithCode(0x1F385));
+    bar->inputTextView().setText(fmt::format("x{}", Emoji::emojiWithCode(0x1F385)));
     ui.tap(deleteKey());
     EXPECT_EQ(bar->inputTextView().text(), "x");
 }
@@ -222,7 +223,7 @@ TEST_F(InputBar, theTextAreaGrowsWithItsLinesUpToItsLimitAndShrinksBackToThirtyS
     expectHeight(46 + (twoLines - 36) + keyboard);
     EXPECT_DOUBLE_EQ(listener->heights.back(), bar->frame().height());
 
-    ui.replaceText(bar->inputTextView(), std::string(30, 'x') + "\n" + std::string(30, 'y') + "\n1\n2\n3\n4\n5");
+    ui.replaceText(bar->inputTextView(), fmt::format("{}\n{}\n1\n2\n3\n4\n5", std::string(30, 'x'), std::string(30, 'y')));
     EXPECT_DOUBLE_EQ(bar->inputTextView().frame().height(), 100);
     expectHeight(46 + 64 + keyboard);
 

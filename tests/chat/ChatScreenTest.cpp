@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST_F(ChatScreen, anArrivingMessageOlderThanTheOpenerByMoreThanSixtySecondsOpen
 
 TEST_F(ChatScreen, theFirstPageIsTheNewestTwentyWithItsLastRowInViewIncludingThisVeryMillisecond) {
     const std::int64_t base = nowMillis() - 25 * 1000;
-    for (int i = 0; i < 24; ++i) deliverText("m" + std::to_string(i), base + i * 1000);
+    for (int i = 0; i < 24; ++i) deliverText(fmt::format("m{}", i), base + i * 1000);
     deliverText("now", nowMillis());
     presenter->nicknames["peer"] = "小雨";
     auto& screen = open();
@@ -120,7 +121,7 @@ TEST_F(ChatScreen, theFirstPageIsTheNewestTwentyWithItsLastRowInViewIncludingThi
 TEST_F(ChatScreen, aPulledPageComesInFrontWithASharedTimeTextShownOnce) {
     // 30 messages a second apart within one minute of the clock: one group, one time text.
     const std::int64_t base = (nowMillis() / 60000 - 60) * 60000;
-    for (int i = 0; i < 30; ++i) deliverText("m" + std::to_string(i), base + i * 1000);
+    for (int i = 0; i < 30; ++i) deliverText(fmt::format("m{}", i), base + i * 1000);
     auto& screen = open();
     ASSERT_EQ(shape(), "T" + std::string(20, 'M'));
     pull(screen);
@@ -431,7 +432,7 @@ TEST_F(ChatScreen, aCommandMessageOfThisPeerShowsAHint) {
 
 TEST_F(ChatScreen, offlineMessagesOfOtherConversationsStillReloadTheNewest) {
     const std::int64_t base = nowMillis() - 100 * 1000;
-    for (int i = 0; i < 25; ++i) deliverText("m" + std::to_string(i), base + i * 1000);
+    for (int i = 0; i < 25; ++i) deliverText(fmt::format("m{}", i), base + i * 1000);
     auto& screen = open();
     ASSERT_EQ(screen.messages().size(), 20u);
     kits::IMMessages others;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
     // Stores a message of this conversation as if it had come or gone earlier.
     void store(bool mine, std::shared_ptr<kits::IMMessageBody> body, std::int64_t timestamp) {
         kits::IMMessage message(mine ? "peer" : "me", {std::move(body)});
-        message.messageId = "m" + std::to_string(++count_);
+        message.messageId = fmt::format("m{}", ++count_);
         message.from = mine ? "me" : "peer";
         message.conversationChatter = "peer";
         message.timestamp = timestamp;

@@ -1,5 +1,6 @@
 // The friend list against the loopback server: the sections by initial and the index bar, the
-// header row and the rows that open other screens, the peer look-up, and deleting a friend.
+// header row and the rows that open other screens, the peer look-up, deleting a friend, and
+// loading again when a friend request is agreed to.
 
 #include <memory>
 #include <string>
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "FriendsFixture.h"
+#include "chat/FriendNotifications.h"
 #include "chat/chatListViewController.h"
 #include "chat/friendApplicationViewController.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/screens/BarButtonItem.h"
@@ -256,6 +259,50 @@ TEST_F(FriendList, theConversationListsButtonOpensANewListEachTime) {
         ui.tapBack();
         ui.settle();
     }
+}
+
+TEST_F(FriendList, anAgreedRequestLoadsTheListAtOnceWhileItShowsAndOnItsReturnWhileCovered) {
+    auto list = openList(friendsOf({friendEntry("1", "Amy")}));
+    api.route("friendlist/friendList", ok(friendsOf({friendEntry("1", "Amy"), friendEntry("6", "小满")})));
+    platform::NotificationCenter::defaultCenter().post(kFriendsChangedNotification);
+    finishRequests();
+    EXPECT_EQ(list->friendIds().size(), 2u);
+    EXPECT_TRUE(ui.shows("小满"));
+
+    ASSERT_TRUE(ui.tap(*list->requestsButton()));
+    ui.settle();
+    finishRequests();
+    ASSERT_TRUE(ui.top<friendApplicationViewController>());
+    const auto asked = api.requestsTo("friendlist/friendList").size();
+    api.route("friendlist/friendList",
+              ok(friendsOf({friendEntry("1", "Amy"), friendEntry("6", "小满"), friendEntry("7", "阿宁")})));
+    platform::NotificationCenter::defaultCenter().post(kFriendsChangedNotification);
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("friendlist/friendList").size(), asked) << "a covered list waits for its return";
+    ASSERT_TRUE(ui.tapBack());
+    ui.settle();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("friendlist/friendList").size(), asked + 1) << "one load on the way back";
+    EXPECT_EQ(list->friendIds().size(), 3u) << "the reply's friends, not added to the former ones";
+    EXPECT_TRUE(ui.shows("阿宁"));
+}
+
+TEST_F(FriendList, aLoadUnderWayDoesNotBringBackAFriendDeletedMeanwhile) {
+    api.route("friendlist/delFriendSInOut", ok("null"));
+    const auto both = friendsOf({friendEntry("1", "Amy"), friendEntry("8", "Bob")});
+    auto list = openList(both);
+    auto& table = *list->friendListTableView();
+    auto slow = ok(both);
+    slow.delay = platform::Duration(1.5);
+    api.route("friendlist/friendList", slow);
+    platform::NotificationCenter::defaultCenter().post(kFriendsChangedNotification);  // a load goes out and waits
+    ASSERT_TRUE(ui.tap(*ui.swipeToDelete(table, IndexPath{1, 0})));
+    ASSERT_TRUE(runUntil([&] { return table.numberOfRows(1) == 0; })) << "the deletion answers first";
+    finishRequests();
+    ASSERT_EQ(api.requestsTo("friendlist/friendList").size(), 2u);
+    ui.settle();
+    EXPECT_EQ(table.numberOfRows(1), 0);
+    EXPECT_FALSE(ui.shows("Bob"));
 }
 
 }  // namespace

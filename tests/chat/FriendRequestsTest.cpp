@@ -24,7 +24,10 @@ std::string applicationEntry(int id, const std::string& status = "0", const std:
 // Requests `first` to `first + count - 1`, pending.
 std::string applicationPage(int first, int count) {
     std::string list = "[";
-    for (int id = first; id < first + count; ++id) list += (id > first ? "," : "") + applicationEntry(id);
+    for (int id = first; id < first + count; ++id) {
+        if (id > first) list += ",";
+        list += applicationEntry(id);
+    }
     return list + "]";
 }
 
@@ -76,7 +79,9 @@ TEST_F(FriendRequests, rowsShowButtonsWhilePendingAndTheOutcomeOnceAnsweredWithB
         EXPECT_EQ(inCell(row.agreeBtn()), buttons);
         EXPECT_EQ(inCell(row.refuseBtn()), buttons);
         EXPECT_EQ(inCell(row.agreeOrRefuseLabel()), !buttons);
-        if (!buttons) EXPECT_EQ(row.agreeOrRefuseLabel().text(), c.outcome);
+        if (!buttons) {
+            EXPECT_EQ(row.agreeOrRefuseLabel().text(), c.outcome);
+        }
     }
     EXPECT_EQ(cell(*screen, 0).nameLabel().text(), "人1");
     EXPECT_EQ(cell(*screen, 0).descriptionLabel().text(), "留言1");

@@ -4,12 +4,14 @@
 // "租友" opens
 // the friends the service keeps, a friend's detail loads from it, and deleting the friend ends
 // the friendship on the service and blocks the friend's IM id both ways, so the friend's next
-// message fails.
+// message fails. A request agreed to shows the new friend in the lists of both people as soon
+// as their list is in view again, without opening it anew.
 
 #include <httplib.h>
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,6 +19,7 @@
 #include "app/testing/AppFixture.h"
 #include "chat/FriendDetailViewController.h"
 #include "chat/chatListViewController.h"
+#include "chat/friendApplicationViewController.h"
 #include "chat/friendListViewController.h"
 #include "home/HomeUserHeadView.h"
 #include "net/UserPersonalInfo.h"
@@ -90,6 +93,37 @@ protected:
         return sent;
     }
 
+    nlohmann::json call(const std::string& path, const httplib::Params& fields) {
+        httplib::Client client("127.0.0.1", standinService()->port());
+        const auto result = client.Post(fmt::format("/muyou/{}", path), fields);
+        return result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
+    }
+    // 小满 (user 6, no friend of the signed-in 小柚) signs in on the service from her own phone:
+    // her session's record.
+    nlohmann::json otherSignsIn() {
+        setStandinPassword(kOtherPhone, "other123");
+        return call("user/login", {{"phone", kOtherPhone}, {"pwd", "other123"}})["data"];
+    }
+    // The conversation list's "租友".
+    friendListViewController* openFriendList() {
+        EXPECT_TRUE(ui.tapTab("租友"));
+        finishRequests(1);
+        EXPECT_TRUE(ui.within(tabBar()._home->navigationController()->navigationBar()).tap("租友"));
+        finishRequests(1);
+        return ui.top<friendListViewController>();
+    }
+    static bool holds(const nlohmann::json& friends, std::int64_t id) {
+        return friends.is_array() &&
+               std::any_of(friends.begin(), friends.end(), [&](const nlohmann::json& f) { return f.value("_id", 0) == id; });
+    }
+    static bool lists(const friendListViewController& list, std::int64_t id) {
+        const auto& friends = list.friendIds();
+        return std::any_of(friends.begin(), friends.end(), [&](const auto& f) { return f.value("_id", 0) == id; });
+    }
+
+    static constexpr const char* kOtherPhone = "13900000006";
+    static constexpr std::int64_t kOtherId = 6;
+
     std::shared_ptr<kits::IMClient> friendClient;
 };
 
@@ -146,6 +180,63 @@ TEST_F(FriendsAgainstStandin, aFriendOfTheServiceOpensAndOnceDeletedCannotWriteA
     ASSERT_TRUE(friends);
     EXPECT_EQ(nlohmann::json::parse(friends->body)["data"].size(), 1u) << "the service no longer lists the friend";
     EXPECT_EQ(friendSends(me->personChatId, "在吗")->deliveryState, kits::IMDeliveryState::Failed) << "blocked both ways";
+}
+
+TEST_F(FriendsAgainstStandin, aRequestAgreedToFromTheListShowsTheNewFriendThereOnTheWayBack) {
+    signIn();
+    const auto other = otherSignsIn();
+    ASSERT_EQ(call("addfriendlist/addfriendlistsave", {{"token", other.value("token", "")}, {"friendid", "1"}, {"friendname", "交个朋友"}})["errorCode"], 0);
+    auto* list = openFriendList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->friendIds().size(), 2u);
+    EXPECT_FALSE(ui.shows("小满"));
+
+    ASSERT_TRUE(ui.tap(*list->requestsButton()));
+    finishRequests(1);
+    ASSERT_TRUE(ui.top<friendApplicationViewController>());
+    ASSERT_TRUE(ui.shows("交个朋友"));
+    ASSERT_TRUE(ui.tap("同意"));
+    finishRequests(1.5);
+    EXPECT_TRUE(ui.shows("已同意"));
+    ASSERT_TRUE(ui.tapBack());
+    finishRequests(1);
+
+    ASSERT_EQ(ui.top<friendListViewController>(), list);
+    EXPECT_EQ(list->friendIds().size(), 3u);
+    EXPECT_TRUE(lists(*list, kOtherId));
+    EXPECT_TRUE(ui.shows("小满"));
+    EXPECT_TRUE(holds(call("friendlist/friendList", {{"token", other.value("token", "")}})["data"], 1))
+        << "the service lists the friendship for the one who asked too";
+}
+
+TEST_F(FriendsAgainstStandin, theOneWhoAskedSeesTheNewFriendWhenItsListIsBackInView) {
+    signIn();
+    const auto other = otherSignsIn();
+    const std::string mine = *UserPersonalInfo::instance()->token;
+    ASSERT_EQ(call("addfriendlist/addfriendlistsave", {{"token", mine}, {"friendid", std::to_string(kOtherId)}})["errorCode"], 0);
+    auto* list = openFriendList();
+    ASSERT_TRUE(list);
+    ASSERT_FALSE(lists(*list, kOtherId));
+    ASSERT_TRUE(ui.tapRow(*list->friendListTableView(), IndexPath{0, 0}));
+    finishRequests(1);
+    ASSERT_TRUE(ui.top<FriendDetailViewController>());
+
+    // 小满 agrees on her own phone while 小柚 looks at a friend's detail.
+    const auto received = call("addfriendlist/findfriendList", {{"token", other.value("token", "")}, {"from", "0"}, {"pageSize", "20"}})["data"];
+    ASSERT_EQ(received.size(), 1u);
+    ASSERT_EQ(call("addfriendlist/addfriendlistupdate", {{"token", other.value("token", "")},
+                                                          {"personChatId", other.value("personChatId", "")},
+                                                          {"id", std::to_string(received[0].value("_id", 0))},
+                                                          {"friendid", "1"},
+                                                          {"status", "1"}})["errorCode"],
+              0);
+    EXPECT_FALSE(lists(*list, kOtherId)) << "nothing told this app yet";
+
+    ASSERT_TRUE(ui.tapBack());
+    finishRequests(1);
+    EXPECT_EQ(list->friendIds().size(), 3u);
+    EXPECT_TRUE(lists(*list, kOtherId));
+    EXPECT_TRUE(ui.shows("小满"));
 }
 
 }  // namespace

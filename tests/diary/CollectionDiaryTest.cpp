@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ protected:
 TEST_F(CollectionDiary, twelvePhotoUrlsGiveNineItemsEachLoadingItsThumbnail) {
     std::string images;
     for (int i = 1; i <= 12; ++i) {
-        const auto url = servePicture("p" + std::to_string(i) + ".png@!p640x", platform::Color::rgb(20 * i, 120, 200));
+        const auto url = servePicture(fmt::format("p{}.png@!p640x", i), platform::Color::rgb(20 * i, 120, 200));
         images += url.substr(0, url.size() - std::string("@!p640x").size()) + ",";
     }
     api.route("photo/findPhotoList", ok("[" + post(1, "十二张", images) + "]"));

@@ -76,7 +76,10 @@ protected:
     }
     static std::string page(int firstId, int count) {
         std::string data = "[";
-        for (int i = 0; i < count; ++i) data += (i ? "," : "") + post(firstId + i, "日记" + std::to_string(firstId + i));
+        for (int i = 0; i < count; ++i) {
+            if (i) data += ",";
+            data += post(firstId + i, "日记" + std::to_string(firstId + i));
+        }
         return data + "]";
     }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "diary/MVImageScrollView.h"
 #include "diary/MoodDiaryImageViewController.h"
 #include "platform/media/MediaScript.h"
@@ -32,7 +34,7 @@ protected:
         browser->photoId = "41";
         for (long i = 0; i < count; ++i) {
             browser->imageArray.push_back(
-                servePicture("p" + std::to_string(i) + ".png", {300, 200}, Color::rgb(40 * int(i), 120, 200)));
+                servePicture(fmt::format("p{}.png", i), {300, 200}, Color::rgb(40 * int(i), 120, 200)));
         }
         requestsBefore = api.requestCount();
         auto& shown = push(browser);

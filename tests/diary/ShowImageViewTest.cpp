@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include "diary/MVImageScrollView.h"
 #include "diary/MVShowImageView.h"
@@ -74,7 +75,7 @@ protected:
     ThumbnailGridScreen& openGrid(int count, std::optional<std::string> postId = std::string("41")) {
         std::vector<std::string> urls;
         for (int i = 0; i < count; ++i) {
-            urls.push_back(servePicture("v" + std::to_string(i) + ".png", {300, 200}, Color::rgb(40 * i, 120, 200)));
+            urls.push_back(servePicture(fmt::format("v{}.png", i), {300, 200}, Color::rgb(40 * i, 120, 200)));
         }
         return push(std::make_shared<ThumbnailGridScreen>(std::move(urls), std::move(postId)));
     }

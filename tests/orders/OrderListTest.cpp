@@ -40,7 +40,10 @@ TEST_F(OrderLists, theAppointmentListSendsTheFirstPageAndShowsTheAgreedTab) {
 
 TEST_F(OrderLists, onlyTheFirstTenOrdersOfTheReplyAreListed) {
     std::string data = "[";
-    for (int i = 1; i <= 12; ++i) data += (i > 1 ? "," : "") + order(i, 1);
+    for (int i = 1; i <= 12; ++i) {
+        if (i > 1) data += ",";
+        data += order(i, 1);
+    }
     api.route("order/queryYueOrder", accepted(data + "]"));
     auto list = openList<MyCovenantViewController>();
     EXPECT_EQ(list->shownOrders().size(), 10u);

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,10 @@ protected:
         OrdersFixture::TearDown();
     }
     static std::string everyState() {
-        return "[" + order(1, 1) + "," + order(2, 1, R"("canceled":1,"nickname":"已取消的","gender":2)") + "," +
-               order(3, 1, R"("endtime":1,"nickname":"已过期的","reservation":"")") + "," + order(4, 0) + "," +
-               order(5, 2, R"("willing":9999)") + "]";
+        const std::string rows[] = {order(1, 1), order(2, 1, R"("canceled":1,"nickname":"已取消的","gender":2)"),
+                                    order(3, 1, R"("endtime":1,"nickname":"已过期的","reservation":"")"), order(4, 0),
+                                    order(5, 2, R"("willing":9999)")};
+        return fmt::format("[{}]", fmt::join(rows, ","));
     }
 };
 

@@ -230,12 +230,53 @@ TEST_F(PostDetail, anOrderRowOpensThePageOfThePersonWhoPlacedIt) {
     EXPECT_EQ(page->orderModel, detail->waitForConfirmOrder().at(0));
 }
 
-TEST_F(PostDetail, aDemandPostThatCannotBeLoadedSaysWhyAndKeepsTheScreen) {
-    api.route("querydemandask.do", refused("记录不存在"));
-    auto detail = open(false);
-    ui.expectToast("记录不存在");
-    EXPECT_EQ(detail->detailModel(), nullptr);
-    EXPECT_FALSE(detail->stateImg()->isHidden());
+TEST_F(PostDetail, aPostTheServiceRefusesSaysWhyAndShowsNoFieldsStampOrClose) {
+    for (const bool skill : {true, false}) {
+        SCOPED_TRACE(skill ? "skill post" : "demand post");
+        api.route("spellingask.do", refused("记录不存在"));
+        api.route("querydemandask.do", refused("记录不存在"));
+        auto detail = open(skill);
+        ui.expectToast("记录不存在");
+        EXPECT_EQ(detail->detailModel(), nullptr);
+        EXPECT_TRUE(detail->loadFailed());
+        EXPECT_TRUE(detail->stateImg()->isHidden()) << "no stamp: the post is not known to be closed";
+        EXPECT_EQ(detail->tableView()->numberOfRows(0), 0) << "no empty fields";
+        EXPECT_FALSE(closeOffered(*detail));
+        EXPECT_TRUE(api.requestsTo("querySpellingask.do").empty());
+        stack->popToRootViewController(false);
+        ui.settle();
+    }
+}
+
+TEST_F(PostDetail, aPostShownStaysWhenALaterLoadIsRefusedAndAPostArrivingAfterARefusalShows) {
+    routeSkillPost(Json::array({post()}), Json::array());
+    auto detail = open(true);
+    ASSERT_NE(detail->detailModel(), nullptr);
+    api.route("spellingask.do", refused("服务繁忙"));
+    auto other = std::make_shared<BaseViewController>();
+    stack->pushViewController(other, false);
+    ui.settle();
+    stack->popViewController(false);
+    ui.settle();
+    finishRequests();
+    ui.expectToast("服务繁忙");
+    EXPECT_EQ(detail->tableView()->numberOfRows(0), 9);
+    EXPECT_TRUE(closeOffered(*detail));
+    stack->popToRootViewController(false);
+    ui.settle();
+
+    auto missing = open(true);
+    ASSERT_TRUE(missing->loadFailed());
+    routeSkillPost(Json::array({post()}), Json::array());
+    stack->pushViewController(std::make_shared<BaseViewController>(), false);
+    ui.settle();
+    stack->popViewController(false);
+    ui.settle();
+    finishRequests();
+    EXPECT_FALSE(missing->loadFailed());
+    EXPECT_EQ(missing->tableView()->numberOfRows(0), 9);
+    EXPECT_TRUE(missing->stateImg()->isHidden());
+    EXPECT_TRUE(closeOffered(*missing));
 }
 
 TEST_F(PostDetail, closingAsksFirstAndCancelRemovesTheDimming) {

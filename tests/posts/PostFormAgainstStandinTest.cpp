@@ -9,6 +9,7 @@
 #include "ui/pickers/MVCustomPickerFooterView.h"
 #include "platform/views/controls/SearchBar.h"
 #include "posts/RequirementMapViewController.h"
+#include "posts/SkillsDetailsViewController.h"
 
 namespace muyou::test {
 namespace {
@@ -76,6 +77,29 @@ TEST_F(PostFormAgainstStandin, aSkillPostIsKeptAsTheFormSentIt) {
     EXPECT_EQ((*kept)["phone"], "13800000002");
     EXPECT_EQ((*kept)["wechat"], "wx-aj");
     EXPECT_EQ((*kept)["ask"], "带你拍外滩");
+}
+
+TEST_F(PostFormAgainstStandin, theDetailOfAPostThatIsNotThereSaysSo) {
+    setStandinPassword("13800000002", "secret1");
+    signInOnMyTab("13800000002", "secret1");
+    for (const bool skill : {true, false}) {
+        SCOPED_TRACE(skill ? "skill post" : "demand post");
+        auto detail = std::make_shared<SkillsDetailsViewController>();
+        detail->_id = "9999";
+        detail->isSkillDetail = skill;
+        detail->setHidesBottomBarWhenPushed(true);
+        tabBar().setSelectedIndex(2);
+        tabBar()._messageNaVC->pushViewController(detail, false);
+        finishRequests(0);
+        ui.expectToast("该发布不存在");
+        EXPECT_TRUE(detail->loadFailed());
+        EXPECT_TRUE(detail->stateImg()->isHidden());
+        EXPECT_EQ(detail->tableView()->numberOfRows(0), 0);
+        EXPECT_FALSE(ui.shows("技能内容"));
+        tabBar()._messageNaVC->popToRootViewController(false);
+        ASSERT_TRUE(ui.settle());
+        finishRequests(1);
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ MyInfoForm1 sendableForm() {
 
 TEST(MyInfoForm1Rules, theSaveChecksRunInTheirOrderAndClearTheAgeRowPastTheCity) {
     using Refusal = MyInfoForm1::Refusal;
+    using namespace std::string_literals;
     struct Case {
         const char* name;
         std::function<void(MyInfoForm1&)> change;
@@ -45,13 +46,13 @@ TEST(MyInfoForm1Rules, theSaveChecksRunInTheirOrderAndClearTheAgeRowPastTheCity)
         {"a Chinese character", [](MyInfoForm1& f) { f.wechat = "wx微信"; }, Refusal{"输入的微信号有误,请重新输入", 0.5}, false},
         {"a full-width sign", [](MyInfoForm1& f) { f.wechat = "wx，9"; }, Refusal{"输入的微信号有误,请重新输入", 0.5}, false},
         {"an emoji", [](MyInfoForm1& f) { f.wechat = "wx😀"; }, Refusal{"输入的微信号有误,请重新输入", 0.5}, false},
-        {"the age 0", [](MyInfoForm1& f) { f.age = "0"; }, Refusal{"年龄大小有误~", 1.0}, false},
-        {"the age 14", [](MyInfoForm1& f) { f.age = "14"; }, Refusal{"年龄大小有误~", 1.0}, false},
-        {"the age 15", [](MyInfoForm1& f) { f.age = "15"; }, std::nullopt, true},
+        {"the age 0", [](MyInfoForm1& f) { f.age = "0"s; }, Refusal{"年龄大小有误~", 1.0}, false},
+        {"the age 14", [](MyInfoForm1& f) { f.age = "14"s; }, Refusal{"年龄大小有误~", 1.0}, false},
+        {"the age 15", [](MyInfoForm1& f) { f.age = "15"s; }, std::nullopt, true},
         {"no age yet", [](MyInfoForm1& f) { f.age = MyInfoForm1::kNoAgeHint; }, std::nullopt, true},
         {"a young age before an empty nickname",
          [](MyInfoForm1& f) {
-             f.age = "5";
+             f.age = "5"s;
              f.nickname.clear();
          },
          Refusal{"年龄大小有误~", 1.0}, false},

@@ -179,8 +179,9 @@ TEST_F(StandinDiary, uploadedPhotosAnswerTheirUrlsInUploadOrderAndServeTheirByte
     EXPECT_EQ(post("photo/photosave", {{"token", "nobody"}, {"dyname", "x"}})["errormsg"], "token错误");
 }
 
-TEST_F(StandinDiary, theFriendsFeedHoldsFriendsPostsWithTheirPostersFields) {
+TEST_F(StandinDiary, theFriendsFeedHoldsFriendsAndOwnPostsWithTheirPostersFields) {
     // The seeded 小柚 (13800000001) and 阿杰 (13800000002) are friends; 晴天 is no friend of hers.
+    // 小柚's own post, the oldest, comes last; 晴天's never.
     const auto stranger = signIn("15800000003");
     save(first, "自己的");
     save(stranger, "陌生人的");
@@ -203,14 +204,19 @@ TEST_F(StandinDiary, theFriendsFeedHoldsFriendsPostsWithTheirPostersFields) {
     const auto id = newest["photoid"].get<std::int64_t>();
     ASSERT_EQ(post("photo/readCount", {{"token", first}, {"id", std::to_string(id)}})["errorCode"], 0);
     const auto liked = post("friendlist/findfriendList", {{"token", first}});
-    EXPECT_EQ(texts(liked), (std::vector<std::string>{"阿杰3", "阿杰2", "阿杰1"}));
+    EXPECT_EQ(texts(liked), (std::vector<std::string>{"阿杰3", "阿杰2", "阿杰1", "自己的"}));
     EXPECT_EQ(liked["data"][0]["isPraise"], 1);
     EXPECT_EQ(liked["data"][0]["readCount"], 1);
     EXPECT_EQ(texts(post("friendlist/findfriendList", {{"token", first}, {"from", "2"}})),
-              (std::vector<std::string>{"阿杰1"}));
+              (std::vector<std::string>{"阿杰1", "自己的"}));
 
     ASSERT_EQ(post("photo/photodel", {{"token", second}, {"id", std::to_string(id)}})["errorCode"], 0);
-    EXPECT_EQ(texts(post("friendlist/findfriendList", {{"token", first}})), (std::vector<std::string>{"阿杰2", "阿杰1"}));
+    EXPECT_EQ(texts(post("friendlist/findfriendList", {{"token", first}})),
+              (std::vector<std::string>{"阿杰2", "阿杰1", "自己的"}));
+    const auto own = post("friendlist/findfriendList", {{"token", first}})["data"][2];
+    EXPECT_EQ(own["nickname"], "小柚") << "the author's own post carries her public fields too";
+    EXPECT_EQ(texts(post("friendlist/findfriendList", {{"token", stranger}})), (std::vector<std::string>{"陌生人的"}))
+        << "someone without friends sees her own posts";
     EXPECT_EQ(post("friendlist/findfriendList", {{"token", "nobody"}})["errormsg"], "token错误");
 }
 

@@ -41,7 +41,9 @@ TEST_F(StandinPostDetail, anyoneReadsThePostAndOnlyItsOwnerSeesItsOrders) {
     EXPECT_EQ(read["data"]["spell"][0]["type"], 1);
     for (const char* id : {"999", "1 OR 1=1", "abc"}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(get("spellingask.do", {{"_id", id}})["data"]["spell"], json::array());
+        const auto missing = get("spellingask.do", {{"_id", id}});
+        EXPECT_NE(missing["errorCode"], 0) << missing.dump();
+        EXPECT_EQ(missing["errormsg"], "该发布不存在");
     }
 
     const auto users = get("querySpellingask.do", {{"_id", skill}, {"token", owner}})["data"]["users"];

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -289,7 +290,7 @@ TEST_F(HTTPManagerTest, silentServerFailsAPostAfterExactlyItsLimit) {
 
 TEST_F(HTTPManagerTest, aReplyTooLongToReadFailsThePost) {
     platform::Settings::set("MaxReplyBytes", "64");
-    server.route("photo/findPhotoList", Reply::json(R"({"errorCode": 0, "data": ")" + std::string(100, 'x') + R"("})"));
+    server.route("photo/findPhotoList", Reply::json(fmt::format(R"({{"errorCode": 0, "data": "{}"}})", std::string(100, 'x'))));
     start("photo/findPhotoList", {{"token", "T"}});
     finish();
     ASSERT_TRUE(result.error);

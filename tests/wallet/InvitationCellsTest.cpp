@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include "platform/media/Image.h"
 #include "platform/testing/LoopbackServer.h"
@@ -89,7 +90,7 @@ TEST_F(InvitationCellsTest, theBadgeTellsSexAndAgeAndTheStateItsText) {
                           Case{R"(,"age":null)", 2, "未知", "已拒绝"}}) {
         SCOPED_TRACE(c.state);
         auto json = invitation(0);
-        auto extra = Json::parse("{" + (c.extra.empty() ? std::string() : c.extra.substr(1)) + "}");
+        auto extra = Json::parse(fmt::format("{{{}}}", c.extra.empty() ? std::string() : c.extra.substr(1)));
         for (auto& [key, value] : extra.items()) {
             if (value.is_null()) json.erase(key);
             else json[key] = value;

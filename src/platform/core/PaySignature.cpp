@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "platform/core/Base64.h"
 #include "platform/core/Digest.h"
 #include "platform/core/RsaSignature.h"
@@ -136,9 +138,7 @@ std::optional<std::int64_t> rechargeFenOf(std::string_view yuan) {
 }
 
 std::string yuanText(std::int64_t fen) {
-    std::string cents = std::to_string(fen % 100);
-    if (cents.size() < 2) cents.insert(0, "0");
-    return std::to_string(fen / 100) + "." + cents;
+    return fmt::format("{}.{:02}", fen / 100, fen % 100);
 }
 
 }  // namespace platform

@@ -51,12 +51,16 @@ std::optional<platform::Color> colorWithHexString(std::string_view text) {
 std::string ToHex(int value) {
     auto digit = [](int v) { return v >= 10 && v <= 15 ? std::string(1, char('A' + v - 10)) : std::to_string(v); };
     const int high = value / 16;
-    return digit(high) + digit(value - 16 * high);
+    std::string hex = digit(high);
+    hex += digit(value - 16 * high);
+    return hex;
 }
 
 std::string changeUIColorToRGB(const platform::Color& color) {
     auto channel = [](double v) { return ToHex(int(v * 255)); };
-    return "#" + channel(color.r) + channel(color.g) + channel(color.b);
+    std::string text = "#";
+    for (double v : {color.r, color.g, color.b}) text += channel(v);
+    return text;
 }
 
 }  // namespace muyou

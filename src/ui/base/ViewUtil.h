@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Cache.h"
@@ -89,7 +90,13 @@ bool viewOrAnySuperviewMatchesPredicate(platform::View& view, const ViewPredicat
 
 namespace detail {
 template <class T>
-bool isKind(platform::View& view) { return dynamic_cast<T*>(&view) != nullptr; }
+bool isKind(platform::View& view) {
+    if constexpr (std::is_base_of_v<T, platform::View>) {
+        return true;  // every view is one
+    } else {
+        return dynamic_cast<T*>(&view) != nullptr;
+    }
+}
 template <class T>
 ViewPredicate tagged(int tag) { return [tag](platform::View& v) { return v.tag() == tag && isKind<T>(v); }; }
 template <class T>

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST_F(VoiceDevice, aStopAtOrAboveTheMinimumSendsTheAmrAndDeletesTheWav) {
     feedMicrophone(toneSamples(24000, 250));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heldFor);
-        const std::string name = "n" + std::to_string(c.frames);
+        const std::string name = fmt::format("n{}", c.frames);
         startRecording(name);
         EXPECT_TRUE(manager().isRecording());
         EXPECT_EQ(AudioSession::shared().category(), AudioCategory::Record);

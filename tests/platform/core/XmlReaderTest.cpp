@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <fmt/format.h>
 
 #include "platform/core/Settings.h"
 #include "platform/core/XmlReader.h"
@@ -17,11 +18,11 @@ struct Recorder : XmlEvents {
     std::vector<std::string> events;
     std::string text;
     void startElement(std::string_view name, const Attributes& attributes) override {
-        std::string line = "<" + std::string(name);
-        for (const auto& [key, value] : attributes) line += " " + key + "=" + value;
+        std::string line = fmt::format("<{}", name);
+        for (const auto& [key, value] : attributes) line += fmt::format(" {}={}", key, value);
         events.push_back(line);
     }
-    void endElement(std::string_view name) override { events.push_back(">" + std::string(name)); }
+    void endElement(std::string_view name) override { events.push_back(fmt::format(">{}", name)); }
     void characters(std::string_view piece) override { text += piece; }
 };
 

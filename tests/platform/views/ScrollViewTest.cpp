@@ -25,20 +25,20 @@ struct Calls : ScrollViewDelegate {
     View* zoomed = nullptr;
     std::function<void(Point, Point&)> retarget;
     void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
-    void scrollViewWillBeginDragging(ScrollView&) override { log.push_back("will begin dragging"); }
+    void scrollViewWillBeginDragging(ScrollView&) override { log.emplace_back("will begin dragging"); }
     void scrollViewWillEndDragging(ScrollView&, Point velocity, Point& target) override {
-        log.push_back(velocity.y > 0 ? "will end dragging, moving on" : "will end dragging");
+        log.emplace_back(velocity.y > 0 ? "will end dragging, moving on" : "will end dragging");
         if (retarget) retarget(velocity, target);
     }
     void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
-        log.push_back(decelerate ? "did end dragging, decelerating" : "did end dragging");
+        log.emplace_back(decelerate ? "did end dragging, decelerating" : "did end dragging");
     }
-    void scrollViewDidEndDecelerating(ScrollView&) override { log.push_back("did end decelerating"); }
+    void scrollViewDidEndDecelerating(ScrollView&) override { log.emplace_back("did end decelerating"); }
     View* viewForZoomingInScrollView(ScrollView&) override { return zoomed; }
-    void scrollViewWillBeginZooming(ScrollView&, View*) override { log.push_back("will begin zooming"); }
+    void scrollViewWillBeginZooming(ScrollView&, View*) override { log.emplace_back("will begin zooming"); }
     void scrollViewDidZoom(ScrollView&) override { ++zooms; }
     void scrollViewDidEndZooming(ScrollView&, View*, double scale) override {
-        log.push_back("did end zooming at " + std::to_string(int(std::lround(scale * 100))) + "%");
+        log.emplace_back("did end zooming at " + std::to_string(int(std::lround(scale * 100))) + "%");
     }
 };
 
