@@ -22,7 +22,7 @@
 // each failure (IMBackoff in IMServiceLink.h: about 1 s, doubling up to about 60 s, on the main
 // loop's clock). Meanwhile isLoggedIn() is false, the account's conversations stay readable,
 // sends wait in their order and go once the session is back, and block-list calls fail with
-// NotLoggedIn. Messages of mine go to the service one at a time in the order they were sent
+// NotLoggedIn (those with a completion wait for the session, for a while). Messages of mine go to the service one at a time in the order they were sent
 // (an attachment's upload holds the messages behind it).
 //
 // The client is what the app talks to (IMClient::shared()): registration with an app key, the
