@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/FriendBlockList.h"
 #include "chat/FriendDetailViewController.h"
 #include "chat/FriendNotifications.h"
 #include "chat/friendApplicationViewController.h"
@@ -38,12 +39,6 @@ std::string friendListRecordText(const Json& record, const char* key) {
     return CommonRequestService::fieldText(*it);
 }
 
-// Blocks a deleted friend both ways; the kit's answer is only logged.
-void blockInIM(const std::string& imId) {
-    if (const auto error = platform::kits::IMClient::shared().blockUser(imId, true)) {
-        platform::logf("blocking {} failed: {}", imId, error->description);
-    }
-}
 
 }  // namespace
 
@@ -248,6 +243,20 @@ void friendListViewController::friendDeleted(const FriendRecord& record) {
     }
     const auto imId = friendListRecordText(record, "personChatId");
     if (!imId.empty()) blockInIM(imId);
+}
+
+void friendListViewController::blockInIM(const std::string& imId) {
+    // Blocks the deleted friend both ways, waiting for the IM session while it logs in again; a
+    // block that still fails is told on this screen (the friendship is gone on the service all
+    // the same).
+    const std::weak_ptr<friendListViewController> weakSelf = self();
+    platform::kits::IMClient::shared().blockUser(
+        imId, true, [weakSelf, imId](const std::optional<platform::kits::IMError>& error) {
+            if (!error) return;
+            platform::logf("blocking {} failed: {}", imId, error->description);
+            if (auto strong = weakSelf.lock())
+                platform::Toast::show(*strong->view(), kImBlockFailedText, 1.0, platform::ToastPosition::Center);
+        });
 }
 
 void friendListViewController::didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) {

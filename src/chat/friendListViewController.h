@@ -4,7 +4,8 @@
 // with the 27-title index bar down the right edge and the header row "租友自荐" that opens the
 // friend requests received. A tap on a friend opens the friend's detail; a swipe deletes the
 // friend on the service ("friendlist/delFriendSInOut") and then blocks the friend's IM id both
-// ways.
+// ways (waiting for the IM session while it logs in again; a block that still fails shows
+// "操作失败，请稍后再试" for a second).
 //
 // The list loads when the view loads, again each time it comes back into view (from a friend's
 // detail, the requests, or another tab) and when a friend request is agreed to in this app
@@ -94,6 +95,8 @@ private:
     void loadHeaderImagesAndNickName(const std::vector<FriendRecord>& friends);
     void deleteFriend(FriendRecord record);
     void friendDeleted(const FriendRecord& record);
+    // Blocks a deleted friend's IM id both ways; a failure shows kImBlockFailedText.
+    void blockInIM(const std::string& imId);
     void openRequests();
     void pushFollowList(const std::shared_ptr<platform::ViewController>& list);
     std::shared_ptr<friendListViewController> self();

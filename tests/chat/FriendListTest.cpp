@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FriendsFixture.h"
+#include "ReconnectingIM.h"
 #include "chat/FriendNotifications.h"
 #include "chat/chatListViewController.h"
 #include "chat/friendApplicationViewController.h"
@@ -218,6 +219,38 @@ TEST_F(FriendList, aFailedDeleteToastsItsTextAndKeepsTheRow) {
     EXPECT_TRUE(ui.toasts().empty()) << "the toast stays 0.5 s";
     EXPECT_EQ(table.numberOfRows(0), 1);
     EXPECT_TRUE(blocked().empty());
+}
+
+// The friend is deleted while the IM client is logging in again: the block waits for the session
+// and goes on it, nothing shown; when the session does not come back in the block's time, the
+// list says the block failed. The row goes either way: the friendship is gone on the service.
+TEST_F(FriendList, aDeleteWhileTheIMSessionIsAwayBlocksOnceItIsBackOrSaysTheBlockFailed) {
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack ? "the session comes back" : "it does not come back in time");
+        ReconnectingIM im(comesBack);
+        im.logIn("im1");
+        api.route("friendlist/delFriendSInOut", ok("null"));
+        auto list = openList(friendsOf({friendEntry("1", "Amy"), friendEntry("8", "Bob", "imB")}));
+        auto& table = *list->friendListTableView();
+        ui.tap(*ui.swipeToDelete(table, IndexPath{1, 0}));
+        finishRequests(0);
+        EXPECT_EQ(table.numberOfRows(1), 0);
+        if (comesBack) {
+            EXPECT_TRUE(im.service.requestsTo("block").empty()) << "it waits for the session";
+            advance(1);
+            ASSERT_TRUE(runUntil([&] { return im.service.requestsTo("block").size() == 1; }));
+            EXPECT_NE(im.service.last("block").body.find("imB"), std::string::npos);
+            EXPECT_NE(im.service.last("block").body.find("s2"), std::string::npos) << "on the session that came back";
+            ui.settle();
+            EXPECT_TRUE(ui.toasts().empty());
+        } else {
+            ASSERT_TRUE(runUntil([&] { return !ui.toasts().empty(); }));
+            ui.expectToast("操作失败，请稍后再试");
+            EXPECT_TRUE(im.service.requestsTo("block").empty());
+        }
+        stack->popToRootViewController(false);
+        advance(2);
+    }
 }
 
 TEST_F(FriendList, theHeaderRowOpensTheRequestsAndARowTheFriendsDetail) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FriendRequestsFixture.h"
+#include "ReconnectingIM.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 
 namespace muyou::test {
@@ -72,6 +73,34 @@ TEST_F(FriendRequestForm, aSentRequestMarksForASecondPopsTheFormAndLiftsTheBlock
         if (c.after == platform::kits::IMBlockWay::None) {
             ASSERT_FALSE(platform::kits::IMClient::shared().blockUser("muyou6", true).has_value());
         }
+    }
+}
+
+// The request is sent while the IM client is logging in again: the lift of the block waits for
+// the session and goes on it; when the session does not come back in time, the user is told.
+TEST_F(FriendRequestForm, aLiftAskedWhileTheIMSessionIsAwayGoesOnceItIsBackOrSaysItFailed) {
+    api.route(kFriendSavePath, accepted());
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack ? "the session comes back" : "it does not come back in time");
+        ReconnectingIM im(comesBack);
+        im.logIn(kOwnImId);
+        open("muyou6");
+        send("你好");
+        ui.settle();
+        if (comesBack) {
+            // The form's success mark may have let the clock on past the next login already.
+            advance(1);
+            ASSERT_TRUE(waitFor([&] { return im.service.requestsTo("unblock").size() == 1; }));
+            EXPECT_NE(im.service.last("unblock").body.find("muyou6"), std::string::npos);
+            EXPECT_NE(im.service.last("unblock").body.find("s2"), std::string::npos) << "on the session that came back";
+            ui.settle();
+            EXPECT_FALSE(ui.shows("操作失败，请稍后再试"));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return ui.shows("操作失败，请稍后再试"); }));
+            EXPECT_TRUE(im.service.requestsTo("unblock").empty());
+        }
+        ui.advance(3);
+        ui.settle();
     }
 }
 

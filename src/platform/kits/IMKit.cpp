@@ -1,6 +1,7 @@
 #include "platform/kits/IMKit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -83,15 +84,15 @@ public:
     explicit IMClientEvents(std::weak_ptr<IMClient> client) : client_(std::move(client)) {}
     // The link whose events these are (none: the in-process service's deliveries).
     void setLink(const IMServiceLink* link) { link_ = link; }
-    void linkReceived(std::vector<std::string> wires) override {
+    bool linkReceived(std::vector<std::string> wires) override {
         auto client = client_.lock();
-        if (!client || !current(*client)) return;
+        if (!client || !current(*client)) return true;
         IMMessages messages;
         for (const auto& wire : wires) {
             if (auto message = fromWire(wire)) messages.push_back(std::move(message));
             else logWarning("im: a message from the service that cannot be read was dropped");
         }
-        client->received(std::move(messages), false);
+        return client->received(std::move(messages), false);
     }
     void linkReceipt(const IMReceipt& receipt) override {
         if (auto client = client_.lock(); client && current(*client)) client->receiptArrived(receipt);
@@ -122,7 +123,7 @@ public:
 
     void login(const std::string& username, const std::string& password, const std::string& deviceToken,
                std::function<void(IMLoginResult)> done) override {
-        later([this, username, password, deviceToken, done = std::move(done)] {
+        later([this, alive = alive_, username, password, deviceToken, done = std::move(done)] {
             IMLoginResult result;
             result.error = service_->checkLogin(username, password);
             if (!result.error) {
@@ -133,7 +134,14 @@ public:
                 result.offline = std::move(account.offline);
                 account.offline.clear();
             }
+            const bool ok = !result.error;
             done(std::move(result));
+            // The read receipts that waited come after the login, once the client has taken it.
+            if (!ok || !*alive || service_->clientOf(username) != client_ || client_->link_.get() != this) return;
+            auto& account = service_->accounts_[username];
+            auto receipts = std::move(account.receipts);
+            account.receipts.clear();
+            for (const auto& receipt : receipts) client_->receiptArrived(receipt);
         });
     }
     void logoff(bool unbindDeviceToken) override {
@@ -401,11 +409,14 @@ void IMClient::connect(LoginCompletion completion) {
                 logWarning("im: a message from the service that cannot be read was skipped");
             }
         }
-        if (!offline.empty()) self->received(std::move(offline), true);
-        self->cursor_ = std::max(self->cursor_, link->cursor());
+        if (!offline.empty() && !self->received(std::move(offline), true)) link->offlineNotStored();
+        // The link's cursor went on from the client's, and goes back only over what was not stored.
+        self->cursor_ = link->cursor();
         if (completion) completion(info, std::nullopt);
         self->notifyDelegates([](IMClientDelegate& d) { d.didFinishedReceiveOfflineMessages(); });
-        // What waited for the session goes now: my messages in their order, then my receipts.
+        // What waited for the session goes now: block-list calls, my messages in their order,
+        // then my receipts.
+        self->runWaitingBlockJobs();
         self->pumpSends();
         if (self->store_) {
             for (const auto& message : self->store_->receiptsWanted())
@@ -440,7 +451,7 @@ void IMClient::scheduleReconnect() {
 void IMClient::sessionLost(const IMServiceLink* link) {
     if (!link_ || (link && link != link_.get())) return;
     logWarning("im: the session with the IM service was lost; logging in again");
-    cursor_ = std::max(cursor_, link_->cursor());
+    cursor_ = link_->cursor();
     link_->cancelAll();
     link_.reset();
     online_ = false;
@@ -601,6 +612,93 @@ std::optional<IMError> IMClient::unblockUser(const std::string& imId) {
     return outcome;
 }
 
+struct IMClient::BlockJob {
+    // The call on the link, given the time left.
+    std::function<std::optional<IMError>(IMServiceLink& link, Duration timeout)> call;
+    BlockCompletion completion;
+    std::chrono::steady_clock::time_point deadline;
+    TimerRef expiry;   // ends the wait for the session (real time)
+    bool ended = false;
+};
+
+void IMClient::blockUser(const std::string& imId, bool bothWays, BlockCompletion completion) {
+    KitJournal::shared().record(kKit, "blockUser", {imId, flag(bothWays)});
+    auto job = std::make_shared<BlockJob>();
+    job->call = [imId, bothWays](IMServiceLink& link, Duration timeout) { return link.block(imId, bothWays, timeout); };
+    job->completion = std::move(completion);
+    startBlockJob(job);
+}
+
+void IMClient::unblockUser(const std::string& imId, BlockCompletion completion) {
+    KitJournal::shared().record(kKit, "unblockUser", {imId});
+    auto job = std::make_shared<BlockJob>();
+    job->completion = std::move(completion);
+    if (imId.empty()) return finishBlockJob(job, error(IMErrorCode::InvalidUsername, "No IM id to unblock"));
+    job->call = [imId](IMServiceLink& link, Duration timeout) { return link.unblock(imId, timeout); };
+    startBlockJob(job);
+}
+
+void IMClient::startBlockJob(const std::shared_ptr<BlockJob>& job) {
+    const Duration timeout = blockTimeout();
+    job->deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+    // Without a session it waits while the client logs in again to the account, at most the
+    // call's time.
+    if (!hasAccount() || wantedUser_ != loginUser_) return finishBlockJob(job, error(IMErrorCode::NotLoggedIn, "Not logged in"));
+    blockJobs_.push_back(job);
+    std::weak_ptr<IMClient> weakSelf = weak_from_this();
+    std::weak_ptr<BlockJob> weakJob = job;
+    job->expiry = RunLoop::main().postAfterRealTime(timeout, [weakSelf, weakJob] {
+        auto self = weakSelf.lock();
+        auto job = weakJob.lock();
+        if (!self || !job || job->ended) return;
+        std::erase(self->blockJobs_, job);
+        self->finishBlockJob(job, error(IMErrorCode::ServerNotReachable, "The IM session did not come back in time"));
+    });    runWaitingBlockJobs();
+}
+
+void IMClient::runWaitingBlockJobs() {
+    while (!blockJobs_.empty() && isLoggedIn() && link_) {
+        auto job = blockJobs_.front();
+        blockJobs_.pop_front();
+        if (job->ended) continue;
+        const auto left = job->deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            finishBlockJob(job, error(IMErrorCode::ServerNotReachable, "The IM session did not come back in time"));
+            continue;
+        }
+        auto outcome = job->call(*link_, std::chrono::duration_cast<Duration>(left));
+        if (isSessionLost(outcome)) {
+            // The service forgot the session: the call waits for the next one, in its time.
+            blockJobs_.push_front(job);
+            sessionLost(nullptr);
+            return;
+        }
+        finishBlockJob(job, std::move(outcome));
+    }
+}
+
+void IMClient::finishBlockJob(const std::shared_ptr<BlockJob>& job, std::optional<IMError> outcome) {
+    job->ended = true;
+    if (job->expiry) job->expiry->invalidate();
+    if (!job->completion) return;
+    RunLoop::main().post([completion = std::move(job->completion), outcome = std::move(outcome)] { completion(outcome); });
+    job->completion = nullptr;
+}
+
+void IMClient::endBlockJobs(bool silently) {
+    auto waiting = std::move(blockJobs_);
+    blockJobs_.clear();
+    for (const auto& job : waiting) {
+        if (silently) {
+            job->ended = true;
+            if (job->expiry) job->expiry->invalidate();
+        } else {
+            finishBlockJob(job, error(IMErrorCode::NotLoggedIn, "Not logged in"));
+        }
+    }
+}
+
 // --- Sending ---
 
 IMMessageRef IMClient::asyncSendMessage(const IMMessageRef& message, Progress) {
@@ -728,6 +826,7 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
 
 void IMClient::endAccount(bool silently) {
     if (reconnect_) reconnect_->invalidate();
+    endBlockJobs(silently);
     sending_ = false;
     auto queued = std::move(outbox_);
     outbox_.clear();
@@ -888,11 +987,12 @@ void IMClient::fetchFile(const IMMessageRef& message, bool thumbnail, FetchCompl
 
 // --- What the service brings ---
 
-void IMClient::received(IMMessages messages, bool offline) {
-    if (!hasAccount()) return;
+bool IMClient::received(IMMessages messages, bool offline) {
+    if (!hasAccount()) return true;
     const auto listBefore = conversationOrder_.size();
     IMMessages stored, commands;
     bool unreadGrew = false;
+    bool allKept = true;
     auto keep = [&] {
         for (auto& message : messages) {
             // One-to-one: the peer is the sender; in a group, the group (the receiver).
@@ -909,7 +1009,8 @@ void IMClient::received(IMMessages messages, bool offline) {
                 const auto added = store_->add(*message);
                 if (added == IMStore::Added::Repeat) continue;   // known already (by sender and id)
                 if (added == IMStore::Added::Failed) {
-                    logError("im: a received message could not be stored");
+                    logError("im: a received message could not be stored; it is not confirmed");
+                    allKept = false;
                     continue;
                 }
             }
@@ -919,8 +1020,11 @@ void IMClient::received(IMMessages messages, bool offline) {
         }
         return true;
     };
-    if (store_) store_->inTransaction(keep);
-    else keep();
+    if (store_) {
+        if (!store_->inTransaction(keep)) allKept = false;
+    } else {
+        keep();
+    }
 
     // Thumbnails and voice files come at once; a picture comes when it is opened.
     for (const auto& message : stored) {
@@ -935,7 +1039,7 @@ void IMClient::received(IMMessages messages, bool offline) {
             notifyDelegates([commands](IMClientDelegate& d) { d.didReceiveOfflineCmdMessages(commands); });
             notifyDelegates([](IMClientDelegate& d) { d.didFinishedReceiveOfflineCmdMessages(); });
         }
-        return;
+        return allKept;
     }
     for (const auto& message : stored) {
         auto it = conversations_.find(message->conversationChatter);
@@ -949,6 +1053,7 @@ void IMClient::received(IMMessages messages, bool offline) {
         notifyDelegates([list](IMClientDelegate& d) { d.didUpdateConversationList(list); });
     }
     if (unreadGrew) announceUnread();
+    return allKept;
 }
 
 void IMClient::receiptArrived(const IMReceipt& receipt) {
@@ -1233,7 +1338,9 @@ void IMService::sendReceipt(IMClient* client, const IMReceipt& receipt,
         done(std::nullopt);
         IMReceipt sent = receipt;
         sent.from = login->first;   // who read it is the one logged in, whatever the receipt says
-        if (IMClient* reader = self->clientOf(sent.to)) reader->receiptArrived(sent);
+        if (IMClient* sender = self->clientOf(sent.to)) sender->receiptArrived(sent);
+        else if (auto account = self->accounts_.find(sent.to); account != self->accounts_.end())
+            account->second.receipts.push_back(sent);   // waits, like a message, for the sender's login
     });
 }
 

@@ -6,7 +6,8 @@
 // (MessageContentRefused) and the types of IMMessage.h. Later changes only add members.
 //
 // The service keeps IM accounts with their passwords, the device token bound to each account,
-// which clients are logged in, and the messages waiting for an account that is logged out. Two
+// which clients are logged in, and the messages and read receipts waiting for an account that is
+// logged out (they come at its next login). Two
 // services speak the same way to a client: IMService, in this process (unit tests; two clients
 // of one service can talk to each other), and the stand-in's IM service over HTTP on the
 // loopback (IMRemote.h), which the shared client uses when the setting "IMServiceURL" names it.
@@ -21,7 +22,7 @@
 // each failure (IMBackoff in IMServiceLink.h: about 1 s, doubling up to about 60 s, on the main
 // loop's clock). Meanwhile isLoggedIn() is false, the account's conversations stay readable,
 // sends wait in their order and go once the session is back, and block-list calls fail with
-// NotLoggedIn. Messages of mine go to the service one at a time in the order they were sent
+// NotLoggedIn (those with a completion wait for the session, for a while). Messages of mine go to the service one at a time in the order they were sent
 // (an attachment's upload holds the messages behind it).
 //
 // The client is what the app talks to (IMClient::shared()): registration with an app key, the
@@ -65,6 +66,7 @@ class IMService;
 class IMStore;
 class IMServiceLink;
 class IMClientEvents;
+class InProcessLink;
 class IMBackoff;
 enum class IMBlockWay;
 
@@ -292,6 +294,15 @@ public:
     // Lifts whatever block the logged-in account has on `imId`, waiting as above. Success too
     // when there was none.
     std::optional<IMError> unblockUser(const std::string& imId);
+    // The same, for a screen that must not fail while the client is logging in again: the call
+    // waits for the session to come back, then asks the service, all within the setting's time
+    // (real time). `completion` hears the outcome on a later turn of the main loop: none on
+    // success, else why (no account: NotLoggedIn; the session not back in time or no answer:
+    // ServerNotReachable). A log-off or another device ends the wait with NotLoggedIn; reset()
+    // drops the completion.
+    using BlockCompletion = std::function<void(const std::optional<IMError>& error)>;
+    void blockUser(const std::string& imId, bool bothWays, BlockCompletion completion);
+    void unblockUser(const std::string& imId, BlockCompletion completion);
 
     // The store of the logged-in account (none when logged out); tests look into it.
     std::shared_ptr<IMStore> store() const;
@@ -317,6 +328,7 @@ private:
     friend class IMService;
     friend class IMConversation;
     friend class IMClientEvents;
+    friend class InProcessLink;
     struct DelegateEntry {
         std::weak_ptr<IMClientDelegate> delegate;
         const IMClientDelegate* identity = nullptr;   // what removeDelegate() compares
@@ -342,8 +354,9 @@ private:
     void sendReceiptNow(const std::string& sender, const std::string& messageId);
 
     // What the service brings (main loop): messages for the account, a receipt of the peer.
-    // `offline` messages came with the login: stored and announced as a batch.
-    void received(IMMessages messages, bool offline);
+    // `offline` messages came with the login: stored and announced as a batch. False when one of
+    // them could not be stored (the others are kept), so it is not confirmed to the service.
+    bool received(IMMessages messages, bool offline);
     void receiptArrived(const IMReceipt& receipt);
     // The link to the service for a login: in process, or the stand-in's when the client is
     // remote (or the shared one and the setting "IMServiceURL" is set).
@@ -353,6 +366,16 @@ private:
     void closeStore();
     std::shared_ptr<IMConversation> conversationFor(const std::string& chatter, IMConversationType type,
                                                     bool announce);
+    struct BlockJob;
+    // Runs a block-list call now when the session is up, else keeps it until the session is back
+    // or its time is over.
+    void startBlockJob(const std::shared_ptr<BlockJob>& job);
+    // Runs the block-list calls that waited for the session, in their order.
+    void runWaitingBlockJobs();
+    // Ends a block-list call: its completion on a later turn.
+    void finishBlockJob(const std::shared_ptr<BlockJob>& job, std::optional<IMError> outcome);
+    // Ends every waiting block-list call with NotLoggedIn, or drops them `silently`.
+    void endBlockJobs(bool silently);
     struct SendJob;
     // Queues a message of mine; the queue sends one at a time while the session is up.
     void startSend(const IMMessageRef& message);
@@ -381,6 +404,7 @@ private:
     std::shared_ptr<Timer> reconnect_;    // the next login of the account, when one waits
     std::int64_t cursor_ = 0;             // the last event seen of the account, across its links
     std::deque<std::shared_ptr<SendJob>> outbox_;   // my messages in their order; the first on its way
+    std::deque<std::shared_ptr<BlockJob>> blockJobs_;   // block-list calls waiting for the session
     bool sending_ = false;
     std::uint64_t sendTicket_ = 0;
     bool autoLogin_ = false;
@@ -449,6 +473,7 @@ private:
         std::string password;
         std::optional<std::string> deviceToken;
         std::vector<std::string> offline;   // wire texts waiting for the next login, oldest first
+        std::vector<IMReceipt> receipts;    // read receipts of the account's messages, waiting likewise
     };
     // What a logged-in client's link sends (main loop; `done` on a later turn).
     void send(IMClient* client, const std::string& wire, std::function<void(std::optional<IMError>, std::int64_t)> done);

@@ -1,6 +1,7 @@
 #include "platform/kits/IMRemote.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,10 @@ public:
 
     std::int64_t cursor() const override { return after_; }
     void setCursor(std::int64_t after) override { after_ = std::max(after_, after); }
+    void offlineNotStored() override {
+        offlineUnstored_ = true;
+        if (loginRewind_) after_ = *loginRewind_;
+    }
 
     void login(const std::string& username, const std::string& password, const std::string& deviceToken,
                std::function<void(IMLoginResult)> done) override {
@@ -70,24 +75,31 @@ public:
             auto reply = readLoginReply(textOf(response));
             if (!reply) return done({unreadable(), {}});
             self->session_ = reply->session;
-            if (reply->after) self->after_ = std::max(self->after_, *reply->after);
+            // Where the cursor goes back to when the messages the login brought are not stored.
+            std::int64_t seen = self->after_;
+            self->loginRewind_.reset();
             IMLoginResult result;
             std::vector<IMReceipt> receipts;
             for (auto& event : reply->events) {
-                if (event.seq) self->after_ = std::max(self->after_, *event.seq);
+                if (event.kind == IMEvent::Kind::Message && !self->loginRewind_) self->loginRewind_ = seen;
+                if (event.seq) seen = std::max(seen, *event.seq);
                 if (event.kind == IMEvent::Kind::Message) result.offline.push_back(std::move(event.wire));
                 else if (event.kind == IMEvent::Kind::Receipt) receipts.push_back(event.receipt);
                 else if (event.kind == IMEvent::Kind::Unreadable) skipped();
                 // A login elsewhere before this one is over: this login replaced it.
             }
+            self->after_ = std::max({self->after_, seen, reply->after.value_or(0)});
             const auto generation = self->generation_;
+            self->offlineUnstored_ = false;
             done(std::move(result));
             if (self->generation_ != generation) return;   // the login was not taken
             if (auto listener = self->events_) {
                 for (const auto& receipt : receipts) listener->linkReceipt(receipt);
             }
-            // The first poll confirms what the login brought: it is stored by now.
-            self->poll();
+            // The first poll confirms what the login brought: it is stored by now, or the cursor
+            // went back before it and the poll waits, so a store that fails is not asked in a loop.
+            if (self->offlineUnstored_) self->pollLater();
+            else self->poll();
         }, [done](const http::Failure& failure) { done({unreachable(failure.message), {}}); });
     }
 
@@ -221,8 +233,12 @@ private:
                      logWarning("im: the events poll's answer cannot be read");
                      return self->pollLater();
                  }
+                 switch (self->handle(std::move(reply->events))) {
+                 case Handled::Kicked: return;
+                 case Handled::NotStored: return self->pollLater();
+                 case Handled::All: break;
+                 }
                  self->backoff_.reset();
-                 if (self->handle(std::move(reply->events))) return;   // kicked
                  if (self->generation_ == generation) self->poll();
              },
              [weak = weak_from_this(), generation](const http::Failure& failure) {
@@ -253,38 +269,44 @@ private:
 
     static void skipped() { logWarning("im: an event from the service that cannot be read was skipped"); }
 
-    // Hands the events on in order: the messages of a run together, receipts one by one; true
-    // when the session ended for a login elsewhere (told last, after what came before it).
-    bool handle(std::vector<IMEvent> events) {
+    enum class Handled { All, Kicked, NotStored };
+    // Hands the events on in order: the messages of a run together, receipts one by one. Kicked
+    // when the session ended for a login elsewhere (told last, after what came before it);
+    // NotStored when a message of a run could not be stored: the cursor goes back to before the
+    // run and nothing after it is handed on, so the service brings them again.
+    Handled handle(std::vector<IMEvent> events) {
         auto listener = events_;
         std::vector<std::string> messages;
+        std::int64_t runStart = after_;
         auto flush = [&] {
-            if (!messages.empty() && listener) listener->linkReceived(std::move(messages));
+            const bool kept = messages.empty() || !listener || listener->linkReceived(std::move(messages));
             messages.clear();
+            if (!kept) after_ = runStart;
+            return kept;
         };
         const auto generation = generation_;
         for (auto& event : events) {
+            if (event.kind == IMEvent::Kind::Message && messages.empty()) runStart = after_;
+            if (event.kind != IMEvent::Kind::Message && !flush()) return Handled::NotStored;
             if (event.seq) after_ = std::max(after_, *event.seq);
             switch (event.kind) {
             case IMEvent::Kind::Message:
                 messages.push_back(std::move(event.wire));
                 break;
             case IMEvent::Kind::Receipt:
-                flush();
                 if (listener) listener->linkReceipt(event.receipt);
                 break;
             case IMEvent::Kind::Kicked:
-                flush();
                 ++generation_;
                 if (listener) listener->linkKicked();
-                return true;
+                return Handled::Kicked;
             case IMEvent::Kind::Unreadable:
                 skipped();
                 break;
             }
         }
-        flush();
-        return generation_ != generation;
+        if (!flush()) return Handled::NotStored;
+        return generation_ != generation ? Handled::Kicked : Handled::All;
     }
 
     // A client for exchanges that outlive the link (the log-off).
@@ -298,6 +320,8 @@ private:
     std::unique_ptr<http::Client> http_;
     std::string session_;
     std::int64_t after_ = 0;
+    std::optional<std::int64_t> loginRewind_;   // the cursor before the login's first message
+    bool offlineUnstored_ = false;              // the login's messages were not all stored
     std::uint64_t generation_ = 0;
     int unreachablePolls_ = 0;
     IMBackoff backoff_;

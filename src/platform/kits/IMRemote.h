@@ -31,7 +31,8 @@
 // answer. Every field of a reply is checked for its type, and each event is read on its own: one
 // that cannot be read is skipped (logged) and confirmed with the rest. An answer that cannot be
 // read, or a refusal, is polled again after a wait that doubles in a row (IMBackoff, on the main
-// loop's clock); "not logged in", or no answer three times in a row, ends the session
+// loop's clock); so is a message the client could not store (its store failed): the cursor stays
+// before it, so it is not confirmed and comes again; "not logged in", or no answer three times in a row, ends the session
 // (IMLinkEvents::linkLost).
 
 #include <memory>

@@ -66,7 +66,9 @@ struct IMUploadResult {
 class IMLinkEvents {
 public:
     virtual ~IMLinkEvents() = default;
-    virtual void linkReceived(std::vector<std::string> wires) = 0;
+    // Messages for the account; false when one that could be read was not stored, so the link
+    // does not confirm it (the service brings it again).
+    virtual bool linkReceived(std::vector<std::string> wires) = 0;
     virtual void linkReceipt(const IMReceipt& receipt) = 0;
     virtual void linkKicked() = 0;   // the account logged in on another device
     // The session is gone: the service answered "not logged in", or could not be reached for a while.
@@ -89,6 +91,9 @@ public:
     // it (setCursor before its login), so what was confirmed is not asked for again.
     virtual std::int64_t cursor() const { return 0; }
     virtual void setCursor(std::int64_t after) { (void)after; }
+    // The messages the login brought could not all be stored: they are not confirmed (the cursor
+    // goes back before the first of them) and are asked for again after a wait.
+    virtual void offlineNotStored() {}
     // Blocks or unblocks an IM id for the logged-in account. Unlike the rest, these hold the
     // calling thread until the service has answered, at most `timeout`.
     virtual std::optional<IMError> block(const std::string& imId, bool bothWays, Duration timeout) = 0;

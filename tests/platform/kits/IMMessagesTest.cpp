@@ -288,6 +288,31 @@ TEST_F(IMMessages_, aMessageForALoggedOutAccountWaitsAndComesAsOfflineAtItsNextL
     EXPECT_EQ(textOf(bob->conversationForChatter("alice")->latestMessage()), "while you were away");
 }
 
+// Bob reads alice's message while she is logged out: the receipt waits for her next login, once,
+// and her copy of the message is marked read-acked then.
+TEST_F(IMMessages_, aReadReceiptForALoggedOutSenderWaitsForHerNextLogin) {
+    auto message = aliceSends("read me later");
+    ASSERT_EQ(bobEar->received.size(), 1u);
+    ASSERT_FALSE(alice->logoff(false).has_value());
+
+    bob->sendReadAckForMessage(bobEar->received[0]);
+    loop().runUntilIdle();
+    EXPECT_TRUE(aliceEar->receipts.empty());
+    EXPECT_TRUE(bob->store()->receiptsWanted().empty()) << "the service took it";
+
+    login(alice, "alice", "pa");
+    loop().runUntilIdle();
+    ASSERT_EQ(aliceEar->receipts.size(), 1u);
+    EXPECT_EQ(aliceEar->receipts[0].chatId, message->messageId);
+    EXPECT_EQ(aliceEar->receipts[0].from, "bob");
+    EXPECT_TRUE(alice->conversationForChatter("bob")->loadMessageWithId(message->messageId)->isReadAcked);
+
+    ASSERT_FALSE(alice->logoff(false).has_value());
+    login(alice, "alice", "pa");
+    loop().runUntilIdle();
+    EXPECT_EQ(aliceEar->receipts.size(), 1u) << "heard once, not at every login";
+}
+
 TEST_F(IMMessages_, commandMessagesAreHeardButNotStored) {
     IMMessage command("bob", {std::make_shared<IMCommandMessageBody>("refresh")});
     command.from = "alice";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Database.h"
 #include "platform/core/Json.h"
+#include "platform/core/Settings.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/IMWire.h"
@@ -244,3 +248,163 @@ TEST_F(IMRemote_, aReceiptTheServiceDidNotTakeGoesAgainAfterTheNextLogin) {
 }
 
 }  // namespace
+
+namespace {
+
+// Makes the account's store refuse to write messages whose id starts with "bad" (as a full disk
+// would refuse them), or lifts that again.
+void refuseBadMessages(const std::string& account, bool refuse) {
+    auto store = IMStore::open(IMStore::folderFor(account));   // made with its tables
+    ASSERT_NE(store, nullptr);
+    auto opening = platform::Database::open(store->folder() / "messages.sqlite");
+    ASSERT_NE(opening.database, nullptr);
+    const auto failed = opening.database->execute(
+        refuse ? "CREATE TRIGGER refuse_bad BEFORE INSERT ON messages WHEN NEW.id LIKE 'bad%' "
+                 "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"
+               : "DROP TRIGGER refuse_bad");
+    ASSERT_FALSE(failed.has_value());
+}
+
+}  // namespace
+
+// A message the store could not write is not confirmed: the cursor stays before it (the ones
+// before it are confirmed), the link asks again only after a wait, and once the store takes it,
+// it arrives, and what was stored already is not shown twice.
+TEST_F(IMRemote_, aMessageThatCouldNotBeStoredIsNotConfirmedAndComesAgainAfterAWait) {
+    struct Case {
+        const char* what;
+        std::string loginEvents;   // what the login brings
+        std::string firstPoll;     // what the first poll brings
+        std::int64_t kept;         // the cursor the next poll confirms (a login's batch goes back whole)
+        std::int64_t last;         // the seq of the last event
+    };
+    const std::string badThenGood = messageEvent(5, wireText("bad5", "lost?")) + "," + messageEvent(6, wireText("g6", "after"));
+    const Case cases[] = {
+        {"by a poll", "", messageEvent(2, wireText("g2", "before")) + R"(,{"seq":3,"kind":"receipt","chatId":"m0","from":"u2"},)" + badThenGood, 3, 6},
+        {"with the login", messageEvent(2, wireText("g2", "before")) + "," + badThenGood, "", 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetAllKits();
+        std::filesystem::remove_all(IMStore::folderFor("u1"));
+        refuseBadMessages("u1", true);
+        ear = std::make_shared<RemoteEar>();
+        LoopbackServer service;
+        service.route("login", Reply::json(R"({"session":"s1","after":)" + std::to_string(c.loginEvents.empty() ? 0 : c.last) +
+                                           R"(,"events":[)" + c.loginEvents + "]}"));
+        std::vector<Reply> polls;
+        if (!c.firstPoll.empty()) polls.push_back(Reply::json(R"({"events":[)" + c.firstPoll + "]}"));
+        polls.push_back(Reply::json(R"({"events":[)" + badThenGood + "]}"));   // brought again
+        polls.push_back(quiet);
+        const std::size_t again = polls.size() - 1;   // the poll that confirms the cursor it stands at
+        service.routeSequence("events", std::move(polls));
+        const auto pollCount = [&] { return service.requestsTo("events").size(); };
+        logIn(service);
+
+        // The failure is handled when the client has set its wait.
+        const std::size_t failedAt = c.firstPoll.empty() ? 0 : 1;
+        ASSERT_TRUE(runUntil([&] { return pollCount() == failedAt && remote->store()->message("u2", "g6") && loop().pendingCount() > 0; }));
+        EXPECT_EQ(remote->store()->message("u2", "bad5"), nullptr);
+        loop().runUntilIdle();
+        EXPECT_EQ(pollCount(), failedAt) << "no poll before the wait is over";
+
+        refuseBadMessages("u1", false);
+        advance(1);
+        ASSERT_TRUE(runUntil([&] { return pollCount() == again; }));
+        EXPECT_EQ(afterOf(service.requestsTo("events")[again - 1]), c.kept) << "the unstored message is not confirmed";
+        ASSERT_TRUE(runUntil([&] { return pollCount() == again + 1; }));
+        EXPECT_EQ(afterOf(service.last("events")), c.last) << "confirmed once stored";
+        ASSERT_NE(remote->store()->message("u2", "bad5"), nullptr);
+        std::vector<std::string> shown;
+        for (const auto& m : ear->received) shown.push_back(m->messageId);
+        for (const auto& m : ear->offline) shown.push_back(m->messageId);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "g6"), 1) << "stored already the first time";
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "bad5"), 1);
+        remote->reset();
+        remote.reset();
+    }
+}
+
+// A block-list call asked while the client logs in again waits for the session, then goes to the
+// service on it; one whose session does not come back in the setting's time (real time) fails
+// and is not made later; a log-off ends the wait; without an account it fails, never inside the
+// call.
+TEST_F(IMRemote_, aBlockAskedWhileLoggingInAgainWaitsForTheSessionInTheSettingsTime) {
+    using Outcome = std::optional<std::optional<IMError>>;   // empty: not heard yet
+    const Reply down = Reply::json(R"({"code":6,"description":"restarting"})", 503);
+    const Reply up = Reply::json(R"({"session":"s2","after":0,"events":[]})");
+    const auto ask = [&](const std::string& call, Outcome& outcome) {
+        auto done = [&outcome](const std::optional<IMError>& e) { outcome = e; };
+        if (call == "block") remote->blockUser("u2", true, done);
+        else remote->unblockUser("u2", done);
+    };
+    // A client of `service` whose first login could not get through: it is logging in again.
+    const auto reconnecting = [&](LoopbackServer& service) {
+        remote = IMClient::makeRemote(service.baseUrl());
+        bool done = false;
+        remote->asyncLogin("u1", "p1", [&](const IMLoginInfo&, const std::optional<IMError>&) { done = true; });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        ASSERT_FALSE(remote->isLoggedIn());
+        ASSERT_EQ(remote->loginUser(), "u1");
+    };
+    for (const std::string call : {"block", "unblock"}) {
+        SCOPED_TRACE(call);
+        {
+            LoopbackServer service;
+            service.routeSequence("login", {down, up});
+            service.route("events", quiet);
+            service.route(call, Reply::json("{}"));
+            reconnecting(service);
+            Outcome outcome;
+            ask(call, outcome);
+            loop().runUntilIdle();
+            EXPECT_FALSE(outcome.has_value()) << "it waits for the session";
+            EXPECT_TRUE(service.requestsTo(call).empty());
+            advance(1);
+            ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }));
+            EXPECT_EQ(*outcome, std::nullopt);
+            EXPECT_TRUE(remote->isLoggedIn());
+            ASSERT_EQ(service.requestsTo(call).size(), 1u);
+            EXPECT_NE(service.last(call).body.find("s2"), std::string::npos) << "on the new session";
+            remote->reset();
+        }
+        {
+            LoopbackServer service;
+            service.route("login", down);
+            service.route("events", quiet);
+            service.route(call, Reply::json("{}"));
+            platform::Settings::set("IMBlockTimeoutSeconds", "0.2");
+            reconnecting(service);
+            Outcome late;
+            ask(call, late);
+            ASSERT_TRUE(runUntil([&] { return late.has_value(); }));
+            ASSERT_TRUE(late->has_value());
+            EXPECT_EQ((*late)->code, IMErrorCode::ServerNotReachable);
+            service.route("login", up);
+            advance(1);
+            ASSERT_TRUE(runUntil([&] { return remote->isLoggedIn(); }));
+            loop().runUntilIdle();
+            EXPECT_TRUE(service.requestsTo(call).empty()) << "a call that failed is not made later";
+            platform::Settings::set("IMBlockTimeoutSeconds", "");
+            remote->reset();
+        }
+    }
+
+    LoopbackServer service;
+    service.route("login", down);
+    reconnecting(service);
+    Outcome ended;
+    ask("block", ended);
+    ASSERT_EQ(remote->logoff(false), std::nullopt);
+    loop().runUntilIdle();
+    ASSERT_TRUE(ended.has_value() && ended->has_value());
+    EXPECT_EQ((*ended)->code, IMErrorCode::NotLoggedIn) << "a log-off ends the wait";
+
+    Outcome loggedOut;
+    ask("block", loggedOut);
+    EXPECT_FALSE(loggedOut.has_value()) << "never inside the call";
+    loop().runUntilIdle();
+    ASSERT_TRUE(loggedOut.has_value() && loggedOut->has_value());
+    EXPECT_EQ((*loggedOut)->code, IMErrorCode::NotLoggedIn);
+    EXPECT_TRUE(service.requestsTo("block").empty());
+}
