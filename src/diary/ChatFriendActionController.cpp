@@ -80,20 +80,23 @@ void ChatFriendActionController::creatCollectionView() {
 
 void ChatFriendActionController::loadData() {
     showWaitingIcon();
-    const Json parameters = {{"from", std::to_string(paging.from)}, {"pageSize", std::to_string(paging.pageSize)}};
+    const PostPage page = paging.page();
+    const Json parameters = {{"from", std::to_string(page.from)}, {"pageSize", std::to_string(paging.pageSize)}};
     const std::weak_ptr<ChatFriendActionController> weakSelf =
         std::static_pointer_cast<ChatFriendActionController>(shared_from_this());
     CommonRequestService::create()->getCommonNetworkData(
-        parameters, "friendlist/findfriendList", [weakSelf](const std::optional<Json>& data, const StatusManager& status) {
-            if (auto feed = weakSelf.lock()) feed->replied(data, status);
+        parameters, "friendlist/findfriendList",
+        [weakSelf, page](const std::optional<Json>& data, const StatusManager& status) {
+            if (auto feed = weakSelf.lock()) feed->replied(page, data, status);
         });
 }
 
-void ChatFriendActionController::replied(const std::optional<Json>& data, const StatusManager& status) {
+void ChatFriendActionController::replied(const PostPage& page, const std::optional<Json>& data,
+                                         const StatusManager& status) {
     dismissWaitingIcon();
     refreshHeader->endRefreshing();
     refreshFooter->endRefreshing();
-    if (takePostPage(userArray, paging, data, status)) mainCollectionView->reloadData();
+    if (takePostPage(userArray, paging, page, data, status)) mainCollectionView->reloadData();
 }
 
 void ChatFriendActionController::reloadFromFirstPage() {

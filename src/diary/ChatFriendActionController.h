@@ -75,7 +75,7 @@ protected:
 private:
     void creatCollectionView();
     void creatPublishButton();
-    void replied(const std::optional<platform::Json>& data, const StatusManager& status);
+    void replied(const PostPage& page, const std::optional<platform::Json>& data, const StatusManager& status);
     void likeDone(const std::shared_ptr<ChatFriendActionUserModel>& record, PostLike like, const StatusManager& status);
 
     PostLikeRequests likes_;

@@ -71,20 +71,20 @@ void ChatFriendActionController1::creatTableView() {
 }
 
 void ChatFriendActionController1::loadData() {
+    const PostPage page = paging.page();
     const Json parameters = {{"token", UserPersonalInfo::instance()->token.value_or("")},
-                             {"from", std::to_string(paging.from)},
+                             {"from", std::to_string(page.from)},
                              {"pageSize", std::to_string(paging.pageSize)}};
     const std::weak_ptr<ChatFriendActionController1> weakSelf =
         std::static_pointer_cast<ChatFriendActionController1>(shared_from_this());
-    const bool replacing = paging.isUp;
     HTTPManager::create()->postDataFromNetworkWithUrl(
         APIBaseURL() + "friendlist/findfriendList", parameters,
-        [weakSelf, replacing](const std::optional<Json>& reply, const std::optional<HTTPManagerError>&) {
-            if (auto feed = weakSelf.lock()) feed->pageArrived(reply, replacing);
+        [weakSelf, page](const std::optional<Json>& reply, const std::optional<HTTPManagerError>&) {
+            if (auto feed = weakSelf.lock()) feed->pageArrived(reply, page);
         });
 }
 
-void ChatFriendActionController1::pageArrived(const std::optional<Json>& reply, bool replacing) {
+void ChatFriendActionController1::pageArrived(const std::optional<Json>& reply, const PostPage& page) {
     refreshHeader->endRefreshing();
     refreshFooter->endRefreshing();
     const bool isRecord = reply && reply->is_object();
@@ -98,14 +98,14 @@ void ChatFriendActionController1::pageArrived(const std::optional<Json>& reply, 
         paging.failed();
         return;
     }
-    if (replacing) dataSource.clear();
+    if (page.isUp) dataSource.clear();
     const Json& data = reply->contains("data") ? (*reply)["data"] : Json();
     if (data.is_array()) {
         for (const Json& element : data) {
             if (auto record = ChatFriendActionUserModel::fromReply(element)) dataSource.push_back(std::move(record));
         }
     }
-    paging.arrived();
+    paging.arrived(page);
     mainTableView->reloadData();
 }
 

@@ -75,7 +75,7 @@ protected:
 
 private:
     void creatTableView();
-    void pageArrived(const std::optional<platform::Json>& reply, bool replacing);
+    void pageArrived(const std::optional<platform::Json>& reply, const PostPage& page);
     void likeDone(const std::shared_ptr<ChatFriendActionUserModel>& record, PostLike like, const StatusManager& status);
 
     PostLikeRequests likes_;

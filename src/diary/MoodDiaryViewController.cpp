@@ -85,24 +85,28 @@ void MoodDiaryViewController::creatCollectionView() {
 void MoodDiaryViewController::loadData() {
     Json parameters = Json::object();
     if (!userID_.empty()) parameters["personalid"] = userID_;
-    parameters["from"] = fmt::format("{}", paging.from);
+    const PostPage page = paging.page();
+    parameters["from"] = fmt::format("{}", page.from);
     parameters["pageSize"] = fmt::format("{}", paging.pageSize);
     const std::weak_ptr<MoodDiaryViewController> weakSelf =
         std::static_pointer_cast<MoodDiaryViewController>(shared_from_this());
     CommonRequestService::create()->getCommonNetworkData(
-        parameters, "photo/findPhotoList", [weakSelf](const std::optional<Json>& data, const StatusManager& status) {
-            if (auto diary = weakSelf.lock()) diary->replied(data, status);
+        parameters, "photo/findPhotoList",
+        [weakSelf, page](const std::optional<Json>& data, const StatusManager& status) {
+            if (auto diary = weakSelf.lock()) diary->replied(page, data, status);
         });
 }
 
-void MoodDiaryViewController::replied(const std::optional<Json>& data, const StatusManager& status) {
+void MoodDiaryViewController::replied(const PostPage& page, const std::optional<Json>& data,
+                                      const StatusManager& status) {
     refreshHeaderView->endRefreshing();
     refreshFooterView->endRefreshing();
-    if (takePostPage(dataArray, paging, data, status)) mainCollectionView->reloadData();
+    if (takePostPage(dataArray, paging, page, data, status)) mainCollectionView->reloadData();
 }
 
 void MoodDiaryViewController::reloadCollectionView() {
     dataArray.clear();
+    paging.emptied();
     mainCollectionView->reloadData();
     paging.headerPull();
     loadData();

@@ -87,7 +87,7 @@ protected:
 
 private:
     void creatCollectionView();
-    void replied(const std::optional<platform::Json>& data, const StatusManager& status);
+    void replied(const PostPage& page, const std::optional<platform::Json>& data, const StatusManager& status);
     void deletePost(const std::shared_ptr<HomeMoodDiaryModel>& post);
     void likeDone(const std::shared_ptr<HomeMoodDiaryModel>& post, PostLike like, const StatusManager& status);
     std::optional<int> sectionOf(const std::shared_ptr<HomeMoodDiaryModel>& post) const;

@@ -85,18 +85,19 @@ void MoodDiaryViewController1::creatTableView() {
 void MoodDiaryViewController1::loadData() {
     platform::Json parameters = {{"token", CommonRequestService::sessionToken()}};
     if (!userID_.empty()) parameters["personalid"] = userID_;
-    parameters["from"] = fmt::format("{}", paging_.from);
+    const PostPage page = paging_.page();
+    parameters["from"] = fmt::format("{}", page.from);
     parameters["pageSize"] = fmt::format("{}", paging_.pageSize);
     const std::weak_ptr<MoodDiaryViewController1> weakSelf =
         std::static_pointer_cast<MoodDiaryViewController1>(shared_from_this());
     HTTPManager::create()->postDataFromNetworkWithUrl(
         APIBaseURL() + "photo/findPhotoList", parameters,
-        [weakSelf](const std::optional<platform::Json>& reply, const std::optional<HTTPManagerError>&) {
-            if (auto self = weakSelf.lock()) self->replied(reply);
+        [weakSelf, page](const std::optional<platform::Json>& reply, const std::optional<HTTPManagerError>&) {
+            if (auto self = weakSelf.lock()) self->replied(page, reply);
         });
 }
 
-void MoodDiaryViewController1::replied(const std::optional<platform::Json>& reply) {
+void MoodDiaryViewController1::replied(const PostPage& page, const std::optional<platform::Json>& reply) {
     if (!reply) {
         loadFailed();  // the poster has shown its own failure notice
         return;
@@ -106,13 +107,13 @@ void MoodDiaryViewController1::replied(const std::optional<platform::Json>& repl
         loadFailed();
         return;
     }
-    if (paging_.isUp) dataSource_.clear();
+    if (page.isUp) dataSource_.clear();
     if (const auto data = reply->find("data"); data != reply->end() && data->is_array()) {
         for (const auto& element : *data) {
             if (auto post = HomeMoodDiaryModel::fromReply(element)) dataSource_.push_back(std::move(post));
         }
     }
-    paging_.arrived();
+    paging_.arrived(page);
     refreshHeader_->endRefreshing();
     refreshFooter_->endRefreshing();
     mainTableView_->reloadData();
@@ -238,6 +239,7 @@ void MoodDiaryViewController1::addBarButtonItemAction() {
         auto self = weakSelf.lock();
         if (!self) return;
         self->dataSource_.clear();
+        self->paging_.emptied();
         self->mainTableView_->reloadData();
         self->paging_.headerPull();
         self->loadData();

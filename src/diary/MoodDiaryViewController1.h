@@ -78,7 +78,7 @@ protected:
 private:
     void creatTableView();
     void addBarButtonItemAction();
-    void replied(const std::optional<platform::Json>& reply);
+    void replied(const PostPage& page, const std::optional<platform::Json>& reply);
     void loadFailed();
     void deletePost(const std::shared_ptr<HomeMoodDiaryModel>& post);
 

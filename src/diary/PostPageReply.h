@@ -3,8 +3,8 @@
 // itself, the pull-to-refresh header and load-more footer that ask for the first and the next
 // page, and the handling of a page's reply.
 //
-// A page that came is taken into the list (replacing it when the paging asked for the first
-// page, else appended) and recorded as arrived. A page refused or lost shows its text for 0.5
+// A page that came is taken into the list (replacing it when the load that asked for it was a
+// first-page pull, else appended) and recorded as arrived. A page refused or lost shows its text for 0.5
 // second ("请重新登录" for an expired session), keeps the list and steps "from" back, so the next
 // pull asks for the same page again. Either way the caller ends both refresh views.
 
@@ -55,21 +55,22 @@ PostRefreshViews attachPostRefresh(platform::ScrollView& list, std::weak_ptr<voi
 // A refused or lost page: its toast, and "from" back to the last page that arrived.
 void postPageFailed(PostPaging& paging, const StatusManager& status);
 
-// Takes a page's reply into `posts`; false (nothing taken) when the page failed.
+// Takes the reply to `page` (as the load that asked for it left) into `posts`; false (nothing
+// taken) when the page failed.
 template <class Post>
-bool takePostPage(std::vector<std::shared_ptr<Post>>& posts, PostPaging& paging, const std::optional<Json>& data,
-                  const StatusManager& status) {
+bool takePostPage(std::vector<std::shared_ptr<Post>>& posts, PostPaging& paging, const PostPage& page,
+                  const std::optional<Json>& data, const StatusManager& status) {
     if (status.networkStatus != 0) {
         postPageFailed(paging, status);
         return false;
     }
-    if (paging.isUp) posts.clear();
+    if (page.isUp) posts.clear();
     if (data && data->is_array()) {
         for (const Json& element : *data) {
             if (auto post = Post::fromReply(element)) posts.push_back(std::move(post));
         }
     }
-    paging.arrived();
+    paging.arrived(page);
     return true;
 }
 

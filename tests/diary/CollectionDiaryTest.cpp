@@ -2,6 +2,7 @@
 // items loading their thumbnails, headers by the post's text and owner, deleting a section,
 // likes and their refusals, failed pages, and opening a photo.
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -276,6 +277,45 @@ TEST_F(CollectionDiary, aFailedPageEndsItsRefreshKeepsTheSectionsAndIsAskedAgain
     EXPECT_EQ(diary->dataArray[11]->dyname, "日记12");
 }
 
+TEST_F(CollectionDiary, aHeaderPullOverlappingAFooterPullShowsEachPostOnce) {
+    // The list's first page, then a header pull held on the server while a footer pull leaves:
+    // the header's first page (ten posts) comes first, the footer's second page (five) after it.
+    auto heldFirst = std::make_unique<HeldLikeAnswer>();
+    auto heldSecond = std::make_unique<HeldLikeAnswer>();
+    std::atomic<int> firstPages = 0;
+    api.routeHandler("photo/findPhotoList", [&firstPages, first = heldFirst->future(), second = heldSecond->future()](
+                                                const platform::test::RecordedRequest& request) {
+        if (request.field("from") == "0") {
+            if (++firstPages == 1) return ok(page(1, 10));
+            first.wait();
+            return ok(page(1, 10));
+        }
+        second.wait();
+        return ok(page(11, 5));
+    });
+    auto diary = openCollectionDiary();
+    ASSERT_EQ(diary->mainCollectionView->numberOfSections(), 10);
+
+    ASSERT_TRUE(ui.pullToRefresh(*diary->mainCollectionView));
+    ASSERT_TRUE(runUntil([&] { return api.inFlight() == 1; }));
+    ASSERT_TRUE(ui.pullToLoadMore(*diary->mainCollectionView));
+    ASSERT_TRUE(runUntil([&] { return api.inFlight() == 2; }));
+    heldFirst->release();
+    ASSERT_TRUE(runUntil([&] { return !diary->refreshHeaderView->isRefreshing(); }));
+    heldSecond->release();
+    finishRequests();
+
+    EXPECT_EQ(diary->mainCollectionView->numberOfSections(), 15);
+    std::vector<std::string> texts;
+    for (const auto& post : diary->dataArray) texts.push_back(post->dyname);
+    std::vector<std::string> expected;
+    for (int id = 1; id <= 15; ++id) expected.push_back("日记" + std::to_string(id));
+    EXPECT_EQ(texts, expected);
+    ASSERT_TRUE(ui.pullToLoadMore(*diary->mainCollectionView));
+    finishRequests();
+    EXPECT_EQ(api.last("photo/findPhotoList").field("from"), "20") << "the page after the last that arrived";
+}
+
 TEST_F(CollectionDiary, aPhotoOpensTheBrowserOnItWithEveryUrlOfThePost) {
     const auto a = servePicture("a.png@!p640x", platform::Color::rgb(250, 120, 80));
     const auto b = servePicture("b.png@!p640x", platform::Color::rgb(80, 160, 240));
@@ -307,6 +347,33 @@ TEST_F(CollectionDiary, aPostPublishedFromAddShowsTheFirstPageAgain) {
     EXPECT_EQ(api.last("photo/findPhotoList").field("from"), "0");
     ASSERT_EQ(diary->dataArray.size(), 1u);
     EXPECT_EQ(header(*diary, 0).desLabel->text(), "新的一天");
+}
+
+TEST_F(CollectionDiary, aFailedReloadAfterAddLeavesTheNextFooterPullOnTheFirstPage) {
+    api.route("photo/findPhotoList", ok(page(1, 10)));
+    auto diary = openCollectionDiary();
+    ASSERT_TRUE(ui.pullToLoadMore(*diary->mainCollectionView));
+    finishRequests();
+    ASSERT_EQ(diary->mainCollectionView->numberOfSections(), 20);
+    ASSERT_TRUE(ui.tap("添加"));
+    finishRequests();
+    auto* compose = ui.top<MoodDiaryPubilshViewController>();
+    ASSERT_NE(compose, nullptr);
+    ASSERT_TRUE(ui.typeInto(compose->publishView().textView(), "新的一天"));
+    api.route("photo/photosave", ok("null"));
+    api.route("photo/findPhotoList", refused("服务器忙"));
+    ASSERT_TRUE(ui.tap("发布"));
+    finishRequests();
+    ASSERT_EQ(ui.top<MoodDiaryViewController>(), diary.get());
+    ASSERT_EQ(api.requestsTo("photo/findPhotoList").size(), 3u);
+    EXPECT_EQ(diary->mainCollectionView->numberOfSections(), 0) << "the emptied list stays empty";
+    letToastsGo();
+
+    api.route("photo/findPhotoList", ok(page(1, 3)));
+    ASSERT_TRUE(ui.pullToLoadMore(*diary->mainCollectionView));
+    finishRequests();
+    EXPECT_EQ(api.last("photo/findPhotoList").field("from"), "0");
+    EXPECT_EQ(diary->mainCollectionView->numberOfSections(), 3);
 }
 
 }  // namespace

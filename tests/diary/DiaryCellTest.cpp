@@ -111,6 +111,24 @@ TEST_F(DiaryCellRow, aReusedRowShowsOnlyTheNewPostsPhotosAndNeverMoreThanNine) {
     EXPECT_EQ(imageName(cell->supportBtn()), "zan-weidianji");
 }
 
+TEST_F(DiaryCellRow, eachPhotoFillsItsButtonCroppedToItsSquare) {
+    const std::string wide = servePicture("wide.png", platform::Color::rgb(250, 120, 80), {800, 600});
+    const std::string tall = servePicture("tall.png", platform::Color::rgb(80, 160, 240), {300, 1200});
+    auto cell = fill(post(1, "两张", wide + "," + tall + ","), "");
+    finishRequests();
+    ASSERT_EQ(shownPhotos(*cell), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        platform::Button& button = *cell->btnArray()[std::size_t(i)];
+        button.layoutIfNeeded();
+        ASSERT_TRUE(button.currentImage());
+        EXPECT_GE(button.currentImage()->size().width, 300) << "the photo, not the placeholder";
+        EXPECT_EQ(button.imageView().frame(), button.bounds());
+        EXPECT_EQ(button.imageView().contentMode(), platform::ContentMode::ScaleAspectFill);
+        EXPECT_TRUE(button.clipsToBounds());
+    }
+}
+
 TEST_F(DiaryCellRow, anotherUsersPostHasNoDeleteButtonAndItsCountsEndTwentyFromTheEdge) {
     auto cell = fill(post(1, "别人的"), "6");
     EXPECT_EQ(cell->delButton().superview(), nullptr);

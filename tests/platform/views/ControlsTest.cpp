@@ -252,6 +252,33 @@ TEST_F(Controls, buttonLaysOutImageAndTitleWithInsets) {
     EXPECT_EQ(button->sizeThatFits({}), (Size{50 + 14, titleHeight + 12}));
 }
 
+TEST_F(Controls, aFillingButtonsImageViewTakesItsBoundsWhateverThePicturesSize) {
+    // A photo button: both alignments filling, the picture drawn by the image view's content mode.
+    struct Case {
+        const char* name;
+        Size picture;
+    } cases[] = {{"a photo far wider than the button", {800, 600}},
+                 {"a tall photo", {300, 1200}},
+                 {"a picture smaller than the button", {20, 10}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = View::make<Button>(Rect(10, 20, 85, 85));
+        button->setContentHorizontalAlignment(ContentHorizontalAlignment::Fill);
+        button->setContentVerticalAlignment(ContentVerticalAlignment::Fill);
+        button->setImage(Image::solid(Color::red(), c.picture));
+        button->layoutIfNeeded();
+        EXPECT_EQ(button->imageView().frame(), button->bounds());
+    }
+    // With a title beside it, the filling image leaves the title its width.
+    auto titled = View::make<Button>(Rect(0, 0, 200, 44));
+    titled->setContentHorizontalAlignment(ContentHorizontalAlignment::Fill);
+    titled->setImage(Image::solid(Color::red(), {20, 20}));
+    titled->setTitle("登录");
+    titled->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(titled->imageView().frame().width() + titled->titleLabel().frame().width(), 200);
+    EXPECT_DOUBLE_EQ(titled->titleLabel().frame().x(), titled->imageView().frame().maxX());
+}
+
 // --- Text fields ---
 
 // A delegate that takes at most 11 digits, as a phone number field does, and logs what it is asked.

@@ -98,13 +98,21 @@ Size Button::imageSize() const {
     return image ? image->size() : Size{};
 }
 
+double Button::shownImageWidth(const Rect& pair, Size image, Size title) const {
+    // Filling, the image takes the width the title leaves it (all of it without a title), so a
+    // picture larger than the button is drawn into the button by its content mode.
+    if (contentHorizontalAlignment() != ContentHorizontalAlignment::Fill || !currentImage()) return image.width;
+    return std::max(0.0, pair.width() - title.width);
+}
+
 Rect Button::imageRectForContentRect(const Rect& content) const {
     const Size image = imageSize(), title = titleSize();
     const Rect area = content.inset(imageInsets_);
     const Rect pair = alignContent({image.width + title.width, std::max(image.height, title.height)}, area,
                                    contentHorizontalAlignment(), contentVerticalAlignment());
-    return alignContent(image, Rect(pair.x(), area.y(), image.width, area.height()), ContentHorizontalAlignment::Left,
-                        contentVerticalAlignment());
+    const double width = shownImageWidth(pair, image, title);
+    return alignContent({width, image.height}, Rect(pair.x(), area.y(), width, area.height()),
+                        ContentHorizontalAlignment::Left, contentVerticalAlignment());
 }
 
 Rect Button::titleRectForContentRect(const Rect& content) const {
@@ -114,7 +122,8 @@ Rect Button::titleRectForContentRect(const Rect& content) const {
     title.width = std::min(title.width, std::max(0.0, area.width() - image.width));
     const Rect pair = alignContent({image.width + title.width, std::max(image.height, title.height)}, area,
                                    contentHorizontalAlignment(), contentVerticalAlignment());
-    const Rect beside(pair.x() + image.width, area.y(), pair.width() - image.width, area.height());
+    const double imageWidth = shownImageWidth(pair, image, title);
+    const Rect beside(pair.x() + imageWidth, area.y(), pair.width() - imageWidth, area.height());
     return alignContent(title, beside, contentHorizontalAlignment() == ContentHorizontalAlignment::Fill
                                            ? ContentHorizontalAlignment::Fill
                                            : ContentHorizontalAlignment::Left,

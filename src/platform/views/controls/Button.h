@@ -74,6 +74,9 @@ protected:
     void stateDidChange() override;
 
 private:
+    // The image's width in the layout: its own, or under a filling alignment what the title leaves.
+    double shownImageWidth(const Rect& pair, Size image, Size title) const;
+
     template <typename T>
     static std::optional<T> lookup(const std::map<unsigned, T>& values, unsigned state);
     void updateContent();  // puts the present state's title, colour and image into the subviews
