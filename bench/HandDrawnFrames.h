@@ -3,7 +3,7 @@
 // What each view shows (its background fill, border, picture, text) is taken once from the laid-
 // out view tree: the views around the table where they stand, and the table's rows (and its
 // header and section headers) once each, by their place in the table, as the table shows them
-// at the frames' offsets. A frame is then drawn with plain cairo calls and the text engine
+// at the frames' offsets, with the order the table stacks them in at each offset. A frame is then drawn with plain cairo calls and the text engine
 // straight into one surface: a white page, the views around the table, and the rows that show at
 // the table's offset, clipped to the table. Only a tab bar or toolbar is drawn by its own draw():
 // it holds no row and is the same in every frame.
@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -88,14 +89,19 @@ public:
             }
             if (chrome_.empty()) record(window, {0, 0}, platform::Color::whiteColor(), false, chrome_);
             const platform::Rect b = table.bounds();
+            Frame& frame = frames_[y];
+            frame.offset = b.y();
+            frame.order.clear();
             for (const platform::ViewRef& item : table.subviews()) {
                 if (!shown(*item)) continue;
                 const platform::Point at = placeOf(*item, {0, 0}, {0, 0});
                 const platform::Rect rect(at, item->bounds().size);
                 if (rect.maxY() <= b.minY() || rect.minY() >= b.maxY()) continue;
-                auto& ops = items_[std::make_tuple(rect.y(), rect.x(), rect.height(), rect.width())];
+                const Place place = std::make_tuple(rect.y(), rect.x(), rect.height(), rect.width());
+                Ops& ops = items_[place];
                 ops.clear();
-                record(*item, at, tableBackground(), true, ops);
+                record(*item, at, std::nullopt, true, ops);
+                frame.order.push_back(place);
             }
         }
         table.setContentOffset({0, 0});
@@ -183,25 +189,26 @@ private:
         throw std::runtime_error(std::string("the hand does not draw ") + what + " (" + typeid(view).name() + ")");
     }
 
-    // The kinds of view with a draw() of their own that the hand does not copy (a label, a
-    // picture, a button and the table are copied above).
+    // The kinds of view with a draw() of their own that the hand does not copy. (Labels,
+    // pictures, buttons and the kinds derived from them without a draw() of their own are copied
+    // in record(); a bar is drawn by its own draw().)
     static bool drawsItself(platform::View& view) {
         using namespace platform;
-        return dynamic_cast<Label*>(&view) || dynamic_cast<ImageView*>(&view) || dynamic_cast<Button*>(&view) ||
-               dynamic_cast<TableView*>(&view) || dynamic_cast<ActivityIndicatorView*>(&view) ||
+        static const std::set<std::string> ownDrawings = {"BVUnderlineButton", "SectorView", "HomeMenuBackView",
+                                                          "MapView", "AnnotationView", "AssetThumbnailView", "KeyboardLayer", "WebView",
+                                                          "PickerView", "PlaceholderTextView"};
+        return dynamic_cast<TableView*>(&view) || dynamic_cast<ActivityIndicatorView*>(&view) ||
                dynamic_cast<PageControl*>(&view) || dynamic_cast<Switch*>(&view) || dynamic_cast<TextField*>(&view) ||
                dynamic_cast<TextView*>(&view) || dynamic_cast<SearchBar*>(&view) || dynamic_cast<GradientView*>(&view) ||
-               dynamic_cast<DragRefreshControl*>(&view);
-    }
-
-    platform::Color tableBackground() const {
-        const auto bg = table_->backgroundColor();
-        return bg && bg->a >= 1 ? *bg : platform::Color::whiteColor();
+               dynamic_cast<DragRefreshControl*>(&view) || ownDrawings.contains(view.className());
     }
 
     // What `view` and its subviews show, its bounds' origin at `at`; `under`: the opaque colour
-    // already beneath it, which a fill of the same colour would not change.
-    void record(platform::View& view, platform::Point at, platform::Color under, bool inTable, Ops& ops) {
+    // surely beneath it (its opaque superview's), which a fill of the same colour would not
+    // change. A row's own background is always drawn: rows may lie over rows (a section header
+    // pinned at the top).
+    void record(platform::View& view, platform::Point at, std::optional<platform::Color> under, bool inTable,
+                Ops& ops) {
         using namespace platform;
         if (view.alpha() < 1) unsupported(view, "an alpha group");
         if (view.shadowOpacity() > 0) unsupported(view, "a shadow");
@@ -219,15 +226,20 @@ private:
         }
         const bool clips = view.clipsToBounds();
         if (clips) ops.emplace_back(opOf(Kind::Clip, rect)).radius = radius;
-        const std::type_info& type = typeid(view);
         if (&view == table_) {
             if (!clips) unsupported(view, "a table that does not clip");
             ops.push_back(opOf(Kind::Table, rect));
-        } else if (auto* label = dynamic_cast<Label*>(&view); label && type == typeid(Label)) {
+        } else if (drawsItself(view)) {
+            unsupported(view, "a view that draws itself");
+        } else if (auto* label = dynamic_cast<Label*>(&view)) {
             if (!label->text().empty() && !rect.isEmpty()) {
                 TextStyle style;
                 style.font = label->font().withSize(label->actualFontSize());
                 style.color = label->textColor();
+                // A button colours its title for its state as it draws.
+                if (auto* owner = dynamic_cast<Button*>(view.superview()); owner && &owner->titleLabel() == label) {
+                    style.color = owner->currentTitleColor();
+                }
                 style.alignment = label->textAlignment();
                 style.lineBreakMode = label->lineBreakMode();
                 style.numberOfLines = label->numberOfLines();
@@ -236,7 +248,7 @@ private:
                 text.attributed = label->attributedText();
                 text.style = style;
             }
-        } else if (auto* imageView = dynamic_cast<ImageView*>(&view); imageView && type == typeid(ImageView)) {
+        } else if (auto* imageView = dynamic_cast<ImageView*>(&view)) {
             if (const ImageRef image = imageView->displayedImage()) {
                 DrawOptions options;
                 options.tint = imageView->effectiveTintColor();
@@ -247,7 +259,7 @@ private:
                 picture.image = image;
                 picture.options = options;
             }
-        } else if (auto* button = dynamic_cast<Button*>(&view); button && type == typeid(Button)) {
+        } else if (auto* button = dynamic_cast<Button*>(&view)) {
             if (const ImageRef background = button->currentBackgroundImage()) {
                 const Rect local = button->backgroundRectForBounds(view.bounds());
                 ops.emplace_back(opOf(Kind::Picture, Rect(at.x + local.x() - view.bounds().x(),
@@ -258,8 +270,6 @@ private:
         } else if (dynamic_cast<TabBar*>(&view) || dynamic_cast<Toolbar*>(&view)) {
             if (inTable) unsupported(view, "a bar in a row");
             ops.emplace_back(opOf(Kind::Bar, rect)).view = &view;
-        } else if (drawsItself(view)) {
-            unsupported(view, "a view that draws itself");
         }
         if (&view != table_) {
             const Point origin = view.bounds().origin;
@@ -323,14 +333,14 @@ private:
                 break;
             case Kind::Unclip: cairo_restore(cr); break;
             case Kind::Table: {
-                // The rows that show at `offset`, the table's bounds at op.rect.
-                const double top = offset, bottom = offset + op.rect.height();
-                auto it = items_.lower_bound(std::make_tuple(top - maxItemHeight(), -1e300, 0.0, 0.0));
-                for (; it != items_.end() && std::get<0>(it->first) < bottom; ++it) {
-                    if (std::get<0>(it->first) + std::get<2>(it->first) <= top) continue;
+                // The rows that show at `offset`, the table's bounds at op.rect, one over the
+                // other in the order the table stacks them there (a row may reach into the next).
+                const auto frame = frames_.find(offset);
+                if (frame == frames_.end()) throw std::logic_error("a frame at an offset not recorded");
+                for (const Place& place : frame->second.order) {
                     cairo_save(cr);
-                    cairo_translate(cr, op.rect.x(), op.rect.y() - offset);
-                    play(cr, it->second, offset);
+                    cairo_translate(cr, op.rect.x(), op.rect.y() - frame->second.offset);
+                    play(cr, items_.at(place), offset);
                     cairo_restore(cr);
                 }
                 break;
@@ -345,26 +355,23 @@ private:
         }
     }
 
-    double maxItemHeight() {
-        if (maxItemHeight_ < 0) {
-            maxItemHeight_ = 0;
-            for (const auto& [place, ops] : items_) maxItemHeight_ = std::max(maxItemHeight_, std::get<2>(place));
-        }
-        return maxItemHeight_;
-    }
-
     platform::TableView* table_;
     double scale_;
     platform::Size size_;
     cairo_surface_t* surface_ = nullptr;
     Ops chrome_;
     std::map<Place, Ops> items_;
-    double maxItemHeight_ = -1;
+    struct Frame {
+        double offset = 0;         // where the table stands when asked for the frame's offset
+        std::vector<Place> order;  // the rows that show, in the order the table draws them
+    };
+    std::map<double, Frame> frames_;  // by the offset asked for
 };
 
 // Checks the hand's frames at the first, middle and last offsets against the views' (the table
 // scrolled there first), and writes the first pair to $MUYOU_BENCH_PICTURES/NAME-views.png and
-// NAME-hand.png when that is set. False when a pair differs.
+// NAME-hand.png when that is set (and a pair that differs, named by its offset). False when a
+// pair differs.
 inline bool sameFrames(platform::Window& window, platform::TableView& table, HandDrawnFrames& hand,
                        const std::vector<double>& offsets, const std::string& name,
                        const std::function<void()>& settle = {}) {
@@ -385,7 +392,15 @@ inline bool sameFrames(platform::Window& window, platform::TableView& table, Han
             hand.writePng(std::filesystem::path(folder) / (name + "-hand.png"));
         }
         first = false;
-        if (!hand.matches(*views)) return false;
+        if (!hand.matches(*views)) {
+            if (folder && *folder) {
+                // The pair that differs, to be looked at.
+                const auto at = std::to_string(int(y));
+                platform::renderToPng(window, std::filesystem::path(folder) / (name + "-views-differ-at-" + at + ".png"));
+                hand.writePng(std::filesystem::path(folder) / (name + "-hand-differ-at-" + at + ".png"));
+            }
+            return false;
+        }
     }
     return true;
 }
