@@ -4,7 +4,8 @@
 // out view tree: the views around the table where they stand, and the table's rows (and its
 // header and section headers) once each, by their place in the table, as the table shows them
 // at the frames' offsets, with the order the table stacks them in at each offset. A frame is then drawn with plain cairo calls and the text engine
-// straight into one surface: a white page, the views around the table, and the rows that show at
+// straight into one surface (a picture as a cairo pattern of its bitmap, a text by the text
+// engine over Pango): a white page, the views around the table, and the rows that show at
 // the table's offset, clipped to the table. Only a tab bar or toolbar is drawn by its own draw():
 // it holds no row and is the same in every frame.
 //
@@ -256,6 +257,7 @@ private:
                 Op& picture = ops.emplace_back(opOf(Kind::Picture, Rect(at.x + local.x() - view.bounds().x(),
                                                                         at.y + local.y() - view.bounds().y(),
                                                                         local.width(), local.height())));
+                checkPicture(view, *image, options);
                 picture.image = image;
                 picture.options = options;
             }
@@ -266,6 +268,7 @@ private:
                                                           at.y + local.y() - view.bounds().y(), local.width(),
                                                           local.height())))
                     .image = background;
+                checkPicture(view, *background, {});
             }
         } else if (dynamic_cast<TabBar*>(&view) || dynamic_cast<Toolbar*>(&view)) {
             if (inTable) unsupported(view, "a bar in a row");
@@ -302,6 +305,45 @@ private:
         cairo_close_path(cr);
     }
 
+    // A picture's pixels scaled into `dest`, as a hand draws them with cairo: a pattern of the
+    // bitmap under the scale, the edge pixels padded out, clipped to `dest`; a template picture
+    // as a mask of its tint.
+    static void picture(cairo_t* cr, const platform::Image& image, const platform::Rect& dest,
+                        const platform::DrawOptions& options) {
+        if (dest.isEmpty()) return;
+        cairo_save(cr);
+        cairo_rectangle(cr, dest.x(), dest.y(), dest.width(), dest.height());
+        cairo_clip(cr);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.surface());
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, image.pixelWidth() / dest.width(), image.pixelHeight() / dest.height());
+        cairo_matrix_translate(&m, -dest.x(), -dest.y());
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        if (options.tint && image.renderingMode() == platform::ImageRenderingMode::AlwaysTemplate) {
+            const platform::Color& t = *options.tint;
+            cairo_set_source_rgba(cr, t.r, t.g, t.b, t.a);
+            cairo_mask(cr, pattern);
+        } else {
+            cairo_set_source(cr, pattern);
+            cairo_paint(cr);
+        }
+        cairo_pattern_destroy(pattern);
+        cairo_restore(cr);
+    }
+
+    // What the hand draws of a picture: upright, whole (no cap insets), blended normally.
+    static void checkPicture(const platform::View& view, const platform::Image& image,
+                             const platform::DrawOptions& options) {
+        if (image.orientation() != platform::ImageOrientation::Up) unsupported(view, "a turned picture");
+        if (image.capInsets() != platform::EdgeInsets{}) unsupported(view, "a picture in nine parts");
+        if (options.blend != platform::BlendMode::Normal || options.alpha != 1 ||
+            options.interpolation != platform::Interpolation::Default) {
+            unsupported(view, "a picture blended otherwise");
+        }
+    }
+
     void play(cairo_t* cr, const Ops& ops, double offset) {
         using namespace platform;
         for (const Op& op : ops) {
@@ -311,7 +353,7 @@ private:
                 roundedRect(cr, op.rect, op.radius);
                 cairo_fill(cr);
                 break;
-            case Kind::Picture: op.image->draw(cr, op.rect, op.options); break;
+            case Kind::Picture: picture(cr, *op.image, op.rect, op.options); break;
             case Kind::Text: {
                 const TextLayout layout = op.attributed ? TextLayout(*op.attributed, op.style, op.rect.size)
                                                         : TextLayout(op.text, op.style, op.rect.size);
