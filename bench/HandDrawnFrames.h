@@ -3,11 +3,12 @@
 // What each view shows (its background fill, border, picture, text) is taken once from the laid-
 // out view tree: the views around the table where they stand, and the table's rows (and its
 // header and section headers) once each, by their place in the table, as the table shows them
-// at the frames' offsets, with the order the table stacks them in at each offset. A frame is then drawn with plain cairo calls and the text engine
-// straight into one surface (a picture as a cairo pattern of its bitmap, a text by the text
-// engine over Pango): a white page, the views around the table, and the rows that show at
-// the table's offset, clipped to the table. Only a tab bar or toolbar is drawn by its own draw():
-// it holds no row and is the same in every frame.
+// at the frames' offsets, with the order the table stacks them in at each offset. A frame is
+// then drawn with plain cairo calls straight into one surface (a picture as a cairo pattern of
+// its bitmap, a text by the text engine over Pango): a white page, the views around the table,
+// and the rows that show at the table's offset, clipped to the table (of a row taller than the
+// screen, only what shows). Only a tab bar or toolbar is drawn by its own draw(): it holds no row
+// and is the same in every frame.
 //
 // A view the hand cannot draw (a shadow, an alpha group, a transform, a pattern, a draw of its
 // own inside the table) stops the recording with its type, so the anchor never draws less than
@@ -118,7 +119,7 @@ public:
         cairo_scale(cr, scale_, scale_);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
-        play(cr, chrome_, offset);
+        play(cr, chrome_, offset, 0, 0, size_.height);
         cairo_destroy(cr);
         cairo_surface_flush(surface_);
     }
@@ -344,9 +345,16 @@ private:
         }
     }
 
-    void play(cairo_t* cr, const Ops& ops, double offset) {
+    // Draws `ops`, moved down by `dy`; what lies wholly above `top` or below `bottom` (in the
+    // window) is left out, as it would not show.
+    void play(cairo_t* cr, const Ops& ops, double offset, double dy, double top, double bottom) {
         using namespace platform;
         for (const Op& op : ops) {
+            if (op.kind == Kind::Fill || op.kind == Kind::Picture || op.kind == Kind::Text || op.kind == Kind::Border) {
+                // (A text may show a line past its rectangle; edges are antialiased.)
+                const double reach = 2 + (op.kind == Kind::Text ? op.style.font.lineHeight() : 0);
+                if (op.rect.maxY() + dy + reach <= top || op.rect.minY() + dy - reach >= bottom) continue;
+            }
             switch (op.kind) {
             case Kind::Fill:
                 cairo_set_source_rgba(cr, op.color.r, op.color.g, op.color.b, op.color.a);
@@ -379,10 +387,12 @@ private:
                 // other in the order the table stacks them there (a row may reach into the next).
                 const auto frame = frames_.find(offset);
                 if (frame == frames_.end()) throw std::logic_error("a frame at an offset not recorded");
+                const double rowsDy = dy + op.rect.y() - frame->second.offset;
+                const double rowsTop = std::max(top, op.rect.minY() + dy), rowsBottom = std::min(bottom, op.rect.maxY() + dy);
                 for (const Place& place : frame->second.order) {
                     cairo_save(cr);
                     cairo_translate(cr, op.rect.x(), op.rect.y() - frame->second.offset);
-                    play(cr, items_.at(place), offset);
+                    play(cr, items_.at(place), offset, rowsDy, rowsTop, rowsBottom);
                     cairo_restore(cr);
                 }
                 break;
