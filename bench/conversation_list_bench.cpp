@@ -3,12 +3,15 @@
 // replaced and the window drawn with the rows that show. "per row" is the refresh's time over
 // the 500 rows.
 //
-// The same refresh with a newest last message of 100 bytes and of 4 MB: the row converts and
-// lays out only the message's beginning, so the two should be within 2x of each other.
-//
 // Beside it, the anchor: the same work done by the plain libraries without the screen and the
 // kits: 500 (time, id) pairs sorted with std::sort, the same reply text parsed with nlohmann's
-// JSON, and the already filled window drawn again.
+// JSON, and the rows that show drawn by hand with cairo and the text engine (HandDrawnFrames.h).
+//
+// Then the drawing alone, a screen a frame from the top of a list of 10, 100 or 1,000
+// conversations to its bottom: the window drawn by the view tree, against the same frames drawn
+// by hand. Only the drawing is timed; "per frame" is the time a frame. Before timing, the two
+// pictures are checked to be the same. Run with repetitions (--benchmark_repetitions=5) and
+// compare the medians.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "HandDrawnFrames.h"
+
 #include "chat/chatListViewController.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/RunLoop.h"
@@ -34,6 +39,7 @@
 #include "platform/kits/IMKit.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/views/core/Window.h"
+#include "platform/views/core/Screen.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
 
@@ -45,10 +51,10 @@ constexpr int kConversations = 500;
 
 std::string peerId(int i) { return fmt::format("peer{:03}", i); }
 
-// The look-up's reply naming every peer, its nicknames marked with `round`.
-std::string lookUpReply(int round) {
+// The look-up's reply naming `count` peers, their nicknames marked with `round`.
+std::string lookUpReply(int round, int count = kConversations) {
     std::string entries;
-    for (int i = 0; i < kConversations; ++i) {
+    for (int i = 0; i < count; ++i) {
         entries += fmt::format(R"({}{{"_id":{},"nickname":"{}号{}","personChatId":"{}","headPhotoUrl":""}})",
                                i ? "," : "", i + 1, round, i, peerId(i));
     }
@@ -62,47 +68,46 @@ struct ListScene {
     std::shared_ptr<Window> window = View::make<Window>();
     std::shared_ptr<muyou::chatListViewController> list = std::make_shared<muyou::chatListViewController>();
     std::shared_ptr<NavigationController> stack;
+    const int count;
 
-    // `newest`: the text of one more message, the newest of all, from the first peer.
-    explicit ListScene(const std::string& newest = {}) {
+    explicit ListScene(int conversations = kConversations) : count(conversations) {
         Sandbox::setHome(home);
         Settings::set("APIBaseURL", api.baseUrl());
         api.route("friendlist/findfriendListcount", test::Reply::json(R"({"errorCode":0,"data":{"count":1}})"));
         api.routeHandler("friendlist/friendXX", [this](const test::RecordedRequest&) {
-            return test::Reply::json(lookUpReply(++answered));
+            return test::Reply::json(lookUpReply(++answered, count));
         });
         auto user = muyou::UserPersonalInfo::instance();
         user->token = "bench";
         user->personChatId = "me";
         auto& service = *kits::IMService::shared();
         service.registerAccount("me", "pw");
-        for (int i = 0; i < kConversations; ++i) service.registerAccount(peerId(i), "pw");
+        for (int i = 0; i < count; ++i) service.registerAccount(peerId(i), "pw");
+        // Times shuffled, so that the sort has work to do. The messages wait at the service and
+        // come with the login as one batch: one write of the store, where each message alone
+        // would wait for the disk once.
+        std::vector<int> order(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        for (int i = 0; i < count; ++i) {
+            kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{"你好[):]"})});
+            message.from = peerId(i);
+            message.timestamp = 1'700'000'000'000 + order[static_cast<std::size_t>(i)] * 1000;
+            service.deliver(message);
+        }
         bool loggedIn = false;
         kits::IMClient::shared().asyncLogin("me", "pw", [&](const auto&, const auto&) { loggedIn = true; });
         RunLoop::main().runUntil([&] { return loggedIn; }, Duration(10));
-        // Times shuffled, so that the sort has work to do.
-        std::vector<int> order(kConversations);
-        for (int i = 0; i < kConversations; ++i) order[i] = i;
-        std::shuffle(order.begin(), order.end(), std::mt19937(7));
-        for (int i = 0; i < kConversations; ++i) {
-            kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{"你好[):]"})});
-            message.from = peerId(i);
-            message.timestamp = 1'700'000'000'000 + order[i] * 1000;
-            service.deliver(message);
-        }
-        if (!newest.empty()) {
-            kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{newest})});
-            message.from = peerId(0);
-            message.timestamp = 1'700'000'000'000 + kConversations * 1000;
-            service.deliver(message);
-        }
         RunLoop::main().runUntilIdle();
-        if (kits::IMClient::shared().conversations().size() != kConversations)
+        if (kits::IMClient::shared().conversations().size() != static_cast<std::size_t>(count))
             throw std::runtime_error("the conversations did not arrive");
         stack = std::make_shared<NavigationController>(list);
         window->setRootViewController(stack);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
+        // The screen's first look-ups (it may make more than one as it appears): until the rows
+        // of the last one answered show.
+        RunLoop::main().runUntil([&] { return answered.load() > 0 && showsRound(answered.load()); }, Duration(10));
         waitForRound(answered.load());
     }
     ~ListScene() {
@@ -111,14 +116,16 @@ struct ListScene {
         std::filesystem::remove_all(home, ec);
     }
 
+    // Whether the rows are those of the look-up of `round`.
+    bool showsRound(int round) const {
+        const auto& rows = list->conversationModels();
+        return round > 0 && rows.size() == static_cast<std::size_t>(count) && rows.front().name == fmt::format("{}号0", round);
+    }
+
     // Until the look-up of `round` has replaced the rows.
     void waitForRound(int round) {
-        const auto expected = fmt::format("{}号0", round);
-        RunLoop::main().runUntil([&] {
-            const auto& rows = list->conversationModels();
-            return round > 0 && rows.size() == kConversations && rows.front().name == expected;
-        }, Duration(10));
-        if (list->conversationModels().size() != kConversations) throw std::runtime_error("the rows did not come");
+        RunLoop::main().runUntil([&] { return showsRound(round); }, Duration(10));
+        if (list->conversationModels().size() != static_cast<std::size_t>(count)) throw std::runtime_error("the rows did not come");
     }
 
     void refreshAndDraw() {
@@ -142,23 +149,7 @@ void BM_RefreshOf500Conversations(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshOf500Conversations)->Unit(benchmark::kMillisecond);
 
-// The newest conversation's last message of state.range(0) bytes (Chinese, ASCII and emoji
-// codes that change length): a 4 MB one should cost the refresh no more than a 100-byte one.
-std::string lastMessageOf(std::size_t bytes) {
-    const std::string piece = "你好[:-o]hello[(D)] ";
-    std::string text;
-    while (text.size() + piece.size() <= bytes) text += piece;
-    return text + std::string(bytes - text.size(), 'x');
-}
-
-void BM_RefreshWithANewestMessageOf(benchmark::State& state) {
-    ListScene scene(lastMessageOf(std::size_t(state.range(0))));
-    for (auto _ : state) scene.refreshAndDraw();
-    state.SetLabel(fmt::format("{} bytes", state.range(0)));
-}
-BENCHMARK(BM_RefreshWithANewestMessageOf)->Arg(100)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
-
-// The anchor: sort, parse and draw with the plain libraries.
+// The anchor: sort, parse and draw with the plain libraries, the rows drawn by hand.
 void BM_PlainSortParseAndDraw(benchmark::State& state) {
     ListScene scene;
     std::vector<std::pair<std::int64_t, std::string>> timed;
@@ -166,16 +157,71 @@ void BM_PlainSortParseAndDraw(benchmark::State& state) {
         timed.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
     }
     const auto reply = lookUpReply(1);
+    // The rows that show, drawn by hand as the views draw them.
+    auto& table = scene.list->tableView();
+    bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale);
+    if (!bench::sameFrames(*scene.window, table, hand, {0}, "conversations-refresh")) {
+        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+        return;
+    }
     for (auto _ : state) {
         auto sorted = timed;
         std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         benchmark::DoNotOptimize(sorted);
         benchmark::DoNotOptimize(nlohmann::json::parse(reply));
-        benchmark::DoNotOptimize(renderToImage(*scene.window));
+        hand.draw(0);
     }
     perRow(state);
 }
 BENCHMARK(BM_PlainSortParseAndDraw)->Unit(benchmark::kMillisecond);
+
+void perFrame(benchmark::State& state, std::size_t frames) {
+    state.counters["per frame"] = benchmark::Counter(
+        double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The list of `rows` conversations drawn a frame at a time by the view tree; the scrolling and
+// layout between frames is not timed.
+void BM_FramesDrawnByViews(benchmark::State& state) {
+    ListScene scene(int(state.range(0)));
+    auto& table = scene.list->tableView();
+    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
+    for (auto _ : state) {
+        for (double y : offsets) {
+            state.PauseTiming();
+            table.setContentOffset({0, y});
+            scene.window->layoutIfNeeded();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(renderToImage(*scene.window));
+        }
+    }
+    perFrame(state, offsets.size());
+}
+BENCHMARK(BM_FramesDrawnByViews)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same frames drawn by hand: the anchor.
+void BM_FramesDrawnByHand(benchmark::State& state) {
+    ListScene scene(int(state.range(0)));
+    auto& table = scene.list->tableView();
+    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
+    bench::HandDrawnFrames hand(*scene.window, table, offsets, Screen::main().scale);
+    if (!bench::sameFrames(*scene.window, table, hand, offsets, fmt::format("conversations-{}", state.range(0)))) {
+        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+        return;
+    }
+    for (auto _ : state) {
+        for (double y : offsets) {
+            // The list scrolls and lays out as for the views (untimed), so both draw after it.
+            state.PauseTiming();
+            table.setContentOffset({0, y});
+            scene.window->layoutIfNeeded();
+            state.ResumeTiming();
+            hand.draw(y);
+        }
+    }
+    perFrame(state, offsets.size());
+}
+BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,17 +1,22 @@
 // The mood diary: a page of ten posts with nine photos each, from the reply (served by a
-// loopback server) to the rows laid out and the window drawn; and scrolling through 100 posts
-// row by row, each row's height measured from its text. "per row" is the time of one row.
+// loopback server) to the rows laid out and the window drawn; scrolling through 100 posts a row
+// at a time, each step laid out and drawn; and the drawing alone, a screen a frame from the top
+// of a diary of 10, 100 or 1,000 posts to its bottom. "per row" is the time of one row, "per
+// frame" the time of one frame.
 //
-// Each beside its anchor: the filled diary's window drawn again (what is left once the reply and
-// the rows are done), and the 100 post texts measured in the rows' font without a row (what the
-// row heights cost at least).
+// Each beside its anchor, the same rows drawn by hand with cairo and the text engine
+// (HandDrawnFrames.h): the first frame of the filled page; the same 100 steps, the rows drawn at
+// each; the same frames. Before timing, the two pictures are checked to be the same. Run with
+// repetitions (--benchmark_repetitions=5) and compare the medians.
 
 #include <benchmark/benchmark.h>
 
+#include "HandDrawnFrames.h"
 #include "SignedInStack.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +39,7 @@
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
 #include "platform/views/screens/ViewController.h"
+#include "platform/views/web/ImageDownloader.h"
 #include "platform/views/text/Font.h"
 #include "platform/views/text/TextLayout.h"
 
@@ -91,6 +97,11 @@ struct DiaryScene {
     }
 };
 
+// Until the photos asked for have arrived (untimed: what a scroll shows once they are in).
+void settle() {
+    RunLoop::main().runUntil([] { return ImageDownloader::shared().pendingCount() == 0; }, Duration(10));
+}
+
 void BM_DiaryPageFromReplyToDrawnRows(benchmark::State& state) {
     DiaryScene scene(10);
     for (auto _ : state) {
@@ -102,45 +113,127 @@ void BM_DiaryPageFromReplyToDrawnRows(benchmark::State& state) {
 }
 BENCHMARK(BM_DiaryPageFromReplyToDrawnRows)->Unit(benchmark::kMillisecond);
 
-// The anchor: the filled diary's window drawn again.
-void BM_DiaryDrawnAgain(benchmark::State& state) {
+// The anchor: the filled page's first frame drawn by hand.
+void BM_DiaryDrawnByHand(benchmark::State& state) {
     DiaryScene scene(10);
     const auto diary = scene.open(10);
-    for (auto _ : state) benchmark::DoNotOptimize(renderToImage(*scene.window));
+    auto& table = diary->mainTableView();
+    bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale, settle);
+    if (!bench::sameFrames(*scene.window, table, hand, {0}, "diary-page", settle)) {
+        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+        return;
+    }
+    for (auto _ : state) hand.draw(0);
 }
-BENCHMARK(BM_DiaryDrawnAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiaryDrawnByHand)->Unit(benchmark::kMillisecond);
 
-// 100 posts scrolled through from the top to the end, a row's height at a time.
+// The offsets of 100 posts scrolled through from the top to the end, a row's height at a time.
+std::vector<double> rowSteps(const muyou::MoodDiaryViewController1& diary) {
+    const double rowHeight = muyou::diaryRowHeight(postText(0), diary.dataSource()[0]->images, Screen::main().points.width);
+    const double end = diary.mainTableView().maximumContentOffset().y;
+    std::vector<double> steps;
+    for (int row = 0; row < 100; ++row) steps.push_back(std::min(row * rowHeight, end));
+    return steps;
+}
+
+void perRow(benchmark::State& state, int rows) {
+    state.counters["per row"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                                     benchmark::Counter::kInvert);
+}
+
+// 100 posts scrolled through a row's height at a time, each step laid out and drawn (the wait
+// for photos between the two is not timed).
 void BM_DiaryScroll100Posts(benchmark::State& state) {
     DiaryScene scene(100);
     const auto diary = scene.open(100);
     auto& table = diary->mainTableView();
-    const double rowHeight = muyou::diaryRowHeight(postText(0), diary->dataSource()[0]->images, Screen::main().points.width);
+    const std::vector<double> steps = rowSteps(*diary);
     for (auto _ : state) {
-        table.setContentOffset({0, 0});
-        scene.window->layoutIfNeeded();
-        for (int row = 1; row < 100; ++row) {
-            table.setContentOffset({0, row * rowHeight});
+        for (double y : steps) {
+            table.setContentOffset({0, y});
             scene.window->layoutIfNeeded();
+            state.PauseTiming();
+            settle();
+            scene.window->layoutIfNeeded();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(renderToImage(*scene.window));
         }
     }
-    state.counters["per row"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perRow(state, 100);
 }
 BENCHMARK(BM_DiaryScroll100Posts)->Unit(benchmark::kMillisecond);
 
-// The anchor: the 100 texts measured in the rows' font at the rows' width, no row made.
-void BM_DiaryTextsMeasuredAlone(benchmark::State& state) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < 100; ++i) texts.push_back(postText(i));
-    const double width = Screen::main().points.width - 30;
-    for (auto _ : state) {
-        for (const auto& text : texts) benchmark::DoNotOptimize(boundingRect(text, {width, 0}, Font::system(14)));
+// The anchor: the same 100 steps drawn by hand.
+void BM_DiaryScroll100PostsByHand(benchmark::State& state) {
+    DiaryScene scene(100);
+    const auto diary = scene.open(100);
+    auto& table = diary->mainTableView();
+    const std::vector<double> steps = rowSteps(*diary);
+    bench::HandDrawnFrames hand(*scene.window, table, steps, Screen::main().scale, settle);
+    if (!bench::sameFrames(*scene.window, table, hand, steps, "diary-scroll", settle)) {
+        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+        return;
     }
-    state.counters["per row"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (auto _ : state) {
+        for (double y : steps) hand.draw(y);
+    }
+    perRow(state, 100);
 }
-BENCHMARK(BM_DiaryTextsMeasuredAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiaryScroll100PostsByHand)->Unit(benchmark::kMillisecond);
+
+void perFrame(benchmark::State& state, std::size_t frames) {
+    state.counters["per frame"] = benchmark::Counter(
+        double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A diary of `posts` drawn a frame at a time by the view tree; the scrolling and layout between
+// frames is not timed.
+void BM_FramesDrawnByViews(benchmark::State& state) {
+    DiaryScene scene(int(state.range(0)));
+    const auto diary = scene.open(std::size_t(state.range(0)));
+    auto& table = diary->mainTableView();
+    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
+    for (auto _ : state) {
+        for (double y : offsets) {
+            state.PauseTiming();
+            table.setContentOffset({0, y});
+            scene.window->layoutIfNeeded();
+            settle();
+            scene.window->layoutIfNeeded();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(renderToImage(*scene.window));
+        }
+    }
+    perFrame(state, offsets.size());
+}
+BENCHMARK(BM_FramesDrawnByViews)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same frames drawn by hand: the anchor.
+void BM_FramesDrawnByHand(benchmark::State& state) {
+    DiaryScene scene(int(state.range(0)));
+    const auto diary = scene.open(std::size_t(state.range(0)));
+    auto& table = diary->mainTableView();
+    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
+    bench::HandDrawnFrames hand(*scene.window, table, offsets, Screen::main().scale, settle);
+    if (!bench::sameFrames(*scene.window, table, hand, offsets, fmt::format("diary-{}", state.range(0)), settle)) {
+        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+        return;
+    }
+    for (auto _ : state) {
+        for (double y : offsets) {
+            // The diary scrolls and lays out as for the views (untimed), so both draw after it.
+            state.PauseTiming();
+            table.setContentOffset({0, y});
+            scene.window->layoutIfNeeded();
+            settle();
+            scene.window->layoutIfNeeded();
+            state.ResumeTiming();
+            hand.draw(y);
+        }
+    }
+    perFrame(state, offsets.size());
+}
+BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,12 +1,18 @@
 // The friend list's sections for 5,000 friends: from the reply's records to the sorted titles and
-// the friends under each (the pinyin initial of each nickname from the generated table). The
-// anchor does the same grouping with ICU: each nickname's first character transliterated to
-// pinyin (Han to Latin, accents removed), its first letter upper-cased, the friends gathered in a
-// std::map by that letter. Both are checked to agree before timing. "per row" is the time per
-// friend.
+// the friends under each (the pinyin initial of each nickname from the generated table). "per
+// row" is the time per friend.
+//
+// The anchor the ratio is read against is the plain work: the same friends as structs of
+// std::string, each nickname's first character looked up in the same generated table, the friends
+// ordered by initial with std::stable_sort and cut into sections. Beside it, a slow yardstick:
+// the same grouping with ICU, each nickname's first character transliterated to pinyin (Han to
+// Latin, accents removed), its first letter upper-cased, the friends gathered in a std::map by
+// that letter. All three are checked to agree before timing.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -16,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "chat/FriendSections.h"
+#include "chat/PinyinInitials.h"
 #include "platform/core/Json.h"
 #include "platform/core/Transliteration.h"
 
@@ -81,6 +88,72 @@ void checkAgreement(const std::vector<FriendRecord>& records) {
     if (ours.friendsByTitle != theirs) throw std::logic_error("the sections differ from the anchor's");
 }
 
+// --- The plain work ---
+
+struct PlainFriend {
+    std::int64_t id = 0;
+    std::string nickname, headPhotoUrl, personChatId;
+};
+
+std::vector<PlainFriend> plainFriends(const std::vector<FriendRecord>& records) {
+    std::vector<PlainFriend> plain;
+    plain.reserve(records.size());
+    for (const auto& record : records) {
+        plain.push_back({record["_id"].get<std::int64_t>(), record["nickname"].get<std::string>(),
+                         record["headPhotoUrl"].get<std::string>(), record["personChatId"].get<std::string>()});
+    }
+    return plain;
+}
+
+// The title of a nickname: its first character's letter in the table, an ASCII character itself
+// (upper-cased), anything else '#'.
+char plainInitial(const std::string& nickname) {
+    if (nickname.empty()) return '#';
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(nickname[i]); };
+    char32_t unit = byte(0);
+    if (unit >= 0x80) {
+        if ((unit & 0xF0) != 0xE0 || nickname.size() < 3) return '#';
+        unit = (unit & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    }
+    if (unit < 0x20) return '#';
+    char initial = 0;
+    if (unit >= muyou::kPinyinFirst && unit <= muyou::kPinyinLast) initial = muyou::PinyinInitials[unit - muyou::kPinyinFirst];
+    else if (unit < 0x80) initial = static_cast<char>(unit);
+    else return '#';
+    return initial >= 'a' && initial <= 'z' ? static_cast<char>(initial - 'a' + 'A') : initial;
+}
+
+struct PlainSection {
+    char title = 0;
+    std::vector<PlainFriend> friends;
+};
+
+// The friends ordered by title (reply order within one) and cut where the title changes.
+std::vector<PlainSection> plainSections(const std::vector<PlainFriend>& friends) {
+    std::vector<std::pair<char, const PlainFriend*>> titled;
+    titled.reserve(friends.size());
+    for (const auto& person : friends) titled.emplace_back(plainInitial(person.nickname), &person);
+    std::stable_sort(titled.begin(), titled.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PlainSection> sections;
+    for (const auto& [title, person] : titled) {
+        if (sections.empty() || sections.back().title != title) sections.push_back({title, {}});
+        sections.back().friends.push_back(*person);
+    }
+    return sections;
+}
+
+void checkPlainAgreement(const std::vector<FriendRecord>& records) {
+    const auto ours = muyou::friendSections(records);
+    const auto plain = plainSections(plainFriends(records));
+    bool same = ours.titles.size() == plain.size();
+    for (std::size_t i = 0; same && i < plain.size(); ++i) {
+        const auto& members = ours.friendsByTitle.at(ours.titles[i]);
+        same = ours.titles[i] == std::string(1, plain[i].title) && members.size() == plain[i].friends.size();
+        for (std::size_t k = 0; same && k < members.size(); ++k) same = members[k]["nickname"] == plain[i].friends[k].nickname;
+    }
+    if (!same) throw std::logic_error("the sections differ from the plain work's");
+}
+
 void perRow(benchmark::State& state) {
     state.counters["per row"] = benchmark::Counter(static_cast<double>(kFriends),
                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -89,6 +162,7 @@ void perRow(benchmark::State& state) {
 void BM_FriendSections(benchmark::State& state) {
     const auto records = friends();
     checkAgreement(records);
+    checkPlainAgreement(records);
     for (auto _ : state) {
         auto sections = muyou::friendSections(records);
         benchmark::DoNotOptimize(sections);
@@ -107,6 +181,19 @@ void BM_FriendSectionsAnchorICU(benchmark::State& state) {
     perRow(state);
 }
 BENCHMARK(BM_FriendSectionsAnchorICU)->Unit(benchmark::kMillisecond);
+
+// The anchor the ratio is read against: the table look-up and the sort over std::string.
+void BM_FriendSectionsAnchorPlain(benchmark::State& state) {
+    const auto records = friends();
+    checkPlainAgreement(records);
+    const auto plain = plainFriends(records);
+    for (auto _ : state) {
+        auto sections = plainSections(plain);
+        benchmark::DoNotOptimize(sections);
+    }
+    perRow(state);
+}
+BENCHMARK(BM_FriendSectionsAnchorPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

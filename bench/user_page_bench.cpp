@@ -1,13 +1,18 @@
 // The user page: from its two replies (the page data with an offer of 30 skill tags, and the
-// friend list), served by a loopback server, to the rows laid out and the window drawn; and the
-// tag cloud's layout of 30 tags alone. "per layout" is the time of one cloud layout.
+// friend list), served by a loopback server, to the rows laid out and the window drawn; the
+// drawing alone, a screen a frame from the top of a page whose offer has 10, 100 or 1,000 tags
+// (the tag cloud's rows grow with them) to its bottom; and the tag cloud's layout of 30 tags
+// alone. "per frame" is the time of one frame, "per layout" the time of one cloud layout.
 //
-// Each beside its anchor: the page's window, already filled, drawn again (what is left once the
-// requests, the replies and the rows are done), and the 30 tags measured in the cloud's font
-// without placing them (what any layout of them costs at least).
+// Each beside its anchor: the filled page's first frame, and the same frames, drawn by hand with
+// cairo and the text engine (HandDrawnFrames.h; the two pictures are checked to be the same
+// before timing), and the 30 tags measured in the cloud's font without placing them (what any
+// layout of them costs at least). Run with repetitions (--benchmark_repetitions=5) and compare
+// the medians.
 
 #include <benchmark/benchmark.h>
 
+#include "HandDrawnFrames.h"
 #include "SignedInStack.h"
 
 #include <unistd.h>
@@ -50,11 +55,11 @@ std::vector<std::string> thirtyTags() {
     return tags;
 }
 
-// The page data: ids 1..15 named by the list file, then 15 custom tags.
-std::string pageReply() {
+// The page data: ids 1..tags/2 named by the list file, then as many custom tags.
+std::string pageReply(int tags = kTags) {
     std::string ids, custom;
-    for (int i = 1; i <= kTags / 2; ++i) ids += fmt::format("{}{}", i > 1 ? "," : "", i);
-    for (int i = 1; i <= kTags / 2; ++i) custom += fmt::format("{}自定{}", i > 1 ? "," : "", i);
+    for (int i = 1; i <= tags / 2; ++i) ids += fmt::format("{}{}", i > 1 ? "," : "", i);
+    for (int i = 1; i <= tags - tags / 2; ++i) custom += fmt::format("{}自定{}", i > 1 ? "," : "", i);
     return fmt::format(
         R"({{"errorCode":0,"data":{{"photos":[],"userinfo":{{"_id":6,"nickname":"小满","height":165,"vocation":3,"horoscope":"5","introduction":"喜欢跑步和看电影"}},"rentinfo":{{"_id":31,"userId":6,"price":6050,"starttime":540,"endtime":1305,"rentalrange":"{}","skill":"{}","ask":"提前一天预约"}}}}}})",
         ids, custom);
@@ -65,15 +70,16 @@ struct PageScene {
     test::LoopbackServer api;
     std::shared_ptr<Window> window = View::make<Window>();
     std::shared_ptr<NavigationController> stack;
+    const int tags;
 
-    PageScene() {
+    explicit PageScene(int offered = kTags) : tags(offered) {
         Sandbox::setHome(home);
         Json names = Json::object();
-        for (int i = 1; i <= kTags / 2; ++i) names[std::to_string(i)] = fmt::format("标准标签{}", i);
+        for (int i = 1; i <= tags / 2; ++i) names[std::to_string(i)] = fmt::format("标准标签{}", i);
         writePlistFile(muyou::ReferenceLists::path(muyou::ReferenceLists::kRentalrangeFile), names);
         writePlistFile(muyou::ReferenceLists::path(muyou::ReferenceLists::kVocationFile), Json{{"3", "摄影师"}});
         Settings::set("APIBaseURL", api.baseUrl());
-        api.route("letoneself/getRentoutUserInfo", test::Reply::json(pageReply()));
+        api.route("letoneself/getRentoutUserInfo", test::Reply::json(pageReply(tags)));
         api.route("friendlist/friendList", test::Reply::json(R"({"errorCode":0,"data":[{"_id":2}]})"));
         stack = showSignedInStack(*window);
     }
@@ -90,7 +96,7 @@ struct PageScene {
         window->layoutIfNeeded();
         RunLoop::main().runUntil([&] { return !page->bottomButtons().empty(); }, Duration(10));
         window->layoutIfNeeded();
-        if (page->tagNames().size() != kTags) throw std::runtime_error("the page did not show the 30 tags");
+        if (page->tagNames().size() != std::size_t(tags)) throw std::runtime_error("the page did not show its tags");
         return page;
     }
     // The same, the window drawn, and the page popped again.
@@ -108,13 +114,69 @@ void BM_PageFromRepliesToDrawnRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PageFromRepliesToDrawnRows)->Unit(benchmark::kMillisecond);
 
-// The anchor: the filled page's window drawn again.
-void BM_PageDrawnAgain(benchmark::State& state) {
+// The anchor: the filled page's first frame drawn by hand.
+void BM_PageDrawnByHand(benchmark::State& state) {
     PageScene scene;
     const auto page = scene.open();
-    for (auto _ : state) benchmark::DoNotOptimize(renderToImage(*scene.window));
+    auto& table = *page->mainTabkeView();
+    bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale);
+    if (!bench::sameFrames(*scene.window, table, hand, {0}, "user-page")) {
+        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+        return;
+    }
+    for (auto _ : state) hand.draw(0);
 }
-BENCHMARK(BM_PageDrawnAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageDrawnByHand)->Unit(benchmark::kMillisecond);
+
+void perFrame(benchmark::State& state, std::size_t frames) {
+    state.counters["per frame"] = benchmark::Counter(
+        double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A page whose offer has `tags` tags drawn a frame at a time by the view tree; the scrolling and
+// layout between frames is not timed.
+void BM_FramesDrawnByViews(benchmark::State& state) {
+    PageScene scene(int(state.range(0)));
+    const auto page = scene.open();
+    auto& table = *page->mainTabkeView();
+    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
+    for (auto _ : state) {
+        for (double y : offsets) {
+            state.PauseTiming();
+            table.setContentOffset({0, y});
+            scene.window->layoutIfNeeded();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(renderToImage(*scene.window));
+        }
+    }
+    perFrame(state, offsets.size());
+}
+BENCHMARK(BM_FramesDrawnByViews)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same frames drawn by hand: the anchor.
+void BM_FramesDrawnByHand(benchmark::State& state) {
+    PageScene scene(int(state.range(0)));
+    const auto page = scene.open();
+    auto& table = *page->mainTabkeView();
+    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
+    bench::HandDrawnFrames hand(*scene.window, table, offsets, Screen::main().scale);
+    if (!bench::sameFrames(*scene.window, table, hand, offsets, fmt::format("user-page-{}", state.range(0)))) {
+        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+        return;
+    }
+    for (auto _ : state) {
+        for (double y : offsets) {
+            // The page scrolls and lays out as for the views (untimed), so both draw after it.
+            state.PauseTiming();
+            table.setContentOffset({0, y});
+            scene.window->layoutIfNeeded();
+            state.ResumeTiming();
+            hand.draw(y);
+        }
+    }
+    perFrame(state, offsets.size());
+}
+BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_TagCloudLayout(benchmark::State& state) {
     const auto tags = thirtyTags();

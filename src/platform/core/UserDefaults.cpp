@@ -75,6 +75,9 @@ plist_t toPlist(const PlistDictionary& dictionary) {
     return node;
 }
 
+// The value of property-list bytes within `maxBytes` (below).
+std::optional<PlistValue> decodePlistWithin(std::string_view bytes, std::uint64_t maxBytes);
+
 // The value of a node; none for the kinds the store never writes (keys, uids).
 std::optional<PlistValue> fromPlist(plist_t node) {
     switch (plist_get_node_type(node)) {
@@ -213,23 +216,33 @@ PlistDictionary::PlistDictionary(std::initializer_list<Entry> entries) {
 
 std::size_t PlistDictionary::position(std::string_view key) const {
     if (!index_.empty()) {
-        const auto it = index_.find(key);
-        return it == index_.end() ? entries_.size() : it->second;
+        const Slot& slot = index_[slotFor(key, hashOf(key))];
+        return slot.place == 0 ? entries_.size() : slot.place - 1;
     }
     return std::size_t(std::ranges::find(entries_, key, &Entry::first) - entries_.begin());
 }
 
-// Indexes the entries from `first` on, building the whole index once the keys outgrow a walk.
-void PlistDictionary::indexFrom(std::size_t first) {
-    if (entries_.size() <= kIndexFrom) {
-        index_.clear();
-        return;
+std::size_t PlistDictionary::slotFor(std::string_view key, std::size_t hash) const {
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = index_[at];
+        if (slot.place == 0) return at;
+        if (slot.hash == std::uint32_t(hash) && entries_[slot.place - 1].first == key) return at;
     }
-    if (index_.empty()) {
-        first = 0;
-        index_.reserve(std::max(entries_.capacity(), entries_.size() * 2));
+}
+
+void PlistDictionary::rebuildIndex(std::size_t count) {
+    index_.clear();
+    if (std::max(count, entries_.size()) <= kIndexFrom) return;
+    std::size_t slots = 32;
+    while (slots < 2 * std::max(count, entries_.size())) slots *= 2;
+    index_.assign(slots, Slot{});
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::size_t hash = hashOf(entries_[i].first);
+        Slot& slot = index_[slotFor(entries_[i].first, hash)];
+        // (A key met twice keeps its first place, as find() would.)
+        if (slot.place == 0) slot = {std::uint32_t(i + 1), std::uint32_t(hash)};
     }
-    for (std::size_t i = first; i < entries_.size(); ++i) index_.insert_or_assign(entries_[i].first, i);
 }
 
 const PlistValue* PlistDictionary::find(std::string_view key) const {
@@ -238,36 +251,39 @@ const PlistValue* PlistDictionary::find(std::string_view key) const {
 }
 
 void PlistDictionary::set(std::string key, PlistValue value) {
-    if (!index_.empty()) {
-        // One look-up that also places a new key.
-        const auto [it, added] = index_.try_emplace(key, entries_.size());
-        if (added) {
-            entries_.emplace_back(std::move(key), std::move(value));
-        } else {
-            entries_[it->second].second = std::move(value);
+    if (index_.empty()) {
+        const std::size_t at = position(key);
+        if (at != entries_.size()) {
+            entries_[at].second = std::move(value);
+            return;
         }
+        entries_.emplace_back(std::move(key), std::move(value));
+        if (entries_.size() > kIndexFrom) rebuildIndex(entries_.size());
         return;
     }
-    const std::size_t at = position(key);
-    if (at != entries_.size()) {
-        entries_[at].second = std::move(value);
+    // One probe that also finds the slot of a new key.
+    const std::size_t hash = hashOf(key);
+    Slot& slot = index_[slotFor(key, hash)];
+    if (slot.place != 0) {
+        entries_[slot.place - 1].second = std::move(value);
         return;
     }
     entries_.emplace_back(std::move(key), std::move(value));
-    indexFrom(at);
+    slot = {std::uint32_t(entries_.size()), std::uint32_t(hash)};
+    if (2 * entries_.size() > index_.size()) rebuildIndex(entries_.size());
 }
 
 void PlistDictionary::reserve(std::size_t count) {
     entries_.reserve(count);
-    if (count > kIndexFrom) index_.reserve(count);
+    if (count > kIndexFrom && 2 * count > index_.size()) rebuildIndex(count);
 }
 
 bool PlistDictionary::erase(std::string_view key) {
     const std::size_t at = position(key);
     if (at == entries_.size()) return false;
-    if (!index_.empty()) index_.erase(index_.find(key));
     entries_.erase(entries_.begin() + std::ptrdiff_t(at));
-    indexFrom(at);  // the keys after it moved up by one
+    // The keys after it moved up by one: placed anew, as the vector's move already costs.
+    if (!index_.empty()) rebuildIndex(entries_.size());
     return true;
 }
 
@@ -313,7 +329,7 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
         }
         return;
     }
-    auto value = decodePlist(*bytes);
+    auto value = decodePlistWithin(*bytes, maxBytes);
     if (auto* dictionary = value ? value->get<PlistDictionary>() : nullptr) {
         values_ = std::move(*dictionary);
     } else {
@@ -507,14 +523,20 @@ bool holdsNulText(std::string_view bytes) {
     return false;
 }
 
-}  // namespace
-
-std::optional<PlistValue> decodePlist(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > maxPropertyListBytes() || holdsNulText(bytes)) return std::nullopt;
+// decodePlist() under a limit already looked up (a settings look-up is most of a small store's
+// open).
+std::optional<PlistValue> decodePlistWithin(std::string_view bytes, std::uint64_t maxBytes) {
+    if (bytes.empty() || bytes.size() > maxBytes || holdsNulText(bytes)) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     const PlistPtr owner(root);
     return root ? fromPlist(root) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PlistValue> decodePlist(std::string_view bytes) {
+    return decodePlistWithin(bytes, maxPropertyListBytes());
 }
 
 bool replaceFileAtomically(const fs::path& file, std::string_view bytes, bool flush) {

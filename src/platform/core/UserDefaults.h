@@ -35,7 +35,9 @@ using PlistData = std::vector<std::uint8_t>;
 
 // A dictionary of property-list values that keeps its keys in the order they were first set (the
 // order a property list is written in). A dictionary of more than a few keys also keeps an index
-// from each key to its place, so a key is found without walking the entries.
+// from each key to its place, so a key is found without walking the entries. The index holds
+// places only (no copy of a key, no node a key), so a dictionary read from a file costs one
+// allocation for its index, and copies of the dictionary keep a valid one.
 class PlistDictionary {
 public:
     using Entry = std::pair<std::string, PlistValue>;
@@ -60,20 +62,28 @@ public:
     bool operator==(const PlistDictionary& other) const;
 
 private:
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-    };
     // Up to this many keys a walk through the entries is as fast as the index, so none is kept.
     static constexpr std::size_t kIndexFrom = 12;
 
+    // One slot of the index (open addressing, linear probing): the place of an entry plus one
+    // (0: an empty slot) and the low bits of its key's hash, which spare most key comparisons.
+    struct Slot {
+        std::uint32_t place = 0;
+        std::uint32_t hash = 0;
+    };
+    static std::size_t hashOf(std::string_view key) noexcept { return std::hash<std::string_view>{}(key); }
+
     // The place of `key` in entries_, or entries_.size() when absent.
     std::size_t position(std::string_view key) const;
-    void indexFrom(std::size_t first);
+    // The slot that holds `key`, or the empty slot where it would go (the index is not empty).
+    std::size_t slotFor(std::string_view key, std::size_t hash) const;
+    // Makes the index anew for every entry, at least twice as many slots as `count` keys need.
+    void rebuildIndex(std::size_t count);
 
     std::vector<Entry> entries_;
-    // Key to place in entries_; empty while there are kIndexFrom keys or fewer.
-    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
+    // A power of two of slots, at most half of them used; empty while there are kIndexFrom keys
+    // or fewer.
+    std::vector<Slot> index_;
 };
 
 // One property-list value: a text, an integer, a real, a boolean, a date, bytes, an array or a

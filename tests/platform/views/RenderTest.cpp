@@ -13,10 +13,12 @@
 
 #include "platform/testing/Fixture.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/render/GradientView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/controls/TextField.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace platform {
 namespace {
@@ -480,6 +482,39 @@ TEST_F(CoveredBackgrounds, leavingThemOutKeepsEveryPixel) {
                  cell->addSubview(text);
              }
          }},
+        // Views whose own drawing is left out when it falls outside what can be drawn: what of
+        // it reaches in from outside still shows.
+        {"labels and pictures outside the screen whose drawing reaches into it",
+         [&](View& r) {
+             auto below = View::make<Label>(Rect(5, 100.5, 90, 4));  // one line, higher than the label
+             below->setFont(Font::system(20));
+             below->setText("下面的字");
+             r.addSubview(below);
+             auto above = View::make<Label>(Rect(5, -6, 90, 4));
+             above->setFont(Font::system(20));
+             above->setAttributedText(AttributedString("上").append({"面", Font::system(40)}));
+             r.addSubview(above);
+             auto wide = View::make<ImageView>(Rect(101, 40, 10, 10));  // filled, spilling to the left
+             wide->setImage(Image::solid(Color::red(), {100, 10}));
+             wide->setContentMode(ContentMode::ScaleAspectFill);
+             r.addSubview(wide);
+             auto plain = box(Rect(-20, 20, 20.4, 10), Color::blue(), r);  // one edge pixel inside
+             plain->setBorderWidth(1);
+         }},
+        {"a tall row of a clipped list scrolled half out",
+         [&](View& r) {
+             auto list = box(Rect(0, 10, 100, 80), Color::whiteColor(), r);
+             list->setClipsToBounds(true);
+             list->setBounds(Rect(0, 415.3, 100, 80));
+             auto row = box(Rect(0, 0, 100, 2000), grey, *list);
+             for (int i = 0; i < 100; ++i) {
+                 auto tag = View::make<Label>(Rect(10, i * 20.1, 60, 12));
+                 tag->setText("标签" + std::to_string(i));
+                 tag->setBackgroundColor(Color::blue());
+                 tag->setCornerRadius(3);
+                 row->addSubview(tag);
+             }
+         }},
     };
     for (const Case& c : cases) {
         for (const double scale : {1.0, 2.0, 3.0}) {
@@ -493,6 +528,29 @@ TEST_F(CoveredBackgrounds, leavingThemOutKeepsEveryPixel) {
             EXPECT_TRUE(pixels(*renderToImage(*tree, scale)) == plain);
         }
     }
+}
+
+// A row taller than the screen (a cloud of many tags): only the labels that show are laid out
+// and drawn, and the picture is the one drawn with everything.
+TEST_F(CoveredBackgrounds, onlyTheLabelsThatShowAreLaidOut) {
+    auto list = box(Rect(0, 0, 100, 100), Color::whiteColor(), *root);
+    list->setClipsToBounds(true);
+    list->setBounds(Rect(0, 5000, 100, 100));
+    auto row = box(Rect(0, 0, 100, 20000), Color::whiteColor(), *list);
+    for (int i = 0; i < 1000; ++i) {
+        auto tag = View::make<Label>(Rect(10, i * 20, 80, 16));
+        tag->setText("第" + std::to_string(i) + "个标签");
+        row->addSubview(tag);
+    }
+    detail::setSkipsCoveredBackgrounds(false);
+    const std::vector<std::uint32_t> plain = pixels(*renderToImage(*root, 2));
+    detail::setSkipsCoveredBackgrounds(true);
+    TextLayoutCache::shared().clear();
+    TextLayoutCache::shared().resetCounts();
+    EXPECT_TRUE(pixels(*renderToImage(*root, 2)) == plain);
+    // Rows 250 to 254 show, and a row past each edge may reach in: a few layouts each of those,
+    // not one for each of the thousand.
+    EXPECT_LT(TextLayoutCache::shared().misses(), 50u);
 }
 
 TEST_F(CoveredBackgrounds, aClipAlreadySetOffThePixelGridKeepsEveryPixel) {

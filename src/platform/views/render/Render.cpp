@@ -13,6 +13,8 @@
 #include <cairo.h>
 
 #include "platform/media/Codecs.h"
+#include "platform/views/controls/ImageView.h"
+#include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
 
 namespace platform {
@@ -123,7 +125,54 @@ struct PlannedView {
     const View* view = nullptr;
     Fill fill = Fill::Whole;
     std::vector<Edges> part;  // for Fill::Part: the pieces left to paint
+    // Its own drawing (background, content, border) falls wholly outside what can be drawn (a
+    // label of a tall row far off the screen): left out. Its subviews are planned on their own.
+    bool offTarget = false;
 };
+
+// --- Drawing left out ---
+//
+// A tall row (a cloud of a thousand tags) holds many views far outside the screen. Where a view's
+// own drawing is known to stay near its bounds, and that reach lies wholly outside what the
+// target and the clipping ancestors let through, the view's own drawing is left out (its
+// subviews are looked at one by one, as they may lie elsewhere).
+
+// Where a view's own drawing may fall, in its bounds' coordinates, for the kinds whose drawing
+// stays near their bounds; none for the others (a shadow, a draw hook, a draw() of another kind),
+// which always draw. `sidesKnown` false: only how far up and down it reaches is known.
+struct Reach {
+    Rect rect;
+    bool sidesKnown = true;
+};
+
+std::optional<Reach> ownReach(const View& view) {
+    if (view.shadowOpacity() > 0 || view.drawHook) return std::nullopt;
+    const std::type_info& type = typeid(view);
+    // (Two points more all round: antialiased edges and glyph ink.)
+    const Rect b = view.bounds().insetBy(-2, -2);
+    if (type == typeid(View)) return Reach{b};
+    if (type == typeid(Label)) {
+        // The text is centred on the bounds and shows at least one line, which may be higher
+        // than the bounds: it reaches at most a line past the top and the bottom. Along a line
+        // it may run past the sides.
+        const auto& label = static_cast<const Label&>(view);
+        double line = label.font().lineHeight();
+        if (const auto& text = label.attributedText()) {
+            for (const TextRun& run : text->runs) {
+                if (run.font) line = std::max(line, run.font->lineHeight());
+            }
+        }
+        return Reach{b.insetBy(0, -line), false};
+    }
+    if (type == typeid(ImageView)) {
+        const auto& imageView = static_cast<const ImageView&>(view);
+        const ImageRef image = imageView.displayedImage();
+        if (!image) return Reach{b};
+        const Rect content = contentRect(imageView.contentMode(), image->size(), view.bounds());
+        return Reach{b.unionWith(content.insetBy(-2, -2))};
+    }
+    return std::nullopt;
+}
 
 // The views of a tree in the order they draw, each with the part of its background to paint.
 class BackgroundPlan {
@@ -155,6 +204,12 @@ public:
         if (clip->status == CAIRO_STATUS_SUCCESS && m.keepsRectanglesUpright()) {
             for (int i = 0; i < clip->num_rectangles; ++i) {
                 const cairo_rectangle_t& r = clip->rectangles[i];
+                // Every pixel the clip lets anything touch, for the views left out.
+                if (const auto outer = m.outer(Rect(r.x, r.y, r.width, r.height))) {
+                    target_ = target_ ? PixelBox{std::min(target_->x0, outer->x0), std::min(target_->y0, outer->y0),
+                                                 std::max(target_->x1, outer->x1), std::max(target_->y1, outer->y1)}
+                                      : *outer;
+                }
                 const PixelBox inner = m.inner(Rect(r.x, r.y, r.width, r.height));
                 if (inner.isEmpty()) continue;
                 const cairo_rectangle_int_t box = inner.rectangle();
@@ -165,7 +220,7 @@ public:
         cairo_matrix_translate(&m.user, -root.bounds().x(), -root.bounds().y());  // as paint() does
         views_.reserve(64);
         candidates_.reserve(64);
-        collect(root, m, std::nullopt, false);
+        collect(root, m, std::nullopt, false, std::nullopt);
         settle();
     }
 
@@ -208,10 +263,12 @@ private:
 
     // In drawing order, as drawContent() walks the tree. `clip`: the pixels the clipping
     // ancestors leave whole (none: no clip yet); `unsure`: under an alpha group, or under a clip
-    // that is not an upright rectangle.
-    void collect(View& view, const ToPixels& m, std::optional<PixelBox> clip, bool unsure) {
+    // that is not an upright rectangle; `reachClip`: every pixel the clipping ancestors let
+    // anything touch (none: no clip yet).
+    void collect(View& view, const ToPixels& m, std::optional<PixelBox> clip, bool unsure,
+                 std::optional<PixelBox> reachClip) {
         unsure = unsure || view.alpha() < 1;
-        views_.push_back(PlannedView{&view, Fill::Whole, {}});
+        views_.push_back(PlannedView{&view, Fill::Whole, {}, isOffTarget(view, m, reachClip)});
         Candidate c;
         // (Inside an alpha group pixels are not the target's: its views are painted whole.)
         if (!unsure && fillsBackground(view)) {
@@ -240,13 +297,27 @@ private:
                 const PixelBox inner = m.inner(view.bounds());
                 clip = clip ? clip->intersection(inner) : inner;
             }
+            if (const auto outer = m.outer(view.bounds())) reachClip = reachClip ? reachClip->intersection(*outer) : *outer;
         }
         for (const ViewRef& sub : view.subviews()) {
             if (sub->isHidden() || sub->alpha() < 0.01) continue;
             const AffineTransform t = sub->transformToSuperview();
             if (!t.inverted()) continue;
-            collect(*sub, m.then(t), clip, unsure);
+            collect(*sub, m.then(t), clip, unsure, reachClip);
         }
+    }
+
+    // Whether the view's own drawing surely touches no pixel that can be drawn.
+    bool isOffTarget(const View& view, const ToPixels& m, const std::optional<PixelBox>& reachClip) const {
+        if (!target_ || !m.keepsRectanglesUpright()) return false;
+        const auto reach = ownReach(view);
+        if (!reach) return false;
+        PixelBox open = *target_;
+        if (reachClip) open = open.intersection(*reachClip);
+        if (open.isEmpty()) return true;
+        const Edges e = m.edges(reach->rect);
+        if (e.y1 <= open.y0 || e.y0 >= open.y1) return true;
+        return reach->sidesKnown && (e.x1 <= open.x0 || e.x0 >= open.x1);
     }
 
     // From the last drawn to the first: each background loses what the opaque backgrounds
@@ -302,6 +373,7 @@ private:
     bool strayed_ = false;
     cairo_region_t* covered_ = nullptr;
     cairo_region_t* drawable_ = nullptr;
+    std::optional<PixelBox> target_;  // every pixel the clip already set lets through; none when unknown
     cairo_matrix_t pixelsToDevice_{1, 0, 0, 1, 0, 0};
 };
 
@@ -430,7 +502,8 @@ private:
 void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
     const Rect b = view.bounds();
     const PlannedView* planned = plan ? plan->next(view) : nullptr;
-    const Fill fill = planned ? planned->fill : Fill::Whole;
+    const bool own = !(planned && planned->offTarget);  // its own drawing shows somewhere
+    const Fill fill = !own ? Fill::None : planned ? planned->fill : Fill::Whole;
     const bool group = whole && view.alpha() < 1;
     if (group) cairo_push_group(cr);
     if (whole && castsShadow(view)) drawShadow(view, cr);
@@ -455,7 +528,7 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
         addRoundedRectPath(cr, b, view.cornerRadius());
         cairo_clip(cr);
     }
-    if (typeid(view) != typeid(View)) {  // (a plain view draws nothing of its own)
+    if (own && typeid(view) != typeid(View)) {  // (a plain view draws nothing of its own)
         cairo_save(cr);
         view.draw(cr, b);
         cairo_restore(cr);
@@ -477,7 +550,7 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
         drawContent(*sub, cr, true, plan);
     }
     if (clips) cairo_restore(cr);
-    if (view.borderWidth() > 0) {
+    if (own && view.borderWidth() > 0) {
         const double w = view.borderWidth();
         const Color c = view.borderColor();
         setSourceColor(cr, c);
