@@ -1,6 +1,7 @@
 #include "chat/chatViewController.h"
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -45,9 +46,10 @@ constexpr double kTimeRowHeight = 40;
 // Half the refused-content hint's height and a gap: its centre stays this far above the input bar.
 constexpr double kRefusedHintHalfHeight = 30;
 
-// Now in Unix milliseconds plus one, so a message of this very millisecond is older than it.
-std::int64_t nowMillisPlusOne() {
-    return std::int64_t(platform::RunLoop::main().clock().nowMillis()) + 1;
+// The newest messages: every stamp lies before this. Messages carry the service's time, which
+// may run ahead of this device's clock, so "now" is no bound for the latest page.
+std::int64_t latestPageBound() {
+    return std::numeric_limits<std::int64_t>::max();
 }
 
 // Whether an image, a video or a voice: those are acknowledged only once opened.
@@ -228,7 +230,7 @@ void chatViewController::viewDidLoad() {
     tap->setCancelsTouchesInView(false);
     view()->addGestureRecognizer(tap);
 
-    loadMoreMessagesFrom(nowMillisPlusOne(), kChatPageSize, false);
+    loadMoreMessagesFrom(latestPageBound(), kChatPageSize, false);
 }
 
 void chatViewController::viewWillAppear(bool animated) {
@@ -887,7 +889,7 @@ void chatViewController::didReceiveOfflineMessages(const kits::IMMessages& messa
     if (messages.empty()) return;
     if (shouldMarkMessageAsRead() && conversation_) conversation_->markAllMessagesAsRead(true);
     clearChatTagDate();
-    loadMoreMessagesFrom(nowMillisPlusOne(), int(messages_.size() + messages.size()), false);
+    loadMoreMessagesFrom(latestPageBound(), int(messages_.size() + messages.size()), false);
 }
 
 }  // namespace muyou

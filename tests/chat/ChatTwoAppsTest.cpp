@@ -240,7 +240,8 @@ TEST_F(ChatTwoApps, aMessageToASignedOutPhoneReachesItAtSignIn) {
 
     ASSERT_TRUE(signIn(b));
     auto& chatB = openChat(b, a);
-    ASSERT_EQ(shape(b), "TM");
+    // What waited comes with B's IM login, which the sign-in starts.
+    ASSERT_TRUE(until([&] { return shape(b) == "TM"; })) << shape(b);
     EXPECT_EQ(model(b, 1).content, "你在吗");
     EXPECT_EQ(chatB.messages().back()->from, a.me.imId);
     EXPECT_TRUE(ui.shows("你在吗"));

@@ -344,7 +344,9 @@ TEST_F(StandinEdgeTest, silentConnectionsAndHeldPollsLeaveTheThreadsToOrdinaryRe
         SCOPED_TRACE(round);
         httplib::Client client("127.0.0.1", port());
         client.set_read_timeout(4, 0);
-        const auto result = client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", "13912345678"}, {"isSingn", "1"}});
+        // A phone of its own each round: codes for one phone come one a minute.
+        const auto result = client.Post("/muyou/user/getphonecode",
+                                        httplib::Params{{"phone", "1391234567" + std::to_string(round)}, {"isSingn", "1"}});
         ASSERT_TRUE(result) << "no answer while connections and polls wait";
         EXPECT_EQ(json::parse(result->body)["errorCode"], 0);
     }

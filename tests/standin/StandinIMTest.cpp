@@ -155,7 +155,8 @@ TEST_F(StandinIMTest, aMessageToSomeoneLoggedOutWaitsForTheirNextLogin) {
     ASSERT_EQ(b.ear->offline.size(), 1u);
     EXPECT_EQ(textOf(b.ear->offline[0]), "are you back?");
     EXPECT_TRUE(b.ear->received.empty()) << "offline messages come as such, not as arrivals";
-    EXPECT_EQ(service_->imOfflineCount(b.account.imId), 0u);
+    // The login confirms nothing; the device's next poll confirms what the login brought.
+    EXPECT_TRUE(runUntil([&] { return service_->imOfflineCount(b.account.imId) == 0u; }));
     EXPECT_EQ(b.client->conversationForChatter(a.account.imId)->unreadMessagesCount(), 1);
 }
 

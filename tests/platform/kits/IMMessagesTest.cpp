@@ -360,8 +360,9 @@ TEST_F(IMMessages_, anImageGoesAsAJpegOfItsQualityWithAThumbnailAndThePeerFetche
     const auto received = readAll(image->localPath);
     EXPECT_EQ(received, readAll(body->localPath)) << "the peer has the very file that went up";
     ASSERT_FALSE(quantisationTables(received).empty());
-    EXPECT_EQ(quantisationTables(received), quantisationTables(libjpegReference(60)));
-    EXPECT_NE(quantisationTables(received), quantisationTables(libjpegReference(61))) << "the tables tell qualities apart";
+    // The platform's quality 0.6 is libjpeg's 77 (0..1 spans libjpeg's 50..95).
+    EXPECT_EQ(quantisationTables(received), quantisationTables(libjpegReference(77)));
+    EXPECT_NE(quantisationTables(received), quantisationTables(libjpegReference(78))) << "the tables tell qualities apart";
     EXPECT_EQ(bob->conversationForChatter("alice")->loadMessageWithId(arrived->messageId)->firstBody() ? 1 : 0, 1);
     auto stored = std::dynamic_pointer_cast<IMImageMessageBody>(
         bob->conversationForChatter("alice")->loadMessageWithId(arrived->messageId)->firstBody());
