@@ -158,9 +158,13 @@ TEST_F(ConversationListAgainstStandin, theRowOpensTheChatThatReadsTheMessageAndA
     ASSERT_EQ(writer->blockUser(me.personChatId, true), std::nullopt);
     chat->sendTextMessage("在的");
     kits::IMMessageRef sent;
+    // The reply, found among the chat's messages: the one it answers carries the service's time,
+    // which runs ahead of this test's clock, so the reply is not the latest by time.
     ASSERT_TRUE(waitFor([&] {
-        sent = chat->conversation()->latestMessage();
-        return sent && sent->from == me.personChatId && sent->deliveryState == kits::IMDeliveryState::Failed;
+        for (const auto& message : chat->messages()) {
+            if (message->from == me.personChatId) sent = message;
+        }
+        return sent && sent->deliveryState == kits::IMDeliveryState::Failed;
     }));
     finishPage();
     int resendButtons = 0;
