@@ -167,6 +167,9 @@ TEST_F(FriendsAgainstStandin, aFriendOfTheServiceOpensAndOnceDeletedCannotWriteA
     EXPECT_EQ(detail->nickNameWithChatter(friendAccount->personChatId), "阿宁");
     ASSERT_TRUE(ui.tapBack());
     ASSERT_TRUE(ui.settle());
+    // Back in sight, the list reloads its friends: the swipe waits for the reload to land.
+    ASSERT_TRUE(waitForRequests());
+    ASSERT_TRUE(ui.settle());
 
     auto* remove = ui.swipeToDelete(*list->friendListTableView(), IndexPath{section, row});
     ASSERT_TRUE(remove);
