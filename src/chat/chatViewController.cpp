@@ -27,6 +27,7 @@
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Screen.h"
+#include "platform/views/core/Window.h"
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/NavigationController.h"
 #include "ui/base/ColorUtil.h"

@@ -19,6 +19,7 @@
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/IMWire.h"
+#include "platform/kits/KitJournal.h"
 #include "platform/testing/Fixture.h"
 #include "platform/testing/LoopbackServer.h"
 
