@@ -4,7 +4,8 @@
 //
 // The anchor the ratio is read against is the plain work: the same friends as structs of
 // std::string, each nickname's first character looked up in the same generated table, the friends
-// ordered by initial with std::stable_sort and cut into sections. Beside it, a slow yardstick:
+// ordered by initial with std::stable_sort and cut into sections of pointers to them (the app's
+// sections share the list's records too, copying none). Beside it, a slow yardstick:
 // the same grouping with ICU, each nickname's first character transliterated to pinyin (Han to
 // Latin, accents removed), its first letter upper-cased, the friends gathered in a std::map by
 // that letter. All three are checked to agree before timing.
@@ -27,6 +28,7 @@
 #include "platform/core/Transliteration.h"
 
 using muyou::FriendRecord;
+using muyou::SharedFriendRecord;
 using platform::Json;
 
 namespace {
@@ -35,13 +37,12 @@ constexpr int kFriends = 5000;
 
 // Nicknames as a Chinese service sees them: mostly two or three common ideographs, some Latin
 // names, a few beginning with a digit.
-std::vector<FriendRecord> friends() {
+std::vector<SharedFriendRecord> friends() {
     static const std::vector<std::string> han = {"安", "阿", "白", "陈", "丁", "范", "高", "韩", "金", "李", "马", "牛",
                                                  "欧", "潘", "钱", "任", "孙", "唐", "王", "夏", "杨", "张", "周", "小"};
     static const std::vector<std::string> latin = {"Amy", "bob", "Cici", "dora", "Eve", "kiki", "Leo", "momo", "Tom"};
     std::mt19937 random(7);
-    std::vector<FriendRecord> records;
-    records.reserve(kFriends);
+    Json records = Json::array();
     for (int i = 0; i < kFriends; ++i) {
         std::string nickname;
         const auto kind = random() % 10;
@@ -53,7 +54,7 @@ std::vector<FriendRecord> friends() {
                                {"headPhotoUrl", fmt::format("http://img.example.com/head/{}.jpg", i)},
                                {"personChatId", fmt::format("muyou{}", 1000 + i)}});
     }
-    return records;
+    return muyou::shareFriendRecords(records);
 }
 
 // The anchor's initial: ICU's pinyin of the first character.
@@ -71,9 +72,9 @@ std::string icuInitial(const platform::Transliteration& pinyin, const FriendReco
 }
 
 std::map<std::string, std::vector<FriendRecord>> anchorSections(const platform::Transliteration& pinyin,
-                                                                 const std::vector<FriendRecord>& records) {
+                                                                 const std::vector<SharedFriendRecord>& records) {
     std::map<std::string, std::vector<FriendRecord>> sections;
-    for (const auto& record : records) sections[icuInitial(pinyin, record)].push_back(record);
+    for (const auto& record : records) sections[icuInitial(pinyin, *record)].push_back(*record);
     return sections;
 }
 
@@ -82,10 +83,14 @@ const platform::Transliteration& pinyin() {
     return transform;
 }
 
-void checkAgreement(const std::vector<FriendRecord>& records) {
+void checkAgreement(const std::vector<SharedFriendRecord>& records) {
     const auto ours = muyou::friendSections(records);
     const auto theirs = anchorSections(pinyin(), records);
-    if (ours.friendsByTitle != theirs) throw std::logic_error("the sections differ from the anchor's");
+    std::map<std::string, std::vector<FriendRecord>> oursCopied;
+    for (const auto& [title, members] : ours.friendsByTitle) {
+        for (const auto& member : members) oursCopied[title].push_back(*member);
+    }
+    if (oursCopied != theirs) throw std::logic_error("the sections differ from the anchor's");
 }
 
 // --- The plain work ---
@@ -95,10 +100,11 @@ struct PlainFriend {
     std::string nickname, headPhotoUrl, personChatId;
 };
 
-std::vector<PlainFriend> plainFriends(const std::vector<FriendRecord>& records) {
+std::vector<PlainFriend> plainFriends(const std::vector<SharedFriendRecord>& shared) {
     std::vector<PlainFriend> plain;
-    plain.reserve(records.size());
-    for (const auto& record : records) {
+    plain.reserve(shared.size());
+    for (const auto& pointer : shared) {
+        const auto& record = *pointer;
         plain.push_back({record["_id"].get<std::int64_t>(), record["nickname"].get<std::string>(),
                          record["headPhotoUrl"].get<std::string>(), record["personChatId"].get<std::string>()});
     }
@@ -123,9 +129,10 @@ char plainInitial(const std::string& nickname) {
     return initial >= 'a' && initial <= 'z' ? static_cast<char>(initial - 'a' + 'A') : initial;
 }
 
+// A section points at its friends, as the app's sections share the list's records.
 struct PlainSection {
     char title = 0;
-    std::vector<PlainFriend> friends;
+    std::vector<const PlainFriend*> friends;
 };
 
 // The friends ordered by title (reply order within one) and cut where the title changes.
@@ -137,19 +144,20 @@ std::vector<PlainSection> plainSections(const std::vector<PlainFriend>& friends)
     std::vector<PlainSection> sections;
     for (const auto& [title, person] : titled) {
         if (sections.empty() || sections.back().title != title) sections.push_back({title, {}});
-        sections.back().friends.push_back(*person);
+        sections.back().friends.push_back(person);
     }
     return sections;
 }
 
-void checkPlainAgreement(const std::vector<FriendRecord>& records) {
+void checkPlainAgreement(const std::vector<SharedFriendRecord>& records) {
     const auto ours = muyou::friendSections(records);
-    const auto plain = plainSections(plainFriends(records));
+    const auto friends = plainFriends(records);
+    const auto plain = plainSections(friends);
     bool same = ours.titles.size() == plain.size();
     for (std::size_t i = 0; same && i < plain.size(); ++i) {
         const auto& members = ours.friendsByTitle.at(ours.titles[i]);
         same = ours.titles[i] == std::string(1, plain[i].title) && members.size() == plain[i].friends.size();
-        for (std::size_t k = 0; same && k < members.size(); ++k) same = members[k]["nickname"] == plain[i].friends[k].nickname;
+        for (std::size_t k = 0; same && k < members.size(); ++k) same = (*members[k])["nickname"] == plain[i].friends[k]->nickname;
     }
     if (!same) throw std::logic_error("the sections differ from the plain work's");
 }

@@ -1,5 +1,7 @@
 #include "chat/FriendSections.h"
 
+#include <array>
+
 #include "chat/PinyinInitials.h"
 
 namespace muyou {
@@ -28,27 +30,48 @@ std::optional<char32_t> firstCodeUnit(const std::string& text) {
     return point;
 }
 
-}  // namespace
-
-std::string friendInitial(const FriendRecord& record) {
+// The title's one character: an ASCII character from U+0020 on ('#' for the others).
+char initialOf(const FriendRecord& record) {
     const auto nickname = record.is_object() ? record.find("nickname") : record.end();
-    if (!record.is_object() || nickname == record.end() || !nickname->is_string()) return kOtherInitial;
+    if (!record.is_object() || nickname == record.end() || !nickname->is_string()) return *kOtherInitial;
     const auto unit = firstCodeUnit(nickname->get_ref<const std::string&>());
-    if (!unit || *unit < 0x20) return kOtherInitial;
+    if (!unit || *unit < 0x20) return *kOtherInitial;
     char initial = 0;
     if (const auto letter = pinyinInitial(*unit)) initial = *letter;
     else if (*unit < 0x80) initial = static_cast<char>(*unit);
-    else return kOtherInitial;
+    else return *kOtherInitial;
     if (initial >= 'a' && initial <= 'z') initial = static_cast<char>(initial - 'a' + 'A');
-    return std::string(1, initial);
+    return initial;
 }
 
-FriendSections friendSections(const std::vector<FriendRecord>& friends) {
+}  // namespace
+
+std::string friendInitial(const FriendRecord& record) { return std::string(1, initialOf(record)); }
+
+std::vector<SharedFriendRecord> shareFriendRecords(const platform::Json& list) {
+    std::vector<SharedFriendRecord> shared;
+    if (!list.is_array()) return shared;
+    shared.reserve(list.size());
+    for (const auto& record : list) shared.push_back(std::make_shared<const FriendRecord>(record));
+    return shared;
+}
+
+FriendSections friendSections(const std::vector<SharedFriendRecord>& friends) {
+    // Every initial is an ASCII character: the friends go to a bucket per character first, then
+    // the buckets in character order (for one-character titles the byte order of the titles,
+    // which is their code-unit order) become the sections.
+    std::array<std::vector<SharedFriendRecord>, 128> byInitial;
+    static const FriendRecord none;
+    for (const auto& record : friends) {
+        byInitial[static_cast<unsigned char>(initialOf(record ? *record : none))].push_back(record);
+    }
     FriendSections sections;
-    for (const auto& record : friends) sections.friendsByTitle[friendInitial(record)].push_back(record);
-    for (const auto& [title, members] : sections.friendsByTitle) sections.titles.push_back(title);
-    // The map's order is the byte order, which for these one-character titles is the code-unit
-    // order.
+    for (std::size_t initial = 0; initial < byInitial.size(); ++initial) {
+        if (byInitial[initial].empty()) continue;
+        sections.titles.emplace_back(1, static_cast<char>(initial));
+        sections.friendsByTitle.emplace_hint(sections.friendsByTitle.end(), sections.titles.back(),
+                                             std::move(byInitial[initial]));
+    }
     return sections;
 }
 

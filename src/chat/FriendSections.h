@@ -9,6 +9,7 @@
 // section keep the reply's order.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,18 +21,25 @@ namespace muyou {
 // whatever else came with it).
 using FriendRecord = platform::Json;
 
+// A record as the list and its sections hold it: one copy per friend, shared by every list that
+// shows the friend, so grouping a reply copies no record.
+using SharedFriendRecord = std::shared_ptr<const FriendRecord>;
+
+// Shares each record of a reply's list (anything but a list gives none), in reply order.
+std::vector<SharedFriendRecord> shareFriendRecords(const platform::Json& list);
+
 inline constexpr const char* kOtherInitial = "#";
 
 // The one-character title of a friend.
 std::string friendInitial(const FriendRecord& record);
 
 struct FriendSections {
-    std::vector<std::string> titles;                                 // distinct initials, sorted
-    std::map<std::string, std::vector<FriendRecord>> friendsByTitle;  // reply order within each
+    std::vector<std::string> titles;                                       // distinct initials, sorted
+    std::map<std::string, std::vector<SharedFriendRecord>> friendsByTitle;  // reply order within each
 };
 
-// Groups `friends` (in reply order) by initial.
-FriendSections friendSections(const std::vector<FriendRecord>& friends);
+// Groups `friends` (in reply order) by initial; the sections hold the records given, not copies.
+FriendSections friendSections(const std::vector<SharedFriendRecord>& friends);
 
 // "↑", then "A" to "Z".
 const std::vector<std::string>& friendIndexTitles();

@@ -110,6 +110,13 @@ platform::ViewRef friendListViewController::creatHeaderView() {
 
 // --- Loading
 
+std::vector<FriendRecord> friendListViewController::friendIds() const {
+    std::vector<FriendRecord> records;
+    records.reserve(friendIds_.size());
+    for (const auto& record : friendIds_) records.push_back(*record);
+    return records;
+}
+
 void friendListViewController::loadFriendList() {
     showWaitingIcon();
     friendIds_.clear();
@@ -124,10 +131,7 @@ void friendListViewController::loadFriendList() {
             if (status.networkStatus != 0 || generation != strong->listGeneration_) return;
             // A reply whose data is no list counts as no friends. The list is the reply's alone,
             // also when an earlier load answers after this one was sent.
-            strong->friendIds_.clear();
-            if (data && data->is_array()) {
-                for (const auto& record : *data) strong->friendIds_.push_back(record);
-            }
+            strong->friendIds_ = data ? shareFriendRecords(*data) : std::vector<SharedFriendRecord>{};
             strong->loadHeaderImagesAndNickName(strong->friendIds_);
             auto sections = friendSections(strong->friendIds_);
             strong->array_ = std::move(sections.titles);
@@ -137,12 +141,12 @@ void friendListViewController::loadFriendList() {
         });
 }
 
-void friendListViewController::loadHeaderImagesAndNickName(const std::vector<FriendRecord>& friends) {
+void friendListViewController::loadHeaderImagesAndNickName(const std::vector<SharedFriendRecord>& friends) {
     const auto user = UserPersonalInfo::instance();
     if (!user->personChatId || user->personChatId->empty()) return;
     std::vector<std::string> imIds;
     imIds.reserve(friends.size());
-    for (const auto& record : friends) imIds.push_back(friendListRecordText(record, "personChatId"));
+    for (const auto& record : friends) imIds.push_back(friendListRecordText(*record, "personChatId"));
     const std::weak_ptr<ChatPeerList> peers = conversationModels_;
     lookUpPeers(imIds, [peers](PeerLookupOutcome outcome) {
         switch (outcome.kind) {
@@ -170,7 +174,7 @@ std::shared_ptr<platform::TableViewCell> friendListViewController::cellForRow(pl
     auto cell = std::static_pointer_cast<ListTableViewCell1>(
         tableView.dequeueReusableCell(ListTableViewCell1::reuseIdentifier, indexPath));
     const auto& members = allData_.at(array_.at(static_cast<std::size_t>(indexPath.section)));
-    cell->setDic(members.at(static_cast<std::size_t>(indexPath.row)));
+    cell->setDic(*members.at(static_cast<std::size_t>(indexPath.row)));
     return cell;
 }
 
@@ -207,7 +211,7 @@ void friendListViewController::commitEditingStyle(platform::TableView&, platform
                                                   platform::IndexPath indexPath) {
     if (style != platform::TableViewCellEditingStyle::Delete) return;
     const auto& members = allData_.at(array_.at(static_cast<std::size_t>(indexPath.section)));
-    deleteFriend(members.at(static_cast<std::size_t>(indexPath.row)));
+    deleteFriend(*members.at(static_cast<std::size_t>(indexPath.row)));
 }
 
 void friendListViewController::deleteFriend(FriendRecord record) {
@@ -233,7 +237,8 @@ void friendListViewController::friendDeleted(const FriendRecord& record) {
     const auto section = std::find(array_.begin(), array_.end(), title);
     auto members = allData_.find(title);
     if (section != array_.end() && members != allData_.end()) {
-        const auto row = std::find(members->second.begin(), members->second.end(), record);
+        const auto row = std::find_if(members->second.begin(), members->second.end(),
+                                      [&record](const SharedFriendRecord& shown) { return *shown == record; });
         if (row != members->second.end()) {
             const platform::IndexPath path{static_cast<int>(section - array_.begin()),
                                            static_cast<int>(row - members->second.begin())};
@@ -261,8 +266,8 @@ void friendListViewController::blockInIM(const std::string& imId) {
 
 void friendListViewController::didSelectRow(platform::TableView& tableView, platform::IndexPath indexPath) {
     tableView.deselectRow(indexPath, true);
-    const auto& record = allData_.at(array_.at(static_cast<std::size_t>(indexPath.section)))
-                             .at(static_cast<std::size_t>(indexPath.row));
+    const auto& record = *allData_.at(array_.at(static_cast<std::size_t>(indexPath.section)))
+                              .at(static_cast<std::size_t>(indexPath.row));
     auto detail = std::make_shared<FriendDetailViewController>();
     detail->setUserId(friendListRecordText(record, "_id"));
     detail->person = record;
@@ -274,13 +279,13 @@ void friendListViewController::didSelectRow(platform::TableView& tableView, plat
 
 void friendListViewController::attention() {
     auto followed = std::make_shared<myAttentionViewController>();
-    followed->setFriends(friendIds_);
+    followed->setFriends(friendIds());
     pushFollowList(followed);
 }
 
 void friendListViewController::fansList() {
     auto followers = std::make_shared<myFansViewController>();
-    followers->setMyfriends(friendIds_);
+    followers->setMyfriends(friendIds());
     pushFollowList(followers);
 }
 

@@ -55,11 +55,11 @@ public:
     platform::TableView* friendListTableView() const { return friendListTableView_.get(); }
     // The header row's button ("租友自荐").
     platform::Button* requestsButton() const { return requestsButton_.get(); }
-    // The friends of the last successful load, in reply order.
-    const std::vector<FriendRecord>& friendIds() const { return friendIds_; }
+    // The friends of the last successful load, in reply order (copies of the shared records).
+    std::vector<FriendRecord> friendIds() const;
     // The section titles and the friends shown under each.
     const std::vector<std::string>& array() const { return array_; }
-    const std::map<std::string, std::vector<FriendRecord>>& allData() const { return allData_; }
+    const std::map<std::string, std::vector<SharedFriendRecord>>& allData() const { return allData_; }
     // The peer records, shared with the friend details opened here.
     const std::shared_ptr<ChatPeerList>& conversationModels() const { return conversationModels_; }
     const std::vector<std::string>& sectionName() const { return friendIndexTitles(); }
@@ -92,7 +92,7 @@ private:
     void creatTableView();
     platform::ViewRef creatHeaderView();
     void loadFriendList();
-    void loadHeaderImagesAndNickName(const std::vector<FriendRecord>& friends);
+    void loadHeaderImagesAndNickName(const std::vector<SharedFriendRecord>& friends);
     void deleteFriend(FriendRecord record);
     void friendDeleted(const FriendRecord& record);
     // Blocks a deleted friend's IM id both ways; a failure shows kImBlockFailedText.
@@ -103,13 +103,13 @@ private:
 
     std::shared_ptr<platform::TableView> friendListTableView_;
     std::shared_ptr<platform::Button> requestsButton_;
-    std::vector<FriendRecord> friendIds_;
+    std::vector<SharedFriendRecord> friendIds_;  // the records allData_ shares
     bool appeared_ = false;  // the first appearance follows the load of viewDidLoad
     // Counts the loads sent and the deletions done: a load's reply is applied only while nothing
     // newer happened, so a slow reply never brings back a friend deleted meanwhile.
     std::uint64_t listGeneration_ = 0;
     std::vector<std::string> array_;
-    std::map<std::string, std::vector<FriendRecord>> allData_;
+    std::map<std::string, std::vector<SharedFriendRecord>> allData_;
     std::shared_ptr<ChatPeerList> conversationModels_ = std::make_shared<ChatPeerList>();
 };
 

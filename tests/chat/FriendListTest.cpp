@@ -87,9 +87,14 @@ TEST_F(FriendList, initialsOfTheNicknamesTheRulesLeaveOpen) {
         EXPECT_EQ(friendInitial(platform::Json::parse(row.record)), row.initial);
     }
     // Signs before the digits and "A", signs after "Z" after it.
-    const auto sections = friendSections({platform::Json::parse(R"({"nickname":"_x"})"), platform::Json::parse(R"({"nickname":"Ann"})"),
-                                          platform::Json::parse(R"({"nickname":"😊"})"), platform::Json::parse(R"({"nickname":"9"})")});
+    const auto friends = shareFriendRecords(platform::Json::parse(
+        R"([{"nickname":"_x"}, {"nickname":"Ann"}, {"nickname":"😊"}, {"nickname":"9"}, {"nickname":"amy"}])"));
+    const auto sections = friendSections(friends);
     EXPECT_EQ(sections.titles, (std::vector<std::string>{"#", "9", "A", "_"}));
+    // The sections hold the list's own records, in its order: grouping copies none.
+    EXPECT_EQ(sections.friendsByTitle.at("A"), (std::vector<SharedFriendRecord>{friends[1], friends[4]}));
+    EXPECT_EQ(sections.friendsByTitle.at("#"), (std::vector<SharedFriendRecord>{friends[2]}));
+    EXPECT_TRUE(shareFriendRecords(platform::Json::parse(R"({"nickname":"Ann"})")).empty()) << "no list, no friends";
 }
 
 TEST_F(FriendList, withoutFriendsOnlyTheHeaderRowShowsAndTheLookUpSendsOne) {

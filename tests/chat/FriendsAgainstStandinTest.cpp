@@ -152,7 +152,7 @@ TEST_F(FriendsAgainstStandin, aFriendOfTheServiceOpensAndOnceDeletedCannotWriteA
     ASSERT_NE(a, list->array().end());
     const int section = static_cast<int>(a - list->array().begin());
     const auto& underA = list->allData().at("A");
-    const auto ning = std::find_if(underA.begin(), underA.end(), [](const auto& record) { return record["nickname"] == "阿宁"; });
+    const auto ning = std::find_if(underA.begin(), underA.end(), [](const auto& record) { return (*record)["nickname"] == "阿宁"; });
     ASSERT_NE(ning, underA.end());
     const int row = static_cast<int>(ning - underA.begin());
     const auto rowsBefore = list->friendListTableView()->numberOfRows(section);
