@@ -10,8 +10,9 @@
 //   - a 12-megapixel JPEG (4000 x 3000, photo-like, quality 90) prepared for an upload: decoded
 //     no larger than needed, scaled to width 800 and encoded at quality 0.1, without and with
 //     writing "headimage.png"; beside the road of decoding it whole and drawing it whole, and
-//     `vipsthumbnail` (libvips-tools) making the same 800-wide quality-10 JPEG from the file
-//     (a process of its own each time: its start-up is measured on its own too).
+//     `vipsthumbnail` (libvips-tools) making the same 800-wide JPEG from the file at the libjpeg
+//     quality the app's 0.1 maps to, 55 (a process of its own each time: its start-up is
+//     measured on its own too).
 // Run with bench/run-store-bench (Release build, libvips-tools installed, medians of 5).
 
 #include <fcntl.h>
@@ -40,6 +41,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/Codecs.h"
 #include "platform/media/Image.h"
 #include "platform/media/ScaledImage.h"
 
@@ -348,14 +350,15 @@ bool run(const std::vector<std::string>& command, const char* concurrency) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The anchor: vipsthumbnail makes the 800-wide, quality-10 JPEG from the file. Arg 1: with
-// VIPS_CONCURRENCY=1 (one worker thread, as the upload has); 0: libvips' default thread pool.
+// The anchor: vipsthumbnail makes the 800-wide JPEG from the file at the libjpeg quality the
+// upload's 0.1 maps to, so both encode alike. Arg 1: with VIPS_CONCURRENCY=1 (one worker thread,
+// as the upload has); 0: libvips' default thread pool.
 void vipsthumbnail(benchmark::State& state) {
     const char* concurrency = state.range(0) == 1 ? "1" : nullptr;
     const fs::path out = Sandbox::tmp() / "vips.jpg";
+    const std::string options = "[Q=" + std::to_string(platform::codecs::jpegQuality(kUploadQuality)) + ",strip]";
     const std::vector<std::string> command = {"vipsthumbnail", photoFile().string(), "--size",
-                                              std::to_string(int(kUploadWidth)) + "x", "-o",
-                                              out.string() + "[Q=10,strip]"};
+                                              std::to_string(int(kUploadWidth)) + "x", "-o", out.string() + options};
     if (!run(command, concurrency)) {
         state.SkipWithError("vipsthumbnail is missing (install libvips-tools: bench/run-store-bench does)");
         return;
