@@ -72,6 +72,18 @@ inline std::vector<double> frameOffsets(platform::Window& window, platform::Tabl
     return offsets;
 }
 
+// `table` scrolled to `y` and `window` laid out; then `settle`, when given, and the layout again
+// (to let pictures arrive before a frame is drawn).
+inline void showAt(platform::Window& window, platform::TableView& table, double y,
+                   const std::function<void()>& settle = {}) {
+    table.setContentOffset({0, y});
+    window.layoutIfNeeded();
+    if (settle) {
+        settle();
+        window.layoutIfNeeded();
+    }
+}
+
 class HandDrawnFrames {
 public:
     // Records `window` as it shows `table` at each of `offsets` (the table is left at the top);
@@ -83,12 +95,7 @@ public:
         surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size_.width * scale)),
                                               int(std::ceil(size_.height * scale)));
         for (double y : offsets) {
-            table.setContentOffset({0, y});
-            window.layoutIfNeeded();
-            if (settle) {
-                settle();
-                window.layoutIfNeeded();
-            }
+            showAt(window, table, y, settle);
             if (chrome_.empty()) record(window, {0, 0}, platform::Color::whiteColor(), false, chrome_);
             const platform::Rect b = table.bounds();
             Frame& frame = frames_[y];
@@ -430,12 +437,7 @@ inline bool sameFrames(platform::Window& window, platform::TableView& table, Han
     const char* folder = std::getenv("MUYOU_BENCH_PICTURES");
     bool first = true;
     for (double y : {offsets.front(), offsets[offsets.size() / 2], offsets.back()}) {
-        table.setContentOffset({0, y});
-        window.layoutIfNeeded();
-        if (settle) {
-            settle();
-            window.layoutIfNeeded();
-        }
+        showAt(window, table, y, settle);
         hand.draw(y);
         const platform::ImageRef views = platform::renderToImage(window);
         if (first && folder && *folder) {

@@ -11,13 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "HandDrawnFrames.h"
 #include "SignedInStack.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +26,6 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/Sandbox.h"
-#include "platform/core/Settings.h"
 #include "platform/media/Image.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/views/core/Screen.h"
@@ -64,25 +58,13 @@ std::string postsReply(const std::string& photoBase, int count) {
     return Json{{"errorCode", 0}, {"data", data}}.dump();
 }
 
-struct DiaryScene {
-    std::filesystem::path home = std::filesystem::temp_directory_path() / fmt::format("muyou-diary-bench-{}", getpid());
-    test::LoopbackServer api{test::LoopbackServer::Connections::KeepAlive};
-    std::shared_ptr<Window> window = View::make<Window>();
-    std::shared_ptr<NavigationController> stack;
-
-    explicit DiaryScene(int posts) {
-        Sandbox::setHome(home);
-        Settings::set("APIBaseURL", api.baseUrl());
+struct DiaryScene : bench::SignedInScene {
+    explicit DiaryScene(int posts) : SignedInScene("diary", test::LoopbackServer::Connections::KeepAlive) {
         for (int p = 0; p < kPhotosPerPost; ++p) {
             const auto png = Image::solid(Color::rgb(40 + 20 * p, 120, 200), {200, 200})->pngData();
             api.route(fmt::format("photos/p{}.png", p), test::Reply::text(std::string(png.begin(), png.end()), "image/png"));
         }
         api.route("photo/findPhotoList", test::Reply::json(postsReply(api.baseUrl(), posts)));
-        stack = showSignedInStack(*window);
-    }
-    ~DiaryScene() {
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
     }
 
     // The diary pushed, its reply taken and its rows laid out.
@@ -117,13 +99,7 @@ BENCHMARK(BM_DiaryPageFromReplyToDrawnRows)->Unit(benchmark::kMillisecond);
 void BM_DiaryDrawnByHand(benchmark::State& state) {
     DiaryScene scene(10);
     const auto diary = scene.open(10);
-    auto& table = diary->mainTableView();
-    bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale, settle);
-    if (!bench::sameFrames(*scene.window, table, hand, {0}, "diary-page", settle)) {
-        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
-        return;
-    }
-    for (auto _ : state) hand.draw(0);
+    bench::firstFrameDrawnByHand(state, *scene.window, diary->mainTableView(), "diary-page", settle);
 }
 BENCHMARK(BM_DiaryDrawnByHand)->Unit(benchmark::kMillisecond);
 
@@ -171,7 +147,7 @@ void BM_DiaryScroll100PostsByHand(benchmark::State& state) {
     const std::vector<double> steps = rowSteps(*diary);
     bench::HandDrawnFrames hand(*scene.window, table, steps, Screen::main().scale, settle);
     if (!bench::sameFrames(*scene.window, table, hand, steps, "diary-scroll", settle)) {
-        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+        state.SkipWithError(bench::kHandDiffers);
         return;
     }
     for (auto _ : state) {
@@ -181,30 +157,11 @@ void BM_DiaryScroll100PostsByHand(benchmark::State& state) {
 }
 BENCHMARK(BM_DiaryScroll100PostsByHand)->Unit(benchmark::kMillisecond);
 
-void perFrame(benchmark::State& state, std::size_t frames) {
-    state.counters["per frame"] = benchmark::Counter(
-        double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// A diary of `posts` drawn a frame at a time by the view tree; the scrolling and layout between
-// frames is not timed.
+// A diary of `posts` drawn a frame at a time by the view tree, the photos in before each frame.
 void BM_FramesDrawnByViews(benchmark::State& state) {
     DiaryScene scene(int(state.range(0)));
     const auto diary = scene.open(std::size_t(state.range(0)));
-    auto& table = diary->mainTableView();
-    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
-    for (auto _ : state) {
-        for (double y : offsets) {
-            state.PauseTiming();
-            table.setContentOffset({0, y});
-            scene.window->layoutIfNeeded();
-            settle();
-            scene.window->layoutIfNeeded();
-            state.ResumeTiming();
-            benchmark::DoNotOptimize(renderToImage(*scene.window));
-        }
-    }
-    perFrame(state, offsets.size());
+    bench::framesDrawnByViews(state, *scene.window, diary->mainTableView(), settle);
 }
 BENCHMARK(BM_FramesDrawnByViews)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -212,26 +169,7 @@ BENCHMARK(BM_FramesDrawnByViews)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::
 void BM_FramesDrawnByHand(benchmark::State& state) {
     DiaryScene scene(int(state.range(0)));
     const auto diary = scene.open(std::size_t(state.range(0)));
-    auto& table = diary->mainTableView();
-    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
-    bench::HandDrawnFrames hand(*scene.window, table, offsets, Screen::main().scale, settle);
-    if (!bench::sameFrames(*scene.window, table, hand, offsets, fmt::format("diary-{}", state.range(0)), settle)) {
-        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
-        return;
-    }
-    for (auto _ : state) {
-        for (double y : offsets) {
-            // The diary scrolls and lays out as for the views (untimed), so both draw after it.
-            state.PauseTiming();
-            table.setContentOffset({0, y});
-            scene.window->layoutIfNeeded();
-            settle();
-            scene.window->layoutIfNeeded();
-            state.ResumeTiming();
-            hand.draw(y);
-        }
-    }
-    perFrame(state, offsets.size());
+    bench::framesDrawnByHand(state, *scene.window, diary->mainTableView(), fmt::format("diary-{}", state.range(0)), settle);
 }
 BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

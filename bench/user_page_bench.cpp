@@ -12,12 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "HandDrawnFrames.h"
 #include "SignedInStack.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +28,6 @@
 #include "platform/core/Json.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/RunLoop.h"
-#include "platform/core/Sandbox.h"
-#include "platform/core/Settings.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
@@ -65,27 +59,16 @@ std::string pageReply(int tags = kTags) {
         ids, custom);
 }
 
-struct PageScene {
-    std::filesystem::path home = std::filesystem::temp_directory_path() / fmt::format("muyou-user-page-bench-{}", getpid());
-    test::LoopbackServer api;
-    std::shared_ptr<Window> window = View::make<Window>();
-    std::shared_ptr<NavigationController> stack;
+struct PageScene : bench::SignedInScene {
     const int tags;
 
-    explicit PageScene(int offered = kTags) : tags(offered) {
-        Sandbox::setHome(home);
+    explicit PageScene(int offered = kTags) : SignedInScene("user-page"), tags(offered) {
         Json names = Json::object();
         for (int i = 1; i <= tags / 2; ++i) names[std::to_string(i)] = fmt::format("标准标签{}", i);
         writePlistFile(muyou::ReferenceLists::path(muyou::ReferenceLists::kRentalrangeFile), names);
         writePlistFile(muyou::ReferenceLists::path(muyou::ReferenceLists::kVocationFile), Json{{"3", "摄影师"}});
-        Settings::set("APIBaseURL", api.baseUrl());
         api.route("letoneself/getRentoutUserInfo", test::Reply::json(pageReply(tags)));
         api.route("friendlist/friendList", test::Reply::json(R"({"errorCode":0,"data":[{"_id":2}]})"));
-        stack = showSignedInStack(*window);
-    }
-    ~PageScene() {
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
     }
 
     // A page pushed, its two replies taken and its rows laid out.
@@ -118,38 +101,15 @@ BENCHMARK(BM_PageFromRepliesToDrawnRows)->Unit(benchmark::kMillisecond);
 void BM_PageDrawnByHand(benchmark::State& state) {
     PageScene scene;
     const auto page = scene.open();
-    auto& table = *page->mainTabkeView();
-    bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale);
-    if (!bench::sameFrames(*scene.window, table, hand, {0}, "user-page")) {
-        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
-        return;
-    }
-    for (auto _ : state) hand.draw(0);
+    bench::firstFrameDrawnByHand(state, *scene.window, *page->mainTabkeView(), "user-page");
 }
 BENCHMARK(BM_PageDrawnByHand)->Unit(benchmark::kMillisecond);
 
-void perFrame(benchmark::State& state, std::size_t frames) {
-    state.counters["per frame"] = benchmark::Counter(
-        double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// A page whose offer has `tags` tags drawn a frame at a time by the view tree; the scrolling and
-// layout between frames is not timed.
+// A page whose offer has `tags` tags drawn a frame at a time by the view tree.
 void BM_FramesDrawnByViews(benchmark::State& state) {
     PageScene scene(int(state.range(0)));
     const auto page = scene.open();
-    auto& table = *page->mainTabkeView();
-    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
-    for (auto _ : state) {
-        for (double y : offsets) {
-            state.PauseTiming();
-            table.setContentOffset({0, y});
-            scene.window->layoutIfNeeded();
-            state.ResumeTiming();
-            benchmark::DoNotOptimize(renderToImage(*scene.window));
-        }
-    }
-    perFrame(state, offsets.size());
+    bench::framesDrawnByViews(state, *scene.window, *page->mainTabkeView());
 }
 BENCHMARK(BM_FramesDrawnByViews)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -157,24 +117,7 @@ BENCHMARK(BM_FramesDrawnByViews)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::
 void BM_FramesDrawnByHand(benchmark::State& state) {
     PageScene scene(int(state.range(0)));
     const auto page = scene.open();
-    auto& table = *page->mainTabkeView();
-    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
-    bench::HandDrawnFrames hand(*scene.window, table, offsets, Screen::main().scale);
-    if (!bench::sameFrames(*scene.window, table, hand, offsets, fmt::format("user-page-{}", state.range(0)))) {
-        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
-        return;
-    }
-    for (auto _ : state) {
-        for (double y : offsets) {
-            // The page scrolls and lays out as for the views (untimed), so both draw after it.
-            state.PauseTiming();
-            table.setContentOffset({0, y});
-            scene.window->layoutIfNeeded();
-            state.ResumeTiming();
-            hand.draw(y);
-        }
-    }
-    perFrame(state, offsets.size());
+    bench::framesDrawnByHand(state, *scene.window, *page->mainTabkeView(), fmt::format("user-page-{}", state.range(0)));
 }
 BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

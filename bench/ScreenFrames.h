@@ -1,0 +1,107 @@
+// What the screen benchmarks share beside the hand (HandDrawnFrames.h): the sandbox home a
+// benchmark's scene lives in, and the frame loops. A pass draws a table's window a screen a frame
+// from the table's top to its bottom, by the view tree (as the app draws it) or by hand (the
+// anchor, its pictures checked against the views' first); between frames the table scrolls and
+// lays out untimed, so only the drawing is timed, and "per frame" is the time of one frame.
+// Included by one benchmark source each.
+
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "HandDrawnFrames.h"
+#include "platform/core/Sandbox.h"
+#include "platform/views/core/Screen.h"
+#include "platform/views/core/Window.h"
+#include "platform/views/lists/TableView.h"
+#include "platform/views/render/Render.h"
+
+namespace bench {
+
+// A sandbox home of this process's own (two runs at once must not remove each other's files),
+// made the app's home at once and removed at the end.
+class BenchHome {
+public:
+    explicit BenchHome(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / fmt::format("muyou-{}-bench-{}", name, getpid())) {
+        platform::Sandbox::setHome(path_);
+    }
+    ~BenchHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    BenchHome(const BenchHome&) = delete;
+    BenchHome& operator=(const BenchHome&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void perFrame(benchmark::State& state, std::size_t frames) {
+    state.counters["per frame"] = benchmark::Counter(
+        double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Each iteration, a frame at each of `offsets` drawn by `draw`: before each, untimed, the table
+// scrolls there and the window lays out (and `settle` runs).
+inline void timeFrames(benchmark::State& state, platform::Window& window, platform::TableView& table,
+                       const std::vector<double>& offsets, const std::function<void()>& settle,
+                       const std::function<void(double)>& draw) {
+    for (auto _ : state) {
+        for (double y : offsets) {
+            state.PauseTiming();
+            showAt(window, table, y, settle);
+            state.ResumeTiming();
+            draw(y);
+        }
+    }
+    perFrame(state, offsets.size());
+}
+
+// A pass over `table` drawn by the view tree.
+inline void framesDrawnByViews(benchmark::State& state, platform::Window& window, platform::TableView& table,
+                               const std::function<void()>& settle = {}) {
+    const std::vector<double> offsets = frameOffsets(window, table);
+    timeFrames(state, window, table, offsets, settle,
+               [&window](double) { benchmark::DoNotOptimize(platform::renderToImage(window)); });
+}
+
+inline constexpr const char* kHandDiffers = "the rows drawn by hand differ from the rows the views draw";
+
+// The same pass drawn by hand: the anchor. `name` names the pictures sameFrames writes.
+inline void framesDrawnByHand(benchmark::State& state, platform::Window& window, platform::TableView& table,
+                              const std::string& name, const std::function<void()>& settle = {}) {
+    const std::vector<double> offsets = frameOffsets(window, table);
+    HandDrawnFrames hand(window, table, offsets, platform::Screen::main().scale, settle);
+    if (!sameFrames(window, table, hand, offsets, name, settle)) {
+        state.SkipWithError(kHandDiffers);
+        return;
+    }
+    timeFrames(state, window, table, offsets, settle, [&hand](double y) { hand.draw(y); });
+}
+
+// The window's first frame (the table at its top) drawn by hand: the anchor of a screen filled
+// and drawn once.
+inline void firstFrameDrawnByHand(benchmark::State& state, platform::Window& window, platform::TableView& table,
+                                  const std::string& name, const std::function<void()>& settle = {}) {
+    HandDrawnFrames hand(window, table, {0}, platform::Screen::main().scale, settle);
+    if (!sameFrames(window, table, hand, {0}, name, settle)) {
+        state.SkipWithError(kHandDiffers);
+        return;
+    }
+    for (auto _ : state) hand.draw(0);
+}
+
+}  // namespace bench
