@@ -1,5 +1,7 @@
 #include "home/HomeUserInfoModel.h"
 
+#include <variant>
+
 #include "net/KeyValue.h"
 
 namespace muyou {
@@ -23,6 +25,48 @@ std::optional<std::int64_t> recordInteger(const RecordText& field) {
     return kv::integerValue(Json(*field));
 }
 
+namespace {
+
+using F = UserInfoFields;
+
+const kv::Field<F> kUserInfoFields[] = {
+    {"_id", &F::_id},
+    {"age", &F::age},
+    {"area", &F::area},
+    {"friendCount", &F::friendCount},
+    {"gender", &F::gender},
+    {"headPhotoUrl", &F::headPhotoUrl},
+    {"height", &F::height},
+    {"horoscope", &F::horoscope},
+    {"introduction", &F::introduction},
+    {"nickname", &F::nickname},
+    {"personChatId", &F::personChatId},
+    {"personalimages", &F::personalimages},
+    {"phone", &F::phone},
+    {"type", &F::type},
+    {"vocation", &F::vocation},
+    {"mivuid", &F::mivuid},
+    {"wechartAccount", &F::wechartAccount},
+    {"birthday", &F::birthday},
+    {"lastLogin", &F::lastLogin},
+    {"logintype", &F::logintype},
+    {"personLastUpdate", &F::personLastUpdate},
+    {"registerDate", &F::registerDate},
+};
+
+}  // namespace
+
+bool UserInfoFields::setField(std::string_view key, const Json& value) {
+    for (const auto& field : kUserInfoFields) {
+        if (field.key != key) continue;
+        std::visit([this, &value](auto member) { kv::assign(this->*member, value); }, field.member);
+        return true;
+    }
+    return false;
+}
+
+void UserInfoFields::fillFields(const Json& record) { kv::fill(*this, record, kUserInfoFields); }
+
 std::shared_ptr<HomeUserInfoModel> HomeUserInfoModel::fromReply(const Json& record) {
     if (!record.is_object()) return nullptr;
     auto model = std::make_shared<HomeUserInfoModel>();
@@ -30,33 +74,8 @@ std::shared_ptr<HomeUserInfoModel> HomeUserInfoModel::fromReply(const Json& reco
     return model;
 }
 
-const KeyTable& HomeUserInfoModel::keyTable() const {
-    using M = HomeUserInfoModel;
-    static const KeyTable table = KeyTable::of<M>({
-        {"_id", &M::_id},
-        {"age", &M::age},
-        {"area", &M::area},
-        {"friendCount", &M::friendCount},
-        {"gender", &M::gender},
-        {"headPhotoUrl", &M::headPhotoUrl},
-        {"height", &M::height},
-        {"horoscope", &M::horoscope},
-        {"introduction", &M::introduction},
-        {"nickname", &M::nickname},
-        {"personChatId", &M::personChatId},
-        {"personalimages", &M::personalimages},
-        {"phone", &M::phone},
-        {"type", &M::type},
-        {"vocation", &M::vocation},
-        {"mivuid", &M::mivuid},
-        {"wechartAccount", &M::wechartAccount},
-        {"birthday", &M::birthday},
-        {"lastLogin", &M::lastLogin},
-        {"logintype", &M::logintype},
-        {"personLastUpdate", &M::personLastUpdate},
-        {"registerDate", &M::registerDate},
-    });
-    return table;
+void HomeUserInfoModel::setValue(const Json& value, std::string_view key) {
+    if (!setField(key, value)) BaseModel::setValue(value, key);
 }
 
 std::shared_ptr<HomeUserRentInfoModel> HomeUserRentInfoModel::fromReply(const Json& record) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Json.h"
 #include "ui/base/BaseModel.h"
@@ -29,8 +30,9 @@ std::string recordText(const RecordText& field);
 std::optional<std::int64_t> recordInteger(const RecordNumber& field);
 std::optional<std::int64_t> recordInteger(const RecordText& field);
 
-class HomeUserInfoModel : public BaseModel {
-public:
+// The 22 keys of a person record with their kinds, the fields of both `HomeUserInfoModel` and
+// `UserDetailsModel`, and the one table that fills them from a reply record.
+struct UserInfoFields {
     RecordNumber _id;         // the person's user id
     RecordNumber age;
     RecordNumber area;        // city id ("city.plist")
@@ -51,11 +53,20 @@ public:
     // Kept as received; no screen of the home pages reads them.
     RecordNumber birthday, lastLogin, logintype, personLastUpdate, registerDate;
 
+    // Sets the field named `key` from `value`; false when no field has that name.
+    bool setField(std::string_view key, const platform::Json& value);
+    // Sets the fields whose keys `record` carries, in its order; anything but an object changes
+    // nothing.
+    void fillFields(const platform::Json& record);
+};
+
+class HomeUserInfoModel : public BaseModel, public UserInfoFields {
+public:
     // A record filled from a reply dictionary; none when `record` is not an object.
     static std::shared_ptr<HomeUserInfoModel> fromReply(const platform::Json& record);
 
-protected:
-    const KeyTable& keyTable() const override;
+    // A person's key fills its field; any other key is the base's (ignored).
+    void setValue(const platform::Json& value, std::string_view key) override;
 };
 
 class HomeUserRentInfoModel : public BaseModel {
