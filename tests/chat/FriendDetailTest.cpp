@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "FriendsFixture.h"
+#include "app/testing/IMSignIn.h"
 #include "diary/MoodDiaryViewController1.h"
 #include "home/HomeUserCells.h"
 #include "home/HomeUserHeadView.h"
@@ -281,17 +282,7 @@ class FriendDetailChat : public FriendDetail {
 protected:
     void SetUp() override {
         FriendDetail::SetUp();
-        auto& service = *platform::kits::IMService::shared();
-        service.registerAccount("me1", "pm");
-        service.registerAccount("im6", "p6");
-        bool done = false;
-        platform::kits::IMClient::shared().asyncLogin("me1", "pm", [&](const auto&, const auto& error) {
-            EXPECT_FALSE(error.has_value());
-            done = true;
-        });
-        loop().runUntilIdle();
-        ASSERT_TRUE(done);
-        UserPersonalInfo::instance()->personChatId = "me1";
+        ASSERT_TRUE(signInToIM("me1", {"im6"}));
     }
     void TearDown() override {
         stack->popToRootViewController(false);

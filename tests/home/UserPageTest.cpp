@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "UserPageFixture.h"
+#include "app/testing/IMSignIn.h"
 #include "chat/friendVerifyViewController.h"
 #include "chat/chatViewController.h"
 #include "diary/MoodDiaryViewController1.h"
@@ -485,17 +486,7 @@ class UserPageChat : public UserPage {
 protected:
     void SetUp() override {
         UserPage::SetUp();
-        auto& service = *platform::kits::IMService::shared();
-        service.registerAccount("me1", "pm");
-        service.registerAccount("muyou6", "p6");
-        bool done = false;
-        platform::kits::IMClient::shared().asyncLogin("me1", "pm", [&](const auto&, const auto& error) {
-            EXPECT_FALSE(error.has_value());
-            done = true;
-        });
-        loop().runUntilIdle();
-        ASSERT_TRUE(done);
-        UserPersonalInfo::instance()->personChatId = "me1";
+        ASSERT_TRUE(signInToIM("me1", {"muyou6"}));
         UserPersonalInfo::instance()->chatpwd = "im-secret";
         api.route("letoneself/getRentoutUserInfo", pageOf(6));
         api.route("friendlist/friendXX",
