@@ -140,24 +140,21 @@ std::shared_ptr<TableViewCell> RequirementSkillPublishController::cellForRow(Tab
     if ((section == 0 && indexPath.row == kPostPriceRow) || section == 1) {
         auto field = std::static_pointer_cast<RequirementSkillPublishTextfieldCell>(
             tableView.dequeueReusableCell(RequirementSkillPublishTextfieldCell::reuseIdentifier, indexPath));
-        field->label->setText(dataArray[section][row]);
-        auto& textField = *field->textField;
-        textField.setPlaceholder(placeholder[section][row]);
-        textField.setDelegate(std::weak_ptr<TextFieldDelegate>(self));
-        textField.setTag(indexPath.section * 1000 + indexPath.row * 100);
+        using Field = RequirementSkillPublishTextfieldCell::Field;
+        if (section == 0) {
+            field->fill(Field::Price, dataArray[section][row], placeholder[section][row],
+                        saveDataDic.contains("price") ? saveDataDic["price"].get<std::string>() : "",
+                        std::weak_ptr<TextFieldDelegate>(self), indexPath);
+        } else {
+            field->fill(indexPath.row == 0 ? Field::Phone : Field::WeChat, dataArray[section][row],
+                        placeholder[section][row], phoAndWechartArr.at(row), std::weak_ptr<TextFieldDelegate>(self),
+                        indexPath);
+        }
         // The field ends before the unit; the contact fields, which show none, reach 25 further.
+        auto& textField = *field->textField;
         Rect frame = textField.frame();
         frame.size.width = field->unitLabel->frame().x() - field->label->frame().maxX() - 20 + (section == 1 ? 25 : 0);
         textField.setFrame(frame);
-        if (section == 0) {
-            textField.setKeyboardType(KeyboardType::DecimalPad);
-            textField.setText(saveDataDic.contains("price") ? saveDataDic["price"].get<std::string>() : "");
-            if (field->unitLabel->superview() != &field->contentView()) field->contentView().addSubview(field->unitLabel);
-        } else {
-            if (field->unitLabel->superview()) field->unitLabel->removeFromSuperview();
-            textField.setText(phoAndWechartArr.at(row));
-            textField.setKeyboardType(indexPath.row == 0 ? KeyboardType::NumberPad : KeyboardType::ASCIICapable);
-        }
         cell = field;
     } else if (section == 2) {
         auto text = std::static_pointer_cast<RequirementSkillPublishTextviewCell>(

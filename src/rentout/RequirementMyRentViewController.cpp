@@ -195,22 +195,14 @@ std::shared_ptr<TableViewCell> RequirementMyRentViewController::cellForRow(Table
     } else {
         auto field = std::static_pointer_cast<RequirementSkillPublishTextfieldCell>(
             tableView.dequeueReusableCell(RequirementSkillPublishTextfieldCell::reuseIdentifier, indexPath));
-        field->label->setText(title);
-        auto& textField = *field->textField;
-        textField.setPlaceholder(value);
-        textField.setDelegate(std::weak_ptr<TextFieldDelegate>(self));
-        textField.setTag(indexPath.section * 1000 + indexPath.row * 100);
+        using Field = RequirementSkillPublishTextfieldCell::Field;
         if (indexPath == kPriceRow) {
-            textField.setKeyboardType(KeyboardType::DecimalPad);
-            textField.setText(priceText_);
-            textField.setTextColor(Color::rgb(100, 100, 100));
-            if (field->unitLabel->superview() != &field->contentView()) field->contentView().addSubview(field->unitLabel);
+            field->fill(Field::Price, title, value, priceText_, std::weak_ptr<TextFieldDelegate>(self), indexPath);
         } else {
-            if (field->unitLabel->superview()) field->unitLabel->removeFromSuperview();
-            textField.setText(textArray.at(row));
-            textField.setKeyboardType(indexPath == kPhoneRow ? KeyboardType::NumberPad : KeyboardType::ASCIICapable);
-            textField.setTextColor(indexPath == kPhoneRow ? Color::rgb(126, 206, 244) : Color::rgb(100, 100, 100));
+            field->fill(indexPath == kPhoneRow ? Field::Phone : Field::WeChat, title, value, textArray.at(row),
+                        std::weak_ptr<TextFieldDelegate>(self), indexPath);
         }
+        field->textField->setTextColor(indexPath == kPhoneRow ? Color::rgb(126, 206, 244) : Color::rgb(100, 100, 100));
         field->line->setFrame(indexPath == kWeChatRow ? Rect(0, 47.5, W, 0.5) : Rect(10, 47.5, W - 20, 0.5));
         cell = field;
     }

@@ -77,6 +77,26 @@ RequirementSkillPublishTextfieldCell::RequirementSkillPublishTextfieldCell(platf
     contentView().addSubview(line);
 }
 
+void RequirementSkillPublishTextfieldCell::fill(Field field, const std::string& title, const std::string& placeholder,
+                                                const std::string& text, std::weak_ptr<platform::TextFieldDelegate> delegate,
+                                                platform::IndexPath indexPath) {
+    label->setText(title);
+    textField->setPlaceholder(placeholder);
+    textField->setDelegate(std::move(delegate));
+    textField->setTag(indexPath.section * 1000 + indexPath.row * 100);
+    switch (field) {
+        case Field::Price: textField->setKeyboardType(platform::KeyboardType::DecimalPad); break;
+        case Field::Phone: textField->setKeyboardType(platform::KeyboardType::NumberPad); break;
+        case Field::WeChat: textField->setKeyboardType(platform::KeyboardType::ASCIICapable); break;
+    }
+    textField->setText(text);
+    if (field == Field::Price) {
+        if (unitLabel->superview() != &contentView()) contentView().addSubview(unitLabel);
+    } else if (unitLabel->superview()) {
+        unitLabel->removeFromSuperview();
+    }
+}
+
 RequirementSkillPublishTextviewCell::RequirementSkillPublishTextviewCell(platform::TableViewCellStyle style,
                                                                          std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier)) {

@@ -45,6 +45,15 @@ public:
     std::shared_ptr<platform::TextField> textField;
     std::shared_ptr<platform::Label> unitLabel;  // at the right edge, once a screen adds it
     std::shared_ptr<platform::View> line;
+
+    // What a form's field row takes.
+    enum class Field { Price, Phone, WeChat };
+    // Fills the row as a form shows it: the title, the field's placeholder, text and delegate,
+    // its tag (section × 1000 + row × 100 of `indexPath`, by which the form tells its fields
+    // apart), and what `field` sets: the price takes the decimal keypad and shows the unit, the
+    // phone the number pad and the WeChat account the ASCII keyboard, neither with the unit.
+    void fill(Field field, const std::string& title, const std::string& placeholder, const std::string& text,
+              std::weak_ptr<platform::TextFieldDelegate> delegate, platform::IndexPath indexPath);
 };
 
 // Title above a text view (10, 58, W − 20, 120) with a placeholder; the row is 188 high.

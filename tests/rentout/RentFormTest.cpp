@@ -425,5 +425,35 @@ TEST_F(RentFormImage, afterTheProfileEditorSavesTheOfferFollowsTheSessionEvenAft
     EXPECT_EQ(lastSave().field("personalimages"), "http://pictures.test/profile.jpg");
 }
 
+// The field row both the rent-out form and the post form fill: each kind's keyboard and unit,
+// also on a row reused for another kind.
+TEST(RentFormRows, aFieldRowShowsItsKindsKeyboardAndUnitAlsoWhenReused) {
+    using Field = RequirementSkillPublishTextfieldCell::Field;
+    struct Case {
+        Field field;
+        IndexPath at;
+        platform::KeyboardType keyboard;
+        bool unit;
+        int tag;
+    };
+    auto cell = std::make_shared<RequirementSkillPublishTextfieldCell>(platform::TableViewCellStyle::Default, "row");
+    auto& row = *cell;
+    const auto delegate = std::make_shared<platform::TextFieldDelegate>();
+    for (const auto& c : {Case{Field::Price, {1, 1}, platform::KeyboardType::DecimalPad, true, 1100},
+                          Case{Field::Phone, {2, 0}, platform::KeyboardType::NumberPad, false, 2000},
+                          Case{Field::Price, {0, 1}, platform::KeyboardType::DecimalPad, true, 100},
+                          Case{Field::WeChat, {2, 1}, platform::KeyboardType::ASCIICapable, false, 2100}}) {
+        SCOPED_TRACE(c.tag);
+        row.fill(c.field, "标题", "请输入", "text" + std::to_string(c.tag), delegate, c.at);
+        EXPECT_EQ(row.label->text(), "标题");
+        EXPECT_EQ(row.textField->placeholder(), "请输入");
+        EXPECT_EQ(row.textField->text(), "text" + std::to_string(c.tag));
+        EXPECT_EQ(row.textField->delegate(), delegate);
+        EXPECT_EQ(row.textField->tag(), c.tag);
+        EXPECT_EQ(row.textField->keyboardType(), c.keyboard);
+        EXPECT_EQ(row.unitLabel->superview() == &row.contentView(), c.unit);
+    }
+}
+
 }  // namespace
 }  // namespace muyou::test
