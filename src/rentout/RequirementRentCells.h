@@ -18,6 +18,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/controls/TextField.h"
+#include "platform/views/lists/IndexPath.h"
 #include "platform/views/lists/TableViewCell.h"
 
 namespace muyou {
