@@ -386,6 +386,7 @@ StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
                                      [this](socket_t sock, std::size_t left) { serve(sock, left); });
     };
     set_tcp_nodelay(true);  // on the listening socket; the connections it accepts inherit it
+    set_keep_alive_max_count(kKeepAliveRequests);
     set_payload_max_length(limits_.maxBodyBytes);
     set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         return refuseLongBody(request, response) ? HandlerResponse::Handled : HandlerResponse::Unhandled;

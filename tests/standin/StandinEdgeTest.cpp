@@ -354,6 +354,35 @@ TEST_F(StandinEdgeTest, silentConnectionsAndHeldPollsLeaveTheThreadsToOrdinaryRe
     for (auto& poll : polls) poll.wait();
 }
 
+// A client that sends one request after another keeps its connection for all of them: none of
+// the answers closes it (cpp-httplib's own limit closed every fifth).
+TEST_F(StandinEdgeTest, aKeptAliveConnectionCarriesManyRequestsInARow) {
+    start();
+    RawClient client(port());
+    ASSERT_TRUE(client.connected());
+    const std::string request = "GET /muyou/porweb.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(client.send(request));
+        std::string reply;
+        std::size_t length = 0, head = std::string::npos;
+        while (client.readable(5000ms)) {
+            char buffer[4096];
+            const auto n = ::recv(client.fd(), buffer, sizeof buffer, 0);
+            ASSERT_GT(n, 0) << "closed after " << i << " requests";
+            reply.append(buffer, std::size_t(n));
+            if (head == std::string::npos && (head = reply.find("\r\n\r\n")) != std::string::npos) {
+                const auto at = reply.find("Content-Length: ");
+                ASSERT_NE(at, std::string::npos);
+                length = std::stoul(reply.substr(at + 16));
+            }
+            if (head != std::string::npos && reply.size() >= head + 4 + length) break;
+        }
+        ASSERT_EQ(statusOf(reply), 200);
+        EXPECT_EQ(reply.find("Connection: close"), std::string::npos);
+    }
+}
+
 // A connection at rest is woken by its next request, and closed once it stays silent for the
 // keep-alive time-out.
 TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterTheKeepAliveTime) {
