@@ -24,7 +24,8 @@
 //    after five), so a client that sends one request after another, like the app's IM link,
 //    does not pay for a new connection every fifth; at rest it holds no thread (see above).
 //  - Every connection has TCP_NODELAY, so a small answer leaves at once instead of waiting for
-//    the client's delayed acknowledgement.
+//    the client's delayed acknowledgement; its head and body are sent together (up to 64 KiB are
+//    gathered), so it leaves in one segment and the client wakes once for it.
 // Refusals reach the error reply (setErrorReply) with their status, like any other error.
 // Each request is logged in one line, at the log's Info level, before its answer is sent:
 // "standin: POST /muyou/user/login -> 200, errorCode 0 (2 ms)". The line shows the path but
