@@ -39,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "standin/StandinServer.h"
 #include "standin/StandinService.h"
 
 namespace {
@@ -133,6 +134,9 @@ public:
         sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db_, "INSERT INTO messages(body) VALUES(?)", -1, &insert_, nullptr);
         server_.set_tcp_nodelay(true);
+        // Connections kept as long as the stand-in keeps them, so both do the same exchanges
+        // (cpp-httplib's own default closes every fifth).
+        server_.set_keep_alive_max_count(muyou::standin::StandinServer::kKeepAliveRequests);
         server_.Post("/send", [this](const httplib::Request& request, httplib::Response& response) {
             {
                 std::lock_guard lock(mutex_);
