@@ -7,7 +7,10 @@
 //     against the anchor: a plain cpp-httplib server that does the least of the same exchange
 //     (stores the body as a row in SQLite, WAL, and answers a timestamp). Ratios of the times
 //     (goals: 1.5 for one sender, 2 for four) and of the throughput of four senders over one.
-//     Also the longest IM login while the four send.
+//     Also the longest IM login while the four send. Then the same with every commit flushed to
+//     the disk before the answer (the service with a data folder, the anchor with synchronous
+//     FULL), 200 texts from one sender and 400 from four (100 each): where concurrent sends
+//     sharing one commit shows.
 //  3. 200 apps holding the events poll and 1,000 connections that send nothing: the median and
 //     the longest time of an ordinary API request on a new connection (goals: 50 ms, 200 ms).
 //
@@ -27,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -35,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "standin/StandinServer.h"
 #include "standin/StandinService.h"
 
 namespace {
@@ -75,9 +80,10 @@ struct Standin {
     std::vector<Account> accounts;
     int port = 0;
 
-    Standin(const fs::path& seed) {
+    explicit Standin(const fs::path& seed, std::optional<fs::path> dataDir = std::nullopt) {
         muyou::standin::StandinOptions options;
         options.seedDir = seed;
+        options.dataDir = std::move(dataDir);
         options.smsCode = "000000";
         service = std::make_unique<muyou::standin::StandinService>(options);
         port = service->start();
@@ -120,13 +126,17 @@ double medianSend(const Standin& standin, const Account& from, const Account& to
 // The anchor: a plain cpp-httplib server that stores each body as a row and answers.
 class Anchor {
 public:
-    explicit Anchor(const fs::path& file) {
+    // `durable`: each commit is flushed to the disk (synchronous FULL).
+    explicit Anchor(const fs::path& file, bool durable = false) {
         if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite");
-        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                          "CREATE TABLE messages(id INTEGER PRIMARY KEY, body TEXT NOT NULL);",
-                     nullptr, nullptr, nullptr);
+        const auto pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") + (durable ? "FULL;" : "NORMAL;") +
+                             "CREATE TABLE messages(id INTEGER PRIMARY KEY, body TEXT NOT NULL);";
+        sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db_, "INSERT INTO messages(body) VALUES(?)", -1, &insert_, nullptr);
         server_.set_tcp_nodelay(true);
+        // Connections kept as long as the stand-in keeps them, so both do the same exchanges
+        // (cpp-httplib's own default closes every fifth).
+        server_.set_keep_alive_max_count(muyou::standin::StandinServer::kKeepAliveRequests);
         server_.Post("/send", [this](const httplib::Request& request, httplib::Response& response) {
             {
                 std::lock_guard lock(mutex_);
@@ -159,10 +169,10 @@ private:
     int port_ = 0;
 };
 
-// Milliseconds for `senders` clients at once to send 1,000 texts in all, each over its own
+// Milliseconds for `senders` clients at once to send `texts` texts in all, each over its own
 // kept-alive connection; `send(client, sender, n)` sends one.
 template <typename Send>
-double thousandTexts(int port, int senders, const Send& send) {
+double sendTexts(int port, int senders, int texts, const Send& send) {
     std::vector<std::thread> threads;
     const auto start = Clock::now();
     for (int s = 0; s < senders; ++s) {
@@ -170,7 +180,7 @@ double thousandTexts(int port, int senders, const Send& send) {
             httplib::Client client("127.0.0.1", port);
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);
-            for (int n = 0; n < 1000 / senders; ++n) send(client, s, n);
+            for (int n = 0; n < texts / senders; ++n) send(client, s, n);
         });
     }
     for (auto& thread : threads) thread.join();
@@ -215,7 +225,7 @@ int main() {
         for (int round = 0; round < 3; ++round) {
             for (int i = 0; i < 2; ++i) {
                 const int senders = i == 0 ? 1 : 4;
-                plain[i] = std::min(plain[i], thousandTexts(anchor.port(), senders, viaAnchor));
+                plain[i] = std::min(plain[i], sendTexts(anchor.port(), senders, 1000, viaAnchor));
                 std::atomic<bool> sending{true};
                 std::thread loginner;
                 if (senders == 4) {
@@ -227,7 +237,7 @@ int main() {
                         }
                     });
                 }
-                service[i] = std::min(service[i], thousandTexts(many.port, senders, viaService));
+                service[i] = std::min(service[i], sendTexts(many.port, senders, 1000, viaService));
                 sending = false;
                 if (loginner.joinable()) loginner.join();
             }
@@ -240,6 +250,39 @@ int main() {
         }
         std::fprintf(stderr, "  %-34s %9.2f   (goal > 1)\n", "throughput, four senders over one", service[0] / service[1]);
         std::fprintf(stderr, "  %-34s %9.1f ms\n", "longest IM login while four send", longestLogin.load());
+
+        // --- 2b. The same, each commit on the disk before the answer
+        {
+            Standin durable(folder / "seed20000", folder / "data");
+            Anchor flushed(folder / "anchor-durable.db", true);
+            std::vector<std::string> durableSessions;
+            for (int s = 0; s < 4; ++s) durableSessions.push_back(login(durable.port, accounts[std::size_t(100 + s)]));
+            auto viaDurable = [&](httplib::Client& client, int s, int n) {
+                post(client, "/im/send", {{"session", durableSessions[std::size_t(s)]},
+                                          {"message", textMessage(accounts[std::size_t(100 + s)], accounts[std::size_t(200 + s)], n)}});
+            };
+            auto viaFlushed = [&](httplib::Client& client, int s, int n) {
+                post(client, "/send", {{"session", "x"}, {"message", textMessage(accounts[std::size_t(100 + s)], accounts[std::size_t(200 + s)], n)}});
+            };
+            const int texts[2] = {200, 400};
+            double rate[2] = {0, 0}, plainRate[2] = {0, 0};   // texts per second, best of 3
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < 2; ++i) {
+                    const int senders = i == 0 ? 1 : 4;
+                    plainRate[i] = std::max(plainRate[i], texts[i] / sendTexts(flushed.port(), senders, texts[i], viaFlushed) * 1000);
+                    rate[i] = std::max(rate[i], texts[i] / sendTexts(durable.port, senders, texts[i], viaDurable) * 1000);
+                }
+            }
+            std::fprintf(stderr, "\nEach commit flushed to the disk before the answer, best of 3 rounds\n");
+            std::fprintf(stderr, "  %-34s %9s %9s %7s\n", "texts/s", "service", "anchor", "ratio");
+            for (int i = 0; i < 2; ++i) {
+                std::fprintf(stderr, "  %-34s %9.0f %9.0f %7.2f\n", i == 0 ? "one sender (200 texts)" : "four senders (400 texts)",
+                             rate[i], plainRate[i], plainRate[i] / rate[i]);
+            }
+            std::fprintf(stderr, "  %-34s %9.2f   (anchor: %.2f)\n", "throughput, four senders over one", rate[1] / rate[0],
+                         plainRate[1] / plainRate[0]);
+            durable.service->stop();
+        }
 
         // --- 3. Ordinary requests beside 200 held polls and 1,000 silent connections
         std::atomic<bool> polling{true};

@@ -3,6 +3,7 @@
 // own, so that IM traffic never waits for the lock of the rest of the stand-in. Also the state's
 // look-up of an IM password by IM id, through an index.
 
+#include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
@@ -58,19 +59,35 @@ public:
         }
     }
 
-    // One statement, atomic on its own: the seq given last is the larger of the cursor's row
-    // (written when events are confirmed) and the account's newest event.
+    // Group commit: the event waits in a queue with those of other sends arriving meanwhile. A
+    // send that finds no commit running becomes the writer: it takes the whole queue and commits
+    // it as one transaction, so concurrent sends share one write of the log (and one flush to
+    // the disk when durable) instead of taking turns for one each. Then it answers the sends of
+    // its batch and hands the writing on to the first send queued meanwhile, waking each waiting
+    // send once. Each send is answered only after the commit that holds its row.
     std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
-        std::lock_guard lock(mutex_);
-        auto& cursor = cursorOf(account);
-        const auto seq = cursor.last + 1;
-        if (auto error = db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, ?)",
-                                      {account, seq, event, std::int64_t(isMessage ? 1 : 0)})) {
-            platform::logError("standin IM: an event cannot be stored: {}", error->message);
-            return std::nullopt;
+        PendingEvent mine{account, event, isMessage};
+        std::unique_lock lock(queueMutex_);
+        queue_.push_back(&mine);
+        if (writing_) mine.woken.wait(lock, [&] { return mine.done || mine.writes; });
+        if (mine.done) return mine.seq;
+        writing_ = true;
+        const auto batch = std::exchange(queue_, {});
+        lock.unlock();
+        commit(batch);
+        lock.lock();
+        // Under the lock: a send told it is done may return and take its wake-up with it.
+        for (auto* pending : batch) {
+            pending->done = true;
+            if (pending != &mine) pending->woken.notify_one();
         }
-        cursor.last = seq;
-        return seq;
+        if (queue_.empty()) {
+            writing_ = false;
+        } else {
+            queue_.front()->writes = true;
+            queue_.front()->woken.notify_one();
+        }
+        return mine.seq;
     }
 
     std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after,
@@ -90,22 +107,24 @@ public:
 
     bool confirm(const std::string& account, std::int64_t seq) override {
         std::lock_guard lock(mutex_);
-        auto& cursor = cursorOf(account);
-        seq = std::min(seq, cursor.last);
-        if (seq <= cursor.confirmed) return true;
+        auto* cursor = cursorOf(account);
+        if (!cursor) return false;
+        seq = std::min(seq, cursor->last);
+        if (seq <= cursor->confirmed) return true;
         const bool ok = transaction([&] {
             return !db_->execute("DELETE FROM im_events WHERE account = ? AND seq <= ?", {account, seq}) &&
                    !db_->execute("INSERT INTO im_cursors(account, last_seq, confirmed) VALUES(?, ?, ?) "
                                  "ON CONFLICT(account) DO UPDATE SET last_seq = excluded.last_seq, confirmed = excluded.confirmed",
-                                 {account, cursor.last, seq});
+                                 {account, cursor->last, seq});
         });
-        if (ok) cursor.confirmed = seq;
+        if (ok) cursor->confirmed = seq;
         return ok;
     }
 
     Cursor cursor(const std::string& account) override {
         std::lock_guard lock(mutex_);
-        return cursorOf(account);
+        const auto* cursor = cursorOf(account);
+        return cursor ? *cursor : Cursor{};
     }
 
     std::size_t waitingMessages(const std::string& account) override {
@@ -130,7 +149,7 @@ public:
     }
 
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(blocksMutex_);   // not the connection's: a send asks while others commit
         return blocks_.way(owner, other);
     }
 
@@ -138,18 +157,64 @@ public:
         std::lock_guard lock(mutex_);
         if (way == platform::kits::IMBlockWay::None) {
             if (db_->execute("DELETE FROM im_blocks WHERE owner = ? AND other = ?", {owner, other})) return false;
-            blocks_.set(owner, other, way);
-            return true;
-        }
-        if (db_->execute("INSERT OR REPLACE INTO im_blocks(owner, other, way) VALUES(?, ?, ?)",
-                         {owner, other, std::int64_t(static_cast<int>(way))})) {
+        } else if (db_->execute("INSERT OR REPLACE INTO im_blocks(owner, other, way) VALUES(?, ?, ?)",
+                                {owner, other, std::int64_t(static_cast<int>(way))})) {
             return false;
         }
+        std::lock_guard blocksLock(blocksMutex_);
         blocks_.set(owner, other, way);
         return true;
     }
 
 private:
+    struct PendingEvent {
+        PendingEvent(const std::string& account, const std::string& event, bool isMessage)
+            : account(account), event(event), isMessage(isMessage) {}
+        const std::string& account;
+        const std::string& event;
+        const bool isMessage;
+        std::optional<std::int64_t> seq;   // given when its commit succeeded
+        bool done = false;                 // its commit is over
+        bool writes = false;               // it commits the next batch
+        std::condition_variable woken;
+    };
+
+    // Stores the events of `batch` under their accounts' next seqs, in one transaction; when it
+    // fails, each on its own, so one event that cannot be stored fails only its own send.
+    void commit(const std::vector<PendingEvent*>& batch) {
+        std::lock_guard lock(mutex_);
+        if (batch.size() > 1) {
+            std::vector<std::pair<Cursor*, std::int64_t>> before;   // to give the seqs back
+            const bool ok = transaction([&] {
+                for (auto* pending : batch) {
+                    auto* cursor = cursorOf(pending->account);
+                    if (!cursor) return false;
+                    before.emplace_back(cursor, cursor->last);
+                    if (!insert(*pending, cursor->last + 1)) return false;
+                    pending->seq = ++cursor->last;
+                }
+                return true;
+            });
+            if (ok) return;
+            for (auto it = before.rbegin(); it != before.rend(); ++it) it->first->last = it->second;
+            for (auto* pending : batch) pending->seq.reset();
+        }
+        for (auto* pending : batch) {
+            auto* cursor = cursorOf(pending->account);
+            if (cursor && insert(*pending, cursor->last + 1)) pending->seq = ++cursor->last;
+        }
+    }
+
+    // One event row; holds the mutex.
+    bool insert(const PendingEvent& pending, std::int64_t seq) {
+        if (auto error = db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, ?)",
+                                      {pending.account, seq, pending.event, std::int64_t(pending.isMessage ? 1 : 0)})) {
+            platform::logError("standin IM: an event cannot be stored: {}", error->message);
+            return false;
+        }
+        return true;
+    }
+
     // Runs `change` (true: done) as one transaction; holds the mutex.
     bool transaction(const std::function<bool()>& change) {
         if (auto error = db_->execute("BEGIN IMMEDIATE")) {
@@ -164,11 +229,11 @@ private:
         return false;
     }
 
-    // The account's cursor, read once and then kept here (this connection is its only writer).
-    // Holds the mutex.
-    Cursor& cursorOf(const std::string& account) {
+    // The account's cursor, read once and then kept here (this connection is its only writer);
+    // null when it cannot be read, and then read again next time. Holds the mutex.
+    Cursor* cursorOf(const std::string& account) {
         auto it = cursors_.find(account);
-        if (it != cursors_.end()) return it->second;
+        if (it != cursors_.end()) return &it->second;
         Cursor cursor;
         auto found = db_->query("SELECT max(ifnull((SELECT last_seq FROM im_cursors WHERE account = ?1), 0), "
                                 "ifnull((SELECT max(seq) FROM im_events WHERE account = ?1), 0)) AS last, "
@@ -178,9 +243,12 @@ private:
             cursor.last = found.rows[0].integer("last").value_or(0);
             cursor.confirmed = found.rows[0].integer("confirmed").value_or(0);
         }
-        if (!found.error && cursor.last == 0 && cursor.confirmed == 0) cursor = firstCursor();
-        if (found.error) return scratch_ = cursor;   // not kept: read again next time
-        return cursors_.emplace(account, cursor).first->second;
+        if (found.error) {
+            platform::logError("standin IM: the cursor of an account cannot be read: {}", found.error->message);
+            return nullptr;
+        }
+        if (cursor.last == 0 && cursor.confirmed == 0) cursor = firstCursor();
+        return &cursors_.emplace(account, cursor).first->second;
     }
 
     // Messages an older state kept for an account's next login become that account's events.
@@ -193,13 +261,14 @@ private:
         const bool ok = transaction([&] {
             for (const auto& row : waiting.rows) {
                 const auto account = row.text("account").value_or("");
-                auto& cursor = cursorOf(account);
+                auto* cursor = cursorOf(account);
+                if (!cursor) return false;
                 const auto event = fmt::format(R"({{"kind":"message","message":{}}})", row.text("message").value_or("{}"));
                 if (db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, 1)",
-                                 {account, cursor.last + 1, event})) {
+                                 {account, cursor->last + 1, event})) {
                     return false;
                 }
-                ++cursor.last;
+                ++cursor->last;
             }
             return !db_->execute("DELETE FROM im_waiting");
         });
@@ -207,10 +276,14 @@ private:
         if (!ok) throw std::runtime_error("the waiting IM messages cannot become events");
     }
 
-    std::mutex mutex_;
+    std::mutex mutex_;   // the connection and the cursors
     std::unique_ptr<platform::Database> db_;
     std::unordered_map<std::string, Cursor> cursors_;
-    Cursor scratch_;
+    // The events waiting for a commit, and whether a writer is committing.
+    std::mutex queueMutex_;
+    std::vector<PendingEvent*> queue_;
+    bool writing_ = false;
+    std::mutex blocksMutex_;
     StandinIMBlocks blocks_;   // the table, read once
 };
 

@@ -274,6 +274,8 @@ public:
     bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + writeLimit_); }
 
     ssize_t read(char* out, size_t size) override {
+        // What was written goes before the client is waited for ("100 Continue", say).
+        if (!pending_.empty() && !flush()) return -1;
         if (left_ == 0) {
             broken_ = readingHeaders_ ? Broken::HeadersTooLong : Broken::BodyTooLong;
             return -1;
@@ -293,9 +295,20 @@ public:
         return static_cast<ssize_t>(n);
     }
 
+    // An answer's head and body are kept and sent together by flush(), so a small answer leaves
+    // in one segment: the client wakes once for it, not once for the head and again for the body.
     ssize_t write(const char* data, size_t size) override {
-        if (!is_writable()) return -1;
-        return ::send(fd_, data, size, MSG_NOSIGNAL);
+        if (pending_.size() + size > kWriteBuffer && !flush()) return -1;
+        if (size >= kWriteBuffer) return sendAll(data, size) ? static_cast<ssize_t>(size) : -1;
+        pending_.append(data, size);
+        return static_cast<ssize_t>(size);
+    }
+
+    // Sends what write() kept; false when the connection cannot take it.
+    bool flush() {
+        const bool sent = sendAll(pending_.data(), pending_.size());
+        pending_.clear();
+        return sent;
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
@@ -303,6 +316,21 @@ public:
     socket_t socket() const override { return fd_; }
 
 private:
+    // The most bytes write() keeps before it sends them.
+    static constexpr std::size_t kWriteBuffer = 64 * 1024;
+
+    bool sendAll(const char* data, std::size_t size) {
+        while (size > 0) {
+            if (!is_writable()) return false;
+            const auto n = ::send(fd_, data, size, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
     // The silence limit, and while headers are read, their deadline too.
     Clock::time_point readLimit() const {
         const auto silence = Clock::now() + silence_;
@@ -350,6 +378,7 @@ private:
     std::atomic<std::uint64_t>& received_;
     char buffer_[4096];
     std::size_t begin_ = 0, end_ = 0;
+    std::string pending_;   // written, not sent yet
     bool readingHeaders_ = true;
     Clock::time_point deadline_ = Clock::time_point::max();
     Clock::time_point started_ = Clock::now();
@@ -386,6 +415,7 @@ StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
                                      [this](socket_t sock, std::size_t left) { serve(sock, left); });
     };
     set_tcp_nodelay(true);  // on the listening socket; the connections it accepts inherit it
+    set_keep_alive_max_count(kKeepAliveRequests);
     set_payload_max_length(limits_.maxBodyBytes);
     set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         return refuseLongBody(request, response) ? HandlerResponse::Handled : HandlerResponse::Unhandled;
@@ -469,7 +499,8 @@ void StandinServer::serve(socket_t sock, std::size_t requestsLeft) {
         bool closed = false;
         const bool ok = process_request(connection, requestsLeft == 1, closed,
                                         [&connection](httplib::Request&) { connection.headersRead(); });
-        if (!ok || closed || connection.broken() != Connection::Broken::No) break;
+        const bool sent = connection.flush();
+        if (!ok || !sent || closed || connection.broken() != Connection::Broken::No) break;
     }
     tConnection = nullptr;
 }

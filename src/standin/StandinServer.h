@@ -20,8 +20,12 @@
 //    since the rest of the body is never read.
 //  - Up to SOMAXCONN connections wait to be accepted (cpp-httplib listens with room for five:
 //    a burst of clients past that waits a second or more for the SYN to be sent again).
+//  - A kept-alive connection carries up to kKeepAliveRequests requests (cpp-httplib closes it
+//    after five), so a client that sends one request after another, like the app's IM link,
+//    does not pay for a new connection every fifth; at rest it holds no thread (see above).
 //  - Every connection has TCP_NODELAY, so a small answer leaves at once instead of waiting for
-//    the client's delayed acknowledgement.
+//    the client's delayed acknowledgement; its head and body are sent together (up to 64 KiB are
+//    gathered), so it leaves in one segment and the client wakes once for it.
 // Refusals reach the error reply (setErrorReply) with their status, like any other error.
 // Each request is logged in one line, at the log's Info level, before its answer is sent:
 // "standin: POST /muyou/user/login -> 200, errorCode 0 (2 ms)". The line shows the path but
@@ -51,6 +55,8 @@ class StandinServer : public httplib::Server {
 public:
     // The most bytes a request's line and headers may take.
     static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+    // The most requests one kept-alive connection carries before it is closed.
+    static constexpr std::size_t kKeepAliveRequests = 1000;
 
     explicit StandinServer(ServerLimits limits);
 

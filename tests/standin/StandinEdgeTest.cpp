@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <future>
 #include <string>
@@ -68,6 +70,25 @@ public:
     bool readable(std::chrono::milliseconds wait) {
         pollfd entry{.fd = fd_, .events = POLLIN, .revents = 0};
         return ::poll(&entry, 1, static_cast<int>(wait.count())) > 0;
+    }
+
+    // One answer with a Content-Length: its head and body; what came when the connection closed
+    // or 5 s passed before it was whole.
+    std::string readReply() {
+        std::string reply;
+        std::size_t head = std::string::npos, length = 0;
+        while (readable(5000ms)) {
+            char buffer[4096];
+            const auto n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            reply.append(buffer, static_cast<std::size_t>(n));
+            if (head == std::string::npos && (head = reply.find("\r\n\r\n")) != std::string::npos) {
+                const auto at = reply.find("Content-Length: ");
+                length = at == std::string::npos ? 0 : std::stoul(reply.substr(at + 16));
+            }
+            if (head != std::string::npos && reply.size() >= head + 4 + length) break;
+        }
+        return reply;
     }
 
     // What the server sends until it closes the connection, or `limit` passes.
@@ -168,6 +189,17 @@ TEST_F(StandinEdgeTest, aDeclaredBodyOverTheLimitIsRefusedBeforeItIsRead) {
     const auto small = api("user/login", {{"phone", "13800000001"}, {"pwd", std::string(1000, 'x')}});
     EXPECT_NE(small["errorCode"], 0);
     EXPECT_NE(small["errorCode"], 413);
+    // A client that asks to continue hears it at once, before it sends its body.
+    RawClient asking(port());
+    ASSERT_TRUE(asking.send("POST /im/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: 2\r\nExpect: 100-continue\r\n\r\n"));
+    ASSERT_TRUE(asking.readable(4000ms)) << "no 100 Continue";
+    char buffer[256];
+    const auto n = ::recv(asking.fd(), buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(std::string(buffer, std::size_t(n)).starts_with("HTTP/1.1 100 Continue"));
+    ASSERT_TRUE(asking.send("{}"));
+    EXPECT_EQ(statusOf(asking.readReply()), 400);
 }
 
 TEST_F(StandinEdgeTest, aChunkedBodyIsCutOffAtTheLimit) {
@@ -317,6 +349,32 @@ TEST_F(StandinEdgeTest, theServersConnectionsSendSmallRepliesAtOnce) {
     EXPECT_EQ(found, 1);
 }
 
+// A small answer's head and body leave together, in one segment: the client wakes once for it.
+TEST_F(StandinEdgeTest, aSmallAnswerLeavesInOneSegment) {
+    start();
+    RawClient client(port());
+    ASSERT_TRUE(client.connected());
+    constexpr int kRequests = 20;
+    for (int i = 0; i < kRequests; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(client.send("POST /im/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                "Content-Length: 2\r\n\r\n{}"));
+        const auto reply = client.readReply();
+        ASSERT_EQ(statusOf(reply), 400);
+        EXPECT_EQ(envelopeOf(reply)["code"], 8) << reply;
+    }
+    // The kernel's tcp_info goes on past the C library's with these (its layout only grows).
+    struct TcpInfoWithSegments {
+        tcp_info base;
+        std::uint64_t pacingRate, maxPacingRate, bytesAcked, bytesReceived;
+        std::uint32_t segsOut, segsIn, notSentBytes, minRtt, dataSegsIn, dataSegsOut;
+    } info{};
+    socklen_t length = sizeof info;
+    ASSERT_EQ(::getsockopt(client.fd(), IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+    ASSERT_GE(length, offsetof(TcpInfoWithSegments, dataSegsOut));
+    EXPECT_EQ(info.dataSegsIn, std::uint32_t(kRequests)) << "segments with data, one per answer";
+}
+
 // Connections with nothing to send and events polls that wait hold none of the threads that
 // serve requests: with two of those, ten silent connections and four held polls leave an
 // ordinary request answered at once.
@@ -352,6 +410,22 @@ TEST_F(StandinEdgeTest, silentConnectionsAndHeldPollsLeaveTheThreadsToOrdinaryRe
     }
     service_.reset();   // ends the polls
     for (auto& poll : polls) poll.wait();
+}
+
+// A client that sends one request after another keeps its connection for all of them: none of
+// the answers closes it (cpp-httplib's own limit closed every fifth).
+TEST_F(StandinEdgeTest, aKeptAliveConnectionCarriesManyRequestsInARow) {
+    start();
+    RawClient client(port());
+    ASSERT_TRUE(client.connected());
+    const std::string request = "GET /muyou/porweb.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(client.send(request));
+        const auto reply = client.readReply();
+        ASSERT_EQ(statusOf(reply), 200) << "closed after " << i << " requests";
+        EXPECT_EQ(reply.find("Connection: close"), std::string::npos);
+    }
 }
 
 // A connection at rest is woken by its next request, and closed once it stays silent for the

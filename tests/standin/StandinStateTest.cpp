@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <map>
+#include <thread>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -266,6 +269,83 @@ TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMes
     EXPECT_EQ(store->eventsAfter("b", 0, 10)->size(), 1u);
     EXPECT_EQ(store->file("files/x"), std::string("\0\xff\xd8 jpeg", 8));
     EXPECT_EQ(store->file("files/y"), std::nullopt);
+}
+
+// Sends at once share commits: every event is in the file before its append answers (another
+// connection reads it there), the seqs of each account run on without a gap or a repeat, and an
+// event that cannot be stored (its seq was taken behind the store's back) fails only its own
+// append, never those committed with it.
+TEST_F(StandinStateTest, imEventsAppendedAtOnceAreEachOnTheDiskBeforeTheirAnswerWithSeqsInTurn) {
+    auto state = open();
+    const auto file = home() / "data" / "standin.db";
+    auto store = StandinIMStore::inFile(file, true);
+    const auto firstOf = [&](const std::string& account) { return store->cursor(account).last; };
+    const std::map<std::string, std::int64_t> first = {{"a", firstOf("a")}, {"b", firstOf("b")}, {"x", firstOf("x")}};
+    {
+        auto other = platform::Database::open(file);
+        ASSERT_FALSE(other.error);
+        ASSERT_FALSE(other.database->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES('x', ?, '{}', 1)",
+                                             {first.at("x") + 1}));
+    }
+    platform::LogCapture log;   // the refused event
+    constexpr int kThreads = 4, kEach = 40;
+    std::vector<std::vector<std::pair<std::string, std::int64_t>>> given(kThreads);
+    std::vector<std::string> unseen(kThreads);
+    std::atomic<int> xFailed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            auto reader = platform::Database::open(file);
+            for (int i = 0; i < kEach; ++i) {
+                if (t == 0 && i == kEach / 2) {
+                    if (!store->append("x", R"({"kind":"message","message":{}})", true)) ++xFailed;
+                }
+                const std::string account = (t + i) % 2 ? "a" : "b";
+                const auto text = fmt::format(R"({{"kind":"message","message":{{"n":"{}-{}"}}}})", t, i);
+                const auto seq = store->append(account, text, true);
+                if (!seq) {
+                    unseen[std::size_t(t)] = "append failed: " + text;
+                    return;
+                }
+                given[std::size_t(t)].emplace_back(account, *seq);
+                const auto found = reader.database->query("SELECT event FROM im_events WHERE account = ? AND seq = ?",
+                                                          {account, *seq});
+                if (found.rows.empty() || found.rows[0].text("event") != text) {
+                    unseen[std::size_t(t)] = "not in the file when answered: " + text;
+                    return;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& why : unseen) EXPECT_EQ(why, "");
+    EXPECT_EQ(xFailed, 1) << "the seq it would take is another row's";
+    std::map<std::string, std::vector<std::int64_t>> seqs;
+    for (const auto& of : given) {
+        for (const auto& [account, seq] : of) seqs[account].push_back(seq);
+    }
+    for (auto& [account, list] : seqs) {
+        SCOPED_TRACE(account);
+        std::sort(list.begin(), list.end());
+        ASSERT_EQ(list.size(), std::size_t(kThreads * kEach / 2));
+        for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], first.at(account) + 1 + std::int64_t(i));
+        EXPECT_EQ(store->cursor(account).last, list.back());
+        EXPECT_EQ(store->eventsAfter(account, 0, 1000)->size(), list.size());
+    }
+}
+
+// An account's cursor that cannot be read gives no seq: counted from nothing, it would be one
+// that a device's cursor already counts as confirmed, and the event would never be heard.
+TEST_F(StandinStateTest, anImEventIsRefusedWhenItsAccountsCursorCannotBeRead) {
+    auto state = open();
+    const auto file = home() / "data" / "standin.db";
+    auto store = StandinIMStore::inFile(file, true);
+    auto other = platform::Database::open(file);
+    ASSERT_FALSE(other.error);
+    ASSERT_FALSE(other.database->execute("DROP TABLE im_cursors"));
+    platform::LogCapture log;
+    EXPECT_EQ(store->append("new", R"({"kind":"message","message":{}})", true), std::nullopt);
+    EXPECT_EQ(store->eventsAfter("new", 0, 10)->size(), 0u);
 }
 
 // The IM password of an IM id is found by the id among many accounts, also for accounts made

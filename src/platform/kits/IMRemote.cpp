@@ -147,12 +147,19 @@ public:
 
     // The client hands over one message at a time (its queue keeps their order).
     void send(const std::string& wire, std::function<void(IMSendResult)> done) override {
-        auto message = JSONObject(std::string_view(wire));
-        if (!message || !message->is_object()) {
+        // The wire text goes into the envelope as it is: checked to be one JSON object, not
+        // built into a value and written out again.
+        const auto start = wire.find_first_not_of(" \t\r\n");
+        if (start == std::string::npos || wire[start] != '{' || !Json::accept(wire)) {
             RunLoop::main().post([done] { done({IMError{IMErrorCode::InvalidMessage, "The message cannot be written"}, 0}); });
             return;
         }
-        post("send", {{"session", session_}, {"message", std::move(*message)}}, [done](const http::Response& response) {
+        std::string envelope = R"({"session":)";
+        envelope += Json(session_).dump(-1, ' ', false, Json::error_handler_t::replace);
+        envelope += R"(,"message":)";
+        envelope += wire;
+        envelope += '}';
+        postText("send", envelope, [done](const http::Response& response) {
             if (response.status != 200) return done({refusal(response), 0});
             auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
             std::int64_t timestamp = 0;
@@ -191,7 +198,15 @@ private:
     void post(const std::string& name, const Json& body, std::function<void(const http::Response&)> completion,
               std::function<void(const http::Failure&)> failure, Duration timeout = kExchangeTimeout,
               bool standing = false) {
-        auto request = http::Request::rawPost(base_ + name, bytesOf(body), "application/json");
+        postText(name, body.dump(-1, ' ', false, Json::error_handler_t::replace), std::move(completion), std::move(failure),
+                 timeout, standing);
+    }
+
+    void postText(const std::string& name, std::string_view body, std::function<void(const http::Response&)> completion,
+                  std::function<void(const http::Failure&)> failure, Duration timeout = kExchangeTimeout,
+                  bool standing = false) {
+        auto request = http::Request::rawPost(base_ + name, std::vector<std::uint8_t>(body.begin(), body.end()),
+                                              "application/json");
         request->setTimeout(timeout);
         request->setStanding(standing);
         request->setCompletion(std::move(completion));

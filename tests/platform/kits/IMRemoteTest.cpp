@@ -17,6 +17,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/IMKit.h"
+#include "platform/kits/IMRemote.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/IMWire.h"
 #include "platform/kits/KitJournal.h"
@@ -408,4 +409,59 @@ TEST_F(IMRemote_, aBlockAskedWhileLoggingInAgainWaitsForTheSessionInTheSettingsT
     ASSERT_TRUE(loggedOut.has_value() && loggedOut->has_value());
     EXPECT_EQ((*loggedOut)->code, IMErrorCode::NotLoggedIn);
     EXPECT_TRUE(service.requestsTo("block").empty());
+}
+
+namespace {
+
+struct SilentLinkEar : IMLinkEvents {
+    bool linkReceived(std::vector<std::string>) override { return true; }
+    void linkReceipt(const IMReceipt&) override {}
+    void linkKicked() override {}
+};
+
+}  // namespace
+
+// A send carries the message's wire text whole in its envelope, with the session; a text that is
+// not one JSON object fails the send at once and never reaches the service.
+TEST_F(IMRemote_, aSendCarriesItsWireInTheEnvelopeAndRefusesWhatIsNotOneObject) {
+    server.route("send", Reply::json(R"({"timestamp":5000})"));
+    server.route("events", quiet);
+    auto link = makeRemoteLink(server.baseUrl(), std::make_shared<SilentLinkEar>());
+    bool loggedIn = false;
+    link->login("u1", "p1", "", [&](const IMLoginResult&) { loggedIn = true; });
+    ASSERT_TRUE(runUntil([&] { return loggedIn; }));
+
+    struct Case {
+        const char* what;
+        std::string wire;
+    };
+    const Case bad[] = {
+        {"empty", ""},
+        {"a list", R"([{"id":"a"}])"},
+        {"a text", R"("hello")"},
+        {"cut short", R"({"id":"a","bodies":[)"},
+        {"an object with more after it", R"({"id":"a"} {"id":"b"})"},
+        {"not UTF-8", "{\"id\":\"\xff\"}"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        std::optional<IMSendResult> outcome;
+        link->send(c.wire, [&](const IMSendResult& result) { outcome = result; });
+        EXPECT_FALSE(outcome.has_value()) << "never inside the call";
+        loop().runUntilIdle();
+        ASSERT_TRUE(outcome.has_value());
+        ASSERT_TRUE(outcome->error.has_value());
+        EXPECT_EQ(outcome->error->code, IMErrorCode::InvalidMessage);
+    }
+    EXPECT_TRUE(server.requestsTo("send").empty());
+
+    const auto wire = wireText("m1", R"(第一条 \"quoted\")", "u1");
+    std::optional<IMSendResult> outcome;
+    link->send(" " + wire, [&](const IMSendResult& result) { outcome = result; });
+    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->error, std::nullopt);
+    EXPECT_EQ(outcome->timestamp, 5000);
+    const auto envelope = nlohmann::json::parse(server.last("send").body);
+    EXPECT_EQ(envelope, nlohmann::json({{"session", "s1"}, {"message", nlohmann::json::parse(wire)}}));
+    link->cancelAll();
 }
