@@ -20,6 +20,7 @@
 #include "platform/views/screens/NavigationBar.h"
 #include "platform/views/screens/TabBar.h"
 #include "platform/views/web/ImageDownloader.h"
+#include "platform/views/web/WebImage.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/overlays/ProgressHUD.h"
 #include "platform/views/overlays/StatusHUD.h"
@@ -511,12 +512,13 @@ std::string_view bareName(std::string_view name) {
     return name;
 }
 
-// Whether `image` is the picture NAME: a bundled one of that name, or the one downloaded from
-// that address.
-bool isPicture(const ImageRef& image, const std::string& name) {
+// Whether `image`, shown in `view`, is the picture NAME: a bundled one of that name, or the one
+// downloaded from that address (decoded whole, or at the size the view shows it).
+bool isPicture(const ImageRef& image, const std::string& name, const View& view) {
     if (!image) return false;
     if (!image->name().empty() && bareName(image->name()) == bareName(name)) return true;
-    return image == ImageDownloader::shared().memoryImage(name);
+    const ImageDownloader& downloader = ImageDownloader::shared();
+    return image == downloader.memoryImage(name) || image == downloader.memoryImage(name, shownPixels(view));
 }
 }  // namespace
 
@@ -538,9 +540,10 @@ bool ScriptRunner::waitForPicture(const std::string& place, const std::string& n
     auto shown = [&] {
         return placeHas(ui, place, [&](const Driver& inside) {
             return !inside.findAll([&](const View& view) {
-                if (const auto* image = dynamic_cast<const ImageView*>(&view)) return isPicture(image->image(), name);
+                if (const auto* image = dynamic_cast<const ImageView*>(&view)) return isPicture(image->image(), name, view);
                 if (const auto* button = dynamic_cast<const Button*>(&view)) {
-                    return isPicture(button->currentImage(), name) || isPicture(button->currentBackgroundImage(), name);
+                    return isPicture(button->currentImage(), name, view) ||
+                           isPicture(button->currentBackgroundImage(), name, view);
                 }
                 return false;
             }).empty();

@@ -32,7 +32,8 @@ void showDiaryPhotoButtons(const DiaryPhotoButtons& buttons, platform::View& con
                            const platform::ImageRef& placeholder) {
     for (std::size_t i = 0; i < frames.size() && i < buttons.size() && i < urls.size(); ++i) {
         buttons[i]->setFrame(frames[i]);
-        platform::setImageWithURL(*buttons[i], urls[i], platform::ControlStateNormal, placeholder);
+        platform::setImageWithURL(*buttons[i], urls[i], platform::ControlStateNormal, placeholder, {},
+                                  platform::ImageDecoding::ShownSize);
         content.addSubview(buttons[i]);
     }
 }

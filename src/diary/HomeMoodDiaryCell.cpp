@@ -22,7 +22,7 @@ HomeMoodDiaryCell::HomeMoodDiaryCell(double side) : platform::CollectionViewCell
 void HomeMoodDiaryCell::setImage(std::string url) {
     image_ = std::move(url);
     platform::setImageWithURL(*imageView, AliImageFile::getSmallThumbnail_640(image_),
-                              platform::Image::named("预览信息--图片1"));
+                              platform::Image::named("预览信息--图片1"), {}, platform::ImageDecoding::ShownSize);
 }
 
 }  // namespace muyou

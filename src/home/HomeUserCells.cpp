@@ -94,7 +94,8 @@ void HomeUserImageCell::setImagesArray(std::vector<std::string> urls) {
         thumbnail->setContentMode(platform::ContentMode::ScaleAspectFill);
         thumbnail->setClipsToBounds(true);
         contentView().addSubview(thumbnail);
-        platform::setImageWithURL(*thumbnail, imagesArray_[i], platform::Image::named("预览信息--图片1"));
+        platform::setImageWithURL(*thumbnail, imagesArray_[i], platform::Image::named("预览信息--图片1"), {},
+                                  platform::ImageDecoding::ShownSize);
         thumbnails_.push_back(std::move(thumbnail));
     }
     const double D = heightForLabel();

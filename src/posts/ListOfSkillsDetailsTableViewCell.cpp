@@ -49,6 +49,8 @@ ListOfSkillsDetailsTableViewCell::ListOfSkillsDetailsTableViewCell(platform::Tab
     myImageView = orderRowImage(root, Rect(10, 10, 66, 66), "b501a18b87d6277f45be0ff02a381f30e824fc4e");
     myImageView->setCornerRadius(9);
     myImageView->setClipsToBounds(true);
+    // A head photo of any shape shows its middle, filled and cropped to the square, not stretched.
+    myImageView->setContentMode(platform::ContentMode::ScaleAspectFill);
     myImageView->setBackgroundColor(platform::Color::green());
     const double textX = myImageView->frame().maxX() + 10;
 
@@ -89,7 +91,8 @@ void ListOfSkillsDetailsTableViewCell::cellSetModel(const std::shared_ptr<OrderD
     model = order;
     const OrderDetailsModel empty;
     const OrderDetailsModel& record = order ? *order : empty;
-    platform::setImageWithURL(*myImageView, record.headPhotoUrl.value_or(""), platform::Image::named("约单头像加载"));
+    platform::setImageWithURL(*myImageView, record.headPhotoUrl.value_or(""), platform::Image::named("约单头像加载"), {},
+                              platform::ImageDecoding::ShownSize);
     nameLable->setText(record.nickname.value_or(""));
     sexImg->setImage(platform::Image::named(record.gender == "0" ? "icon_women" : "icon_men"));
     ageLable->setText(record.age.value_or(""));

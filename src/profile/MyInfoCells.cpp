@@ -1,10 +1,13 @@
 #include "profile/MyInfoCells.h"
 
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/core/Screen.h"
+#include "platform/views/web/WebImage.h"
 #include "ui/base/ColorUtil.h"
 #include "ui/texts/StringExtension.h"
+#include "ui/texts/StringUtilities.h"
 
 namespace muyou {
 
@@ -73,6 +76,33 @@ MyInfoTwoLabelViewCell::MyInfoTwoLabelViewCell(TableViewCellStyle style, std::st
     areaId = View::make<Label>();
     areaId->setHidden(true);
     contentView().addSubview(areaId);
+    constexpr double side = 36;
+    pictureView = View::make<ImageView>(Rect(myInfoScreenWidth() - 41 - side, (48 - side) / 2, side, side));
+    pictureView->setContentMode(ContentMode::ScaleAspectFill);
+    pictureView->setClipsToBounds(true);
+    pictureView->setCornerRadius(3);
+    pictureView->setHidden(true);
+    contentView().addSubview(pictureView);
+}
+
+void showPersonalImage(MyInfoTwoLabelViewCell& cell, const ImageRef& uploaded, const std::optional<std::string>& url) {
+    ImageView& picture = *cell.pictureView;
+    picture.setHidden(false);
+    if (uploaded) {
+        cancelImageLoads(picture);
+        picture.setImage(uploaded);
+    } else if (url && !isBlankText(*url)) {
+        setImageWithURL(picture, *url);
+    } else {
+        cancelImageLoads(picture);
+        picture.setImage(nullptr);
+    }
+}
+
+void hidePersonalImage(MyInfoTwoLabelViewCell& cell) {
+    cancelImageLoads(*cell.pictureView);
+    cell.pictureView->setImage(nullptr);
+    cell.pictureView->setHidden(true);
 }
 
 MyInfoTextFieldCell::MyInfoTextFieldCell(TableViewCellStyle style, std::string reuseIdentifier)

@@ -8,13 +8,21 @@
 // same y and height and reaches to 31 (a field) or 41 (a label, room for the disclosure
 // indicator) points short of the screen's right edge. The bottom line is "#d2d2d2" at
 // (10, 47.5, W - 20, 0.5); an editor may stretch it across the row.
+//
+// The personal-image row of a two-label cell shows the picture in a 36-point square ending where
+// a value label ends (41 points short of the right edge), centred on the row, aspect-filled and
+// cropped; every other row hides the square.
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/media/Image.h"
 
 #include "platform/views/lists/TableViewCell.h"
 
 namespace platform {
+class ImageView;
 class Label;
 class TextField;
 }  // namespace platform
@@ -45,7 +53,16 @@ public:
     std::shared_ptr<platform::Label> textFieldLabel;
     std::shared_ptr<platform::View> line;
     std::shared_ptr<platform::Label> areaId;
+    std::shared_ptr<platform::ImageView> pictureView;  // the personal image's square, hidden at first
 };
+
+// Shows the personal image on the image row `cell`: `uploaded` (the picture the editor sent and
+// the server took) when there is one, else the picture at `url` when it is not blank, loaded
+// through the image downloader; neither leaves the square empty.
+void showPersonalImage(MyInfoTwoLabelViewCell& cell, const platform::ImageRef& uploaded,
+                       const std::optional<std::string>& url);
+// Hides the square of a two-label row that is not the image row (a reused row shows no picture).
+void hidePersonalImage(MyInfoTwoLabelViewCell& cell);
 
 // One wide text field (10, 0, W - 20, 44); no title and no line.
 class MyInfoTextFieldCell : public platform::TableViewCell {

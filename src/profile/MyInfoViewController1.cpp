@@ -207,11 +207,13 @@ std::shared_ptr<TableViewCell> MyInfoViewController1::cellForRow(TableView& tabl
     Rect titleFrame = myInfoTitleFrame();
     const bool imageRow = s == 1 && r == 1;
     if (imageRow) {
-        // The title takes its own width and the value label leaves the row.
+        // The title takes its own width, the value label leaves the row, the picture shows at its end.
         titleFrame.size.width = sizeWithFont(title, Font::system(14), {0, 0}).width + 20;
         if (cell->textFieldLabel->superview()) cell->textFieldLabel->removeFromSuperview();
-    } else if (!cell->textFieldLabel->superview()) {
-        cell->contentView().addSubview(cell->textFieldLabel);
+        showPersonalImage(*cell, uploadedImage_, UserPersonalInfo::instance()->personalimages);
+    } else {
+        hidePersonalImage(*cell);
+        if (!cell->textFieldLabel->superview()) cell->contentView().addSubview(cell->textFieldLabel);
     }
     cell->nameLabel->setFrame(titleFrame);
     std::string value;
@@ -514,25 +516,30 @@ void MyInfoViewController1::getMediaFromSource(ImagePickerSourceType source) {
 void MyInfoViewController1::didFinishPickingMedia(ImagePickerController& picker, const PickedMedia& media) {
     const ImageRef image = media.editedImage ? media.editedImage : media.originalImage;
     if (image) {
-        if (auto copy = TemporaryImageFile::write(image)) uploadImage(std::move(copy));
+        if (auto copy = TemporaryImageFile::write(image)) uploadImage(std::move(copy), image);
     }
     picker.dismissViewController(true);
 }
 
 void MyInfoViewController1::didCancel(ImagePickerController& picker) { picker.dismissViewController(true); }
 
-void MyInfoViewController1::uploadImage(std::shared_ptr<TemporaryImageFile> copy) {
+void MyInfoViewController1::uploadImage(std::shared_ptr<TemporaryImageFile> copy, ImageRef image) {
     imageString_ = copy->path();
     showWaitingIconWithText("个人形象图上传中");
     const std::weak_ptr<MyInfoViewController1> weak = self();
-    NamedRequests().UpdateUserPersonalImage(copy->path(), [weak, copy](const std::optional<Json>& reply,
-                                                                       const StatusManager& status) {
+    NamedRequests().UpdateUserPersonalImage(copy->path(), [weak, copy, image](const std::optional<Json>& reply,
+                                                                              const StatusManager& status) {
         copy->remove();  // sent or not, the copy has served
         auto screen = weak.lock();
         if (!screen) return;
         screen->dismissWaitingIcon();
         if (status.networkStatus == 0 && reply) {
-            if (auto url = kv::textAt(*reply, "data")) UserPersonalInfo::instance()->personalimages = *url;
+            if (auto url = kv::textAt(*reply, "data")) {
+                UserPersonalInfo::instance()->personalimages = *url;
+                // The row shows the picture that was sent, at once: it is the one the URL now names.
+                screen->uploadedImage_ = image;
+                screen->reloadRow(1, 1);
+            }
         }
         if (status.errDesc && !status.errDesc->empty()) screen->toast(*status.errDesc, kPersonalImageToastSeconds);
     });

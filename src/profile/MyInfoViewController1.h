@@ -19,7 +19,8 @@
 //
 // The image row ("个人形象图") asks for a source in an alert, then uploads the picked picture as
 // the file part "photo" through the request service under the waiting indicator: success sets
-// the session's personal image only; the status text shows either way.
+// the session's personal image and the row shows the picture sent (until then the session's,
+// by its URL); the status text shows either way.
 //
 // From the first editing of the signature on, the keyboard lifts the whole table by its height
 // and its hiding sets the table to the full screen.
@@ -99,8 +100,9 @@ public:
     void saveChanges();
     void reviewBarButton();
     void getMediaFromSource(platform::ImagePickerSourceType source);
-    // Sends the picked image's copy; the copy is deleted once the upload has ended.
-    void uploadImage(std::shared_ptr<TemporaryImageFile> copy);
+    // Sends the picked image's copy (of `image`); the copy is deleted once the upload has ended,
+    // and the image row shows `image` once the server has taken it.
+    void uploadImage(std::shared_ptr<TemporaryImageFile> copy, platform::ImageRef image);
     void loadVocationData();
     void loadCityData();
 
@@ -161,6 +163,7 @@ private:
     std::shared_ptr<platform::AlertView> sourceAlert_;
     std::string photograph_, album_;
     std::string imageString_;
+    platform::ImageRef uploadedImage_;  // the personal image this editor sent and the server took
     bool observesKeyboard_ = false;
     bool lifted_ = false;  // the table is up for the keyboard, until its hiding
 };

@@ -277,11 +277,13 @@ std::shared_ptr<TableViewCell> PersonalInfoViewController::cellForRow(TableView&
     Rect titleFrame = myInfoTitleFrame();
     const bool imageRow = s == 1 && r == 1;
     if (imageRow) {
-        // The long title takes the row; the value label leaves it.
+        // The long title takes the row; the value label leaves it, the picture shows at its end.
         titleFrame.size.width = sizeWithFont(title, Font::system(14), {0, 0}).width + 20;
         if (cell->textFieldLabel->superview()) cell->textFieldLabel->removeFromSuperview();
-    } else if (!cell->textFieldLabel->superview()) {
-        cell->contentView().addSubview(cell->textFieldLabel);
+        showPersonalImage(*cell, uploadedImage_, UserPersonalInfo::instance()->personalimages);
+    } else {
+        hidePersonalImage(*cell);
+        if (!cell->textFieldLabel->superview()) cell->contentView().addSubview(cell->textFieldLabel);
     }
     cell->nameLabel->setFrame(titleFrame);
     cell->textFieldLabel->setText(value);
@@ -552,7 +554,7 @@ void PersonalInfoViewController::uploadImage(const ImageRef& image) {
     auto copy = TemporaryImageFile::write(image);
     HTTPManager::create()->postImagesDataFromNetworkWithUrl(
         APIBaseURL() + "user/updatePersonalimage", Json{{"token", CommonRequestService::sessionToken()}}, {image},
-        [weak, copy](const std::optional<Json>& reply, const std::optional<HTTPManagerError>&) {
+        [weak, copy, image](const std::optional<Json>& reply, const std::optional<HTTPManagerError>&) {
             if (copy) copy->remove();
             auto editor = weak.lock();
             if (!editor || !reply) return;  // the poster showed its own failure
@@ -566,6 +568,9 @@ void PersonalInfoViewController::uploadImage(const ImageRef& image) {
             auto session = UserPersonalInfo::instance();
             session->personalimages = *url;
             session->headPhotoUrl = *url;
+            // The row shows the picture that was sent, at once: it is the one the URL now names.
+            editor->uploadedImage_ = image;
+            editor->reloadRow(1, 1);
             editor->toast(message, kCheckToastSeconds);
             NotificationCenter::defaultCenter().post(kPersonalImageChanged);
         });

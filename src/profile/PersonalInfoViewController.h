@@ -16,7 +16,8 @@
 //
 // The personal-image row uploads a picked picture to "user/updatePersonalimage"; on success the
 // session's personal and head image URLs take the reply's URL and
-// "ChangeMyRentViewControllerHeaderImage" is posted; the form itself does not change.
+// "ChangeMyRentViewControllerHeaderImage" is posted, and the row shows the picture that was sent.
+// Until then the row shows the session's personal image, loaded by its URL.
 
 #include <functional>
 #include <memory>
@@ -133,6 +134,7 @@ private:
     std::shared_ptr<platform::AlertController> alertController_;
     std::shared_ptr<platform::TapGestureRecognizer> endEditingTap_;
     platform::Point lastPoint_;
+    platform::ImageRef uploadedImage_;  // the personal image this editor sent and the server took
 };
 
 }  // namespace muyou

@@ -6,6 +6,7 @@
 #include "DiaryFixture.h"
 #include "diary/MoodDiaryCellLayout.h"
 #include "platform/views/controls/ImageView.h"
+#include "platform/views/web/ImageDownloader.h"
 
 namespace muyou::test {
 namespace {
@@ -122,10 +123,36 @@ TEST_F(DiaryCellRow, eachPhotoFillsItsButtonCroppedToItsSquare) {
         platform::Button& button = *cell->btnArray()[std::size_t(i)];
         button.layoutIfNeeded();
         ASSERT_TRUE(button.currentImage());
-        EXPECT_GE(button.currentImage()->size().width, 300) << "the photo, not the placeholder";
+        EXPECT_EQ(button.currentImage()->name(), "") << "the photo, not the placeholder";
         EXPECT_EQ(button.imageView().frame(), button.bounds());
         EXPECT_EQ(button.imageView().contentMode(), platform::ContentMode::ScaleAspectFill);
         EXPECT_TRUE(button.clipsToBounds());
+    }
+}
+
+TEST_F(DiaryCellRow, aLargePhotoIsDecodedAndKeptAtTheSizeItsButtonShows) {
+    // A camera-sized JPEG (the decoder scales it while decoding) and a PNG (decoded whole, then drawn down).
+    const auto jpeg = platform::Image::solid(platform::Color::rgb(60, 140, 90), {3200, 2400})->jpegData(0.5);
+    api.route("pics/large.jpg", platform::test::Reply::text(std::string(jpeg.begin(), jpeg.end()), "image/jpeg"));
+    const std::string large = api.baseUrl() + "pics/large.jpg";
+    const std::string tall = servePicture("tall.png", platform::Color::rgb(80, 160, 240), {400, 1600});
+    auto cell = fill(post(1, "两张", large + "," + tall), "");
+    finishRequests();
+    ASSERT_EQ(shownPhotos(*cell), 2);
+    const double shown = kDiaryPhotoSide * 2;  // the button's side in pixels at scale 2
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const platform::Button& button = *cell->btnArray()[std::size_t(i)];
+        const auto image = button.currentImage();
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->name(), "") << "the photo, not the placeholder";
+        EXPECT_GE(std::min(image->pixelWidth(), image->pixelHeight()), shown) << "it still covers the button";
+        EXPECT_LE(std::min(image->pixelWidth(), image->pixelHeight()), 2 * shown) << "at most twice the button's pixels";
+        EXPECT_NEAR(double(image->pixelWidth()) / image->pixelHeight(), i == 0 ? 4.0 / 3 : 0.25, 0.01)
+            << "the proportions kept";
+        const std::string url = i == 0 ? large : tall;
+        EXPECT_EQ(platform::ImageDownloader::shared().memoryImage(url, {shown, shown}), image) << "kept at that size";
+        EXPECT_EQ(platform::ImageDownloader::shared().memoryImage(url), nullptr) << "never decoded whole";
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "HomePiecesFixture.h"
+#include "app/AppDelegate.h"
 #include "app/testing/SeedPhotos.h"
 #include "diary/MoodDiaryViewController1.h"
 #include "home/HomeUserCells.h"
@@ -53,6 +54,8 @@ protected:
                                              Json{{"1", "互联网"}, {"3", "通信"}}));
         ASSERT_TRUE(platform::writePlistFile(ReferenceLists::path(ReferenceLists::kHoroscopeFile),
                                              Json{{"5", "狮子座"}, {"12", "双鱼座"}}));
+        // The bars look as the app makes them: blue, under the screens' white titles.
+        std::make_shared<AppDelegate>()->initAppearance();
         root = std::make_shared<BaseViewController>();
         nav = show(std::make_shared<platform::NavigationController>(root));
     }
@@ -295,7 +298,7 @@ TEST_F(UserDetails, theScreenLooksAsItsReferencePicture) {
         auto* cell = dynamic_cast<HomeUserImageCell*>(details->tableView().cellForRow(IndexPath{0, 0}));
         if (!cell || cell->thumbnails().size() != 3 || !details->headView().imageView->image()) return false;
         for (const auto& thumbnail : cell->thumbnails()) {
-            if (!thumbnail->image() || thumbnail->image()->size().width <= 200) return false;  // still the placeholder
+            if (!thumbnail->image() || !thumbnail->image()->name().empty()) return false;  // still the placeholder
         }
         return details->headView().imageView->image()->size().width > 200;
     }));

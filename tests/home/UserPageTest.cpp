@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "UserPageFixture.h"
+#include "app/testing/BandPictures.h"
 #include "app/testing/IMSignIn.h"
 #include "chat/friendVerifyViewController.h"
 #include "chat/chatViewController.h"
@@ -28,6 +29,7 @@
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Pasteboard.h"
 #include "platform/views/screens/BarButtonItem.h"
+#include "platform/views/web/WebImage.h"
 #include "profile/PersonalInfoViewController.h"
 #include "settings/ReportViewController.h"
 #include "wallet/SubscribeViewController.h"
@@ -421,6 +423,24 @@ TEST_F(UserPage, thePhotoRowAndTheReportWaitForThePersonsRecord) {
         EXPECT_FALSE(page->profilePrompt());
         stack->popToRootViewController(false);
         ui.settle();
+    }
+}
+
+TEST_F(UserPage, eachPhotoShowsItsPicturesMiddleAspectFilledInItsSquare) {
+    const BandPictures pictures = serveBandPictures(api);
+    api.route("letoneself/getRentoutUserInfo", pageOf(6, R"("price":6050)", R"("nickname":"小满")",
+                                                      "[\"" + pictures.wide + "\",\"" + pictures.tall + "\"]"));
+    auto page = openPage("6");
+    auto* row = dynamic_cast<HomeUserImageCell*>(ui.scrollToRow(*page->mainTabkeView(), IndexPath{0, 0}));
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->thumbnails().size(), 2u);
+    ASSERT_TRUE(runUntil([&] {
+        return !platform::isLoadingImage(*row->thumbnails()[0]) && !platform::isLoadingImage(*row->thumbnails()[1]);
+    }));
+    for (const auto& thumbnail : row->thumbnails()) {
+        SCOPED_TRACE(thumbnail->frame().x());
+        EXPECT_DOUBLE_EQ(thumbnail->frame().width(), thumbnail->frame().height());
+        EXPECT_EQ(bandMismatch(*thumbnail), "");
     }
 }
 

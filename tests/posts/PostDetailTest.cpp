@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PostDetailFixture.h"
+#include "app/testing/BandPictures.h"
 #include "chat/friendVerifyViewController.h"
 #include "home/UserViewController.h"
 #include "platform/core/Log.h"
@@ -14,6 +15,7 @@
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/screens/NavigationController.h"
+#include "platform/views/web/WebImage.h"
 #include "platform/testing/TestImages.h"
 #include "posts/ListOfSkillsDetailsTableViewCell.h"
 #include "posts/PersonRentMoneyCell.h"
@@ -107,6 +109,26 @@ TEST_F(PostDetail, theOwnersOrdersAreSortedIntoTheThreeTabsAndEachTabShowsExactl
     EXPECT_EQ(detail->underWayOrder().size(), 1u);
     EXPECT_EQ(detail->completedOrder().size(), 2u);
     EXPECT_EQ(shownOrders(*detail), (std::vector<std::string>{"零", "三", "四"}));
+}
+
+TEST_F(PostDetail, eachOrdersHeadImageShowsItsPicturesMiddleAspectFilledInItsSquare) {
+    const BandPictures pictures = serveBandPictures(api);
+    Json wide = order(1, 0, "宽"), tall = order(2, 0, "高");
+    wide["headPhotoUrl"] = pictures.wide;
+    tall["headPhotoUrl"] = pictures.tall;
+    routeSkillPost(Json::array({post()}), Json::array({wide, tall}));
+    auto detail = open(true);
+    ASSERT_EQ(shownOrders(*detail), (std::vector<std::string>{"宽", "高"}));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        auto* cell = dynamic_cast<ListOfSkillsDetailsTableViewCell*>(ui.scrollToRow(*detail->tableView(), {1, row}));
+        ASSERT_TRUE(cell);
+        platform::ImageView& head = *cell->myImageView;
+        ASSERT_TRUE(runUntil([&] { return !platform::isLoadingImage(head); }));
+        ASSERT_TRUE(head.image());
+        EXPECT_EQ(head.image()->name(), "") << "the picture, not the placeholder";
+        EXPECT_EQ(bandMismatch(head), "");
+    }
 }
 
 TEST_F(PostDetail, theFieldsShowTheRecordOnTheTimeLineWithTheLastRowAsHighAsItsText) {

@@ -61,7 +61,7 @@ TEST_F(ProfileSnapshot, thePreviewOfTheOwnPage) {
         auto* row = dynamic_cast<HomeUserImageCell*>(preview->tableView->cellForRow({0, 0}));
         if (!row || row->thumbnails().size() != 3) return false;
         for (const auto& thumbnail : row->thumbnails()) {
-            if (!thumbnail->image() || thumbnail->image()->size().width != 300) return false;
+            if (!thumbnail->image() || !thumbnail->image()->name().empty()) return false;  // still the placeholder
         }
         return preview->headView->imageView->image() && preview->headView->imageView->image()->size().width == 200;
     }));

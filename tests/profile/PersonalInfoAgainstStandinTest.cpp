@@ -1,6 +1,7 @@
 // The profile editor end to end against the stand-in service: a new phone signs up, lands in the
 // editor and saves a whole profile; a second device signed in as that user finds the saved values
-// in its editor and the sex locked.
+// in its editor and the sex locked. A personal image taken in the editor shows in its row once
+// the service has it, and again, from the service, in the next editor.
 
 #include <algorithm>
 
@@ -8,7 +9,10 @@
 
 #include "PersonalInfoFixture.h"
 #include "home/SelectCityViewController.h"
+#include "platform/media/MediaScript.h"
 #include "platform/views/pickers/PickerView.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/web/WebImage.h"
 #include "standin/StandinService.h"
 #include "ui/pickers/MVCustomPickerFooterView.h"
 
@@ -61,7 +65,20 @@ protected:
         runReplies();
         ASSERT_TRUE(UserPersonalInfo::instance()->token.has_value());
     }
+
+    // The colour drawn at the middle of the image row's picture square: 36 points ending 41
+    // points short of the right edge, centred on the 48-point row.
+    platform::Color personalImageShown() {
+        auto& cell = labelRow(1, 1);
+        const auto drawn = platform::renderToImage(cell);
+        if (!drawn) throw platform::test::DriverFailure("the row draws nothing");
+        return platform::pixelAt(*drawn, {cell.bounds().width() - 41 - 18, 24});
+    }
 };
+
+bool near(const platform::Color& a, const platform::Color& b) {
+    return std::abs(a.r - b.r) < 0.05 && std::abs(a.g - b.g) < 0.05 && std::abs(a.b - b.b) < 0.05;
+}
 
 TEST_F(PersonalInfoAgainstStandin, aNewUserSavesAWholeProfileThatASecondDeviceFindsWithTheSexLocked) {
     setNow(2016, 6, 14, 10);
@@ -124,6 +141,33 @@ TEST_F(PersonalInfoAgainstStandin, aNewUserSavesAWholeProfileThatASecondDeviceFi
     tapRow(1, 4);
     ui.expectToast("已保存过性别,不可修改");
     EXPECT_FALSE(editor().sexView());
+}
+
+TEST_F(PersonalInfoAgainstStandin, aTakenPersonalImageShowsInItsRowAndComesBackFromTheService) {
+    const platform::Color pink = platform::Color::rgb(220, 60, 120);
+    platform::mediaScript().cameraPhoto = platform::Image::solid(pink, {900, 600});
+    launch();
+    signUp();
+    auto* landed = ui.top<PersonalInfoViewController>();
+    ASSERT_TRUE(landed) << "the sign-up lands on the editor";
+    editorRef = std::static_pointer_cast<PersonalInfoViewController>(landed->shared_from_this());
+    EXPECT_FALSE(near(personalImageShown(), pink)) << "a new user has no personal image";
+
+    tapRow(1, 1);
+    ASSERT_TRUE(ui.tapAlertButton("拍照"));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(ui.takePhoto());
+    runReplies(0.6);
+    const auto url = UserPersonalInfo::instance()->personalimages;
+    ASSERT_TRUE(url && !url->empty()) << "the service took the picture";
+    EXPECT_TRUE(near(personalImageShown(), pink)) << "the row shows the picture it sent";
+
+    // The next editor finds the picture at the service's URL.
+    ASSERT_TRUE(ui.tapBack());
+    ASSERT_TRUE(ui.settle());
+    pushEditor();
+    ASSERT_TRUE(waitFor([] { return platform::ImageDownloader::shared().pendingCount() == 0; }));
+    EXPECT_TRUE(near(personalImageShown(), pink)) << "the row shows the service's picture";
 }
 
 }  // namespace

@@ -601,7 +601,7 @@ TEST_F(PersonalInfoEditor, anIdTheListLacksLeavesTheRowEmptyAndStaysInTheCopy) {
 
 // --- The personal image ---
 
-TEST_F(PersonalInfoEditor, anUploadedPersonalImageReachesTheSessionAndTheRentOutFormNotTheForm) {
+TEST_F(PersonalInfoEditor, anUploadedPersonalImageReachesTheSessionAndTheRentOutForm) {
     platform::mediaScript().cameraPhoto = platform::Image::solid(platform::Color::rgb(200, 40, 90), {900, 600});
     openEditor(fullProfile());
     int posted = 0;

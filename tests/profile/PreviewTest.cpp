@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PersonalCenterFixture.h"
+#include "app/testing/BandPictures.h"
 #include "diary/MoodDiaryViewController1.h"
 #include "home/HomeUserCells.h"
 #include "home/HomeUserHeadView.h"
@@ -13,6 +14,7 @@
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/screens/BarButtonItem.h"
+#include "platform/views/web/WebImage.h"
 #include "profile/PreViewViewController.h"
 
 namespace muyou::test {
@@ -188,6 +190,21 @@ TEST_F(Preview, theDiaryPhotosFillThePhotoRow) {
             EXPECT_GT(row.frame().height(), 60);
         }
         back();
+    }
+}
+
+TEST_F(Preview, eachDiaryPhotoShowsItsPicturesMiddleAspectFilledInItsSquare) {
+    const BandPictures pictures = serveBandPictures(api);
+    api.route(kPhotos, Reply::json(R"({"errorCode":0,"data":[{"images":")" + pictures.wide + "," + pictures.tall + R"("}]})"));
+    auto& row = photoRow(openPreview(session()));
+    ASSERT_EQ(row.thumbnails().size(), 2u);
+    ASSERT_TRUE(waitFor([&] {
+        return !platform::isLoadingImage(*row.thumbnails()[0]) && !platform::isLoadingImage(*row.thumbnails()[1]);
+    }));
+    for (const auto& thumbnail : row.thumbnails()) {
+        SCOPED_TRACE(thumbnail->frame().x());
+        EXPECT_DOUBLE_EQ(thumbnail->frame().width(), thumbnail->frame().height());
+        EXPECT_EQ(bandMismatch(*thumbnail), "");
     }
 }
 

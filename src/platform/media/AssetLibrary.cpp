@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/Codecs.h"
+#include "platform/media/ScaledImage.h"
 
 namespace platform {
 
@@ -176,8 +177,14 @@ std::string Asset::referenceURL() const {
     return std::string(urlPrefix) + percentEncodePath(relative_.generic_string());
 }
 
+ImageRef Asset::thumbnailSource() const {
+    if (type_ != AssetType::Photo || AssetLibrary::typeOfFile(path()) != AssetType::Photo) return nullptr;
+    const auto data = codecs::readFile(path());
+    return data ? ScaledImage::covering(*data, {double(thumbnailSide), double(thumbnailSide)}) : nullptr;
+}
+
 ImageRef Asset::thumbnail() const {
-    ImageRef image = type_ == AssetType::Photo ? defaultRepresentation().fullResolutionImage() : nullptr;
+    ImageRef image = thumbnailSource();
     if (!image) return playMark(thumbnailSide);
     const Size size = image->size();
     const double side = std::min(size.width, size.height);
@@ -189,7 +196,7 @@ ImageRef Asset::thumbnail() const {
 }
 
 ImageRef Asset::aspectRatioThumbnail() const {
-    ImageRef image = type_ == AssetType::Photo ? defaultRepresentation().fullResolutionImage() : nullptr;
+    ImageRef image = thumbnailSource();
     if (!image) return playMark(thumbnailSide);
     const Size size = image->size();
     const double k = std::min(1.0, thumbnailSide / std::max(size.width, size.height));

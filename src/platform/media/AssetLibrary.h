@@ -94,6 +94,10 @@ public:
     friend bool operator==(const Asset& a, const Asset& b) { return a.path() == b.path(); }
 
 private:
+    // The photo decoded just large enough to cover a thumbnail both ways (a large JPEG at a
+    // fraction of its size, ScaledImage::covering); none for a movie or a photo that cannot be read.
+    ImageRef thumbnailSource() const;
+
     std::filesystem::path root_, relative_;
     AssetType type_;
 };

@@ -224,6 +224,56 @@ bool ScaledImage::drawBands(const std::vector<BandSink*>& sinks) const {
     return true;
 }
 
+ImageRef ScaledImage::image() const {
+    if (height_ > int(codecs::kMaxSide)) return nullptr;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(opaque_ ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width_, height_);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    // The bands are drawn in ARGB32, whose layout RGB24 shares; they are copied in order.
+    std::uint8_t* target = cairo_image_surface_get_data(surface);
+    const int targetStride = cairo_image_surface_get_stride(surface);
+    int top = 0;
+    BandSink copy = [&](const std::uint8_t* rows, int count, int stride) {
+        for (int row = 0; row < count; ++row)
+            std::memcpy(target + std::size_t(top + row) * std::size_t(targetStride), rows + std::size_t(row) * std::size_t(stride),
+                        std::size_t(width_) * 4);
+        top += count;
+        return true;
+    };
+    if (!drawBands({&copy})) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_mark_dirty(surface);
+    return Image::fromSurface(surface);
+}
+
+ImageRef ScaledImage::covering(std::span<const std::uint8_t> data, Size pixels) {
+    if (!(pixels.width > 0) || !(pixels.height > 0) || !std::isfinite(pixels.width) || !std::isfinite(pixels.height))
+        return Image::decode(data);
+    double uprightWidth = 0, uprightHeight = 0;  // as the headers declare them
+    if (const auto header = codecs::readJpegHeader(data)) {
+        const bool transposed = Image::isTransposed(header->orientation);
+        uprightWidth = transposed ? header->height : header->width;
+        uprightHeight = transposed ? header->width : header->height;
+    } else if (const auto size = codecs::readPngSize(data)) {
+        uprightWidth = size->first;
+        uprightHeight = size->second;
+    } else {
+        return nullptr;
+    }
+    if (!(uprightWidth > 0) || !(uprightHeight > 0)) return nullptr;
+    const double k = std::max(pixels.width / uprightWidth, pixels.height / uprightHeight);
+    if (k >= 1) return Image::decode(data);
+    const auto scaled = decode(data, uprightWidth * k);
+    const ImageRef image = scaled ? scaled->image() : nullptr;
+    // A size the scaling refuses (a sliver narrower than a pixel) is shown from the whole picture.
+    return image ? image : Image::decode(data);
+}
+
 ScaledImage::Encoded ScaledImage::encode(double quality, const fs::path& pngFile) const {
     codecs::JpegRowEncoder jpeg(width_, height_, codecs::jpegQuality(quality));
     BandSink toJpeg = [&](const std::uint8_t* rows, int count, int stride) { return jpeg.addRows(rows, count, stride); };

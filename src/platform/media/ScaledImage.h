@@ -59,6 +59,13 @@ public:
     static std::optional<ScaledImage> fromFile(const std::filesystem::path& file, double targetWidth,
                                                int bandRows = 0);
 
+    // The picture in `data` (JPEG or PNG) for showing in a box of `pixels` that it fills (a grid's
+    // photo, aspect-filled): decode() to the smallest size, proportions kept, that covers the box
+    // both ways, so a large JPEG is decoded at a fraction of its size, and image() of that. A
+    // picture no larger than that is decoded whole (never enlarged), and so is any picture when
+    // `pixels` is empty. None when the data is no image that decodes.
+    static ImageRef covering(std::span<const std::uint8_t> data, Size pixels);
+
     int width() const { return width_; }
     int height() const { return height_; }
     // The eighths of its size a JPEG was decoded at for the scaling: 1 to 4 when decoded small,
@@ -73,6 +80,11 @@ public:
     // temp file beside it is renamed over it once complete, so `file` holds the old content or
     // the new one, never a part. False, with `file` left as it was, when it could not be written.
     bool writePng(const std::filesystem::path& file) const;
+
+    // The scaled pixels as one image at scale 1, in the drawing of the bands (RGB24 when
+    // isOpaque(), else ARGB32); none when a bitmap of the size cannot be made (over 32767 rows, or
+    // out of memory).
+    ImageRef image() const;
 
     // Both from one drawing pass, each as its own function would make it.
     struct Encoded {

@@ -1,7 +1,9 @@
 // WAV to AMR and back through the real AMR-NB codec, on files made in the test.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -202,8 +204,9 @@ TEST_F(VoiceConversion, strayBytesBetweenFramesAreSkippedAndACutFrameIsDropped) 
 // up to the longest voice played and refused whole past it, leaving no WAV.
 TEST_F(VoiceConversion, aVoiceLongerThanTheLimitIsRefusedWithoutAWav) {
     auto oneByteFrames = [](std::size_t count) {
-        std::vector<std::uint8_t> bytes = {'#', '!', 'A', 'M', 'R', '\n'};
-        bytes.insert(bytes.end(), count, 0x7C);  // "no data" frames
+        constexpr std::string_view header = "#!AMR\n";
+        std::vector<std::uint8_t> bytes(header.size() + count, 0x7C);  // "no data" frames after the header
+        std::copy(header.begin(), header.end(), bytes.begin());
         return bytes;
     };
     writeBytes(file("huge.amr"), oneByteFrames(7u << 20));

@@ -408,7 +408,9 @@ TEST_F(IMMessages_, aPageIsTheNewestMessagesBeforeTheTimeOldestFirst) {
     alice->conversationForChatter("bob");
     for (int i = 1; i <= 30; ++i) {
         IMMessage m("bob", {std::make_shared<IMTextMessageBody>(IMChatText{std::to_string(i)})});
-        m.messageId = "m" + std::to_string(i);
+        m.messageId.clear();  // the kit's own id gives way to the test's
+        m.messageId += 'm';
+        m.messageId += std::to_string(i);
         m.from = "alice";
         m.timestamp = 1000 * i;
         ASSERT_TRUE(store->insert(m));

@@ -171,6 +171,28 @@ TEST_F(AssetLibraryTest, aLargePhotoIsDecodedForTheScreenWithoutDecodingItWhole)
     }
 }
 
+// The picker's thumbnails decode a camera's photo at the fewest eighths that cover them, never
+// whole: under a pixel limit below the photo's size they still show its middle.
+TEST_F(AssetLibraryTest, thumbnailsOfALargePhotoAreDecodedSmall) {
+    writePhoto("相机胶卷/camera.jpg", test::threeBands({3000, 1000}));
+    const auto asset = AssetLibrary().assetAtPath("相机胶卷/camera.jpg");
+    ASSERT_TRUE(asset);
+    Settings::set("MaxImagePixels", "1000000");  // 3000 x 1000 is 3 million; an eighth of it fits
+    const ImageRef square = asset->thumbnail();
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->size(), (Size{150, 150}));
+    for (const int x : {10, 75, 140}) {
+        SCOPED_TRACE(x);
+        const Color c = colourAt(*square, x, 75);
+        EXPECT_LT(c.r, 0.2) << "the green middle, not the play mark";
+        EXPECT_GT(c.g, 0.8);
+    }
+    const ImageRef fitted = asset->aspectRatioThumbnail();
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->size(), (Size{150, 50}));
+    EXPECT_GT(colourAt(*fitted, 10, 25).r, 0.8) << "the red left band";
+}
+
 TEST_F(AssetLibraryTest, fullScreenImagesFitTheScreenAndFullSizeOnesKeepTheirPixels) {
     writePhoto("相机胶卷/wide.jpg", grey({3000, 2000}));
     writePhoto("相机胶卷/tall.png", grey({900, 1600}));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
 #include "platform/views/render/Render.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/testing/TestImages.h"
@@ -233,6 +234,50 @@ TEST_F(ImageDownloaderTest, cancelledLoadsNeverCompleteAndTheLastOneDropsTheDown
     loop().runUntilIdle();
     EXPECT_EQ(thirdCalls, 0);
     EXPECT_EQ(downloader().memoryImage(url("slow.png")), nullptr);
+}
+
+TEST_F(ImageDownloaderTest, aPictureShownSmallIsDecodedToCoverItsBoxAndKeptBySizeFromOneDownload) {
+    // Whole, this JPEG is more pixels than a decoder may make; at its shown size it is a fraction.
+    Settings::set("MaxImagePixels", "1500000");
+    const auto jpeg = test::threeBands({2400, 800})->jpegData(0.5);
+    server.route("big.jpg", Reply::text(std::string(jpeg.begin(), jpeg.end()), "image/jpeg"));
+    auto view = View::make<ImageView>(Rect(0, 0, 100, 100));  // 200 x 200 pixels at scale 2
+    view->setContentMode(ContentMode::ScaleAspectFill);
+    view->setClipsToBounds(true);
+    window().addSubview(view);
+
+    std::optional<ImageLoad> shown;
+    setImageWithURL(*view, url("big.jpg"), nullptr, [&](const ImageLoad& load) { shown = load; }, ImageDecoding::ShownSize);
+    auto whole = load(url("big.jpg"));
+    ASSERT_TRUE(runUntil([&] { return shown.has_value() && whole->calls; }));
+    EXPECT_EQ(server.requestsTo("big.jpg").size(), 1u) << "both sizes from one download";
+    ASSERT_TRUE(shown->loaded()) << shown->detail;
+    EXPECT_EQ(view->image(), shown->image);
+    EXPECT_EQ(shown->image->pixelWidth(), 600) << "the smallest size that covers 200 x 200, proportions kept";
+    EXPECT_EQ(shown->image->pixelHeight(), 200);
+    EXPECT_EQ(downloader().memoryImage(url("big.jpg"), {200, 200}), shown->image);
+    EXPECT_EQ(whole->load->outcome, ImageLoadOutcome::NotAnImage) << "whole, it is over the limit";
+    EXPECT_EQ(downloader().memoryImage(url("big.jpg")), nullptr);
+    // The middle third fills the view: green at both edges, as the whole picture aspect-filled shows it.
+    const auto drawn = renderToImage(*view);
+    for (const double x : {5.0, 50.0, 95.0}) {
+        SCOPED_TRACE(x);
+        const Color c = pixelAt(*drawn, {x, 50});
+        EXPECT_LT(c.r, 0.2);
+        EXPECT_GT(c.g, 0.8);
+        EXPECT_LT(c.b, 0.2);
+    }
+
+    // After a memory clear, a new shown-size load reads the disk, which kept the bytes once.
+    downloader().clearMemory();
+    std::optional<ImageLoad> again;
+    setImageWithURL(*view, url("big.jpg"), nullptr, [&](const ImageLoad& load) { again = load; }, ImageDecoding::ShownSize);
+    ASSERT_TRUE(runUntil([&] { return again.has_value(); }));
+    EXPECT_EQ(again->source, ImageSource::Disk);
+    ASSERT_TRUE(again->loaded());
+    EXPECT_EQ(again->image->pixelHeight(), 200);
+    EXPECT_EQ(server.requestsTo("big.jpg").size(), 1u);
+    Settings::set("MaxImagePixels", std::nullopt);
 }
 
 TEST_F(ImageDownloaderTest, anImageViewShowsThePlaceholderThenOnlyItsLastURL) {

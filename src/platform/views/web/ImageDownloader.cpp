@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,6 +16,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
 #include "platform/http/HttpClient.h"
+#include "platform/media/ScaledImage.h"
 #include "platform/views/web/WebAddress.h"
 
 namespace platform {
@@ -62,6 +64,38 @@ std::size_t costOf(const Image& image) {
     return static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight()) * 4;
 }
 
+// The size a load shows its picture at, in whole pixels; 0 x 0 for the whole picture.
+struct ShownSize {
+    int width = 0, height = 0;
+    auto operator<=>(const ShownSize&) const = default;
+};
+
+ShownSize shownSizeOf(Size pixels) {
+    if (!(pixels.width > 0) || !(pixels.height > 0) || !std::isfinite(pixels.width) || !std::isfinite(pixels.height))
+        return {};
+    const double most = 1 << 20;  // no screen shows more
+    return {int(std::ceil(std::min(pixels.width, most) - 1e-6)), int(std::ceil(std::min(pixels.height, most) - 1e-6))};
+}
+
+// A decoded picture in memory: its URL and the size it was decoded for.
+struct MemoryKey {
+    std::string url;
+    ShownSize shown;
+    bool operator==(const MemoryKey&) const = default;
+};
+
+struct MemoryKeyHash {
+    std::size_t operator()(const MemoryKey& key) const {
+        return std::hash<std::string>()(key.url) ^ (std::size_t(key.shown.width) * 1000003u + std::size_t(key.shown.height));
+    }
+};
+
+// The bytes of a picture decoded for `shown`.
+ImageRef decodeShown(std::span<const std::uint8_t> bytes, ShownSize shown) {
+    if (shown == ShownSize{}) return Image::decode(bytes);
+    return ScaledImage::covering(bytes, {double(shown.width), double(shown.height)});
+}
+
 }  // namespace
 
 // --- Shared state: the downloader's handles and requests refer to it weakly ---
@@ -77,7 +111,7 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
 
     fs::path folder;  // empty: the present home's
     Duration timeout;
-    Cache<std::string, ImageRef> memory;
+    Cache<MemoryKey, ImageRef, MemoryKeyHash> memory;
     std::map<std::string, Pending> pending;
     std::uint64_t nextId = 1;
 
@@ -86,15 +120,22 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
     void resolve(const std::string& url, std::uint64_t id);
     void download(const std::string& url, Pending& entry);
     void answered(const std::string& url, std::uint64_t id, const http::Response& response);
-    void finish(const std::string& url, std::uint64_t id, ImageLoad result);
+    // Decodes `bytes` once for each size the waiters of `url` ask for, into the memory cache;
+    // false, with nothing completed, when they are no picture.
+    bool deliver(const std::string& url, std::uint64_t id, std::span<const std::uint8_t> bytes, ImageSource source);
+    // Completes the waiters of `url` with `result`, each with its own size's image from `images`
+    // when given.
+    void finish(const std::string& url, std::uint64_t id, ImageLoad result,
+                const std::map<ShownSize, ImageRef>* images = nullptr);
     void withdraw(const std::string& url, std::uint64_t id, const Waiter* waiter);
     void cancelAll();
 };
 
 class Waiter : public ImageLoadHandle {
 public:
-    Waiter(std::weak_ptr<ImageDownloader::State> state, std::string url, ImageDownloader::Completion completion)
-        : state_(std::move(state)), url_(std::move(url)), completion_(std::move(completion)) {}
+    Waiter(std::weak_ptr<ImageDownloader::State> state, std::string url, ImageDownloader::Completion completion,
+           ShownSize shown)
+        : state_(std::move(state)), url_(std::move(url)), completion_(std::move(completion)), shown_(shown) {}
 
     void cancel() override {
         if (cancelled_) return;
@@ -113,6 +154,7 @@ public:
         completion(result);
     }
     void setPendingId(std::uint64_t id) { pendingId_ = id; }
+    ShownSize shown() const { return shown_; }
 
 private:
     std::weak_ptr<ImageDownloader::State> state_;
@@ -120,6 +162,7 @@ private:
     ImageDownloader::Completion completion_;
     bool cancelled_ = false;
     std::uint64_t pendingId_ = 0;
+    ShownSize shown_;
 };
 
 void ImageDownloader::State::resolve(const std::string& url, std::uint64_t id) {
@@ -127,11 +170,7 @@ void ImageDownloader::State::resolve(const std::string& url, std::uint64_t id) {
     if (it == pending.end() || it->second.id != id) return;
     const fs::path path = pathFor(url);
     if (auto bytes = readFile(path)) {
-        if (auto image = Image::decode(*bytes)) {
-            memory.setObject(url, image, costOf(*image));
-            finish(url, id, ImageLoad{url, ImageLoadOutcome::Loaded, image, ImageSource::Disk, {}});
-            return;
-        }
+        if (deliver(url, id, *bytes, ImageSource::Disk)) return;
         logWarning("ImageDownloader: dropping an undecodable cache file for {}", url);
         std::error_code ec;
         fs::remove(path, ec);
@@ -161,18 +200,42 @@ void ImageDownloader::State::answered(const std::string& url, std::uint64_t id, 
                                   fmt::format("HTTP status {}", response.status)});
         return;
     }
-    auto image = Image::decode(response.body);
-    if (!image) {
+    const auto it = pending.find(url);
+    if (it == pending.end() || it->second.id != id) return;
+    const auto keep = shared_from_this();  // the completions may drop the downloader
+    if (!deliver(url, id, response.body, ImageSource::Network)) {
         finish(url, id, ImageLoad{url, ImageLoadOutcome::NotAnImage, nullptr, ImageSource::Network,
                                   fmt::format("{} bytes that are not an image", response.body.size())});
         return;
     }
+    // Only a picture that decodes is kept; a load the completions started reads it on a later turn.
     writeFile(pathFor(url), response.body);
-    memory.setObject(url, image, costOf(*image));
-    finish(url, id, ImageLoad{url, ImageLoadOutcome::Loaded, image, ImageSource::Network, {}});
 }
 
-void ImageDownloader::State::finish(const std::string& url, std::uint64_t id, ImageLoad result) {
+bool ImageDownloader::State::deliver(const std::string& url, std::uint64_t id, std::span<const std::uint8_t> bytes,
+                                     ImageSource source) {
+    auto it = pending.find(url);
+    if (it == pending.end() || it->second.id != id) return true;
+    std::map<ShownSize, ImageRef> images;  // none for a size the picture does not decode at
+    bool decoded = false;
+    for (const auto& waiter : it->second.waiters) {
+        const ShownSize shown = waiter->shown();
+        if (images.contains(shown)) continue;
+        ImageRef image = memory.object(MemoryKey{url, shown}).value_or(nullptr);
+        if (!image) image = decodeShown(bytes, shown);
+        if (image) memory.setObject(MemoryKey{url, shown}, image, costOf(*image));
+        decoded = decoded || image;
+        images.emplace(shown, std::move(image));
+    }
+    if (!decoded) return false;
+    ImageLoad result{url, ImageLoadOutcome::Loaded, nullptr, source, {}};
+    result.detail = fmt::format("{} bytes that do not decode at that size", bytes.size());
+    finish(url, id, result, &images);
+    return true;
+}
+
+void ImageDownloader::State::finish(const std::string& url, std::uint64_t id, ImageLoad result,
+                                    const std::map<ShownSize, ImageRef>* images) {
     auto it = pending.find(url);
     if (it == pending.end() || it->second.id != id) return;
     // Out of the table first: a completion may load the same URL again.
@@ -180,7 +243,18 @@ void ImageDownloader::State::finish(const std::string& url, std::uint64_t id, Im
     pending.erase(it);
     if (!result.loaded()) logf("ImageDownloader: {} failed: {}", url, result.detail);
     const auto keep = shared_from_this();
-    for (const auto& waiter : done.waiters) waiter->complete(result);
+    for (const auto& waiter : done.waiters) {
+        ImageLoad own = result;
+        if (images) {
+            // A picture may decode at one size and not at another (whole, it may be more pixels
+            // than a decoder may make).
+            const auto image = images->find(waiter->shown());
+            own.image = image != images->end() ? image->second : nullptr;
+            own.outcome = own.image ? ImageLoadOutcome::Loaded : ImageLoadOutcome::NotAnImage;
+            if (own.image) own.detail.clear();
+        }
+        waiter->complete(std::move(own));
+    }
 }
 
 void ImageDownloader::State::withdraw(const std::string& url, std::uint64_t id, const Waiter* waiter) {
@@ -240,15 +314,16 @@ fs::path ImageDownloader::diskPathForURL(const std::string& url) const {
     return state_->pathFor(url);
 }
 
-std::shared_ptr<ImageLoadHandle> ImageDownloader::load(const std::string& url, Completion completion) {
-    auto waiter = std::make_shared<Waiter>(state_, url, std::move(completion));
+std::shared_ptr<ImageLoadHandle> ImageDownloader::load(const std::string& url, Completion completion, Size shownPixels) {
+    const ShownSize shown = shownSizeOf(shownPixels);
+    auto waiter = std::make_shared<Waiter>(state_, url, std::move(completion), shown);
     if (!isWebURL(url)) {
         RunLoop::main().post([waiter] {
             waiter->complete(ImageLoad{{}, ImageLoadOutcome::InvalidURL, nullptr, ImageSource::Network, "not a web URL"});
         });
         return waiter;
     }
-    if (auto image = state_->memory.object(url)) {
+    if (auto image = state_->memory.object(MemoryKey{url, shown})) {
         waiter->complete(ImageLoad{url, ImageLoadOutcome::Loaded, *image, ImageSource::Memory, {}});
         return waiter;
     }
@@ -264,8 +339,8 @@ std::shared_ptr<ImageLoadHandle> ImageDownloader::load(const std::string& url, C
     return waiter;
 }
 
-ImageRef ImageDownloader::memoryImage(const std::string& url) const {
-    return state_->memory.object(url).value_or(nullptr);
+ImageRef ImageDownloader::memoryImage(const std::string& url, Size shownPixels) const {
+    return state_->memory.object(MemoryKey{url, shownSizeOf(shownPixels)}).value_or(nullptr);
 }
 
 std::uint64_t ImageDownloader::diskSize() const {

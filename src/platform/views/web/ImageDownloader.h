@@ -6,6 +6,12 @@
 // and one download. cleanDisk() removes the files older than the maximum age; clearDisk()
 // removes the folder.
 //
+// A load may ask for the picture at the size it is shown (in pixels, for a view that fills a box
+// with it, as a grid's photo is aspect-filled): the downloaded bytes are then decoded to just
+// cover that size (a large JPEG at a fraction of its size by the decoder's scaling; see
+// ScaledImage::covering) and the memory cache keeps that picture under the URL and the size. The
+// disk keeps the bytes once, whatever the sizes asked for.
+//
 // Main thread only. A load that finds its image in memory completes at once, inside the call;
 // every other load completes on a later turn of the main loop. A cancelled load never completes.
 
@@ -16,6 +22,7 @@
 #include <string>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Geometry.h"
 #include "platform/media/Image.h"
 
 namespace platform {
@@ -28,7 +35,7 @@ enum class ImageLoadOutcome {
     InvalidURL,    // not an http or https URL
     Failed,        // no answer: transport failure or time-out
     HttpError,     // answered with a status outside 200..299
-    NotAnImage,    // answered with bytes that do not decode as JPEG or PNG
+    NotAnImage,    // answered with bytes that do not decode as JPEG or PNG (at the size asked for)
 };
 
 struct ImageLoad {
@@ -68,11 +75,13 @@ public:
     ImageDownloader(const ImageDownloader&) = delete;
     ImageDownloader& operator=(const ImageDownloader&) = delete;
 
-    // Loads the image of `url`; the completion runs once, unless the load is cancelled.
-    std::shared_ptr<ImageLoadHandle> load(const std::string& url, Completion completion);
+    // Loads the image of `url`, decoded whole, or to cover `shownPixels` when that is not empty;
+    // the completion runs once, unless the load is cancelled.
+    std::shared_ptr<ImageLoadHandle> load(const std::string& url, Completion completion, Size shownPixels = {});
 
-    // The image of `url` in memory, or none; nothing is read or downloaded.
-    ImageRef memoryImage(const std::string& url) const;
+    // The image of `url` in memory (decoded whole, or for `shownPixels`), or none; nothing is read
+    // or downloaded.
+    ImageRef memoryImage(const std::string& url, Size shownPixels = {}) const;
 
     // --- The caches ---
     std::filesystem::path diskCachePath() const;

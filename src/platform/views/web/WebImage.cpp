@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
+#include "platform/views/core/Screen.h"
 
 namespace platform {
 
@@ -35,8 +36,9 @@ std::map<Slot, Running>& running() {
 
 using Apply = std::function<void(View&, ImageRef)>;
 
+
 void startLoad(View& view, Slot slot, const std::string& url, ImageRef placeholder, Apply apply,
-               ImageDownloader::Completion completion) {
+               ImageDownloader::Completion completion, ImageDecoding decoding) {
     if (auto it = running().find(slot); it != running().end()) {
         it->second.handle->cancel();
         running().erase(it);
@@ -58,31 +60,38 @@ void startLoad(View& view, Slot slot, const std::string& url, ImageRef placehold
             if (!view) return;
             if (load.loaded()) apply(*view, load.image);
             if (completion) completion(load);
-        });
+        },
+        decoding == ImageDecoding::ShownSize ? shownPixels(view) : Size{});
     if (!*finished) running()[slot] = Running{weak, handle};
 }
 
 }  // namespace
 
 void setImageWithURL(ImageView& view, const std::string& url, ImageRef placeholder,
-                     ImageDownloader::Completion completion) {
+                     ImageDownloader::Completion completion, ImageDecoding decoding) {
     startLoad(view, {&view, Place::Image, 0}, url, std::move(placeholder),
               [](View& v, ImageRef image) { static_cast<ImageView&>(v).setImage(std::move(image)); },
-              std::move(completion));
+              std::move(completion), decoding);
 }
 
 void setImageWithURL(Button& button, const std::string& url, unsigned state, ImageRef placeholder,
-                     ImageDownloader::Completion completion) {
+                     ImageDownloader::Completion completion, ImageDecoding decoding) {
     startLoad(button, {&button, Place::Image, state}, url, std::move(placeholder),
               [state](View& v, ImageRef image) { static_cast<Button&>(v).setImage(std::move(image), state); },
-              std::move(completion));
+              std::move(completion), decoding);
 }
 
 void setBackgroundImageWithURL(Button& button, const std::string& url, unsigned state, ImageRef placeholder,
-                               ImageDownloader::Completion completion) {
+                               ImageDownloader::Completion completion, ImageDecoding decoding) {
     startLoad(button, {&button, Place::BackgroundImage, state}, url, std::move(placeholder),
               [state](View& v, ImageRef image) { static_cast<Button&>(v).setBackgroundImage(std::move(image), state); },
-              std::move(completion));
+              std::move(completion), decoding);
+}
+
+Size shownPixels(const View& view) {
+    const double scale = Screen::main().scale;
+    const Size points = view.bounds().size;
+    return {points.width * scale, points.height * scale};
 }
 
 void cancelImageLoads(View& view) {

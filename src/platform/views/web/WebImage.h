@@ -6,6 +6,12 @@
 // shows the image of its previous row. A view that goes away cancels nothing: its load simply
 // finds it gone.
 //
+// A load may decode its picture at the size the view shows it (ImageDecoding::ShownSize, for a
+// view that scales the picture into its box, as a grid's photo is aspect-filled): the picture is
+// decoded to cover the view's bounds in the main screen's pixels (the image of a button: its
+// bounds), so a photo of any size costs the memory and time of its shown size. The view's frame
+// must be set first; a view without a size yet gets the whole picture.
+//
 // The views must be owned by std::shared_ptr. Main thread only.
 
 #include <string>
@@ -19,12 +25,19 @@ class Button;
 class ImageView;
 class View;
 
+enum class ImageDecoding { Whole, ShownSize };
+
 void setImageWithURL(ImageView& view, const std::string& url, ImageRef placeholder = nullptr,
-                     ImageDownloader::Completion completion = {});
+                     ImageDownloader::Completion completion = {}, ImageDecoding decoding = ImageDecoding::Whole);
 void setImageWithURL(Button& button, const std::string& url, unsigned state, ImageRef placeholder = nullptr,
-                     ImageDownloader::Completion completion = {});
+                     ImageDownloader::Completion completion = {}, ImageDecoding decoding = ImageDecoding::Whole);
 void setBackgroundImageWithURL(Button& button, const std::string& url, unsigned state,
-                               ImageRef placeholder = nullptr, ImageDownloader::Completion completion = {});
+                               ImageRef placeholder = nullptr, ImageDownloader::Completion completion = {},
+                               ImageDecoding decoding = ImageDecoding::Whole);
+
+// The pixels `view` shows a picture in: its bounds at the main screen's scale, the size a
+// ShownSize load decodes for.
+Size shownPixels(const View& view);
 
 // Cancels the loads under way into `view` (every place of a button).
 void cancelImageLoads(View& view);
