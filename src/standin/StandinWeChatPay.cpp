@@ -12,28 +12,6 @@ namespace {
 
 using Elements = std::map<std::string, std::string>;
 
-// Leaf elements by name: each element's text, all of it; elements holding others are not entries.
-struct LeafCollector : platform::XmlEvents {
-    struct Open {
-        std::string name, text;
-        bool hasChildren = false;
-    };
-    std::vector<Open> open;
-    Elements leaves;
-    void startElement(std::string_view name, const Attributes&) override {
-        if (!open.empty()) open.back().hasChildren = true;
-        open.push_back({std::string(name), {}, false});
-    }
-    void characters(std::string_view text) override {
-        if (!open.empty()) open.back().text.append(text);
-    }
-    void endElement(std::string_view) override {
-        Open element = std::move(open.back());
-        open.pop_back();
-        if (!element.hasChildren) leaves[element.name] = std::move(element.text);
-    }
-};
-
 bool signedRight(const Elements& elements, const std::string& key) {
     const auto sign = elements.find("sign");
     if (key.empty() || sign == elements.end()) return false;
@@ -49,11 +27,7 @@ std::string merchantKey() { return platform::Settings::string(StandinWeChatPay::
 
 }  // namespace
 
-std::optional<Elements> StandinWeChatPay::readDocument(const std::string& xml) {
-    LeafCollector collector;
-    if (!platform::readXml(xml, collector)) return std::nullopt;
-    return collector.leaves;
-}
+std::optional<Elements> StandinWeChatPay::readDocument(const std::string& xml) { return platform::readXmlLeaves(xml); }
 
 std::string StandinWeChatPay::signedDocument(Elements elements, const std::string& key) {
     elements.erase("sign");

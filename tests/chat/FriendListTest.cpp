@@ -268,6 +268,10 @@ TEST_F(FriendList, theHeaderRowOpensTheRequestsAndARowTheFriendsDetail) {
     EXPECT_TRUE(requests->hidesBottomBarWhenPushed());
     ui.tapBack();
     ui.settle();
+    // Back in sight, the list reloads its friends: the row is tapped once the reload has landed.
+    ASSERT_TRUE(waitForRequests());
+    ui.settle();
+    ASSERT_EQ(list->friendIds().size(), 1u);
 
     api.route("user/queryUserInfoByUser", ok(R"({"user":{"_id":6,"nickname":"小满"},"photos":[]})"));
     ui.tapRow(*list->friendListTableView(), IndexPath{0, 0});

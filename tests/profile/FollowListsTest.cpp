@@ -65,8 +65,12 @@ protected:
         auto* top = stack->topViewController();
         return top ? std::dynamic_pointer_cast<List>(top->sharedFromThis()) : nullptr;
     }
+    // Back to the friend list, which reloads its friends on coming back into sight: waits for
+    // that reload's reply, so the next list opens with the friends again.
     void back() {
         ASSERT_TRUE(ui.tapBack());
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(waitForRequests());
         ASSERT_TRUE(ui.settle());
     }
 

@@ -103,6 +103,9 @@ TEST_F(WeChatPayTest, twoOrdersOfOneSecondCarryDifferentNonces) {
 
 TEST_F(WeChatPayTest, aSignedReplyHandsWeChatAPaymentSignedOverItsSixEntries) {
     api.route("wxpay/pay/unifiedorder", signedReply(success()));
+    api.route("wxpay/pay/confirm", platform::test::Reply::text(
+                                       "<xml><return_code><![CDATA[SUCCESS]]></return_code><return_msg>OK</return_msg></xml>",
+                                       "text/xml"));
     platform::kits::OtherApps::shared().script(platform::kits::OtherApp::WeChat,
                                                platform::kits::OtherAppAnswer::grant());
     platform::LogCapture log;
@@ -126,7 +129,10 @@ TEST_F(WeChatPayTest, aSignedReplyHandsWeChatAPaymentSignedOverItsSixEntries) {
     order.erase("sign");
     EXPECT_EQ(sign, wechat::paySign({order.begin(), order.end()}, kMerchantKey)) << "the order's own signature";
 
-    // WeChat checks the payment's signature with the merchant key: a grant means it matched.
+    // WeChat checks the payment's signature with the merchant key: a grant means it matched, and
+    // the payment service's answer to the payer's confirmation is what the app hears.
+    ASSERT_TRUE(runUntil([&] { return api.requestsTo("wxpay/pay/confirm").size() == 1; }));
+    ASSERT_TRUE(waitForRequests());
     ui.settle();
     const auto requests = platform::kits::OtherApps::shared().requests();
     ASSERT_FALSE(requests.empty());

@@ -81,4 +81,36 @@ bool readXml(std::string_view document, XmlEvents& events, std::string* error) {
     return true;
 }
 
+namespace {
+
+// Leaf elements by name: each element's text, all of it; elements holding others are not entries.
+struct LeafCollector : XmlEvents {
+    struct Open {
+        std::string name, text;
+        bool hasChildren = false;
+    };
+    std::vector<Open> open;
+    std::map<std::string, std::string> leaves;
+    void startElement(std::string_view name, const Attributes&) override {
+        if (!open.empty()) open.back().hasChildren = true;
+        open.push_back({std::string(name), {}, false});
+    }
+    void characters(std::string_view text) override {
+        if (!open.empty()) open.back().text.append(text);
+    }
+    void endElement(std::string_view) override {
+        Open element = std::move(open.back());
+        open.pop_back();
+        if (!element.hasChildren) leaves[element.name] = std::move(element.text);
+    }
+};
+
+}  // namespace
+
+std::optional<std::map<std::string, std::string>> readXmlLeaves(std::string_view document) {
+    LeafCollector collector;
+    if (!readXml(document, collector)) return std::nullopt;
+    return std::move(collector.leaves);
+}
+
 }  // namespace platform

@@ -6,6 +6,8 @@
 // Entities are never fetched from outside the document.
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,5 +36,9 @@ std::uint64_t maxXmlBytes();
 // (the events before the fault were handed over), with expat's words and the line in `error`, or
 // when it is longer than maxXmlBytes().
 bool readXml(std::string_view document, XmlEvents& events, std::string* error = nullptr);
+
+// The leaf elements of a flat document (a payment answer's "<xml><name>text</name>...</xml>"): each
+// element holding no other, by name, with all of its text. None when the document cannot be read.
+std::optional<std::map<std::string, std::string>> readXmlLeaves(std::string_view document);
 
 }  // namespace platform

@@ -133,9 +133,12 @@ public:
                 if (!deviceToken.empty()) account.deviceToken = deviceToken;
                 result.offline = std::move(account.offline);
                 account.offline.clear();
+                username_ = username;
+                offlineGiven_ = result.offline;
             }
             const bool ok = !result.error;
             done(std::move(result));
+            offlineGiven_.clear();
             // The read receipts that waited come after the login, once the client has taken it.
             if (!ok || !*alive || service_->clientOf(username) != client_ || client_->link_.get() != this) return;
             auto& account = service_->accounts_[username];
@@ -183,6 +186,12 @@ public:
             if (*alive) done(std::move(e));
         });
     }
+    // What the login brought and the client could not store stays with the service, which hands
+    // it over again after a wait.
+    void offlineNotStored() override {
+        if (!offlineGiven_.empty()) service_->keepUnstored(username_, std::move(offlineGiven_));
+        offlineGiven_.clear();
+    }
     // The service in this process answers at once.
     std::optional<IMError> block(const std::string& imId, bool bothWays, Duration) override {
         return service_->block(client_, imId, bothWays);
@@ -204,6 +213,8 @@ private:
     std::shared_ptr<IMService> service_;
     IMClient* client_;
     std::shared_ptr<bool> alive_;
+    std::string username_;                   // of the login
+    std::vector<std::string> offlineGiven_;  // what the login brought, while the client takes it
 };
 
 // --- IMConversation ---
@@ -1199,7 +1210,7 @@ bool IMService::deliverUnread(const std::string& to, const std::string& from, in
         // One batch, told once: as the service hands over what it holds for a client.
         IMMessages messages;
         for (const auto& wire : wires) messages.push_back(fromWire(wire));
-        client->received(std::move(messages), false);
+        if (!client->received(std::move(messages), false)) keepUnstored(to, std::move(wires));
     } else {
         for (auto& wire : wires) it->second.offline.push_back(std::move(wire));
     }
@@ -1263,6 +1274,9 @@ void IMService::reset() {
         client->loginUser_.clear();
     }
     logins_.clear();
+    for (auto& [username, account] : accounts_) {
+        if (account.unstoredTry) account.unstoredTry->invalidate();
+    }
     accounts_.clear();
     files_.clear();
     refusedWords_.clear();
@@ -1358,17 +1372,73 @@ const std::vector<std::uint8_t>* IMService::file(const std::string& remotePath) 
 bool IMService::route(const std::string& receiver, std::string wire) {
     auto it = accounts_.find(receiver);
     if (it == accounts_.end()) return false;
-    if (IMClient* client = clientOf(receiver)) {
-        std::weak_ptr<IMClient> target = client->weak_from_this();
-        RunLoop::main().post([target, wire = std::move(wire)] {
-            auto c = target.lock();
-            if (!c) return;
-            IMClientEvents(target).linkReceived({wire});
+    if (clientOf(receiver)) {
+        // To the client logged in when its turn comes (kept offline if none is by then).
+        RunLoop::main().post([weakSelf = weak_from_this(), receiver, wire = std::move(wire)]() mutable {
+            if (auto self = weakSelf.lock()) self->handOver(receiver, {std::move(wire)});
         });
     } else {
         it->second.offline.push_back(std::move(wire));
     }
     return true;
+}
+
+void IMService::unstoredToOffline(Account& account) {
+    account.offline.insert(account.offline.begin(), std::make_move_iterator(account.unstored.begin()),
+                           std::make_move_iterator(account.unstored.end()));
+    account.unstored.clear();
+    if (account.unstoredTry) account.unstoredTry->invalidate();
+    account.unstoredTry.reset();
+    if (account.unstoredWait) account.unstoredWait->reset();
+}
+
+void IMService::handOver(const std::string& username, std::vector<std::string> wires) {
+    auto it = accounts_.find(username);
+    if (it == accounts_.end()) return;
+    auto& account = it->second;
+    IMClient* client = clientOf(username);
+    if (!client) {
+        account.offline.insert(account.offline.end(), std::make_move_iterator(wires.begin()),
+                               std::make_move_iterator(wires.end()));
+        return;
+    }
+    IMMessages messages;
+    std::vector<std::string> readable;
+    for (auto& wire : wires) {
+        if (auto message = fromWire(wire)) {
+            messages.push_back(std::move(message));
+            readable.push_back(std::move(wire));
+        } else {
+            logWarning("im: a message from the service that cannot be read was dropped");
+        }
+    }
+    if (messages.empty()) return;
+    if (!client->received(std::move(messages), false)) return keepUnstored(username, std::move(readable));
+    if (account.unstored.empty() && account.unstoredWait) account.unstoredWait->reset();
+}
+
+void IMService::keepUnstored(const std::string& username, std::vector<std::string> wires) {
+    auto it = accounts_.find(username);
+    if (it == accounts_.end() || wires.empty()) return;
+    auto& account = it->second;
+    account.unstored.insert(account.unstored.end(), std::make_move_iterator(wires.begin()),
+                            std::make_move_iterator(wires.end()));
+    if (account.unstoredTry && account.unstoredTry->isValid()) return;   // handed over with the next try
+    if (!account.unstoredWait) account.unstoredWait = std::make_shared<IMBackoff>();
+    account.unstoredTry = RunLoop::main().postAfter(account.unstoredWait->next(), [weakSelf = weak_from_this(), username] {
+        if (auto self = weakSelf.lock()) self->handOverUnstored(username);
+    });
+}
+
+void IMService::handOverUnstored(const std::string& username) {
+    auto it = accounts_.find(username);
+    if (it == accounts_.end()) return;
+    auto& account = it->second;
+    if (!clientOf(username)) return unstoredToOffline(account);
+    account.unstoredTry.reset();
+    auto wires = std::move(account.unstored);
+    account.unstored.clear();
+    handOver(username, std::move(wires));
 }
 
 std::optional<IMError> IMService::checkLogin(const std::string& username, const std::string& password) {
@@ -1384,11 +1454,20 @@ void IMService::attach(const std::string& username, IMClient* client) {
     // One device per account: the client logged in there before is logged out.
     IMClient* earlier = clientOf(username);
     logins_[username] = client;
+    // What the earlier client could not store comes with this login.
+    if (auto account = accounts_.find(username); account != accounts_.end())
+        unstoredToOffline(account->second);
     if (earlier && earlier != client) earlier->kicked();
 }
 
 void IMService::detach(IMClient* client) {
-    std::erase_if(logins_, [client](const auto& entry) { return entry.second == client; });
+    std::erase_if(logins_, [&](const auto& entry) {
+        if (entry.second != client) return false;
+        // What it could not store waits for the account's next login.
+        if (auto account = accounts_.find(entry.first); account != accounts_.end())
+            unstoredToOffline(account->second);
+        return true;
+    });
 }
 
 IMClient* IMService::clientOf(const std::string& username) const {

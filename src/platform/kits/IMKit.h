@@ -474,6 +474,11 @@ private:
         std::optional<std::string> deviceToken;
         std::vector<std::string> offline;   // wire texts waiting for the next login, oldest first
         std::vector<IMReceipt> receipts;    // read receipts of the account's messages, waiting likewise
+        // Wire texts the logged-in client could not store, oldest first: handed over again after
+        // a wait (doubling while they fail), or at the next login once it has logged off.
+        std::vector<std::string> unstored;
+        std::shared_ptr<IMBackoff> unstoredWait;
+        std::shared_ptr<Timer> unstoredTry;   // the next handover of the unstored ones, when one waits
     };
     // What a logged-in client's link sends (main loop; `done` on a later turn).
     void send(IMClient* client, const std::string& wire, std::function<void(std::optional<IMError>, std::int64_t)> done);
@@ -491,6 +496,16 @@ private:
     IMClient* clientOf(const std::string& username) const;
     // Hands a wire message to the receiver's client on a later turn, or keeps it offline.
     bool route(const std::string& receiver, std::string wire);
+    // Gives wire messages to the account's logged-in client now (none logged in: kept offline);
+    // what it could not store is kept (keepUnstored).
+    void handOver(const std::string& username, std::vector<std::string> wires);
+    // Keeps wire messages the account's client could not store, to hand them over after a wait.
+    void keepUnstored(const std::string& username, std::vector<std::string> wires);
+    // The account's unstored messages: to its logged-in client, else to its offline ones.
+    void handOverUnstored(const std::string& username);
+    // The account's unstored messages go ahead of its offline ones (they are older), for its next
+    // login, which waits for no earlier failure.
+    static void unstoredToOffline(Account& account);
 
     std::map<std::string, Account> accounts_;
     std::map<std::string, IMClient*> logins_;   // account -> the client logged in to it

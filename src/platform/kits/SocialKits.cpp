@@ -7,6 +7,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/core/XmlReader.h"
 #include "platform/http/HttpClient.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/kits/KitUrl.h"
@@ -69,12 +70,11 @@ WallTime expiryAfter(int seconds) {
     return RunLoop::main().clock().now() + std::chrono::seconds(seconds);
 }
 
-// The code an answer carries: its own, else the kit's code for its kind.
-// Tells the WeChat Pay service, when one is set, that WeChat made the payment: the payment's
-// fields and signature as a form to "pay/confirm". Nothing waits for its answer.
-void tellPayService(const wechat::PayRequest& pay) {
-    const std::string base = Settings::string(wechat::kPayServiceSetting);
-    if (base.empty()) return;
+// Pays with the WeChat Pay service at `base`, as WeChat does once the payer confirms: the
+// payment's fields and signature as a form to "pay/confirm". The app hears the service's answer:
+// success only when it answers return_code SUCCESS; a refusal with the service's words, and no
+// answer, as a common failure.
+void payWithService(const std::string& base, const wechat::PayRequest& pay) {
     auto request = http::Request::formPost(base + "pay/confirm");
     request->setField("appid", pay.openID);
     request->setField("noncestr", pay.nonceStr);
@@ -83,11 +83,34 @@ void tellPayService(const wechat::PayRequest& pay) {
     request->setField("prepayid", pay.prepayId);
     request->setField("timestamp", std::to_string(pay.timeStamp));
     request->setField("sign", pay.sign);
-    request->setFailure([](const http::Failure& failure) {
-        logWarning("WeChat: the payment service did not hear of a payment: {}", failure.message);
+    const auto answer = [](int errCode, std::string errStr, std::string returnKey) {
+        wechat::Response response;
+        response.kind = wechat::Response::Kind::Pay;
+        response.errCode = errCode;
+        response.errStr = std::move(errStr);
+        response.returnKey = std::move(returnKey);
+        OtherApps::shared().deliver(weChatAnswerURL(response), std::string(otherAppName(OtherApp::WeChat)));
+    };
+    request->setCompletion([answer, prepayId = pay.prepayId](const http::Response& response) {
+        const auto reply = response.status == 200 ? readXmlLeaves(response.bodyText()) : std::nullopt;
+        const auto field = [&](const char* name) -> std::string {
+            if (!reply) return {};
+            const auto it = reply->find(name);
+            return it == reply->end() ? std::string() : it->second;
+        };
+        if (field("return_code") == "SUCCESS") return answer(wechat::kSuccess, "", prepayId);
+        logWarning("WeChat: the payment service refused a payment (status {})", response.status);
+        const std::string words = field("return_msg");
+        answer(wechat::kErrCommon, words.empty() || words.size() > 200 ? "支付失败" : words, "");
+    });
+    request->setFailure([answer](const http::Failure& failure) {
+        logWarning("WeChat: the payment service could not be reached: {}", failure.message);
+        answer(wechat::kErrCommon, "网络连接出错", "");
     });
     request->start();
 }
+
+// The code an answer carries: its own, else the kit's code for its kind.
 
 int answerCode(const OtherAppAnswer& answer, int grant, int cancel, int fail, int noNetwork) {
     if (answer.code) return *answer.code;
@@ -163,8 +186,13 @@ bool WeChatKit::sendReq(const wechat::Request& request) {
                 response.errStr = "签名错误";
             }
             if (response.errCode == wechat::kSuccess) {
+                const std::string service = Settings::string(wechat::kPayServiceSetting);
+                if (!service.empty()) {
+                    // The payer confirmed: what the app hears is what the service answers.
+                    payWithService(service, pay);
+                    return std::string();
+                }
                 response.returnKey = pay.prepayId;
-                tellPayService(pay);
             }
             return weChatAnswerURL(response);
         });

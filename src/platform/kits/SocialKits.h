@@ -96,8 +96,10 @@ inline std::string paySign(const platform::PayParameters& parameters, const std:
 }
 
 // The setting holding the WeChat Pay merchant key, with which WeChat checks a payment's signature,
-// and the base URL of the WeChat Pay service (ending in "/"), which hears of each payment WeChat
-// makes ("pay/confirm", the payment's fields as a form) when it is set.
+// and the base URL of the WeChat Pay service (ending in "/"). When that is set, a payment the payer
+// confirms is paid there ("pay/confirm", the payment's fields as a form) and the answer is the
+// service's: errCode 0 only when it took the payment, else -1 with its words ("网络连接出错" when
+// it cannot be reached).
 inline constexpr const char* kPayKeySetting = "WeChatPayKey";
 inline constexpr const char* kPayServiceSetting = "WeChatPayURL";
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -661,6 +662,87 @@ TEST_F(IMMessages_, theSameIdFromTwoSendersIsTwoMessagesAndARepeatOfOneIsShownOn
     ASSERT_EQ(bob->conversationForChatter("alice")->loadAllMessages().size(), 1u);
     EXPECT_EQ(textOf(bob->conversationForChatter("alice")->loadAllMessages()[0]), "alice's");
     EXPECT_EQ(bob->conversationForChatter("alice")->unreadMessagesCount(), 1);
+}
+
+namespace {
+
+// Makes the account's store refuse to write any message (as a full disk would), or lifts that.
+void refuseMessageWrites(const std::string& account, bool refuse) {
+    auto opening = platform::Database::open(IMStore::folderFor(account) / "messages.sqlite");
+    ASSERT_FALSE(opening.error);
+    ASSERT_EQ(opening.database->execute(refuse ? "CREATE TRIGGER refuse_all BEFORE INSERT ON messages "
+                                                 "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"
+                                               : "DROP TRIGGER refuse_all"),
+              std::nullopt);
+}
+
+}  // namespace
+
+// A message the receiver's store could not write is kept by the service and handed over again
+// after a wait, until the receiver has stored it: never lost, shown once. A receiver that logs
+// off before the next try finds it at its next login; one that could not store what its login
+// brought gets it again after the wait.
+TEST_F(IMMessages_, aMessageTheReceiverCouldNotStoreComesAgainAfterAWaitUntilStored) {
+    enum class Road { Online, LogsOffBeforeTheNextTry, BroughtByTheLogin };
+    struct Case {
+        const char* what;
+        Road road;
+    };
+    const Case cases[] = {
+        {"while logged in", Road::Online},
+        {"logged off before the next try", Road::LogsOffBeforeTheNextTry},
+        {"brought by the login", Road::BroughtByTheLogin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.road == Road::BroughtByTheLogin) {
+            ASSERT_FALSE(bob->logoff(false).has_value());
+        }
+        refuseMessageWrites("bob", true);
+        auto message = aliceSends(c.what);
+        EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered) << "the service took it";
+        if (c.road == Road::BroughtByTheLogin) login(bob, "bob", "pb");
+        const auto storedOnce = [&] {
+            const auto stored = bob->store()->message("alice", message->messageId);
+            return stored && textOf(stored) == c.what;
+        };
+        const auto heard = [&] {
+            std::size_t times = 0;
+            for (const auto* list : {&bobEar->received, &bobEar->offline})
+                times += std::count_if(list->begin(), list->end(), [&](const IMMessageRef& m) { return m->messageId == message->messageId; });
+            return times;
+        };
+        ASSERT_TRUE(bob->isLoggedIn());
+        EXPECT_FALSE(storedOnce());
+        EXPECT_EQ(heard(), 0u);
+
+        // Still refused at the first try again; the wait doubles.
+        advance(1);
+        EXPECT_FALSE(storedOnce());
+        refuseMessageWrites("bob", false);
+        loop().runUntilIdle();
+        EXPECT_FALSE(storedOnce()) << "not before the wait is over";
+        if (c.road == Road::LogsOffBeforeTheNextTry) {
+            ASSERT_FALSE(bob->logoff(false).has_value());
+            advance(2);
+            EXPECT_EQ(service->offlineCount("bob"), 1u) << "waits for the next login";
+            login(bob, "bob", "pb");
+        } else {
+            advance(1);
+            loop().runUntilIdle();
+            EXPECT_FALSE(storedOnce()) << "the second wait is twice the first";
+            advance(1);
+        }
+        loop().runUntilIdle();
+        EXPECT_TRUE(storedOnce());
+        EXPECT_EQ(heard(), 1u);
+        const auto kept = bob->conversationForChatter("alice")->loadAllMessages();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.back()->messageId, message->messageId);
+        advance(120);
+        EXPECT_EQ(heard(), 1u) << "not handed over again once stored";
+        EXPECT_EQ(service->offlineCount("bob"), 0u);
+    }
 }
 
 // A store written when the id alone was the key keeps its messages, and takes the new key.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/kits/OtherApps.h"
 #include "platform/kits/SocialKits.h"
 #include "platform/testing/Fixture.h"
+#include "platform/testing/LoopbackServer.h"
 #include "platform/views/core/Application.h"
 
 using namespace platform;
@@ -527,5 +529,58 @@ TEST_F(SocialKitsTest, aPaymentGoesToWeChatOnlyWhenSignedWithTheMerchantKey) {
 
     pay.prepayId.clear();
     EXPECT_FALSE(WeChatKit::sendReq(pay));
+    Settings::set(wechat::kPayKeySetting, std::nullopt);
+}
+
+// With the WeChat Pay service set, a payment the payer confirms is paid there, and the app hears
+// what the service answered: success only when it took the payment, a refusal or no answer as a
+// failure, never a success it did not give.
+TEST_F(SocialKitsTest, aConfirmedPaymentReportsWhatTheWeChatPayServiceAnswered) {
+    Settings::set(wechat::kPayKeySetting, "k");
+    const wechat::PayRequest pay{kWeChatId, "1900000109", "wx201410272009395522657a690389285100", "N1", 1414411784,
+                                 "Sign=WXPay", "CFE8AF3B778992DA8090BC105D6BD775"};
+    platform::test::LoopbackServer service;
+    platform::test::ClosedPort closed;
+    const auto xml = [](const std::string& body) { return platform::test::Reply::text(body, "text/xml"); };
+    struct Case {
+        const char* what;
+        std::optional<platform::test::Reply> reply;   // none: nothing listens
+        int errCode;
+        std::string errStr, returnKey;
+    };
+    const Case cases[] = {
+        {"taken", xml("<xml><return_code><![CDATA[SUCCESS]]></return_code><return_msg>OK</return_msg></xml>"),
+         wechat::kSuccess, "", pay.prepayId},
+        {"refused", xml("<xml><return_code><![CDATA[FAIL]]></return_code><return_msg><![CDATA[订单不存在]]></return_msg></xml>"),
+         wechat::kErrCommon, "订单不存在", ""},
+        {"not the service's document", xml("<xml><return_code>SUCC"), wechat::kErrCommon, "支付失败", ""},
+        {"a server error", platform::test::Reply::text("<xml><return_code>SUCCESS</return_code></xml>", "text/xml", 500),
+         wechat::kErrCommon, "支付失败", ""},
+        {"not reachable", std::nullopt, wechat::kErrCommon, "网络连接出错", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->wechat.clear();
+        if (c.reply) service.route("pay/confirm", *c.reply);
+        Settings::set(wechat::kPayServiceSetting, c.reply ? service.baseUrl() : closed.baseUrl());
+        const auto asked = service.requestsTo("pay/confirm").size();
+        others.script(OtherApp::WeChat, OtherAppAnswer::grant());
+        ASSERT_TRUE(WeChatKit::sendReq(pay));
+        ASSERT_TRUE(runUntil([&] { return !app->wechat.empty(); }));
+        settle();
+        ASSERT_EQ(app->wechat.size(), 1u);
+        EXPECT_EQ(app->wechat[0].kind, wechat::Response::Kind::Pay);
+        EXPECT_EQ(app->wechat[0].errCode, c.errCode);
+        EXPECT_EQ(app->wechat[0].errStr, c.errStr);
+        EXPECT_EQ(app->wechat[0].returnKey, c.returnKey);
+        if (!c.reply) continue;
+        ASSERT_EQ(service.requestsTo("pay/confirm").size(), asked + 1);
+        const auto sent = service.last("pay/confirm");
+        EXPECT_EQ(sent.field("prepayid"), pay.prepayId);
+        EXPECT_EQ(sent.field("partnerid"), pay.partnerId);
+        EXPECT_EQ(sent.field("sign"), pay.sign);
+        EXPECT_EQ(sent.field("timestamp"), std::to_string(pay.timeStamp));
+    }
+    Settings::set(wechat::kPayServiceSetting, std::nullopt);
     Settings::set(wechat::kPayKeySetting, std::nullopt);
 }
