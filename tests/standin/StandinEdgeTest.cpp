@@ -392,8 +392,9 @@ TEST_F(StandinEdgeTest, silentConnectionsAndHeldPollsLeaveTheThreadsToOrdinaryRe
                                 "application/json");
         ASSERT_TRUE(reply);
         const auto body = json::parse(reply->body);
-        polls.push_back(std::async(std::launch::async, [this, body] {
-            httplib::Client poll("127.0.0.1", port());
+        // The port is read here: the task may start only after the service is gone.
+        polls.push_back(std::async(std::launch::async, [at = port(), body] {
+            httplib::Client poll("127.0.0.1", at);
             poll.set_read_timeout(30, 0);
             return poll.Post("/im/events", json{{"session", body["session"]}, {"after", body["after"]}}.dump(), "application/json");
         }));
