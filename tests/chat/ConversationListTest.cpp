@@ -28,6 +28,7 @@
 #include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/core/Screen.h"
 #include "platform/views/lists/TableView.h"
 #include "ui/base/BaseNavigationViewController.h"
 
@@ -249,6 +250,22 @@ TEST_F(ConversationList, theRowFollowsTheNewestMessageAndARefreshReadsNoMessageH
     deliver("ann", text("again"), 3'000);
     finishRequests();
     EXPECT_EQ(row(0).lastConveration().text(), "again");
+}
+
+TEST_F(ConversationList, rowsWithoutAPictureShareOneDefaultHeadScaledToTheScreensPixels) {
+    // A frame copies the default head's pixels instead of scaling the large artwork in every row.
+    deliver("ann", text("1"), 1'000);
+    deliver("bob", text("2"), 2'000);
+    api.route("friendlist/friendXX", peers(entry("bob", "波波") + "," + entry("ann", "安安")));
+    open();
+    const auto first = row(0).imageView().image(), second = row(1).imageView().image();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->name(), "约单头像加载");
+    const double scale = platform::Screen::main().scale;
+    EXPECT_EQ(first->size(), row(0).imageView().bounds().size);
+    EXPECT_EQ(first->pixelWidth(), std::lround(row(0).imageView().bounds().width() * scale));
+    EXPECT_EQ(first->pixelHeight(), std::lround(row(0).imageView().bounds().height() * scale));
 }
 
 TEST_F(ConversationList, theBadgeHidesAtZeroAndShrinksForLongerCounts) {
