@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -70,7 +73,8 @@ struct ListScene {
     std::shared_ptr<NavigationController> stack;
     const int count;
 
-    explicit ListScene(int conversations = kConversations) : count(conversations) {
+    // `newest`: the text of one more message, the newest of all, from the first peer.
+    explicit ListScene(int conversations = kConversations, const std::string& newest = {}) : count(conversations) {
         Sandbox::setHome(home);
         Settings::set("APIBaseURL", api.baseUrl());
         api.route("friendlist/findfriendListcount", test::Reply::json(R"({"errorCode":0,"data":{"count":1}})"));
@@ -93,6 +97,12 @@ struct ListScene {
             kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{"你好[):]"})});
             message.from = peerId(i);
             message.timestamp = 1'700'000'000'000 + order[static_cast<std::size_t>(i)] * 1000;
+            service.deliver(message);
+        }
+        if (!newest.empty()) {
+            kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{newest})});
+            message.from = peerId(0);
+            message.timestamp = 1'700'000'000'000 + count * 1000;
             service.deliver(message);
         }
         bool loggedIn = false;
@@ -148,6 +158,45 @@ void BM_RefreshOf500Conversations(benchmark::State& state) {
     perRow(state);
 }
 BENCHMARK(BM_RefreshOf500Conversations)->Unit(benchmark::kMillisecond);
+
+// The newest conversation's last message of state.range(0) bytes (Chinese, ASCII and emoji
+// codes that change length).
+std::string lastMessageOf(std::size_t bytes) {
+    const std::string piece = "你好[:-o]hello[(D)] ";
+    std::string text;
+    while (text.size() + piece.size() <= bytes) text += piece;
+    return text + std::string(bytes - text.size(), 'x');
+}
+
+// The mean refresh (ms) of each run and its iterations, by the newest message's length, for the
+// ratio printed at the end.
+std::map<std::int64_t, std::vector<std::pair<benchmark::IterationCount, double>>>& refreshTimes() {
+    static std::map<std::int64_t, std::vector<std::pair<benchmark::IterationCount, double>>> times;
+    return times;
+}
+
+void BM_RefreshWithANewestMessageOf(benchmark::State& state) {
+    ListScene scene(kConversations, lastMessageOf(std::size_t(state.range(0))));
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) scene.refreshAndDraw();
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    refreshTimes()[state.range(0)].emplace_back(state.iterations(), spent.count() / double(state.iterations()));
+    state.SetLabel(fmt::format("{} bytes", state.range(0)));
+}
+BENCHMARK(BM_RefreshWithANewestMessageOf)->Arg(100)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// The median of the runs that were measured (those of the most iterations: the benchmark's
+// first runs only find how many to make).
+double medianOfMeasured(const std::vector<std::pair<benchmark::IterationCount, double>>& runs) {
+    benchmark::IterationCount most = 0;
+    for (const auto& [iterations, ms] : runs) most = std::max(most, iterations);
+    std::vector<double> values;
+    for (const auto& [iterations, ms] : runs) {
+        if (iterations == most) values.push_back(ms);
+    }
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 // The anchor: sort, parse and draw with the plain libraries, the rows drawn by hand.
 void BM_PlainSortParseAndDraw(benchmark::State& state) {
@@ -225,4 +274,15 @@ BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto& times = refreshTimes();
+    if (times.contains(100) && times.contains(4 << 20)) {
+        const double small = medianOfMeasured(times.at(100)), big = medianOfMeasured(times.at(4 << 20));
+        std::printf("refresh with a 4 MB newest message: %.1f ms, with 100 bytes: %.1f ms, ratio %.2fx (goal: within 2x)\n",
+                    big, small, small > 0 ? big / small : 0.0);
+    }
+}

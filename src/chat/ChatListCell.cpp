@@ -17,6 +17,8 @@ using platform::View;
 
 namespace {
 
+constexpr double kChatListHeadSide = 50;
+
 Color chatListGrey() { return colorWithHexString("#646464").value_or(Color::gray()); }
 
 std::shared_ptr<platform::Label> chatListLabel(double size) {
@@ -57,7 +59,7 @@ ChatListCell::ChatListCell(platform::TableViewCellStyle style, std::string reuse
 ChatListCell::~ChatListCell() = default;
 
 void ChatListCell::refresh(const std::optional<std::string>& url) {
-    showHeadImage(imageView(), url, "约单头像加载");
+    showHeadImage(imageView(), url, "约单头像加载", {kChatListHeadSide, kChatListHeadSide});
 }
 
 std::optional<double> ChatListCell::badgeFontSize(long count) {
@@ -70,7 +72,7 @@ std::optional<double> ChatListCell::badgeFontSize(long count) {
 void ChatListCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     auto& image = imageView();
-    image.setFrame(Rect(10, 10, 50, 50));
+    image.setFrame(Rect(10, 10, kChatListHeadSide, kChatListHeadSide));
     image.setCornerRadius(4);
     image.setBorderWidth(0.5);
     image.setBorderColor(Color::lightGray());

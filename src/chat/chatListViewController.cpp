@@ -40,11 +40,6 @@ constexpr double kHeaderRowHeight = 70;
 
 Color chatListBackground() { return Color::rgb(245, 245, 245); }
 
-std::int64_t latestTime(const kits::IMConversation& conversation) {
-    const auto latest = conversation.latestMessage();
-    return latest ? latest->timestamp : 0;
-}
-
 // One white header row: its picture, title, bottom rule and a transparent button over all.
 std::shared_ptr<platform::Button> headerRow(View& header, double y, const char* image, const char* title) {
     const double width = platform::Screen::main().points.width;
@@ -84,6 +79,13 @@ std::shared_ptr<chatListViewController> chatListViewController::self() {
 }
 
 kits::IMClient& chatListViewController::client() const { return client_ ? *client_ : kits::IMClient::shared(); }
+
+std::optional<kits::IMStore::LatestPreview> chatListViewController::latestOf(const kits::IMConversation& conversation) const {
+    if (const auto store = client().store()) return store->latestPreview(conversation.chatter());
+    const auto latest = conversation.latestMessage();
+    if (!latest) return std::nullopt;
+    return kits::IMStore::previewOf(*latest);
+}
 
 void chatListViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
@@ -189,7 +191,7 @@ void chatListViewController::getActionCount() {
 void chatListViewController::removeEmptyConversationsFromDB() {
     std::vector<std::string> chatters;
     for (const auto& conversation : client().conversations()) {
-        if (!conversation->latestMessage() || conversation->conversationType() == kits::IMConversationType::ChatRoom)
+        if (!latestOf(*conversation) || conversation->conversationType() == kits::IMConversationType::ChatRoom)
             chatters.push_back(conversation->chatter());
     }
     if (!chatters.empty()) client().removeConversationsByChatters(chatters, true);
@@ -199,7 +201,10 @@ kits::IMConversations chatListViewController::loadDataSource() const {
     auto conversations = client().conversations();
     std::vector<std::pair<std::int64_t, std::shared_ptr<kits::IMConversation>>> timed;
     timed.reserve(conversations.size());
-    for (auto& conversation : conversations) timed.emplace_back(latestTime(*conversation), std::move(conversation));
+    for (auto& conversation : conversations) {
+        const auto latest = latestOf(*conversation);
+        timed.emplace_back(latest ? latest->timestamp : 0, std::move(conversation));
+    }
     std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     kits::IMConversations sorted;
     sorted.reserve(timed.size());
@@ -232,29 +237,11 @@ void chatListViewController::loadHeaderImagesAndNickName(const std::vector<std::
     });
 }
 
-namespace {
-
-// The first kPreviewBytes of `text` at most, ending before a character (not inside one).
-std::string previewPrefix(const std::string& text) {
-    std::size_t end = std::min(text.size(), chatListViewController::kPreviewBytes);
-    if (end < text.size()) {
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    }
-    return text.substr(0, end);
-}
-
-}  // namespace
-
-std::string chatListViewController::lastMessageTextByConversation(const kits::IMConversation& conversation) {
-    const auto latest = conversation.latestMessage();
-    if (!latest || latest->messageBodies.empty()) return {};
-    const auto& body = latest->messageBodies.back();
-    if (!body) return {};
-    switch (body->messageBodyType()) {
-        case kits::IMMessageBodyType::Text: {
-            const auto& text = static_cast<const kits::IMTextMessageBody&>(*body).text;
-            return ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(previewPrefix(text));
-        }
+std::string chatListViewController::lastMessageTextByConversation(const kits::IMConversation& conversation) const {
+    const auto latest = latestOf(conversation);
+    if (!latest || !latest->lastBodyType) return {};
+    switch (*latest->lastBodyType) {
+        case kits::IMMessageBodyType::Text: return ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(latest->text);
         case kits::IMMessageBodyType::Image: return "[图片]";
         case kits::IMMessageBodyType::Video: return "[视频]";
         case kits::IMMessageBodyType::Location: return "[位置]";
@@ -263,8 +250,8 @@ std::string chatListViewController::lastMessageTextByConversation(const kits::IM
     }
 }
 
-std::string chatListViewController::lastMessageTimeByConversation(const kits::IMConversation& conversation) {
-    const auto latest = conversation.latestMessage();
+std::string chatListViewController::lastMessageTimeByConversation(const kits::IMConversation& conversation) const {
+    const auto latest = latestOf(conversation);
     return latest ? formattedTimeFromTimeInterval(latest->timestamp) : std::string();
 }
 

@@ -32,6 +32,7 @@
 #include "chat/conversationModel.h"
 #include "platform/core/Json.h"
 #include "platform/kits/IMKit.h"
+#include "platform/kits/IMStore.h"
 #include "platform/views/lists/TableView.h"
 #include "ui/base/BaseViewController.h"
 
@@ -72,12 +73,13 @@ public:
     platform::kits::IMConversations loadDataSource() const;
     void loadHeaderImagesAndNickName(const std::vector<std::string>& chatIds);
 
-    // What a row shows of its conversation. A text shows its first kPreviewBytes bytes (cut
-    // before a character), with emoji: far more than one line of the row holds, so what the
+    // What a row shows of its conversation, from the preview of its newest message the IM store
+    // keeps (IMStore.h), so a refresh reads no message. A text shows its first kPreviewBytes bytes
+    // (cut before a character), with emoji: far more than one line of the row holds, so what the
     // row shows is that of the whole text, at a cost that does not grow with the message.
-    static constexpr std::size_t kPreviewBytes = 1024;
-    static std::string lastMessageTextByConversation(const platform::kits::IMConversation& conversation);
-    static std::string lastMessageTimeByConversation(const platform::kits::IMConversation& conversation);
+    static constexpr std::size_t kPreviewBytes = platform::kits::IMStore::kPreviewBytes;
+    std::string lastMessageTextByConversation(const platform::kits::IMConversation& conversation) const;
+    std::string lastMessageTimeByConversation(const platform::kits::IMConversation& conversation) const;
     static int unreadMessageCountByConversation(const platform::kits::IMConversation& conversation);
 
     // The chat screen's questions; thread-safe.
@@ -112,6 +114,8 @@ protected:
 private:
     std::shared_ptr<chatListViewController> self();
     platform::kits::IMClient& client() const;
+    // The preview of the conversation's newest message; none when it has none.
+    std::optional<platform::kits::IMStore::LatestPreview> latestOf(const platform::kits::IMConversation& conversation) const;
     platform::ViewRef makeHeaderView();
     void openFriendActions();   // "好友动态"
     void openNotices();         // "小柚推送"

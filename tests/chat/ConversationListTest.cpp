@@ -28,6 +28,7 @@
 #include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/core/Screen.h"
 #include "platform/views/lists/TableView.h"
 #include "ui/base/BaseNavigationViewController.h"
 
@@ -209,6 +210,62 @@ TEST_F(ConversationList, aHugeLastMessageShowsItsBeginningWithEmojiAndNothingPas
         EXPECT_EQ(row(0).lastConveration().text(), c.shown);
         im().removeConversationsByChatters({"ann"}, true);
     }
+}
+
+TEST_F(ConversationList, theRowFollowsTheNewestMessageAndARefreshReadsNoMessageHoweverLong) {
+    const std::string tail(4 << 20, 'x');
+    const auto preview = [&](const std::string& head) { return (head + tail).substr(0, chatListViewController::kPreviewBytes); };
+    auto& store = *im().store();
+    // Refreshes the list (a new appearance) and tells how many bytes of bodies the store read.
+    const auto refreshed = [&] {
+        const auto before = store.bodyBytesRead();
+        reappear();
+        return store.bodyBytesRead() - before;
+    };
+    api.route("friendlist/friendXX", peers(entry("ann", "安安")));
+    deliver("ann", text("first" + tail), 1'000);
+    open();
+    EXPECT_EQ(row(0).lastConveration().text(), preview("first"));
+    EXPECT_EQ(refreshed(), 0);
+
+    deliver("ann", text("second" + tail), 2'000);
+    finishRequests();
+    EXPECT_EQ(row(0).lastConveration().text(), preview("second")) << "an arrival on the visible list";
+    EXPECT_EQ(refreshed(), 0);
+
+    auto mine = im().asyncSendMessage(std::make_shared<kits::IMMessage>("ann", text("mine" + tail)));
+    ASSERT_TRUE(runUntil([&] { return mine->deliveryState == kits::IMDeliveryState::Delivered; }));
+    EXPECT_EQ(refreshed(), 0);
+    EXPECT_EQ(row(0).lastConveration().text(), preview("mine")) << "a send";
+
+    ASSERT_TRUE(im().conversationForChatter("ann")->removeMessageWithId(mine->messageId));
+    EXPECT_LE(refreshed(), std::int64_t(2 * tail.size())) << "the newest message read once after a removal";
+    EXPECT_EQ(row(0).lastConveration().text(), preview("second")) << "the newest removed";
+    EXPECT_EQ(refreshed(), 0);
+
+    im().removeConversationsByChatters({"ann"}, true);
+    reappear();
+    EXPECT_EQ(row(0).lastConveration().text(), "") << "the conversation removed (the look-up still names the peer)";
+    EXPECT_EQ(row(0).timeLabel().text(), "");
+    deliver("ann", text("again"), 3'000);
+    finishRequests();
+    EXPECT_EQ(row(0).lastConveration().text(), "again");
+}
+
+TEST_F(ConversationList, rowsWithoutAPictureShareOneDefaultHeadScaledToTheScreensPixels) {
+    // A frame copies the default head's pixels instead of scaling the large artwork in every row.
+    deliver("ann", text("1"), 1'000);
+    deliver("bob", text("2"), 2'000);
+    api.route("friendlist/friendXX", peers(entry("bob", "波波") + "," + entry("ann", "安安")));
+    open();
+    const auto first = row(0).imageView().image(), second = row(1).imageView().image();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->name(), "约单头像加载");
+    const double scale = platform::Screen::main().scale;
+    EXPECT_EQ(first->size(), row(0).imageView().bounds().size);
+    EXPECT_EQ(first->pixelWidth(), std::lround(row(0).imageView().bounds().width() * scale));
+    EXPECT_EQ(first->pixelHeight(), std::lround(row(0).imageView().bounds().height() * scale));
 }
 
 TEST_F(ConversationList, theBadgeHidesAtZeroAndShrinksForLongerCounts) {

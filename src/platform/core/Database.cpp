@@ -237,6 +237,19 @@ std::optional<DatabaseBlob> DatabaseRow::blob(std::string_view column) const {
     return std::nullopt;
 }
 
+// --- DatabaseCursor
+
+bool DatabaseCursor::isNull(int column) const { return sq().sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::int64_t DatabaseCursor::integer(int column) const { return sq().sqlite3_column_int64(stmt_, column); }
+
+std::string_view DatabaseCursor::text(int column) const {
+    // The text first, then its length (SQLite's order: the length of the text form).
+    const auto* chars = reinterpret_cast<const char*>(sq().sqlite3_column_text(stmt_, column));
+    if (!chars) return {};
+    return {chars, static_cast<std::size_t>(sq().sqlite3_column_bytes(stmt_, column))};
+}
+
 // --- Database
 
 Database::Database(std::filesystem::path path, sqlite3* handle, Duration busyTimeout)
@@ -344,7 +357,7 @@ std::optional<DatabaseError> Database::executeScript(std::string_view script) {
             sqlite3_stmt* s;
             ~Finalize() { sq().sqlite3_finalize(s); }
         } finalize{stmt};
-        if (auto error = step(stmt, nullptr)) return error;
+        if (auto error = step(stmt, nullptr, nullptr)) return error;
     }
     return std::nullopt;
 }
@@ -355,6 +368,11 @@ std::optional<DatabaseError> Database::execute(std::string_view sql, const std::
 
 DatabaseQuery Database::query(std::string_view sql, const std::vector<DatabaseValue>& values) {
     return run(sql, values, true);
+}
+
+std::optional<DatabaseError> Database::forEachRow(std::string_view sql, const std::vector<DatabaseValue>& values,
+                                                  const RowReader& row) {
+    return run(sql, values, false, &row).error;
 }
 
 std::int64_t Database::changes() {
@@ -389,7 +407,8 @@ void Database::dropStatements() {
     statements_.clear();
 }
 
-DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValue>& values, bool keepRows) {
+DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValue>& values, bool keepRows,
+                            const RowReader* reader) {
     DatabaseQuery result;
     std::lock_guard lock(mutex_);
     if (!db_) {
@@ -436,11 +455,11 @@ DatabaseQuery Database::run(std::string_view sql, const std::vector<DatabaseValu
             return result;
         }
     }
-    if (auto error = step(stmt, keepRows ? &result.rows : nullptr)) result.error = std::move(error);
+    if (auto error = step(stmt, keepRows ? &result.rows : nullptr, reader)) result.error = std::move(error);
     return result;
 }
 
-std::optional<DatabaseError> Database::step(sqlite3_stmt* stmt, std::vector<DatabaseRow>* rows) {
+std::optional<DatabaseError> Database::step(sqlite3_stmt* stmt, std::vector<DatabaseRow>* rows, const RowReader* reader) {
     if (turn_ && !holdsTurn_ && writes(stmt)) {
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(busy_->budget);
@@ -456,7 +475,10 @@ std::optional<DatabaseError> Database::step(sqlite3_stmt* stmt, std::vector<Data
     std::vector<std::string> names;
     int rc;
     while ((rc = sq().sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (!rows) continue;
+        if (!rows) {
+            if (reader) (*reader)(DatabaseCursor(stmt));
+            continue;
+        }
         if (columns < 0) {
             columns = sq().sqlite3_column_count(stmt);
             names.reserve(static_cast<std::size_t>(columns));

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,23 @@ private:
     std::vector<std::pair<std::string, DatabaseValue>> columns_;
 };
 
+// The current row of a statement run by Database::forEachRow, read in place by column index (0
+// first, in the order the statement selects them): nothing is copied but what the reader takes.
+// Valid only while it is handed over; the texts it gives last until the next row.
+class DatabaseCursor {
+public:
+    bool isNull(int column) const;
+    // The column as an integer (a real cut, anything else 0).
+    std::int64_t integer(int column) const;
+    // The column's bytes as text (an integer or a real printed), empty when NULL.
+    std::string_view text(int column) const;
+
+private:
+    friend class Database;
+    explicit DatabaseCursor(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    sqlite3_stmt* stmt_;
+};
+
 struct DatabaseQuery {
     std::vector<DatabaseRow> rows;
     std::optional<DatabaseError> error;
@@ -122,6 +140,13 @@ public:
     std::optional<DatabaseError> execute(std::string_view sql, const std::vector<DatabaseValue>& values = {});
     // Runs one statement with bound values and returns all its rows.
     DatabaseQuery query(std::string_view sql, const std::vector<DatabaseValue>& values = {});
+    // Runs one statement with bound values and hands each of its rows to `row` as it is read,
+    // without making rows of them (for readers that make their own values of many rows). `row`
+    // runs while the connection is held: it must not use this connection. On a failure, what the
+    // rows handed over made is to be dropped.
+    using RowReader = std::function<void(const DatabaseCursor& row)>;
+    std::optional<DatabaseError> forEachRow(std::string_view sql, const std::vector<DatabaseValue>& values,
+                                            const RowReader& row);
     // Rows changed by the last successful execute() of this connection.
     std::int64_t changes();
     // How many other connections of this process wait for their turn to write this file: a
@@ -140,10 +165,13 @@ private:
 
     Database(std::filesystem::path path, sqlite3* handle, Duration busyTimeout);
     DatabaseError errorFrom(int code) const;
-    DatabaseQuery run(std::string_view sql, const std::vector<DatabaseValue>& values, bool keepRows);
-    // Runs a prepared statement to its end, keeping its rows in `rows` when given, in this
-    // connection's turn when it writes.
-    std::optional<DatabaseError> step(sqlite3_stmt* stmt, std::vector<DatabaseRow>* rows);
+    // Runs a statement, keeping its rows in the result when `keepRows`, else handing them to
+    // `reader` when given.
+    DatabaseQuery run(std::string_view sql, const std::vector<DatabaseValue>& values, bool keepRows,
+                      const RowReader* reader = nullptr);
+    // Runs a prepared statement to its end, keeping its rows in `rows` when given (else handing
+    // them to `reader` when given), in this connection's turn when it writes.
+    std::optional<DatabaseError> step(sqlite3_stmt* stmt, std::vector<DatabaseRow>* rows, const RowReader* reader);
     void giveTurnBack();
     // The kept statement of `sql`, prepared and kept now when it is new; null with `error` set
     // when the text does not prepare or is not exactly one statement.

@@ -119,37 +119,54 @@ std::vector<DatabaseValue> rowValues(const IMMessage& m) {
             extValue(m)};
 }
 
-IMMessageRef messageOf(const DatabaseRow& row) {
+// The columns of kColumns, by their place in it.
+enum Column : int {
+    cId, cChatter, cSender, cReceiver, cGroupSender, cChatType, cTimestamp, cState, cRead, cReadAcked, cDeliveredAcked,
+    cOffline, cEncrypted, cBodies, cExt, cAfterColumns
+};
+
+// A message of a row selected as kColumns (and maybe more after them), read in place.
+IMMessageRef messageAt(const DatabaseCursor& row, std::atomic<std::int64_t>& bodyBytes) {
     auto m = std::make_shared<IMMessage>();
-    m->messageId = row.text("id").value_or("");
-    m->conversationChatter = row.text("chatter").value_or("");
-    m->from = row.text("sender").value_or("");
-    m->to = row.text("receiver").value_or("");
-    m->groupSenderName = row.text("group_sender").value_or("");
-    m->messageType = static_cast<IMConversationType>(std::clamp<std::int64_t>(row.integer("chat_type").value_or(0), 0, 2));
-    m->timestamp = row.integer("timestamp").value_or(0);
-    m->deliveryState = static_cast<IMDeliveryState>(std::clamp<std::int64_t>(row.integer("state").value_or(3), 0, 3));
-    m->isRead = row.integer("is_read").value_or(0) != 0;
-    m->isReadAcked = row.integer("read_acked").value_or(0) != 0;
-    m->isDeliveredAcked = row.integer("delivered_acked").value_or(0) != 0;
-    m->isOfflineMessage = row.integer("offline").value_or(0) != 0;
-    m->requireEncryption = row.integer("encrypted").value_or(0) != 0;
-    m->messageBodies = bodiesFromText(row.text("bodies").value_or("[]")).value_or(IMMessageBodies{});
-    if (auto ext = row.text("ext")) {
-        auto parsed = JSONObject(std::string_view(*ext));
+    m->messageId = row.text(cId);
+    m->conversationChatter = row.text(cChatter);
+    m->from = row.text(cSender);
+    m->to = row.text(cReceiver);
+    m->groupSenderName = row.text(cGroupSender);
+    m->messageType = static_cast<IMConversationType>(std::clamp<std::int64_t>(row.integer(cChatType), 0, 2));
+    m->timestamp = row.integer(cTimestamp);
+    m->deliveryState = static_cast<IMDeliveryState>(
+        std::clamp<std::int64_t>(row.isNull(cState) ? 3 : row.integer(cState), 0, 3));
+    m->isRead = row.integer(cRead) != 0;
+    m->isReadAcked = row.integer(cReadAcked) != 0;
+    m->isDeliveredAcked = row.integer(cDeliveredAcked) != 0;
+    m->isOfflineMessage = row.integer(cOffline) != 0;
+    m->requireEncryption = row.integer(cEncrypted) != 0;
+    const std::string_view bodies = row.text(cBodies);
+    bodyBytes += static_cast<std::int64_t>(bodies.size());
+    m->messageBodies = bodiesFromText(bodies).value_or(IMMessageBodies{});
+    if (!row.isNull(cExt)) {
+        auto parsed = JSONObject(row.text(cExt));
         if (parsed && parsed->is_object()) m->ext = std::make_shared<const Json>(std::move(*parsed));
     }
     return m;
 }
 
-IMMessages messagesOf(const DatabaseQuery& query) {
+// The messages of a statement that selects kColumns first, in its order (`alsoRead` reads what
+// it selects after them); none when it fails, and `failed` set when given.
+IMMessages readMessages(Database& db, std::atomic<std::int64_t>& bodyBytes, std::string_view sql,
+                        const std::vector<DatabaseValue>& values,
+                        const std::function<void(const DatabaseCursor&)>& alsoRead = {}, bool* failed = nullptr) {
     IMMessages out;
-    if (!query.ok()) {
-        logWarning("im store: {}", query.error->message);
-        return out;
+    const auto error = db.forEachRow(sql, values, [&](const DatabaseCursor& row) {
+        out.push_back(messageAt(row, bodyBytes));
+        if (alsoRead) alsoRead(row);
+    });
+    if (error) {
+        logWarning("im store: {}", error->message);
+        out.clear();
     }
-    out.reserve(query.rows.size());
-    for (const auto& row : query.rows) out.push_back(messageOf(row));
+    if (failed) *failed = error.has_value();
     return out;
 }
 
@@ -229,20 +246,99 @@ int changedRows(Database& db, std::string_view sql, const std::vector<DatabaseVa
     return static_cast<int>(query.rows.size());
 }
 
+// The rows a statement ending in "RETURNING seq, chatter" touched; none when it fails.
+std::optional<std::vector<std::pair<std::int64_t, std::string>>> touchedRows(Database& db, std::string_view sql,
+                                                                             const std::vector<DatabaseValue>& values) {
+    const auto query = db.query(sql, values);
+    if (!query.ok()) {
+        logWarning("im store: {}", query.error->message);
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::int64_t, std::string>> rows;
+    for (const auto& row : query.rows) rows.emplace_back(row.integer("seq").value_or(0), row.text("chatter").value_or(""));
+    return rows;
+}
+
 }  // namespace
+
+IMStore::LatestPreview IMStore::previewOf(const IMMessage& message) {
+    LatestPreview preview;
+    preview.messageId = message.messageId;
+    preview.sender = message.from;
+    preview.timestamp = message.timestamp;
+    if (message.messageBodies.empty() || !message.messageBodies.back()) return preview;
+    const IMMessageBody& body = *message.messageBodies.back();
+    preview.lastBodyType = body.messageBodyType();
+    if (body.messageBodyType() == IMMessageBodyType::Text) {
+        const std::string& text = static_cast<const IMTextMessageBody&>(body).text;
+        std::size_t end = std::min(text.size(), kPreviewBytes);
+        if (end < text.size()) {
+            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        }
+        preview.text = text.substr(0, end);
+    }
+    return preview;
+}
+
+std::optional<IMStore::LatestPreview> IMStore::latestPreview(const std::string& chatter) {
+    std::lock_guard lock(previewsMutex_);
+    if (const auto kept = previews_.find(chatter); kept != previews_.end()) return kept->second.preview;
+    const auto sql = fmt::format(
+        "SELECT {}, seq FROM messages WHERE chatter = ? ORDER BY timestamp DESC, seq DESC LIMIT 1", kColumns);
+    KeptPreview kept;
+    bool failed = false;
+    const auto newest = readMessages(
+        *db_, bodyBytesRead_, sql, {chatter}, [&](const DatabaseCursor& row) { kept.seq = row.integer(cAfterColumns); },
+        &failed);
+    if (failed) return std::nullopt;  // not kept: the next ask reads again
+    if (!newest.empty()) kept.preview = previewOf(*newest.front());
+    return previews_.insert_or_assign(chatter, std::move(kept)).first->second.preview;
+}
+
+void IMStore::keepPreview(const std::string& chatter, std::int64_t seq, const IMMessage& message, bool bodiesOnly) {
+    const auto kept = previews_.find(chatter);
+    if (kept == previews_.end()) return;  // never asked for: read when it is
+    KeptPreview& shown = kept->second;
+    if (shown.preview && shown.seq == seq) {
+        // The newest message changed. Later (or the same) it stays the newest; earlier, another may
+        // be newer now, and the next ask reads which.
+        if (bodiesOnly || message.timestamp >= shown.preview->timestamp) {
+            const std::int64_t timestamp = bodiesOnly ? shown.preview->timestamp : message.timestamp;
+            shown.preview = previewOf(message);
+            shown.preview->timestamp = timestamp;
+        } else {
+            previews_.erase(kept);
+        }
+        return;
+    }
+    if (bodiesOnly) return;  // another message's bodies: the newest stays
+    // Newest first by time, then by the order they were stored.
+    if (!shown.preview || message.timestamp > shown.preview->timestamp ||
+        (message.timestamp == shown.preview->timestamp && seq > shown.seq)) {
+        shown.preview = previewOf(message);
+        shown.seq = seq;
+    }
+}
 
 IMStore::Added IMStore::add(const IMMessage& message) {
     const auto sql = fmt::format(
-        "INSERT OR IGNORE INTO messages ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING seq", kColumns);
-    const int rows = changedRows(*db_, sql, rowValues(message));
-    if (rows < 0) return Added::Failed;
-    return rows == 1 ? Added::Added : Added::Repeat;
+        "INSERT OR IGNORE INTO messages ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING seq, chatter",
+        kColumns);
+    std::lock_guard lock(previewsMutex_);
+    const auto rows = touchedRows(*db_, sql, rowValues(message));
+    if (!rows) return Added::Failed;
+    if (rows->size() != 1) return Added::Repeat;
+    keepPreview(rows->front().second, rows->front().first, message, false);
+    return Added::Added;
 }
 
 bool IMStore::update(const IMMessage& message) {
     auto values = rowValues(message);
     values.push_back(message.from);
     values.push_back(message.messageId);
+    // Anything may change, the conversation too: every preview is read again when asked.
+    std::lock_guard lock(previewsMutex_);
+    previews_.clear();
     return changedRows(*db_,
                        "UPDATE messages SET id = ?, chatter = ?, sender = ?, receiver = ?, group_sender = ?, chat_type = ?, "
                        "timestamp = ?, state = ?, is_read = ?, read_acked = ?, delivered_acked = ?, offline = ?, "
@@ -256,15 +352,23 @@ bool IMStore::updateExt(const IMMessage& message) {
 }
 
 bool IMStore::updateSent(const IMMessage& message) {
-    return changedRows(*db_,
-                       "UPDATE messages SET state = ?, timestamp = ?, bodies = ? WHERE sender = ? AND id = ? RETURNING seq",
-                       {static_cast<std::int64_t>(message.deliveryState), message.timestamp,
-                        bodiesToText(message.messageBodies), message.from, message.messageId}) == 1;
+    std::lock_guard lock(previewsMutex_);
+    const auto rows = touchedRows(
+        *db_, "UPDATE messages SET state = ?, timestamp = ?, bodies = ? WHERE sender = ? AND id = ? RETURNING seq, chatter",
+        {static_cast<std::int64_t>(message.deliveryState), message.timestamp, bodiesToText(message.messageBodies),
+         message.from, message.messageId});
+    if (!rows || rows->size() != 1) return false;
+    keepPreview(rows->front().second, rows->front().first, message, false);
+    return true;
 }
 
 bool IMStore::updateBodies(const IMMessage& message) {
-    return changedRows(*db_, "UPDATE messages SET bodies = ? WHERE sender = ? AND id = ? RETURNING seq",
-                       {bodiesToText(message.messageBodies), message.from, message.messageId}) == 1;
+    std::lock_guard lock(previewsMutex_);
+    const auto rows = touchedRows(*db_, "UPDATE messages SET bodies = ? WHERE sender = ? AND id = ? RETURNING seq, chatter",
+                                  {bodiesToText(message.messageBodies), message.from, message.messageId});
+    if (!rows || rows->size() != 1) return false;
+    keepPreview(rows->front().second, rows->front().first, message, true);
+    return true;
 }
 
 int IMStore::setRead(const std::string& chatter, const std::string& messageId, bool read, const std::string& me) {
@@ -290,7 +394,7 @@ bool IMStore::setReadAcked(const std::string& sender, const std::string& message
 
 IMMessages IMStore::receiptsWanted() {
     const auto sql = fmt::format("SELECT {} FROM messages WHERE read_acked = 2 ORDER BY seq", kColumns);
-    return messagesOf(db_->query(sql));
+    return readMessages(*db_, bodyBytesRead_, sql, {});
 }
 
 int IMStore::unreadCount(const std::string& chatter, const std::string& me) {
@@ -303,41 +407,52 @@ IMMessages IMStore::page(const std::string& chatter, std::int64_t before, int co
     // The newest `count` before the time, read backwards along the index, then turned oldest first.
     const auto sql = fmt::format(
         "SELECT {} FROM messages WHERE chatter = ? AND timestamp < ? ORDER BY timestamp DESC, seq DESC LIMIT ?", kColumns);
-    auto out = messagesOf(db_->query(sql, {chatter, before, std::int64_t(count)}));
+    auto out = readMessages(*db_, bodyBytesRead_, sql, {chatter, before, std::int64_t(count)});
     std::reverse(out.begin(), out.end());
     return out;
 }
 
 IMMessages IMStore::all(const std::string& chatter) {
     const auto sql = fmt::format("SELECT {} FROM messages WHERE chatter = ? ORDER BY timestamp, seq", kColumns);
-    return messagesOf(db_->query(sql, {chatter}));
+    return readMessages(*db_, bodyBytesRead_, sql, {chatter});
 }
 
 IMMessageRef IMStore::latest(const std::string& chatter) {
     const auto sql =
         fmt::format("SELECT {} FROM messages WHERE chatter = ? ORDER BY timestamp DESC, seq DESC LIMIT 1", kColumns);
-    auto out = messagesOf(db_->query(sql, {chatter}));
+    auto out = readMessages(*db_, bodyBytesRead_, sql, {chatter});
     return out.empty() ? nullptr : out.front();
 }
 
 IMMessageRef IMStore::message(const std::string& sender, const std::string& messageId) {
     const auto sql = fmt::format("SELECT {} FROM messages WHERE sender = ? AND id = ?", kColumns);
-    auto out = messagesOf(db_->query(sql, {sender, messageId}));
+    auto out = readMessages(*db_, bodyBytesRead_, sql, {sender, messageId});
     return out.empty() ? nullptr : out.front();
 }
 
 IMMessageRef IMStore::messageIn(const std::string& chatter, const std::string& messageId) {
     const auto sql = fmt::format("SELECT {} FROM messages WHERE chatter = ? AND id = ? ORDER BY sender = ? LIMIT 1",
                                  kColumns);
-    auto out = messagesOf(db_->query(sql, {chatter, messageId, chatter}));
+    auto out = readMessages(*db_, bodyBytesRead_, sql, {chatter, messageId, chatter});
     return out.empty() ? nullptr : out.front();
 }
 
 bool IMStore::remove(const std::string& sender, const std::string& messageId) {
-    return changedRows(*db_, "DELETE FROM messages WHERE sender = ? AND id = ? RETURNING seq", {sender, messageId}) == 1;
+    std::lock_guard lock(previewsMutex_);
+    const auto rows =
+        touchedRows(*db_, "DELETE FROM messages WHERE sender = ? AND id = ? RETURNING seq, chatter", {sender, messageId});
+    if (!rows || rows->size() != 1) return false;
+    // The newest gone, the next ask reads which is newest now.
+    const auto& [seq, chatter] = rows->front();
+    if (const auto kept = previews_.find(chatter); kept != previews_.end() && kept->second.seq == seq) previews_.erase(kept);
+    return true;
 }
 
-void IMStore::removeAll(const std::string& chatter) { ok(db_->execute("DELETE FROM messages WHERE chatter = ?", {chatter})); }
+void IMStore::removeAll(const std::string& chatter) {
+    std::lock_guard lock(previewsMutex_);
+    if (ok(db_->execute("DELETE FROM messages WHERE chatter = ?", {chatter}))) previews_[chatter] = KeptPreview{};
+    else previews_.erase(chatter);
+}
 
 std::int64_t IMStore::count() {
     const auto query = db_->query("SELECT COUNT(*) AS n FROM messages");
@@ -346,11 +461,14 @@ std::int64_t IMStore::count() {
 
 bool IMStore::inTransaction(const std::function<bool()>& work) {
     if (!ok(db_->execute("BEGIN IMMEDIATE"))) return work();
-    if (!work()) {
+    if (!work() || !ok(db_->execute("COMMIT"))) {
+        // What the work changed is undone, and with it what the previews took from it.
         ok(db_->execute("ROLLBACK"));
+        std::lock_guard lock(previewsMutex_);
+        previews_.clear();
         return false;
     }
-    return ok(db_->execute("COMMIT"));
+    return true;
 }
 
 }  // namespace platform::kits

@@ -12,15 +12,24 @@
 // by an earlier run (the app ended, crashed or signed out while it was on its way) turns failed
 // when the store opens, so it can be sent again.
 //
+// A conversation list shows each conversation's newest message in one line: the store keeps a
+// preview of it (its id, time and kind, and a text's first kilobyte) for every conversation it
+// was asked about, and every change of a message keeps the preview right (from the message in
+// hand where it can, else by reading the newest message once more), so a list's refresh reads
+// and parses no message, however long the newest one is.
+//
 // Thread-safe: the database connection serialises its use, so the chat screen's worker reads
 // pages while the main thread stores arrivals.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kits/IMMessage.h"
@@ -85,6 +94,21 @@ public:
     IMMessages page(const std::string& chatter, std::int64_t before, int count);
     IMMessages all(const std::string& chatter);
     IMMessageRef latest(const std::string& chatter);
+
+    // What a list shows of a conversation's newest message.
+    static constexpr std::size_t kPreviewBytes = 1024;
+    struct LatestPreview {
+        std::string messageId;
+        std::string sender;
+        std::int64_t timestamp = 0;
+        std::optional<IMMessageBodyType> lastBodyType;  // the kind of its last body; none without one
+        std::string text;  // a text last body's first kPreviewBytes bytes, cut before a character
+        bool operator==(const LatestPreview&) const = default;
+    };
+    static LatestPreview previewOf(const IMMessage& message);
+    // The preview of the newest message of `chatter` (as latest() would give it), none when it has
+    // none. The first ask of a conversation reads its newest message; later asks read nothing.
+    std::optional<LatestPreview> latestPreview(const std::string& chatter);
     IMMessageRef message(const std::string& sender, const std::string& messageId);
     // A message of a conversation by its id alone (mine first when the peer used the same id).
     IMMessageRef messageIn(const std::string& chatter, const std::string& messageId);
@@ -96,10 +120,29 @@ public:
     // Runs `work` in one transaction (many inserts at once).
     bool inTransaction(const std::function<bool()>& work);
 
+    // How many bytes of stored bodies this store has read back into messages since it opened:
+    // what its reads cost, for tests and benchmarks.
+    std::int64_t bodyBytesRead() const { return bodyBytesRead_; }
+
 private:
     IMStore(std::filesystem::path folder, std::unique_ptr<Database> db);
+
+    // A kept preview: none when the conversation has no message; `seq` of the message it shows.
+    struct KeptPreview {
+        std::optional<LatestPreview> preview;
+        std::int64_t seq = 0;
+    };
+    // Where a change of one message leaves the kept preview of its conversation: the message
+    // (seq `seq`, in `chatter`) as it is stored now, `bodiesOnly` when its time stayed. Under
+    // previewsMutex_.
+    void keepPreview(const std::string& chatter, std::int64_t seq, const IMMessage& message, bool bodiesOnly);
+
     std::filesystem::path folder_;
     std::unique_ptr<Database> db_;
+    std::atomic<std::int64_t> bodyBytesRead_{0};
+    // Held across a change of messages and its preview's, so a preview read meanwhile is never kept.
+    std::mutex previewsMutex_;
+    std::unordered_map<std::string, KeptPreview> previews_;
 };
 
 }  // namespace platform::kits

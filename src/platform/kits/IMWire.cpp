@@ -316,10 +316,22 @@ IMMessageRef fromWire(const std::string& wire) {
 
 std::string bodiesToText(const IMMessageBodies& bodies) { return bodiesJson(bodies, true).dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::optional<IMMessageBodies> bodiesFromText(const std::string& stored) {
-    auto parsed = JSONObject(std::string_view(stored));
-    if (!parsed) return std::nullopt;
-    return bodiesFrom(*parsed, true);
+std::optional<IMMessageBodies> bodiesFromText(std::string_view stored) {
+    // The store's form is a list of flat objects: anything nested deeper is no such form, and is
+    // dropped unbuilt as soon as it opens.
+    constexpr int kBodiesDepth = 2;
+    bool tooDeep = false;
+    const Json::parser_callback_t flat = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= kBodiesDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    const Json parsed = Json::parse(stored.begin(), stored.end(), flat, /*allow_exceptions=*/false);
+    if (tooDeep || parsed.is_discarded()) return std::nullopt;
+    return bodiesFrom(parsed, true);
 }
 
 std::string searchableText(const IMMessage& message) {

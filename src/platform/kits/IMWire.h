@@ -35,7 +35,7 @@ IMMessageRef fromWire(const std::string& wire);
 
 // The bodies alone, with what stays on this device (local paths, download states): the store's form.
 std::string bodiesToText(const IMMessageBodies& bodies);
-std::optional<IMMessageBodies> bodiesFromText(const std::string& text);
+std::optional<IMMessageBodies> bodiesFromText(std::string_view text);
 
 // The words of a message a word list is checked against: its text bodies and its location's address.
 std::string searchableText(const IMMessage& message);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -383,6 +384,29 @@ ImageRef Image::withSourceJpeg(std::shared_ptr<const std::vector<std::uint8_t>> 
 ImageRef Image::withRenderingMode(ImageRenderingMode mode) const {
     ImageRef image = variant();
     image->renderingMode_ = mode;
+    return image;
+}
+
+ImageRef Image::filledInto(Size points, double scale) const {
+    if (!(points.width > 0) || !(points.height > 0)) return nullptr;
+    const Size own = size();
+    if (!(own.width > 0) || !(own.height > 0)) return nullptr;
+    ImageContext context(points, !hasAlpha(), scale);
+    cairo_t* cr = context.context();
+    cairo_rectangle(cr, 0, 0, points.width, points.height);
+    cairo_clip(cr);
+    const double fill = std::max(points.width / own.width, points.height / own.height);
+    const Size drawn{own.width * fill, own.height * fill};
+    // Whole (no cap insets: those stretch to the size instead) and in its own colours.
+    Image whole(*this);
+    whole.capInsets_ = {};
+    whole.renderingMode_ = ImageRenderingMode::AlwaysOriginal;
+    whole.draw(cr, Rect((points.width - drawn.width) / 2, (points.height - drawn.height) / 2, drawn.width, drawn.height));
+    ImageRef image = context.image();
+    if (!image) return nullptr;
+    image->name_ = name_;
+    image->placeholder_ = placeholder_;
+    image->renderingMode_ = renderingMode_;
     return image;
 }
 

@@ -113,6 +113,11 @@ public:
     // direction whole.
     ImageRef stretchableImage(int leftCap, int topCap) const;
     ImageRef withRenderingMode(ImageRenderingMode mode) const;
+    // The upright image drawn once at `points` (points, at `scale` pixels a point), filling them
+    // with its aspect and cut at the middle, keeping its name and rendering mode: a picture a
+    // list shows at one size in many rows copies these pixels instead of scaling its own again.
+    // None when the size is empty.
+    ImageRef filledInto(Size points, double scale) const;
     // The same pixels keeping `jpeg` as their source: the JPEG they were decoded from (at its own
     // size, or, upright, smaller), so that ScaledImage can decode it again at the size it needs.
     ImageRef withSourceJpeg(std::shared_ptr<const std::vector<std::uint8_t>> jpeg) const;

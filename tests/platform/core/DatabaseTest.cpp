@@ -152,6 +152,36 @@ TEST_F(DatabaseTest, statementRunAgainStartsAfresh) {
     EXPECT_EQ(db->query(select, {std::int64_t{0}}).rows.at(0).text("k"), "z");
 }
 
+TEST_F(DatabaseTest, rowsReadInPlaceGiveEveryColumnByItsPlace) {
+    auto db = openFresh();
+    ASSERT_FALSE(db->execute("INSERT INTO t VALUES (?, ?, ?)", {std::string("a\0b", 3), DatabaseBlob{1, 0, 2}, std::int64_t{7}}));
+    ASSERT_FALSE(db->execute("INSERT INTO t VALUES (?, ?, ?)", {"c", nullptr, nullptr}));
+    struct Seen {
+        std::string k, v;
+        std::int64_t n;
+        bool vNull, nNull;
+    };
+    std::vector<Seen> seen;
+    const auto error = db->forEachRow("SELECT k, v, n FROM t WHERE k <> ? ORDER BY k", {"x"}, [&](const DatabaseCursor& row) {
+        seen.push_back({std::string(row.text(0)), std::string(row.text(1)), row.integer(2), row.isNull(1), row.isNull(2)});
+    });
+    ASSERT_FALSE(error);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].k, std::string("a\0b", 3)) << "bytes after a zero survive";
+    EXPECT_EQ(seen[0].v, std::string("\1\0\2", 3));
+    EXPECT_EQ(seen[0].n, 7);
+    EXPECT_FALSE(seen[0].vNull || seen[0].nNull);
+    EXPECT_EQ(seen[1].v, "");
+    EXPECT_EQ(seen[1].n, 0);
+    EXPECT_TRUE(seen[1].vNull && seen[1].nNull);
+    // A failure is a value, as for query(); the kept statement runs again afresh.
+    EXPECT_TRUE(db->forEachRow("SELECT k FROM missing", {}, [](const DatabaseCursor&) {}));
+    EXPECT_TRUE(db->forEachRow("SELECT k FROM t WHERE k = ?", {}, [](const DatabaseCursor&) {}));
+    int rows = 0;
+    ASSERT_FALSE(db->forEachRow("SELECT k, v, n FROM t WHERE k <> ? ORDER BY k", {"a"}, [&](const DatabaseCursor&) { ++rows; }));
+    EXPECT_EQ(rows, 2);
+}
+
 TEST_F(DatabaseTest, scriptStopsAtItsFirstFailure) {
     auto db = openFresh();
     auto error = db->executeScript("INSERT INTO t (k) VALUES ('1'); INSERT INTO nope VALUES (1); INSERT INTO t (k) VALUES ('2');");

@@ -1,0 +1,155 @@
+// The IM store's preview of each conversation's newest message: right after every kind of change
+// (an arrival, a send and its outcome, a fetch, a removal, a rolled-back transaction, a message
+// moved), and read from the file only when it cannot be known from the message in hand.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/kits/IMStore.h"
+#include "platform/testing/Fixture.h"
+
+using namespace platform::kits;
+
+namespace {
+
+IMMessage storedText(const std::string& chatter, const std::string& from, const std::string& id, std::int64_t timestamp,
+                     const std::string& words) {
+    IMMessage m(from == "me" ? chatter : "me", {std::make_shared<IMTextMessageBody>(IMChatText{words})});
+    m.messageId = id;
+    m.conversationChatter = chatter;
+    m.from = from;
+    m.timestamp = timestamp;
+    m.deliveryState = from == "me" ? IMDeliveryState::Delivering : IMDeliveryState::Delivered;
+    return m;
+}
+
+class IMStore_ : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        store = IMStore::open(home() / "im");
+        ASSERT_NE(store, nullptr);
+    }
+
+    // The preview must be what the newest message, read whole, makes.
+    void expectPreviewOfNewest(const std::string& chatter) {
+        SCOPED_TRACE(chatter);
+        const auto newest = store->latest(chatter);
+        const auto preview = store->latestPreview(chatter);
+        ASSERT_EQ(preview.has_value(), newest != nullptr);
+        if (newest) {
+            EXPECT_EQ(*preview, IMStore::previewOf(*newest)) << "newest: " << newest->messageId;
+        }
+    }
+
+    std::shared_ptr<IMStore> store;
+};
+
+}  // namespace
+
+TEST_F(IMStore_, thePreviewFollowsTheNewestMessageThroughEveryChange) {
+    IMMessage sent = storedText("ann", "me", "s1", 1'500, "on its way");
+    IMMessage moved = storedText("ann", "ann", "m1", 400, "moves to bob");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing stored", [] {}},
+        {"an arrival", [&] { store->add(storedText("ann", "ann", "a1", 1'000, "first")); }},
+        {"an older arrival", [&] { store->add(storedText("ann", "ann", "a0", 500, "older")); }},
+        {"an arrival of the same time", [&] { store->add(storedText("ann", "ann", "a2", 1'000, "same time, later")); }},
+        {"a repeat", [&] { store->add(storedText("ann", "ann", "a2", 9'000, "repeat")); }},
+        {"another conversation's arrival", [&] { store->add(storedText("bob", "bob", "b1", 5'000, "bob's")); }},
+        {"a send", [&] { store->add(sent); }},
+        {"its outcome stamps it later", [&] {
+             sent.deliveryState = IMDeliveryState::Delivered;
+             sent.timestamp = 2'000;
+             store->updateSent(sent);
+         }},
+        {"a fetch changes its bodies", [&] {
+             sent.messageBodies = {std::make_shared<IMImageMessageBody>()};
+             store->updateBodies(sent);
+         }},
+        {"a fetch of an older message", [&] {
+             IMMessage older = storedText("ann", "ann", "a1", 1'000, "first, fetched");
+             store->updateBodies(older);
+         }},
+        {"the service stamps the newest earlier", [&] {
+             sent.timestamp = 700;
+             store->updateSent(sent);
+         }},
+        {"an older message's outcome stamps it newest", [&] {
+             IMMessage older = storedText("ann", "ann", "a0", 3'000, "older, now newest");
+             store->updateSent(older);
+         }},
+        {"the newest removed", [&] { store->remove("ann", "a0"); }},
+        {"an older one removed", [&] { store->remove("ann", "a1"); }},
+        {"an arrival undone by its transaction", [&] {
+             store->inTransaction([&] {
+                 store->add(storedText("ann", "ann", "undone", 8'000, "never kept"));
+                 return false;
+             });
+         }},
+        {"an arrival kept by its transaction", [&] {
+             store->inTransaction([&] { return store->add(storedText("ann", "ann", "kept", 6'000, "kept")) == IMStore::Added::Added; });
+         }},
+        {"a message written whole into another conversation", [&] {
+             store->add(moved);
+             moved.conversationChatter = "bob";
+             moved.timestamp = 9'000;
+             store->update(moved);
+         }},
+        {"the conversation emptied", [&] { store->removeAll("ann"); }},
+        {"an arrival after it", [&] { store->add(storedText("ann", "ann", "a9", 100, "again")); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        expectPreviewOfNewest("ann");
+        expectPreviewOfNewest("bob");
+    }
+}
+
+TEST_F(IMStore_, aPreviewIsReadOnceAndThenKeptFromTheMessagesInHand) {
+    const std::string huge(4 << 20, 'x');
+    const auto bytes = [&] { return store->bodyBytesRead(); };
+    ASSERT_EQ(store->add(storedText("ann", "ann", "a1", 1'000, "short")), IMStore::Added::Added);
+    ASSERT_EQ(store->add(storedText("ann", "ann", "a2", 2'000, huge)), IMStore::Added::Added);
+    store = IMStore::open(home() / "im");   // as a new run finds it
+    ASSERT_NE(store, nullptr);
+
+    auto preview = store->latestPreview("ann");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->text, huge.substr(0, IMStore::kPreviewBytes));
+    const auto afterFirst = bytes();
+    EXPECT_GE(afterFirst, std::int64_t(huge.size())) << "the first ask reads the newest message";
+    for (int i = 0; i < 3; ++i) store->latestPreview("ann");
+    EXPECT_EQ(bytes(), afterFirst) << "later asks read nothing";
+
+    IMMessage mine = storedText("ann", "me", "s1", 3'000, huge + "!");
+    store->add(mine);
+    mine.timestamp = 4'000;
+    mine.deliveryState = IMDeliveryState::Delivered;
+    store->updateSent(mine);
+    store->add(storedText("ann", "ann", "a3", 3'500, huge));
+    preview = store->latestPreview("ann");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->messageId, "s1");
+    EXPECT_EQ(preview->timestamp, 4'000);
+    EXPECT_EQ(bytes(), afterFirst) << "a send and an arrival are kept from the message in hand";
+
+    store->remove("me", "s1");
+    preview = store->latestPreview("ann");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->messageId, "a3");
+    const auto afterRemoval = bytes();
+    EXPECT_LE(afterRemoval - afterFirst, std::int64_t(2 * huge.size())) << "the newest is read once after a removal";
+    store->latestPreview("ann");
+    EXPECT_EQ(bytes(), afterRemoval);
+}
