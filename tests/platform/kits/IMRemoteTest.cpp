@@ -312,10 +312,12 @@ TEST_F(IMRemote_, aMessageThatCouldNotBeStoredIsNotConfirmedAndComesAgainAfterAW
 
         refuseBadMessages("u1", false);
         advance(1);
-        ASSERT_TRUE(runUntil([&] { return pollCount() == again; }));
+        // The poll after the wait is answered at once and the next follows it, possibly before
+        // the loop looks again: wait for "at least".
+        ASSERT_TRUE(runUntil([&] { return pollCount() >= again; }));
         EXPECT_EQ(afterOf(service.requestsTo("events")[again - 1]), c.kept) << "the unstored message is not confirmed";
-        ASSERT_TRUE(runUntil([&] { return pollCount() == again + 1; }));
-        EXPECT_EQ(afterOf(service.last("events")), c.last) << "confirmed once stored";
+        ASSERT_TRUE(runUntil([&] { return pollCount() >= again + 1; }));
+        EXPECT_EQ(afterOf(service.requestsTo("events")[again]), c.last) << "confirmed once stored";
         ASSERT_NE(remote->store()->message("u2", "bad5"), nullptr);
         std::vector<std::string> shown;
         for (const auto& m : ear->received) shown.push_back(m->messageId);
