@@ -4,6 +4,7 @@
 // device closed by its stop; closing the window silences every device, and a player stopped after
 // that closes no device opened since.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +47,7 @@ std::vector<std::int16_t> rawSamples(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 
@@ -159,12 +160,21 @@ TEST_F(SdlSound, aPlaybackWritesTheSoundAndItsStopClosesTheDevice) {
     EXPECT_EQ(sound.openDevices(), 1u);
     EXPECT_EQ(AudioDevices::playedFiles(), (std::vector<std::filesystem::path>{home() / "voice.wav"}));
 
-    ASSERT_TRUE(waitForDevice([&] { return std::filesystem::file_size(speakerFile()) >= tone.size() * 2; }));
+    // SDL's disk driver writes silence while the device opens, before its queue plays (a loaded
+    // machine lets it write some): the tone starts at the first sound.
+    const auto toneStart = [](const std::vector<std::int16_t>& samples) {
+        return std::size_t(std::find_if(samples.begin(), samples.end(), [](std::int16_t v) { return v != 0; }) - samples.begin());
+    };
+    ASSERT_TRUE(waitForDevice([&] {
+        const auto written = rawSamples(speakerFile());
+        return written.size() >= toneStart(written) + tone.size();
+    }));
     voice->stop();
     EXPECT_EQ(sound.openDevices(), 0u);
     const auto written = rawSamples(speakerFile());
-    ASSERT_GE(written.size(), tone.size());
-    EXPECT_EQ(std::vector<std::int16_t>(written.begin(), written.begin() + 800), tone);
+    const auto start = toneStart(written);
+    ASSERT_GE(written.size(), start + tone.size());
+    EXPECT_EQ(std::vector<std::int16_t>(written.begin() + std::ptrdiff_t(start), written.begin() + std::ptrdiff_t(start + tone.size())), tone);
 }
 
 TEST_F(SdlSound, closingTheWindowSilencesEveryDeviceAndALaterStopClosesNoOther) {
