@@ -288,8 +288,12 @@ TEST_F(PushNotifications, aFailedRegistrationIsOnlyLogged) {
     LogCapture log;
     Application::shared().failToRegisterForRemoteNotifications("no entitlement");
     ui.settle();
-    ASSERT_EQ(log.lines().size(), 2u);
-    EXPECT_EQ(log.lines()[0], "Error in registration. Error: no entitlement");
+    // The IM client's own lines (a login still trying on a loaded machine) are not this one's.
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines())
+        if (!line.starts_with("im: ")) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Error in registration. Error: no entitlement",
+                                               "Remote notifications are off for this device"}));
     EXPECT_TRUE(KitJournal::shared().names().empty());
     EXPECT_TRUE(ui.alerts().empty());
 }
