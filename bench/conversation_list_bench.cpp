@@ -33,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HandDrawnFrames.h"
+#include "ScreenFrames.h"
 
 #include "chat/chatListViewController.h"
 #include "net/UserPersonalInfo.h"
@@ -224,51 +225,18 @@ void BM_PlainSortParseAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSortParseAndDraw)->Unit(benchmark::kMillisecond);
 
-void perFrame(benchmark::State& state, std::size_t frames) {
-    state.counters["per frame"] = benchmark::Counter(
-        double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 // The list of `rows` conversations drawn a frame at a time by the view tree; the scrolling and
 // layout between frames is not timed.
 void BM_FramesDrawnByViews(benchmark::State& state) {
     ListScene scene(int(state.range(0)));
-    auto& table = scene.list->tableView();
-    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
-    for (auto _ : state) {
-        for (double y : offsets) {
-            state.PauseTiming();
-            table.setContentOffset({0, y});
-            scene.window->layoutIfNeeded();
-            state.ResumeTiming();
-            benchmark::DoNotOptimize(renderToImage(*scene.window));
-        }
-    }
-    perFrame(state, offsets.size());
+    bench::framesDrawnByViews(state, *scene.window, scene.list->tableView());
 }
 BENCHMARK(BM_FramesDrawnByViews)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The same frames drawn by hand: the anchor.
 void BM_FramesDrawnByHand(benchmark::State& state) {
     ListScene scene(int(state.range(0)));
-    auto& table = scene.list->tableView();
-    const std::vector<double> offsets = bench::frameOffsets(*scene.window, table);
-    bench::HandDrawnFrames hand(*scene.window, table, offsets, Screen::main().scale);
-    if (!bench::sameFrames(*scene.window, table, hand, offsets, fmt::format("conversations-{}", state.range(0)))) {
-        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
-        return;
-    }
-    for (auto _ : state) {
-        for (double y : offsets) {
-            // The list scrolls and lays out as for the views (untimed), so both draw after it.
-            state.PauseTiming();
-            table.setContentOffset({0, y});
-            scene.window->layoutIfNeeded();
-            state.ResumeTiming();
-            hand.draw(y);
-        }
-    }
-    perFrame(state, offsets.size());
+    bench::framesDrawnByHand(state, *scene.window, scene.list->tableView(), fmt::format("conversations-{}", state.range(0)));
 }
 BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
