@@ -10,7 +10,10 @@
 //     Also the longest IM login while the four send. Then the same with every commit flushed to
 //     the disk before the answer (the service with a data folder, the anchor with synchronous
 //     FULL), 200 texts from one sender and 400 from four (100 each): where concurrent sends
-//     sharing one commit shows.
+//     sharing one commit shows. The service and the anchor take turns, round after round, and
+//     each figure is the median of its rounds: a round of one sender's texts one after another
+//     takes from one to two times as long with where the scheduler puts the two threads, for
+//     the anchor as for the service, so the best or a single round says little.
 //  3. 200 apps holding the events poll and 1,000 connections that send nothing: the median and
 //     the longest time of an ordinary API request on a new connection (goals: 50 ms, 200 ms).
 //
@@ -169,6 +172,12 @@ private:
     int port_ = 0;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Milliseconds for `senders` clients at once to send `texts` texts in all, each over its own
 // kept-alive connection; `send(client, sender, n)` sends one.
 template <typename Send>
@@ -220,12 +229,13 @@ int main() {
         auto viaAnchor = [&](httplib::Client& client, int s, int n) {
             post(client, "/send", {{"session", "x"}, {"message", textMessage(accounts[std::size_t(100 + s)], accounts[std::size_t(200 + s)], n)}});
         };
-        double service[2] = {1e300, 1e300}, plain[2] = {1e300, 1e300};
+        constexpr int kRounds = 9;
+        std::vector<double> serviceTimes[2], plainTimes[2];
         std::atomic<double> longestLogin{0};
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             for (int i = 0; i < 2; ++i) {
                 const int senders = i == 0 ? 1 : 4;
-                plain[i] = std::min(plain[i], sendTexts(anchor.port(), senders, 1000, viaAnchor));
+                plainTimes[i].push_back(sendTexts(anchor.port(), senders, 1000, viaAnchor));
                 std::atomic<bool> sending{true};
                 std::thread loginner;
                 if (senders == 4) {
@@ -237,12 +247,14 @@ int main() {
                         }
                     });
                 }
-                service[i] = std::min(service[i], sendTexts(many.port, senders, 1000, viaService));
+                serviceTimes[i].push_back(sendTexts(many.port, senders, 1000, viaService));
                 sending = false;
                 if (loginner.joinable()) loginner.join();
             }
         }
-        std::fprintf(stderr, "\n1,000 texts, best of 3 rounds (20,000 accounts)\n");
+        const double service[2] = {median(serviceTimes[0]), median(serviceTimes[1])};
+        const double plain[2] = {median(plainTimes[0]), median(plainTimes[1])};
+        std::fprintf(stderr, "\n1,000 texts, median of %d rounds (20,000 accounts)\n", kRounds);
         std::fprintf(stderr, "  %-34s %9s %9s %9s %7s\n", "", "service", "anchor", "texts/s", "ratio");
         for (int i = 0; i < 2; ++i) {
             std::fprintf(stderr, "  %-34s %7.0f ms %6.0f ms %9.0f %7.2f   (goal <= %.1f)\n", i == 0 ? "one sender" : "four senders",
@@ -265,15 +277,17 @@ int main() {
                 post(client, "/send", {{"session", "x"}, {"message", textMessage(accounts[std::size_t(100 + s)], accounts[std::size_t(200 + s)], n)}});
             };
             const int texts[2] = {200, 400};
-            double rate[2] = {0, 0}, plainRate[2] = {0, 0};   // texts per second, best of 3
-            for (int round = 0; round < 3; ++round) {
+            std::vector<double> rates[2], plainRates[2];   // texts per second
+            for (int round = 0; round < 5; ++round) {
                 for (int i = 0; i < 2; ++i) {
                     const int senders = i == 0 ? 1 : 4;
-                    plainRate[i] = std::max(plainRate[i], texts[i] / sendTexts(flushed.port(), senders, texts[i], viaFlushed) * 1000);
-                    rate[i] = std::max(rate[i], texts[i] / sendTexts(durable.port, senders, texts[i], viaDurable) * 1000);
+                    plainRates[i].push_back(texts[i] / sendTexts(flushed.port(), senders, texts[i], viaFlushed) * 1000);
+                    rates[i].push_back(texts[i] / sendTexts(durable.port, senders, texts[i], viaDurable) * 1000);
                 }
             }
-            std::fprintf(stderr, "\nEach commit flushed to the disk before the answer, best of 3 rounds\n");
+            const double rate[2] = {median(rates[0]), median(rates[1])};
+            const double plainRate[2] = {median(plainRates[0]), median(plainRates[1])};
+            std::fprintf(stderr, "\nEach commit flushed to the disk before the answer, median of 5 rounds\n");
             std::fprintf(stderr, "  %-34s %9s %9s %7s\n", "texts/s", "service", "anchor", "ratio");
             for (int i = 0; i < 2; ++i) {
                 std::fprintf(stderr, "  %-34s %9.0f %9.0f %7.2f\n", i == 0 ? "one sender (200 texts)" : "four senders (400 texts)",
