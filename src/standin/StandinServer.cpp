@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -311,8 +312,9 @@ public:
         return sent;
     }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    // Asked for every request; the addresses of a connection do not change, so each is looked up once.
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOnce(remote_, ::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOnce(local_, ::getsockname, ip, port); }
     socket_t socket() const override { return fd_; }
 
 private:
@@ -356,6 +358,21 @@ private:
         }
     }
 
+    struct Address {
+        std::string ip;
+        int port = 0;
+    };
+
+    template <typename Name>
+    void addressOnce(std::optional<Address>& known, Name name, std::string& ip, int& port) const {
+        if (!known) {
+            known.emplace();
+            address(name, known->ip, known->port);
+        }
+        ip = known->ip;
+        port = known->port;
+    }
+
     template <typename Name>
     void address(Name name, std::string& ip, int& port) const {
         sockaddr_storage storage{};
@@ -383,6 +400,7 @@ private:
     Clock::time_point deadline_ = Clock::time_point::max();
     Clock::time_point started_ = Clock::now();
     std::string outcome_;
+    mutable std::optional<Address> remote_, local_;   // looked up when first asked for
     std::size_t left_ = StandinServer::kMaxHeaderBytes;  // bytes the part being read may still take
     Broken broken_ = Broken::No;
     bool released_ = false;
