@@ -3,14 +3,19 @@
 // from the table's top to its bottom, by the view tree (as the app draws it) or by hand (the
 // anchor, its pictures checked against the views' first); between frames the table scrolls and
 // lays out untimed, so only the drawing is timed, and "per frame" is the time of one frame.
-// Included by one benchmark source each.
+// After the run, printFrameRatios() prints the two per-frame times and their ratio at each row
+// count. Included by one benchmark source each.
 
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -54,28 +59,47 @@ inline void perFrame(benchmark::State& state, std::size_t frames) {
         double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The milliseconds of a frame in the last pass at each row count (the benchmark's argument), by
+// the views and by hand.
+struct FrameTimes {
+    std::map<std::int64_t, double> views, hand;
+};
+
+inline FrameTimes& frameTimes() {
+    static FrameTimes times;
+    return times;
+}
+
 // Each iteration, a frame at each of `offsets` drawn by `draw`: before each, untimed, the table
-// scrolls there and the window lays out (and `settle` runs).
-inline void timeFrames(benchmark::State& state, platform::Window& window, platform::TableView& table,
-                       const std::vector<double>& offsets, const std::function<void()>& settle,
-                       const std::function<void(double)>& draw) {
+// scrolls there and the window lays out (and `settle` runs). Answers the milliseconds of a frame.
+inline double timeFrames(benchmark::State& state, platform::Window& window, platform::TableView& table,
+                         const std::vector<double>& offsets, const std::function<void()>& settle,
+                         const std::function<void(double)>& draw) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration drawing{};
+    std::size_t frames = 0;
     for (auto _ : state) {
         for (double y : offsets) {
             state.PauseTiming();
             showAt(window, table, y, settle);
             state.ResumeTiming();
+            const auto start = Clock::now();
             draw(y);
+            drawing += Clock::now() - start;
+            ++frames;
         }
     }
     perFrame(state, offsets.size());
+    return frames ? std::chrono::duration<double, std::milli>(drawing).count() / double(frames) : 0;
 }
 
 // A pass over `table` drawn by the view tree.
 inline void framesDrawnByViews(benchmark::State& state, platform::Window& window, platform::TableView& table,
                                const std::function<void()>& settle = {}) {
     const std::vector<double> offsets = frameOffsets(window, table);
-    timeFrames(state, window, table, offsets, settle,
-               [&window](double) { benchmark::DoNotOptimize(platform::renderToImage(window)); });
+    frameTimes().views[state.range(0)] = timeFrames(state, window, table, offsets, settle, [&window](double) {
+        benchmark::DoNotOptimize(platform::renderToImage(window));
+    });
 }
 
 inline constexpr const char* kHandDiffers = "the rows drawn by hand differ from the rows the views draw";
@@ -89,7 +113,32 @@ inline void framesDrawnByHand(benchmark::State& state, platform::Window& window,
         state.SkipWithError(kHandDiffers);
         return;
     }
-    timeFrames(state, window, table, offsets, settle, [&hand](double y) { hand.draw(y); });
+    frameTimes().hand[state.range(0)] =
+        timeFrames(state, window, table, offsets, settle, [&hand](double y) { hand.draw(y); });
+}
+
+// The views' frame against the hand's at each row count both were drawn at; `goal` (when above
+// 0) is the most the ratio may be.
+inline void printFrameRatios(double goal = 0) {
+    const auto& times = frameTimes();
+    for (const auto& [rows, views] : times.views) {
+        const auto hand = times.hand.find(rows);
+        if (hand == times.hand.end() || hand->second <= 0) continue;
+        std::printf("a frame of %lld rows: views %.2f ms, by hand %.2f ms, ratio %.2f", static_cast<long long>(rows), views,
+                    hand->second, views / hand->second);
+        if (goal > 0) std::printf(" (goal <= %.2g)", goal);
+        std::printf("\n");
+    }
+}
+
+// BENCHMARK_MAIN, then the frame ratios.
+inline int runThenPrintFrameRatios(int argc, char** argv, double goal = 0) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printFrameRatios(goal);
+    return 0;
 }
 
 // The window's first frame (the table at its top) drawn by hand: the anchor of a screen filled

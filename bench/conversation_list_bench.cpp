@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::printFrameRatios(1.1);
     const auto& times = refreshTimes();
     if (times.contains(100) && times.contains(4 << 20)) {
         const double small = medianOfMeasured(times.at(100)), big = medianOfMeasured(times.at(4 << 20));

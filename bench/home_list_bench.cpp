@@ -161,4 +161,4 @@ BENCHMARK(BM_Scroll100RowsLaidOutAndDrawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runThenPrintFrameRatios(argc, argv); }

@@ -152,4 +152,4 @@ BENCHMARK(BM_TagCloudViewLayout)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runThenPrintFrameRatios(argc, argv, 1.1); }
