@@ -257,7 +257,7 @@ TEST_F(HomeList, aLateReplyOfASupersededLoadChangesNothing) {
         SCOPED_TRACE(c.name);
         auto held = holdNext("user/homepage", accepted(page(100, 10)), accepted(page(50, 2)));
         ASSERT_TRUE(c.loadMore ? ui.pullToLoadMore(table()) : ui.pullToRefresh(table()));
-        ASSERT_TRUE(waitFor([&] { return api.inFlight() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return held->holding(); }));
         // A reload that no touch starts while the wait covers the screen: an offer was published.
         platform::NotificationCenter::defaultCenter().post("RemindHomeViewReloadData");
         ASSERT_TRUE(waitFor([&] { return home().dataSource().size() == 2; }));

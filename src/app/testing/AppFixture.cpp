@@ -134,8 +134,11 @@ std::unique_ptr<AppFixture::HeldReply> AppFixture::holdNext(const std::string& p
                                                             platform::test::Reply after) {
     auto hold = std::make_unique<HeldReply>();
     auto first = std::make_shared<std::atomic<bool>>(true);
-    api.routeHandler(path, [released = hold->future(), held, after, first](const platform::test::RecordedRequest&) {
+    api.routeHandler(path, [released = hold->future(), holding = hold->holdingFlag(), held, after,
+                            first](const platform::test::RecordedRequest&) {
         if (!first->exchange(false)) return after;
+        *holding = true;
+        platform::RunLoop::main().postFromAnyThread([] {});  // a wait for holding() looks again
         released.wait();
         return held;
     });

@@ -11,6 +11,7 @@
 // settings and script `api`. relaunch() throws the running app away and starts a new one, on
 // the same home folder or on a fresh one (a second device in the same process).
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -92,14 +93,20 @@ protected:
         }
         ~HeldReply() { release(); }
         std::shared_future<void> future() { return answer_.get_future().share(); }
+        // Whether the held request has reached its route and waits there. A request the server
+        // counts in flight may not have yet: another one to the same path, sent after it, can
+        // overtake it on its way to the route and be the one held.
+        bool holding() const { return *holding_; }
+        const std::shared_ptr<std::atomic<bool>>& holdingFlag() const { return holding_; }
 
     private:
         std::promise<void> answer_;
         bool released_ = false;
+        std::shared_ptr<std::atomic<bool>> holding_ = std::make_shared<std::atomic<bool>>(false);
     };
 
-    // The next request to `path` on `api` waits for release() of the answer returned; later
-    // ones get `after` at once.
+    // The next request to `path` on `api` to reach its route waits for release() of the answer
+    // returned; later ones get `after` at once.
     std::unique_ptr<HeldReply> holdNext(const std::string& path, platform::test::Reply held,
                                         platform::test::Reply after);
 

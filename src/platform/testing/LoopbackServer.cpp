@@ -172,12 +172,11 @@ struct LoopbackServer::Impl {
         std::function<Reply(const RecordedRequest&)> handler;
     };
 
-    // Counts a request as in flight until the last copy of its answer is gone.
+    // Counts a request as in flight until the last copy of its answer is gone. Made under the
+    // mutex, in the step that records the request and picks its answer, so a request a test
+    // sees in flight has its answer (or its handler) already: one sent after it cannot take it.
     struct InFlight {
-        explicit InFlight(Impl& impl) : impl(impl) {
-            std::lock_guard lock(impl.mutex);
-            impl.maxInFlight = std::max(impl.maxInFlight, ++impl.inFlight);
-        }
+        explicit InFlight(Impl& impl) : impl(impl) { impl.maxInFlight = std::max(impl.maxInFlight, ++impl.inFlight); }
         ~InFlight() {
             {
                 std::lock_guard lock(impl.mutex);
@@ -258,11 +257,12 @@ void LoopbackServer::Impl::serve(const httplib::Request& req, httplib::Response&
         decodeMultipart(recorded);
     }
 
-    auto inFlight = std::make_shared<InFlight>(*this);
+    std::shared_ptr<InFlight> inFlight;
     Reply reply = Reply::text(kNotFoundPage, "text/html", 404);
     std::function<Reply(const RecordedRequest&)> handler;
     {
         std::lock_guard lock(mutex);
+        inFlight = std::make_shared<InFlight>(*this);
         record.push_back(recorded);
         if (const auto it = routes.find(routeKey(req.path)); it != routes.end()) {
             auto& route = it->second;
