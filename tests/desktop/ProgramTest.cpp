@@ -236,8 +236,13 @@ TEST_F(ProgramTest, inItsWindowOnAVirtualDisplayTheScriptTakesAScreenshot) {
     ASSERT_FALSE(number.empty()) << "Xvfb did not start\n" << display.output();
 
     // X11 and SDL keep some memory for the process's life; the leak check is not for them.
+    // SDL's video start asks D-Bus for the session bus; with no bus address but a display,
+    // libdbus forks to start one (dbus-launch), and on a loaded machine that child of a process
+    // with many threads could hang before it ran anything, holding the app in SDL_Init for good.
+    // A bus address that does not exist fails at once instead, as on a machine without a bus.
     Child app(muyou({"--script", script.string()}),
-              {"DISPLAY=:" + number, "LaunchHoldSeconds=0", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
+              {"DISPLAY=:" + number, "LaunchHoldSeconds=0", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+               "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home() / "no-session-bus").string()},
               home() / "muyou");
     const auto status = app.wait(90);
     display.terminate();
