@@ -1,7 +1,5 @@
 #include "home/HomeUserInfoModel.h"
 
-#include <variant>
-
 #include "net/KeyValue.h"
 
 namespace muyou {
@@ -56,14 +54,7 @@ const kv::Field<F> kUserInfoFields[] = {
 
 }  // namespace
 
-bool UserInfoFields::setField(std::string_view key, const Json& value) {
-    for (const auto& field : kUserInfoFields) {
-        if (field.key != key) continue;
-        std::visit([this, &value](auto member) { kv::assign(this->*member, value); }, field.member);
-        return true;
-    }
-    return false;
-}
+bool UserInfoFields::setField(std::string_view key, const Json& value) { return kv::set(*this, key, value, kUserInfoFields); }
 
 void UserInfoFields::fillFields(const Json& record) { kv::fill(*this, record, kUserInfoFields); }
 

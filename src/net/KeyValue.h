@@ -61,18 +61,24 @@ struct Field {
         member;
 };
 
+// Sets the member of `model` that `key` names from `value`; false when no row of the table has
+// that key.
+template <class Model>
+bool set(Model& model, std::string_view key, const Json& value, std::type_identity_t<std::span<const Field<Model>>> table) {
+    for (const auto& field : table) {
+        if (field.key != key) continue;
+        std::visit([&model, &value](auto member) { assign(model.*member, value); }, field.member);
+        return true;
+    }
+    return false;
+}
+
 // Sets the members of `model` named by the keys of `dictionary`, in the dictionary's order.
 // Anything but an object changes nothing.
 template <class Model>
 void fill(Model& model, const Json& dictionary, std::type_identity_t<std::span<const Field<Model>>> table) {
     if (!dictionary.is_object()) return;
-    for (const auto& [key, value] : dictionary.items()) {
-        for (const auto& field : table) {
-            if (field.key != key) continue;
-            std::visit([&model, &value = value](auto member) { assign(model.*member, value); }, field.member);
-            break;
-        }
-    }
+    for (const auto& [key, value] : dictionary.items()) set(model, key, value, table);
 }
 
 }  // namespace muyou::kv

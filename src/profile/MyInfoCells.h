@@ -18,7 +18,6 @@
 #include <string>
 
 #include "platform/media/Image.h"
-
 #include "platform/views/lists/TableViewCell.h"
 
 namespace platform {

@@ -111,7 +111,6 @@ void payWithService(const std::string& base, const wechat::PayRequest& pay) {
 }
 
 // The code an answer carries: its own, else the kit's code for its kind.
-
 int answerCode(const OtherAppAnswer& answer, int grant, int cancel, int fail, int noNetwork) {
     if (answer.code) return *answer.code;
     switch (answer.kind) {

@@ -36,7 +36,6 @@ std::map<Slot, Running>& running() {
 
 using Apply = std::function<void(View&, ImageRef)>;
 
-
 void startLoad(View& view, Slot slot, const std::string& url, ImageRef placeholder, Apply apply,
                ImageDownloader::Completion completion, ImageDecoding decoding) {
     if (auto it = running().find(slot); it != running().end()) {
