@@ -353,6 +353,8 @@ TEST_F(OrderDetail, theHeadShowsTheOtherPartyInThePeoplePagesHeadView) {
         {"an unverified person", R"("type":0)", false},
     };
     api.route("order/queryZuOrderDetail", detailReply());  // a verified person first
+    // The city list the launch asked for is in: the head names the city, not its id.
+    finishRequests();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         api.route("order/queryYueOrderDetail", detailReply(c.extra));
