@@ -282,6 +282,12 @@ IMStore::LatestPreview IMStore::previewOf(const IMMessage& message) {
 
 std::optional<IMStore::LatestPreview> IMStore::latestPreview(const std::string& chatter) {
     std::lock_guard lock(previewsMutex_);
+    // The previews follow this store's own writes; a write through another connection to the file
+    // (a store opened again by a new login while the old one is still in use) moves the version.
+    std::optional<std::int64_t> now;
+    if (db_->forEachRow("PRAGMA data_version", {}, [&now](const DatabaseCursor& row) { now = row.integer(0); })) now.reset();
+    if (!now || now != previewsVersion_) previews_.clear();
+    previewsVersion_ = now;
     if (const auto kept = previews_.find(chatter); kept != previews_.end()) return kept->second.preview;
     const auto sql = fmt::format(
         "SELECT {}, seq FROM messages WHERE chatter = ? ORDER BY timestamp DESC, seq DESC LIMIT 1", kColumns);

@@ -107,7 +107,9 @@ public:
     };
     static LatestPreview previewOf(const IMMessage& message);
     // The preview of the newest message of `chatter` (as latest() would give it), none when it has
-    // none. The first ask of a conversation reads its newest message; later asks read nothing.
+    // none. The first ask of a conversation reads its newest message; later asks read nothing
+    // while the file changes only through this store (another store on the same file, or another
+    // process, writing to it makes every preview be read again).
     std::optional<LatestPreview> latestPreview(const std::string& chatter);
     IMMessageRef message(const std::string& sender, const std::string& messageId);
     // A message of a conversation by its id alone (mine first when the peer used the same id).
@@ -143,6 +145,9 @@ private:
     // Held across a change of messages and its preview's, so a preview read meanwhile is never kept.
     std::mutex previewsMutex_;
     std::unordered_map<std::string, KeptPreview> previews_;
+    // The file's version of changes made by other connections (SQLite's data_version) when the
+    // previews were last known right; none: unknown, the previews are dropped at the next ask.
+    std::optional<std::int64_t> previewsVersion_;
 };
 
 }  // namespace platform::kits

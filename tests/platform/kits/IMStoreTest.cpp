@@ -116,6 +116,21 @@ TEST_F(IMStore_, thePreviewFollowsTheNewestMessageThroughEveryChange) {
     }
 }
 
+TEST_F(IMStore_, aPreviewFollowsWritesThroughAnotherStoreOnTheSameFile) {
+    // A new login opens the account's store again while the old one may still be writing.
+    const auto other = IMStore::open(home() / "im");
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(store->latestPreview("ann")) << "no message yet";
+    ASSERT_EQ(other->add(storedText("ann", "ann", "a1", 1'000, "你好")), IMStore::Added::Added);
+    auto preview = store->latestPreview("ann");
+    ASSERT_TRUE(preview) << "the conversation is not taken for an empty one";
+    EXPECT_EQ(preview->text, "你好");
+    ASSERT_EQ(other->add(storedText("ann", "ann", "a2", 2'000, "在吗")), IMStore::Added::Added);
+    preview = store->latestPreview("ann");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->messageId, "a2");
+}
+
 TEST_F(IMStore_, aPreviewIsReadOnceAndThenKeptFromTheMessagesInHand) {
     const std::string huge(4 << 20, 'x');
     const auto bytes = [&] { return store->bodyBytesRead(); };
