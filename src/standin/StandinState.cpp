@@ -138,7 +138,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {.outcome = Outcome::BadGrant, .code = 11, .text = "授权信息不完整"},
     {.outcome = Outcome::SocialIdTaken, .code = 12, .text = "该账号已绑定其他用户"},
     {.outcome = Outcome::SocialTokenInvalid, .code = 13, .text = "授权已失效，请重新授权"},
-    {.outcome = Outcome::TooManyTries, .code = 14, .text = "密码错误次数过多，请稍后再试"},
+    {.outcome = Outcome::TooManyTries, .code = 14, .text = "密码错误次数过多，请稍后再试，或通过找回密码用短信验证码重设密码"},
     {.outcome = Outcome::OrderUnknown, .code = 20, .text = "约单不存在"},
     {.outcome = Outcome::OrderWrongSide, .code = 21, .text = "无权操作该约单"},
     {.outcome = Outcome::OrderWrongState, .code = 22, .text = "约单当前状态不能这样操作"},
@@ -664,6 +664,9 @@ Outcome StandinState::resetPassword(const std::string& phone, const std::string&
         account->password = hashPassword(password);
         storePassword(*account);
         endSessions(*account);
+        // The code proves the phone is its owner's: wrong passwords others typed no longer
+        // keep the owner out.
+        forgetWrongGuesses(phone);
         return Outcome::Ok;
     });
 }

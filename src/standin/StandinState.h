@@ -41,7 +41,8 @@ namespace muyou::standin {
 class People;
 
 // Guessing is limited: a code is spent after kCodeTries wrong tries, and kPasswordTries wrong
-// passwords for one phone within kPasswordWindow refuse its sign-ins for kPasswordLockout.
+// passwords for one phone within kPasswordWindow refuse its sign-ins for kPasswordLockout, or
+// until a password reset by SMS code for that phone (the code proves the owner).
 inline constexpr int kCodeTries = 5;
 inline constexpr int kPasswordTries = 10;
 inline constexpr std::chrono::minutes kPasswordWindow{10};

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
+#include "account/ForgetPasswordViewController.h"
 #include "account/NewChangePasswordViewController1.h"
 #include "account/StoredCredentials.h"
 #include "app/BaseTabBarViewController.h"
@@ -174,6 +177,44 @@ TEST_F(AppAgainstStandinTest, aNewPhoneSignsUpASecondDeviceChangesThePasswordAnd
     EXPECT_FALSE(signedIn());
     EXPECT_TRUE(ui.shows("账号或密码错误，请重新输入，也可点击忘记密码找回"));
     EXPECT_EQ(ui.topController()->className(), "LoginViewController");
+}
+
+// Someone else locks a seeded person's phone with wrong passwords: the owner's sign-in shows the
+// lock-out and the way out, and "找回密码" with the SMS code the stand-in sent signs the owner in
+// at once.
+TEST_F(AppAgainstStandinTest, aLockedOutOwnerResetsThePasswordBySmsAndIsSignedIn) {
+    constexpr const char* kSeeded = "13900000033";
+    auto& standin = *standinService();
+    httplib::Client client("127.0.0.1", standin.port());
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(client.Post("/muyou/user/login", httplib::Params{{"phone", kSeeded}, {"pwd", "wrong1"}}));
+    }
+
+    launch();
+    openLoginScreenFromMyTab();
+    ASSERT_TRUE(ui.typeInto(ui.find("请输入手机号码"), kSeeded));
+    ASSERT_TRUE(ui.typeInto(ui.find("请输入6-12位密码"), kOldPassword));
+    ASSERT_TRUE(ui.tap("登录"));
+    finishRequests(0.3);
+    EXPECT_FALSE(signedIn());
+    EXPECT_TRUE(ui.shows("密码错误次数过多，请稍后再试，或通过找回密码用短信验证码重设密码"));
+    advance(2);
+
+    ASSERT_TRUE(ui.tap("找回密码"));
+    ASSERT_TRUE(ui.settle());
+    auto* reset = ui.top<ForgetPasswordViewController>();
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->field(AccountField::Phone)->text(), kSeeded);
+    ASSERT_TRUE(ui.tap("获取验证码"));
+    finishRequests(0.2);
+    ASSERT_TRUE(standin.issuedCodes().contains(kSeeded));
+    ASSERT_TRUE(ui.typeInto(*reset->field(AccountField::Code), standin.issuedCodes().at(kSeeded).code));
+    ASSERT_TRUE(ui.typeInto(*reset->field(AccountField::Password), kNewPassword));
+    ASSERT_TRUE(ui.typeInto(*reset->field(AccountField::Repeat), kNewPassword));
+    ASSERT_TRUE(ui.tap("确定"));
+    finishRequests();
+    EXPECT_TRUE(signedIn()) << "the reset lifted the lock-out";
+    EXPECT_EQ(UserPersonalInfo::instance()->_id, standin.account(kSeeded)->id);
 }
 
 }  // namespace

@@ -714,12 +714,46 @@ TEST_F(StandinServiceTest, wrongCodesSpendTheCodeAndWrongPasswordsLockThePhoneFo
     for (int i = 0; i < 9; ++i) ASSERT_EQ(login(kNewPhone, "wrong")["errorCode"], 5) << i;
     const json locked = login(kNewPhone, "wrong");
     EXPECT_EQ(locked["errorCode"], 14);
-    EXPECT_EQ(locked["errormsg"], "密码错误次数过多，请稍后再试");
+    EXPECT_EQ(locked["errormsg"], "密码错误次数过多，请稍后再试，或通过找回密码用短信验证码重设密码");
     EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 14) << "locked even for the right password";
     startService();  // the lock is kept with the state
     EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 14);
     clock_.advance(15 * 60);
     EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 0);
+}
+
+// Anyone who knows a phone number can lock it with wrong passwords; its owner proves the phone
+// with an SMS code, and a reset by that code lifts the lock-out of that phone (and no other's):
+// the owner signs in with the new password at once. The lock-out says so. A reset that fails lifts
+// nothing, and wrong passwords after the reset count again from nothing.
+TEST_F(StandinServiceTest, aResetBySmsCodeLiftsTheLockOutOfThatPhone) {
+    constexpr const char* kOther = "13912345679";
+    signUp(kNewPhone, "secret1");
+    signUp(kOther, "secret1");
+    const auto lock = [&](const char* phone) {
+        for (int i = 0; i < 9; ++i) ASSERT_EQ(login(phone, "wrong")["errorCode"], 5) << phone << " " << i;
+        ASSERT_EQ(login(phone, "wrong")["errorCode"], 14) << phone;
+    };
+    lock(kNewPhone);
+    lock(kOther);
+    const json locked = login(kNewPhone, "secret1");
+    EXPECT_EQ(locked["errorCode"], 14) << "the code the app keys on";
+    EXPECT_EQ(locked["errormsg"], "密码错误次数过多，请稍后再试，或通过找回密码用短信验证码重设密码");
+
+    clock_.advance(60);  // the sign-up's code was the last one sent to the phone
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", kNewPhone}, {"isSingn", "0"}})["errorCode"], 0);
+    const auto reset = [&](const char* code) {
+        return post("user/findPwd", {{"token", ""}, {"phone", kNewPhone}, {"phoneCode", code}, {"pwd", "secret2"}});
+    };
+    EXPECT_EQ(reset("000000")["errorCode"], 7);
+    EXPECT_EQ(login(kNewPhone, "secret1")["errorCode"], 14) << "a wrong code lifts nothing";
+    ASSERT_EQ(reset("246810")["errorCode"], 0);
+    EXPECT_EQ(login(kNewPhone, "secret2")["errorCode"], 0) << "the owner signs in right after the reset";
+    EXPECT_EQ(login(kOther, "secret1")["errorCode"], 14) << "another phone stays locked";
+
+    // Locked again by ten more wrong passwords, not by fewer.
+    lock(kNewPhone);
+    EXPECT_EQ(login(kNewPhone, "secret2")["errorCode"], 14);
 }
 
 // New codes are no way round the tries each code allows: one phone gets one code a minute and
