@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -54,6 +55,20 @@ std::string sha256Hex(std::string_view text) {
     return toHex(digest, size);
 }
 
+std::string hmacSha256Hex(std::string_view key, std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+             text.size(), digest, &size) == nullptr) {
+        throw std::runtime_error("HMAC-SHA256 failed");
+    }
+    return toHex(digest, size);
+}
+
+bool sameDigest(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 PasswordHash hashPassword(std::string_view password, int iterations) {
     PasswordHash result;
     result.salt = randomHex(kSaltBytes);
@@ -66,8 +81,7 @@ PasswordHash hashPassword(std::string_view password, int iterations) {
 bool verifyPassword(std::string_view password, const PasswordHash& stored) {
     if (stored.salt.empty() || stored.hash.size() != kHashBytes * 2 || stored.iterations <= 0) return false;
     const auto derived = derive(password, stored.salt, stored.iterations);
-    const auto hex = toHex(derived.data(), derived.size());
-    return CRYPTO_memcmp(hex.data(), stored.hash.data(), hex.size()) == 0;
+    return sameDigest(toHex(derived.data(), derived.size()), stored.hash);
 }
 
 }  // namespace muyou::standin

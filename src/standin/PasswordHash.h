@@ -25,5 +25,10 @@ bool verifyPassword(std::string_view password, const PasswordHash& stored);
 std::string randomHex(std::size_t bytes);
 // The SHA-256 digest of `text` as lowercase hex: what is kept of a session token.
 std::string sha256Hex(std::string_view text);
+// The HMAC-SHA256 of `text` keyed with `key`, as lowercase hex: what is kept of an SMS code, whose
+// few digits a plain digest would not hide from anyone who tries them all.
+std::string hmacSha256Hex(std::string_view key, std::string_view text);
+// Whether two digests are equal, compared in constant time.
+bool sameDigest(std::string_view a, std::string_view b);
 
 }  // namespace muyou::standin

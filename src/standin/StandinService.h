@@ -10,8 +10,9 @@
 // (a sign-up that was answered survives even a kill), else in a temporary folder removed when the
 // service ends. A change that cannot be stored is undone and answered with errorCode 500.
 //
-// Accounts keep salted password hashes only; no password, token or code other than the fixed
-// one is ever logged. SMS codes: every code it issues is the fixed code of the options (logged
+// Accounts keep salted password hashes only, and SMS codes only as keyed digests (the key in a
+// file of its own beside the state's); no password, token or code other than the fixed one is
+// ever logged. SMS codes: every code it issues is the fixed code of the options (logged
 // once at start), valid for `codeLifetime` on the injected clock. A session token is accepted
 // for `sessionLifetime`. Tests read what it issued and the accounts it holds through the
 // read-only views below. Unknown paths answer HTTP 404 with an envelope; a request with missing
@@ -173,7 +174,8 @@ public:
     // The bytes read from clients so far, headers and bodies.
     std::uint64_t bytesReceived() const;
 
-    // The codes issued so far, by phone number (the last one per phone).
+    // The codes issued so far, by phone number (the last one per phone); a code's text only when
+    // this service issued it since it started (the state keeps no code in clear).
     std::map<std::string, IssuedCode> issuedCodes() const;
     std::vector<AccountView> accounts() const;
     std::optional<AccountView> account(const std::string& phone) const;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
 #include "standin/StandinHome.h"
 
 namespace muyou::standin {
@@ -24,6 +25,12 @@ using platform::DatabaseRow;
 using platform::DatabaseValue;
 
 constexpr const char* kStateFile = "standin.db";
+// The key of the codes' digests: a file of its own beside the state's, so the state's file alone
+// (a copy, a backup) gives no code away. Hex of 32 random bytes.
+constexpr const char* kCodeKeyFile = "standin.codekey";
+constexpr std::size_t kCodeKeyBytes = 32;
+// Clear codes kept for issuedCodes() before the expired ones are dropped.
+constexpr std::size_t kCodesSentKept = 1024;
 constexpr std::int64_t kSchemaVersion = 4;
 
 constexpr const char* kSchema = R"(
@@ -39,7 +46,7 @@ CREATE TABLE sessions(
 CREATE INDEX sessions_of_account ON sessions(account);
 CREATE TABLE codes(
     phone TEXT PRIMARY KEY,
-    code TEXT NOT NULL,
+    code TEXT NOT NULL,              -- HMAC-SHA256 of phone and code under the state's code key
     expires INTEGER NOT NULL,
     wrong_tries INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE password_failures(
@@ -265,6 +272,11 @@ void ownerOnlyFile(const std::filesystem::path& file) {
                                  std::filesystem::perm_options::replace);
 }
 
+bool isCodeKey(const std::string& text) {
+    return text.size() == 2 * kCodeKeyBytes &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 }  // namespace
 
 int errorCode(Outcome outcome) { return rowOf(outcome).code; }
@@ -357,6 +369,7 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     state->createPostTables();
     state->createPostOrderTable();
     state->createCodeRequestTable();
+    state->openCodeKey(folder / kCodeKeyFile);
 
     std::vector<json> records;
     try {
@@ -368,6 +381,25 @@ std::unique_ptr<StandinState> StandinState::open(const StateOptions& options, co
     }
     state->people_ = People::of(records);
     return state;
+}
+
+void StandinState::openCodeKey(const std::filesystem::path& file) {
+    if (auto kept = platform::readWholeFile(file, 4 * kCodeKeyBytes); kept && isCodeKey(*kept)) {
+        codeKey_ = std::move(*kept);
+        return;
+    }
+    // No key (a new state, or one of a version that kept codes in clear): the codes the state
+    // holds cannot be checked, so they are dropped before a new key is kept; their phones ask
+    // for new ones.
+    execute("DELETE FROM codes");
+    codeKey_ = randomHex(kCodeKeyBytes);
+    if (!platform::replaceFileAtomically(file, codeKey_, /*flush=*/true)) {
+        throw std::runtime_error(fmt::format("cannot write {}", file.string()));
+    }
+}
+
+std::string StandinState::codeDigest(const std::string& phone, const std::string& code) const {
+    return hmacSha256Hex(codeKey_, phone + '\n' + code);
 }
 
 StandinState::~StandinState() {
@@ -527,7 +559,7 @@ Outcome StandinState::checkCode(const std::string& phone, const std::string& cod
     const auto found = rows("SELECT code, expires, wrong_tries FROM codes WHERE phone = ?", {phone});
     if (found.empty()) return Outcome::NoCode;
     if (millis(now) >= found[0].integer("expires").value_or(0)) return Outcome::CodeExpired;
-    if (found[0].text("code") == code) return Outcome::Ok;
+    if (sameDigest(found[0].text("code").value_or(""), codeDigest(phone, code))) return Outcome::Ok;
     // A wrong try counts; the last one allowed spends the code, so it cannot be guessed.
     const auto tries = found[0].integer("wrong_tries").value_or(0) + 1;
     if (tries >= kCodeTries) {
@@ -555,7 +587,7 @@ CREATE INDEX IF NOT EXISTS code_requests_of_phone ON code_requests(phone, sent);
 Outcome StandinState::requestCode(const std::string& phone, bool forSignUp, const std::string& code,
                                   platform::WallTime now, platform::WallTime expires) {
     if (!isPhoneNumber(phone)) return Outcome::BadPhone;
-    return transaction([&] {
+    const auto outcome = transaction([&] {
         const bool registered = findByPhone(phone).has_value();
         if (forSignUp && registered) return Outcome::PhoneRegistered;
         if (!forSignUp && !registered) return Outcome::PhoneUnknown;
@@ -569,9 +601,17 @@ Outcome StandinState::requestCode(const std::string& phone, bool forSignUp, cons
         if (count >= codeLimits_.perDay) return Outcome::CodeDailyLimit;
         execute("INSERT INTO code_requests(phone, sent) VALUES(?, ?)", {phone, millis(now)});
         execute("INSERT OR REPLACE INTO codes(phone, code, expires, wrong_tries) VALUES(?, ?, ?, 0)",
-                {phone, code, millis(expires)});
+                {phone, codeDigest(phone, code), millis(expires)});
         return Outcome::Ok;
     });
+    if (outcome == Outcome::Ok) {
+        if (codesSent_.size() >= pruneCodesSentAt_) {
+            std::erase_if(codesSent_, [&](const auto& sent) { return sent.second.expires <= now; });
+            pruneCodesSentAt_ = std::max(kCodesSentKept, 2 * codesSent_.size());
+        }
+        codesSent_[phone] = IssuedCode{.code = code, .expires = expires};
+    }
+    return outcome;
 }
 
 Outcome StandinState::signUp(const std::string& phone, const std::string& password, const std::string& code,
@@ -702,9 +742,12 @@ AccountView StandinState::view(const Account& account, bool signedIn) {
 
 std::map<std::string, IssuedCode> StandinState::issuedCodes() const {
     std::map<std::string, IssuedCode> codes;
-    for (const auto& row : rows("SELECT phone, code, expires FROM codes")) {
-        codes[row.text("phone").value_or("")] =
-            IssuedCode{.code = row.text("code").value_or(""), .expires = fromMillis(row.integer("expires").value_or(0))};
+    for (const auto& row : rows("SELECT phone, expires FROM codes")) {
+        const auto phone = row.text("phone").value_or("");
+        const auto expires = fromMillis(row.integer("expires").value_or(0));
+        const auto sent = codesSent_.find(phone);
+        const bool known = sent != codesSent_.end() && sent->second.expires == expires;
+        codes[phone] = IssuedCode{.code = known ? sent->second.code : std::string(), .expires = expires};
     }
     return codes;
 }

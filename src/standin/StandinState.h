@@ -13,7 +13,10 @@
 // client's field names, without "token") plus a salted password hash. A session token is
 // accepted until it expires (the session lifetime after the sign-in) and ended by a password
 // change or reset; only its SHA-256 digest is stored. A code is issued per phone and stays
-// valid until it expires or a sign-up or reset uses it.
+// valid until it expires or a sign-up or reset uses it; only its HMAC-SHA256 under the state's
+// code key (a file beside the state's file) is stored, so the state's file alone gives no code
+// away. A state found without its key (or from a version that kept codes in clear) drops the codes
+// it holds and gets a new key.
 //
 // Not thread-safe, except people(): the service locks around the rest.
 
@@ -180,6 +183,8 @@ public:
     Outcome changePassword(const std::string& token, const std::string& oldPassword,
                            const std::string& newPassword, platform::WallTime now);
 
+    // The codes the state holds, by phone; each with its text when this state issued it since it
+    // was opened (kept in memory only, for the tests' read-only view), else an empty text.
     std::map<std::string, IssuedCode> issuedCodes() const;
     // `signedIn` is whether the account holds a session that has not expired at `now`.
     std::vector<AccountView> accounts(platform::WallTime now) const;
@@ -459,6 +464,10 @@ private:
     // NoCode, CodeExpired, WrongCode or Ok.
     // A wrong code counts against the code; the kCodeTries-th spends it.
     Outcome checkCode(const std::string& phone, const std::string& code, platform::WallTime now);
+    // Reads the code key from `file`, or makes and keeps a new one (dropping the codes held).
+    void openCodeKey(const std::filesystem::path& file);
+    // What is stored of a code sent to a phone.
+    std::string codeDigest(const std::string& phone, const std::string& code) const;
     bool signedIn(std::int64_t id, platform::WallTime now) const;
     static AccountView view(const Account& account, bool signedIn);
     static void giveImIdentity(Account& account);
@@ -468,6 +477,9 @@ private:
     std::unique_ptr<platform::Database> db_;
     platform::Duration sessionLifetime_{};
     CodeLimits codeLimits_;
+    std::string codeKey_;
+    std::map<std::string, IssuedCode> codesSent_;  // the clear codes issued in this run, by phone
+    std::size_t pruneCodesSentAt_ = 1024;
     std::vector<nlohmann::json> changedRecords_;  // by the transaction under way
     mutable std::mutex peopleMutex_;
     std::shared_ptr<const People> people_;

@@ -756,6 +756,62 @@ TEST_F(StandinServiceTest, aResetBySmsCodeLiftsTheLockOutOfThatPhone) {
     EXPECT_EQ(login(kNewPhone, "secret2")["errorCode"], 14);
 }
 
+// An SMS code is kept as a keyed digest, never as its digits: the state's file does not hold it,
+// yet the code signs up and resets as before, also after a restart.
+TEST_F(StandinServiceTest, smsCodesAreNotKeptInClear) {
+    constexpr const char* kCode = "8642097531";  // long enough not to turn up in the file by chance
+    dataDir_ = home() / "standin-data";
+    auto options = this->options();
+    options.smsCode = kCode;
+    const auto start = [&] {
+        service_.reset();
+        service_ = std::make_unique<StandinService>(options);
+        service_->start();
+    };
+    start();
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", kNewPhone}, {"isSingn", "1"}})["errorCode"], 0);
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", kSeededPhone}, {"isSingn", "0"}})["errorCode"], 0);
+    EXPECT_EQ(service().issuedCodes().at(kNewPhone).code, kCode) << "what was sent, for the tests to type";
+    for (const char* file : {"standin.db", "standin.db-wal"}) {
+        EXPECT_EQ(readFile(*dataDir_ / file).find(kCode), std::string::npos) << "no code in clear in " << file;
+    }
+    EXPECT_EQ(post("user/signup", {{"token", ""}, {"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", "8642097530"}})["errorCode"], 7);
+    EXPECT_EQ(post("user/signup", {{"token", ""}, {"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", kCode}})["errorCode"], 0);
+
+    start();
+    EXPECT_TRUE(service().issuedCodes().contains(kSeededPhone)) << "a code outlives a restart";
+    EXPECT_EQ(post("user/findPwd", {{"token", ""}, {"phone", kSeededPhone}, {"phoneCode", kCode}, {"pwd", "secret2"}})["errorCode"], 0);
+    EXPECT_EQ(login(kSeededPhone, "secret2")["errorCode"], 0);
+}
+
+// A state whose codes were kept in clear by an earlier version starts as any other: its old codes
+// no longer sign anyone up (the phone is asked to get a new one), and a new code works.
+TEST_F(StandinServiceTest, aStateWithCodesInClearStartsAndItsOldCodesStopWorking) {
+    dataDir_ = home() / "standin-data";
+    startService();
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", kNewPhone}, {"isSingn", "1"}})["errorCode"], 0);
+    service_.reset();
+    // Back to what an earlier version left: the code in clear, and only the state's own files.
+    for (const auto& entry : fs::directory_iterator(*dataDir_)) {
+        if (entry.is_regular_file() && !entry.path().filename().string().starts_with("standin.db")) fs::remove(entry.path());
+    }
+    {
+        auto opening = platform::Database::open(*dataDir_ / "standin.db", platform::Database::Mode::openExisting);
+        ASSERT_TRUE(opening.database) << opening.error->message;
+        ASSERT_FALSE(opening.database->execute("UPDATE codes SET code = '246810'"));
+    }
+
+    startService();
+    const auto signUpWith = [&] {
+        return post("user/signup", {{"token", ""}, {"phone", kNewPhone}, {"pwd", "secret1"}, {"phoneCode", "246810"}});
+    };
+    EXPECT_EQ(signUpWith()["errormsg"], "请先获取验证码");
+    EXPECT_FALSE(service().account(kNewPhone).has_value());
+    clock_.advance(60);
+    ASSERT_EQ(post("user/getphonecode", {{"token", ""}, {"phone", kNewPhone}, {"isSingn", "1"}})["errorCode"], 0);
+    EXPECT_EQ(signUpWith()["errorCode"], 0);
+}
+
 // New codes are no way round the tries each code allows: one phone gets one code a minute and
 // ten in any 24 hours on the service's clock, also across a restart; other phones are not held up.
 TEST_F(StandinServiceTest, codesForOnePhoneAreLimitedToOneAMinuteAndTenADay) {
