@@ -609,7 +609,7 @@ Outcome StandinState::requestCode(const std::string& phone, bool forSignUp, cons
             std::erase_if(codesSent_, [&](const auto& sent) { return sent.second.expires <= now; });
             pruneCodesSentAt_ = std::max(kCodesSentKept, 2 * codesSent_.size());
         }
-        codesSent_[phone] = IssuedCode{.code = code, .expires = expires};
+        codesSent_[phone] = IssuedCode{.code = code, .expires = fromMillis(millis(expires))};  // as stored
     }
     return outcome;
 }
