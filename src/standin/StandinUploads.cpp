@@ -1,6 +1,8 @@
 #include "standin/StandinUploads.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +81,48 @@ void ownerOnlyFolder(const fs::path& folder) {
     if (ec) platform::logWarning("standin: cannot make {} its owner's only: {}", folder.string(), ec.message());
 }
 
+// Whether `name` is the temp file an upload is written to before it is renamed into place:
+// "." + the upload's name + "." + six letters or digits (platform::replaceFileAtomically's form).
+bool isUploadTempName(std::string_view name) {
+    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+    if (!name.starts_with('.') || name.size() <= 1 + kSuffix) return false;
+    const auto suffix = name.substr(name.size() - kSuffix);
+    if (suffix[0] != '.' || !std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        })) {
+        return false;
+    }
+    return parseUploadName(name.substr(1, name.size() - 1 - kSuffix)).has_value();
+}
+
+// Removes the temp files of uploads that a crash left in the folder. The folder is opened without
+// following a link (an uploads folder that is a link is left alone), and only regular files
+// directly in it, named as an upload's temp file, are removed: never a link, a folder or a file
+// elsewhere.
+void removeLeftOvers(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isUploadTempName(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    std::size_t removed = 0;
+    for (const auto& name : names) {
+        struct stat info {};
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            ::unlinkat(fd, name.c_str(), 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);  // closes fd
+    if (removed > 0) platform::logNotice("standin: removed {} unfinished upload(s) from {}", removed, folder.string());
+}
+
 // Flushes the folder's entries, so a file renamed into it is there after a crash.
 bool syncFolder(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -100,7 +144,10 @@ Outcome checkPicture(std::string_view bytes, std::uint64_t maxPixels) {
     return decodesWhole(data, header->format) ? Outcome::Ok : Outcome::NotAPicture;
 }
 
-UploadedPictures::UploadedPictures(fs::path folder) : folder_(std::move(folder)) { ownerOnlyFolder(folder_); }
+UploadedPictures::UploadedPictures(fs::path folder) : folder_(std::move(folder)) {
+    ownerOnlyFolder(folder_);
+    removeLeftOvers(folder_);
+}
 
 PeopleAnswer UploadedPictures::keep(const StandinState& state, const std::string& token,
                                     const std::vector<std::string_view>& pictures, platform::WallTime now,

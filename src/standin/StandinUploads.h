@@ -40,7 +40,8 @@ class UploadedPictures {
 public:
     static constexpr std::size_t maxBytes = 8 * 1024 * 1024;
 
-    // The pictures of the folder `folder` (made, the owner's only, when missing).
+    // The pictures of the folder `folder` (made, the owner's only, when missing). The temp files
+    // of uploads that a crash cut short are removed from it.
     explicit UploadedPictures(std::filesystem::path folder);
 
     // Keeps each of `pictures` for the session's account under the kind ("offer", "diary",

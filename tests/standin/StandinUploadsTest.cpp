@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,62 @@ TEST_F(StandinUploads, everyUploadIsAFileOfTheDataFolderThatANewServiceStillServ
         EXPECT_EQ(served->status, 200);
         EXPECT_EQ(served->body, bytes);
     }
+}
+
+// A crash during an upload can leave the temp file its picture was being written to. The next
+// start removes such left-overs of the uploads folder, and nothing else: not a file of another
+// name, a folder or a link named like one (nor what the link points to), a temp file outside the
+// folder, or the files of an uploads folder that is itself a link.
+TEST_F(StandinUploads, aCrashDuringAnUploadLeavesNoTempFilePastTheNextStart) {
+    const auto token = signIn(kUploaderPhone);
+    const auto kept = upload(kUploadPaths[0], token, photoJpeg());
+    ASSERT_EQ(kept["errorCode"], 0) << kept.dump();
+    stopService();
+
+    const auto folder = dataDir / "uploads";
+    const std::string name = "offer-1-0123456789abcdef0123456789abcdef.jpg";
+    const auto write = [](const fs::path& file) { std::ofstream(file) << "half a picture"; };
+    const std::vector<fs::path> leftOvers = {folder / ("." + name + ".a1B2c3"),
+                                             folder / ".diary-1-ffffffffffffffffffffffffffffffff.png.ZZZZZZ"};
+    for (const auto& file : leftOvers) write(file);
+    const auto outside = home() / "outside.txt";
+    write(outside);
+    const std::vector<fs::path> others = {
+        folder / "notes.txt",
+        folder / ("." + name),                     // no temp suffix
+        folder / ("." + name + ".abc"),            // a suffix of another length
+        folder / ".standin.db.a1B2c3",             // not an upload's name
+        folder / ("." + name + ".dir123"),         // a folder
+        folder / ("." + name + ".link12"),         // a link to a file outside
+        dataDir / ("." + name + ".a1B2c3"),        // outside the uploads folder
+        outside,
+    };
+    for (const auto& file : others) {
+        if (file.extension() == ".dir123") {
+            fs::create_directory(file);
+        } else if (file.extension() == ".link12") {
+            fs::create_symlink(outside, file);
+        } else if (file != outside) {
+            write(file);
+        }
+    }
+
+    startService();
+    for (const auto& file : leftOvers) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+    for (const auto& file : others) EXPECT_TRUE(fs::exists(fs::symlink_status(file))) << file;
+    const auto served = fetch(urlOf(kept));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200) << "the kept upload stays";
+
+    // An uploads folder that is a link is not cleaned through it.
+    stopService();
+    const auto elsewhere = home() / "elsewhere";
+    fs::rename(folder, elsewhere);
+    fs::create_directory_symlink(elsewhere, folder);
+    const auto throughLink = elsewhere / ("." + name + ".q9W8e7");
+    write(throughLink);
+    startService();
+    EXPECT_TRUE(fs::exists(throughLink));
 }
 
 TEST_F(StandinUploads, withoutADataFolderUploadsAreFilesOfTheServicesTemporaryFolder) {
