@@ -43,15 +43,7 @@ void StandinState::insertPages(const json& seedPages) {
         const auto id = seedInteger(page["userId"], "a page's \"userId\"");
         // A state made with other users may lack a seeded account; its page is left out.
         if (rows("SELECT 1 FROM accounts WHERE id = ?", {id}).empty()) continue;
-        for (const auto& offer : page.value("offers", json::array())) {
-            if (!offer.is_object()) throw std::runtime_error(fmt::format("an offer of user {} is not an object", id));
-            json fields = offer;
-            const auto created = fields.contains("createTime") ? seedInteger(fields["createTime"], "an offer's \"createTime\"") : 0;
-            fields.erase("createTime");
-            fields.erase("_id");
-            fields.erase("userId");
-            execute("INSERT INTO offers(account, fields, create_time) VALUES(?, ?, ?)", {id, fields.dump(), created});
-        }
+        insertSeedOffers(id, page);
         const auto photos = page.value("photos", json::array());
         if (!photos.is_array() || photos.size() > kMaxPhotos) {
             throw std::runtime_error(fmt::format("user {} has more than {} photos, or no list of them", id, kMaxPhotos));
@@ -68,6 +60,29 @@ void StandinState::insertPages(const json& seedPages) {
             execute("INSERT OR IGNORE INTO friendships(account, friend) VALUES(?, ?)", {id, friendId});
             execute("INSERT OR IGNORE INTO friendships(account, friend) VALUES(?, ?)", {friendId, id});
         }
+    }
+}
+
+void StandinState::insertSeedOffers(std::int64_t id, const json& page) {
+    for (const auto& offer : page.value("offers", json::array())) {
+        if (!offer.is_object()) throw std::runtime_error(fmt::format("an offer of user {} is not an object", id));
+        json fields = offer;
+        const auto created = fields.contains("createTime") ? seedInteger(fields["createTime"], "an offer's \"createTime\"") : 0;
+        fields.erase("createTime");
+        fields.erase("_id");
+        fields.erase("userId");
+        execute("INSERT INTO offers(account, fields, create_time) VALUES(?, ?, ?)", {id, fields.dump(), created});
+    }
+}
+
+void StandinState::insertSeedOffersOfPeopleWithout(const json& seedPages) {
+    if (!seedPages.is_array()) return;
+    for (const auto& page : seedPages) {
+        if (!page.is_object() || !page.contains("userId")) throw std::runtime_error("a page lacks \"userId\"");
+        const auto id = seedInteger(page["userId"], "a page's \"userId\"");
+        if (rows("SELECT 1 FROM accounts WHERE id = ?", {id}).empty()) continue;
+        if (!rows("SELECT 1 FROM offers WHERE account = ? LIMIT 1", {id}).empty()) continue;
+        insertSeedOffers(id, page);
     }
 }
 

@@ -31,7 +31,7 @@ constexpr const char* kCodeKeyFile = "standin.codekey";
 constexpr std::size_t kCodeKeyBytes = 32;
 // Clear codes kept for issuedCodes() before the expired ones are dropped.
 constexpr std::size_t kCodesSentKept = 1024;
-constexpr std::int64_t kSchemaVersion = 4;
+constexpr std::int64_t kSchemaVersion = 5;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE accounts(
@@ -419,6 +419,7 @@ void StandinState::createAndSeed(const std::vector<Account>& seed, const json& s
         if (const auto error = db_->executeScript(kImSchema)) throw std::runtime_error(error->message);
         for (const auto& account : seed) insertRow(account);
         insertPages(seedPages);
+        execute("PRAGMA user_version = 5");
         execute("COMMIT");
     } catch (...) {
         db_->execute("ROLLBACK");
@@ -440,6 +441,10 @@ void StandinState::upgrade(std::int64_t version, const json& seedPages) {
             insertPages(seedPages);
         }
         if (const auto error = db_->executeScript(kImSchema)) throw std::runtime_error(error->message);
+        // Version 5: every seeded person offers time. A seeded person of an older state without
+        // any offer gets the seed's, once.
+        if (version >= 3) insertSeedOffersOfPeopleWithout(seedPages);
+        execute("PRAGMA user_version = 5");
         execute("COMMIT");
     } catch (...) {
         db_->execute("ROLLBACK");

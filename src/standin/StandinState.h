@@ -160,7 +160,9 @@ public:
     // identity when it has none. Throws std::runtime_error when the seed is malformed, or the
     // file cannot be made, opened or written, or is not a state of this service.
     // A new file (or one of an earlier version) is also given the people's pages of
-    // `seedPages` (standin/StandinOffers.cpp: offers, photos, friendships of seeded accounts).
+    // `seedPages` (standin/StandinOffers.cpp: offers, photos, friendships of seeded accounts); a
+    // file of a version that had pages gives the seeded offers, once, to the seeded accounts that
+    // have none.
     static std::unique_ptr<StandinState> open(const StateOptions& options, const nlohmann::json& seedUsers,
                                               const nlohmann::json& seedPages = nlohmann::json::array());
     ~StandinState();
@@ -448,6 +450,10 @@ private:
     void upgrade(std::int64_t version, const nlohmann::json& seedPages);
     // Stores the seeded pages of the accounts the state holds; throws when the seed is malformed.
     void insertPages(const nlohmann::json& seedPages);
+    // The offers of the seeded page of account `id`.
+    void insertSeedOffers(std::int64_t id, const nlohmann::json& page);
+    // The seeded offers of each seeded account that has no offer at all.
+    void insertSeedOffersOfPeopleWithout(const nlohmann::json& seedPages);
     // The one account the query's rows give (columns record, salt, hash, iterations), or none.
     std::optional<Account> oneAccount(const char* sql, const std::vector<platform::DatabaseValue>& values) const;
     std::optional<Account> findByPhone(const std::string& phone) const;

@@ -229,10 +229,14 @@ TEST_F(StandinPagesService, aPersonsPageHasTheirPhotosRecordAndLatestOfferWithNu
     EXPECT_EQ(offer["rentalrange"], "101,202");
     EXPECT_EQ(offer["skill"], "拍照");
 
-    // A person without an offer still says whose page it is.
-    const auto bare = post("letoneself/getRentoutUserInfo", {{"token", token}, {"rentoutid", "10"}});
+    // A person without an offer (one who signed up and has published none) still says whose page
+    // it is.
+    ASSERT_EQ(post("user/getphonecode", {{"phone", "13912345670"}, {"isSingn", "1"}})["errorCode"], 0);
+    ASSERT_EQ(post("user/signup", {{"phone", "13912345670"}, {"pwd", "secret1"}, {"phoneCode", "246810"}})["errorCode"], 0);
+    const auto newcomer = service_->account("13912345670")->id;
+    const auto bare = post("letoneself/getRentoutUserInfo", {{"token", token}, {"rentoutid", std::to_string(newcomer)}});
     ASSERT_EQ(bare["errorCode"], 0);
-    EXPECT_EQ(bare["data"]["rentinfo"], (json{{"userId", 10}}));
+    EXPECT_EQ(bare["data"]["rentinfo"], (json{{"userId", newcomer}}));
     EXPECT_EQ(bare["data"]["photos"], json::array());
 }
 

@@ -11,6 +11,7 @@
 #include "home/HomeUserInfoModel.h"
 #include "home/UserPageRules.h"
 #include "orders/BookingRules.h"
+#include "platform/core/Database.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinService.h"
 #include "ui/pickers/PickerRules.h"
@@ -27,12 +28,27 @@ class StandinSeedBooking : public platform::test::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        start();
+    }
+    void start() {
+        client.reset();
+        service.reset();
         StandinOptions options;
         options.smsCode = "246810";
         options.clock = [] { return kNow; };
+        options.dataDir = dataDir;
         service = std::make_unique<StandinService>(options);
         service->start();
         client = std::make_unique<httplib::Client>("127.0.0.1", service->port());
+    }
+    // Runs SQL on the state's file while the service is stopped.
+    void changeState(const char* sql) {
+        const auto file = service->stateFile();
+        client.reset();
+        service.reset();
+        auto opening = platform::Database::open(file, platform::Database::Mode::openExisting);
+        ASSERT_TRUE(opening.database) << opening.error->message;
+        ASSERT_FALSE(opening.database->executeScript(sql));
     }
     void TearDown() override {
         client.reset();
@@ -49,6 +65,7 @@ protected:
         return json::parse(reply->body, nullptr, false);
     }
 
+    std::optional<std::filesystem::path> dataDir;
     std::unique_ptr<StandinService> service;
     std::unique_ptr<httplib::Client> client;
 };
@@ -116,6 +133,27 @@ TEST_F(StandinSeedBooking, aNewcomerCanBookEveryoneTheHomeListShows) {
         booked += reply["errorCode"] == 0;
     }
     EXPECT_EQ(booked, 40u);
+}
+
+// A state kept by a version whose seed left people without an offer gives each seeded person
+// who has none the seed's offer when it is next opened, once: an offer deleted later stays
+// deleted, and people who had offers keep theirs without a second copy.
+TEST_F(StandinSeedBooking, aKeptStateGivesTheSeededPeopleWithoutAnOfferTheirsOnce) {
+    dataDir = home() / "standin-data";
+    start();
+    const auto offersOfFirst = service->offersOf(1).size();
+    ASSERT_GT(offersOfFirst, 0u);
+    changeState("DELETE FROM offers WHERE account IN (5, 33); PRAGMA user_version = 4;");
+
+    start();
+    EXPECT_EQ(service->offersOf(5).size(), 1u);
+    ASSERT_EQ(service->offersOf(33).size(), 1u);
+    EXPECT_EQ(service->offersOf(33)[0].value("price", 0), 9000);
+    EXPECT_EQ(service->offersOf(1).size(), offersOfFirst);
+
+    changeState("DELETE FROM offers WHERE account = 33;");
+    start();
+    EXPECT_TRUE(service->offersOf(33).empty()) << "deleted by its owner since";
 }
 
 }  // namespace
