@@ -202,5 +202,28 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     EXPECT_FALSE(ui.shows("同意"));
 }
 
+// A seeded person who is not among the first who offered time (米粒, 5) shows a price and hours
+// on the page, and the booking from "我要预约" goes through.
+TEST_F(OrdersAgainstStandin, anySeededPersonOnTheHomeListCanBeBooked) {
+    onDeviceOf(booker);
+    ASSERT_TRUE(ui.tapTab(0));
+    finishPage();
+    auto* page = openPerson(5);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->rowValues().has_value());
+    EXPECT_EQ((*page->rowValues())[0], "120元/小时");
+    EXPECT_NE((*page->rowValues())[1], "未填");
+    EXPECT_FALSE(page->tagNames().empty());
+    ASSERT_TRUE(ui.tap("我要预约"));
+    ASSERT_TRUE(ui.settle());
+    auto* form = ui.top<HomeAppointmentViewController>();
+    ASSERT_NE(form, nullptr);
+    ui.scrollToText("确认预约");
+    ASSERT_TRUE(ui.tap("确认预约"));
+    finishRequests();
+    EXPECT_EQ(ui.huds(), std::vector<std::string>{"预约成功"});
+    EXPECT_FALSE(ui.shows("缺少参数"));
+}
+
 }  // namespace
 }  // namespace muyou::test
