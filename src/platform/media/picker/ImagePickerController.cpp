@@ -416,7 +416,7 @@ bool ImagePickerController::pickAsset(const AssetRef& asset, std::optional<Rect>
         return true;
     }
     if (!allowsImages()) return refuse("photos are not allowed");
-    ImageRef image = asset->defaultRepresentation().fullResolutionImage();
+    ImageRef image = asset->defaultRepresentation().fullScreenImage();
     if (!image) return refuse("the photo cannot be read");
     photoChosen(std::move(image), asset->referenceURL(), crop, showCrop);
     return true;
