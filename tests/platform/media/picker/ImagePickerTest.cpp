@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
 #include "platform/media/AssetLibrary.h"
 #include "platform/media/ScaledImage.h"
 #include "platform/testing/TestImages.h"
@@ -257,6 +258,45 @@ TEST_F(ImagePickerTest, refusedAccessShowsANoticeInsteadOfTheSource) {
     }
     EXPECT_EQ(delegate->cancels, 3);
     EXPECT_TRUE(delegate->picked.empty());
+}
+
+// Without a scripted photo the camera takes the picture the setting names (a desktop run points
+// it at a real picture); a setting that names no readable picture, or none, gives the grey one.
+TEST_F(ImagePickerTest, withoutAScriptedPhotoTheCameraTakesThePictureTheSettingNames) {
+    const fs::path picture = home() / "portrait.jpg";
+    {
+        const auto jpeg = test::threeBands({200, 160})->jpegData(0.9);
+        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    }
+    const fs::path notAPicture = home() / "notes.jpg";
+    std::ofstream(notAPicture) << "no picture";
+    const struct {
+        const char* name;
+        std::optional<std::string> setting;
+        Size size;
+        bool grey;
+    } cases[] = {
+        {"a picture file", picture.string(), {200, 160}, false},
+        {"a file that is no picture", notAPicture.string(), {1280, 960}, true},
+        {"a file that is not there", (home() / "gone.jpg").string(), {1280, 960}, true},
+        {"no setting", std::nullopt, {1280, 960}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::set(kStandinCameraPhotoSetting, c.setting);
+        present(ImagePickerSourceType::Camera);
+        ASSERT_TRUE(ui.takePhoto());
+        ASSERT_FALSE(delegate->picked.empty());
+        const ImageRef taken = delegate->picked.back().originalImage;
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->size(), c.size);
+        const Color middle = pixelAt(*taken, {taken->size().width / 2, taken->size().height / 2});
+        const bool grey = std::abs(middle.r - 128 / 255.0) < 0.02 && std::abs(middle.g - 128 / 255.0) < 0.02 &&
+                          std::abs(middle.b - 128 / 255.0) < 0.02;
+        EXPECT_EQ(grey, c.grey);
+        EXPECT_TRUE(dismissed());
+    }
+    Settings::set(kStandinCameraPhotoSetting, std::nullopt);
 }
 
 TEST_F(ImagePickerTest, theCameraTakesTheScriptedPhotoAndRecordsMoviesIntoTheTemporaryFolder) {
