@@ -6,11 +6,15 @@
 //   - as before: decoded whole, then scaled,
 //   - the uploader's step alone for a photo the picker decoded whole already: from the JPEG the
 //     photo kept, and as before from its bitmap,
+//   - each picker's road as a whole process, from the picked file to the upload's JPEG written
+//     out: photo_road (bench/road/photo_road.cpp, built beside this program, linked as the app
+//     is), "list" the photo list picker's (its screen image, then the upload), "system" the
+//     system picker's, each without and with the head image's PNG the uploader keeps,
 //   - and, as the anchor, `vipsthumbnail` (Debian's libvips-tools; a process of its own each time)
 //     making the same 800-wide JPEG at the same libjpeg quality from the file, when it is on PATH.
-// Wall-clock times, so that the anchor's process counts as a whole, and CPU times (the anchor's
-// is its process's, every thread of it, start-up included: "child CPU ms"); a summary line at the
-// end gives the road's medians over the anchor's. On a busy machine the wall-clock figures mostly
+// Wall-clock times, and CPU times of the processes (every thread of them, start-up included:
+// "child CPU ms"); the summary at the end gives each road's process over the anchor's process
+// (medians when repeated): like with like. On a busy machine the wall-clock figures mostly
 // measure waiting for a processor, the anchor's threads more than the road's one: compare CPU.
 // Run: build/<dir>/bench/image_bench [--benchmark_repetitions=5]
 
@@ -174,9 +178,9 @@ void pickedPhotoToUploadJpeg(benchmark::State& state) {
 }
 BENCHMARK(pickedPhotoToUploadJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The picker's road: a picked file opened for the screen (AssetRepresentation::fullScreenImage,
-// the picture the screens hold: a large JPEG decoded at 1/2, 1/4 or 1/8) and prepared for the
-// upload from there.
+// The pickers' road in this process: a picked file opened for the screen
+// (AssetRepresentation::fullScreenImage, the picture the screens hold: a large JPEG decoded once,
+// at the fewest eighths that reach the screen) and prepared for the upload from that picture.
 void pickedFileToUploadJpeg(benchmark::State& state) {
     photoFile();
     std::size_t bytes = 0;
@@ -259,6 +263,54 @@ double childrenCpuMilliseconds() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Runs `command` once, then once per iteration, each a process of its own, counting the
+// processes' CPU time ("child CPU ms"); false, with the case skipped, when a run fails.
+bool runEachIteration(benchmark::State& state, const std::vector<std::string>& command, const char* failure) {
+    if (!run(command)) {
+        state.SkipWithError(failure);
+        return false;
+    }
+    const double before = childrenCpuMilliseconds();
+    bool ran = true;
+    for (auto _ : state) {
+        if (!run(command)) {
+            state.SkipWithError(failure);
+            ran = false;
+            break;
+        }
+    }
+    if (!ran) return false;
+    state.counters["child CPU ms"] = (childrenCpuMilliseconds() - before) / double(state.iterations());
+    return true;
+}
+
+// photo_road, beside this program.
+fs::path photoRoadProgram() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path() / "photo_road";
+}
+
+// A picker's road as a whole process: photo_road from the picked file to the upload's JPEG
+// (and the head image's PNG).
+void photoRoadProcess(benchmark::State& state) {
+    const bool system = state.range(0) != 0, png = state.range(1) != 0;
+    std::vector<std::string> command = {photoRoadProgram().string(), system ? "system" : "list", photoFile().string(),
+                                        (benchFolder() / "road.jpg").string()};
+    if (png) command.push_back((benchFolder() / "headimage.png").string());
+    if (!runEachIteration(state, command, "photo_road failed (is it built beside this program?)")) return;
+    std::error_code ec;
+    state.counters["jpeg kB"] = double(fs::file_size(benchFolder() / "road.jpg", ec)) / 1024;
+    state.SetLabel(std::string(system ? "system picker" : "photo list picker") + (png ? ", with headimage.png" : ", JPEG only"));
+}
+BENCHMARK(photoRoadProcess)
+    ->ArgNames({"system", "png"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The anchor: vipsthumbnail makes the 800-wide, quality-10 JPEG from the file.
 void vipsthumbnailAnchor(benchmark::State& state) {
     if (!onPath("vipsthumbnail")) {
@@ -270,15 +322,7 @@ void vipsthumbnailAnchor(benchmark::State& state) {
     const std::vector<std::string> command = {"vipsthumbnail", photoFile().string(), "--size",
                                               std::to_string(int(kUploadWidth)) + "x", "-o",
                                               out.string() + "[Q=" + std::to_string(codecs::jpegQuality(kUploadQuality)) + ",strip]"};
-    if (!run(command)) {
-        state.SkipWithError("vipsthumbnail failed");
-        return;
-    }
-    const double before = childrenCpuMilliseconds();
-    for (auto _ : state)
-        if (!run(command)) state.SkipWithError("vipsthumbnail failed");
-    state.counters["child CPU ms"] = (childrenCpuMilliseconds() - before) / double(state.iterations());
-    state.SetLabel("a process each time");
+    if (runEachIteration(state, command, "vipsthumbnail failed")) state.SetLabel("a process each time");
 }
 BENCHMARK(vipsthumbnailAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -300,14 +344,16 @@ public:
         }
     }
 
-    // The road over the anchor, when both ran.
+    // Each road's process over the anchor's process, when both ran.
     void printSummary() const {
         const auto anchor = times_.find("vipsthumbnailAnchor/real_time");
         if (anchor == times_.end()) return;
         const Times& a = anchor->second;
         const std::pair<const char*, const char*> roads[] = {
-            {"photoFileToUploadJpeg/0/real_time", "photo file to upload JPEG"},
-            {"pickedFileToUploadJpeg/real_time", "picked file (screen image) to upload JPEG"},
+            {"photoRoadProcess/system:0/png:0/real_time", "photo list picker's road, a process"},
+            {"photoRoadProcess/system:0/png:1/real_time", "photo list picker's road with headimage.png, a process"},
+            {"photoRoadProcess/system:1/png:0/real_time", "system picker's road, a process"},
+            {"photoRoadProcess/system:1/png:1/real_time", "system picker's road with headimage.png, a process"},
         };
         for (const auto& [name, what] : roads) {
             const auto road = times_.find(name);

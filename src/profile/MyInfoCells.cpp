@@ -92,7 +92,8 @@ void showPersonalImage(MyInfoTwoLabelViewCell& cell, const ImageRef& uploaded, c
         cancelImageLoads(picture);
         picture.setImage(uploaded);
     } else if (url && !isBlankText(*url)) {
-        setImageWithURL(picture, *url);
+        // Decoded at the square's size: a camera-sized picture costs the memory of 36 points.
+        setImageWithURL(picture, *url, nullptr, {}, ImageDecoding::ShownSize);
     } else {
         cancelImageLoads(picture);
         picture.setImage(nullptr);

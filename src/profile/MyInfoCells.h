@@ -57,7 +57,7 @@ public:
 
 // Shows the personal image on the image row `cell`: `uploaded` (the picture the editor sent and
 // the server took) when there is one, else the picture at `url` when it is not blank, loaded
-// through the image downloader; neither leaves the square empty.
+// through the image downloader at the size the square shows it; neither leaves the square empty.
 void showPersonalImage(MyInfoTwoLabelViewCell& cell, const platform::ImageRef& uploaded,
                        const std::optional<std::string>& url);
 // Hides the square of a two-label row that is not the image row (a reused row shows no picture).

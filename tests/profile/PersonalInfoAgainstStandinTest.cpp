@@ -165,8 +165,10 @@ TEST_F(PersonalInfoAgainstStandin, aTakenPersonalImageShowsInItsRowAndComesBackF
     // The next editor finds the picture at the service's URL.
     ASSERT_TRUE(ui.tapBack());
     ASSERT_TRUE(ui.settle());
+    // (The row loads the picture at the size of its square, which nothing has asked for yet: it
+    // comes from the disk or the service, a turn or more later.)
     pushEditor();
-    ASSERT_TRUE(waitFor([] { return platform::ImageDownloader::shared().pendingCount() == 0; }));
+    ASSERT_TRUE(waitFor([this] { return labelRow(1, 1).pictureView->image() != nullptr; }));
     EXPECT_TRUE(near(personalImageShown(), pink)) << "the row shows the service's picture";
 }
 

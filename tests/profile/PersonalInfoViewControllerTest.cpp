@@ -13,6 +13,8 @@
 #include "platform/views/core/Window.h"
 #include "platform/views/pickers/PickerView.h"
 #include "platform/views/text/Font.h"
+#include "platform/views/web/ImageDownloader.h"
+#include "platform/views/web/WebImage.h"
 #include "profile/PreViewViewController.h"
 #include "ui/overlays/CardPresenter.h"
 #include "ui/pickers/MVCustomPickerFooterView.h"
@@ -626,6 +628,33 @@ TEST_F(PersonalInfoEditor, anUploadedPersonalImageReachesTheSessionAndTheRentOut
     EXPECT_EQ(UserPersonalInfo::instance()->headPhotoUrl, "http://pictures.test/me-new.jpg");
     EXPECT_EQ(posted, 1);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// A camera-sized personal image shows in the row's small square at that square's size: decoded
+// to cover it (the decoder scaling the JPEG as it reads it), never whole, in both editors.
+TEST_F(PersonalInfoEditor, thePersonalImageRowDecodesItsPictureAtTheSizeOfItsSquare) {
+    const std::string url = servePicture("me-large.jpg", {3200, 2400}, platform::Color::rgb(60, 140, 90));
+    platform::Json session = fullProfile();
+    session["personalimages"] = url;
+    for (const bool olderOne : {false, true}) {
+        SCOPED_TRACE(olderOne ? "the older editor" : "the editor");
+        platform::ImageDownloader::shared().clearMemory();
+        if (olderOne) {
+            openOlderEditor(session, false);
+        } else {
+            openEditor(session);
+        }
+        auto& square = *labelRow(1, 1).pictureView;
+        finishRequests();
+        const auto image = square.image();
+        ASSERT_TRUE(image) << "the personal image shows";
+        const platform::Size shown = platform::shownPixels(square);
+        EXPECT_GE(image->pixelWidth(), shown.width) << "it still covers the square";
+        EXPECT_GE(image->pixelHeight(), shown.height);
+        EXPECT_LE(std::min(image->pixelWidth(), image->pixelHeight()), 2 * shown.height) << "at most twice the square's pixels";
+        EXPECT_EQ(platform::ImageDownloader::shared().memoryImage(url), nullptr) << "never decoded whole";
+        EXPECT_EQ(platform::ImageDownloader::shared().memoryImage(url, shown), image) << "kept at the square's size";
+    }
 }
 
 TEST_F(PersonalInfoEditor, aRefusedUploadShowsItsTextAndLeavesTheSession) {

@@ -133,24 +133,27 @@ ImageRef AssetRepresentation::fullScreenImage() const {
     if (AssetLibrary::typeOfFile(path_) != AssetType::Photo) return nullptr;
     auto data = codecs::readFile(path_);
     if (!data) return nullptr;
-    // A JPEG is decoded at the smallest of the decoder's fast scales (1/8, 1/4, 1/2) whose longer
-    // side still reaches the screen's, a fraction of the time of decoding it whole; the rest of
-    // the way it is drawn down below. One no larger is decoded whole and keeps its bytes.
+    // A JPEG is decoded once, at the fewest eighths of its size whose longer side still reaches
+    // the screen's (the decoder scales as it reads, at a fraction of the time of decoding it
+    // whole), and drawn the rest of the way below. For a camera's 12-megapixel photo (4000
+    // pixels long: 1500 at 3/8) that is a shrink by under 1.33, which the default filter draws
+    // from neighbouring pixels in a few milliseconds; from the decoder's half it would average
+    // boxes of pixels, ten times slower. The upload is drawn from this picture too: it holds
+    // more pixels than an upload needs, so the file is never decoded again. One no larger than
+    // the screen is decoded whole and keeps its bytes.
     ImageRef image;
     const auto header = codecs::readJpegHeader(*data);
     const int longestStored = header ? std::max(header->width, header->height) : 0;
     int eighths = 8;
-    for (const int fast : {1, 2, 4}) {
-        if (codecs::jpegScaledLength(longestStored, fast) >= fullScreenSide) {
-            eighths = fast;
+    for (int fewer = 1; fewer < 8; ++fewer) {
+        if (codecs::jpegScaledLength(longestStored, fewer) >= fullScreenSide) {
+            eighths = fewer;
             break;
         }
     }
-    std::shared_ptr<const std::vector<std::uint8_t>> jpeg;
     if (eighths < 8) {
         ImageOrientation orientation = ImageOrientation::Up;
         image = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
-        jpeg = std::make_shared<const std::vector<std::uint8_t>>(std::move(*data));
     } else {
         image = Image::decodePhoto(std::move(*data));
     }
@@ -160,12 +163,7 @@ ImageRef AssetRepresentation::fullScreenImage() const {
     if (longest <= fullScreenSide) return image;
     const double k = fullScreenSide / longest;
     const Size scaled{std::max(1.0, std::round(size.width * k)), std::max(1.0, std::round(size.height * k))};
-    // Decoded at a fast scale, less than half of the way remains: the default filter (which
-    // averages at such scales) does it in a fraction of the best one's time. The upright copy keeps the file's
-    // JPEG, so that an upload decodes it at the size it needs.
-    const ImageRef screen =
-        redraw(*image, scaled, Rect({0, 0}, scaled), jpeg ? Interpolation::Default : Interpolation::High);
-    return screen && jpeg ? screen->withSourceJpeg(std::move(jpeg)) : screen;
+    return redraw(*image, scaled, Rect({0, 0}, scaled), eighths < 8 ? Interpolation::Default : Interpolation::High);
 }
 
 // --- Asset ---

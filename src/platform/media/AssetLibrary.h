@@ -62,8 +62,10 @@ public:
     // The photo at its own size, upright when drawn (Image::photoFromFile: a JPEG keeps its bytes
     // for a quick small decode); none for a movie or an unreadable file.
     ImageRef fullResolutionImage() const;
-    // The photo scaled down (never up) to fit within fullScreenSide pixels a side; a large JPEG
-    // is decoded at the decoder's fast scale nearest above that, never whole.
+    // The photo scaled down (never up) to fit within fullScreenSide pixels a side, the picture
+    // the pickers give the screens (which show it, crop it and upload it 800 pixels wide); a
+    // large JPEG is decoded once, at the fewest eighths of its size that still reach that,
+    // never whole.
     ImageRef fullScreenImage() const;
 
     static constexpr int fullScreenSide = 1334;

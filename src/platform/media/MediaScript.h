@@ -51,7 +51,8 @@ struct MediaScript {
     AuthorizationStatus photoLibraryAuthorization = AuthorizationStatus::Authorized;
     // The photo library's folder; empty: "Media" in the home folder.
     std::filesystem::path libraryFolder;
-    // What the camera takes; none: a plain grey 1280 x 960 picture.
+    // What the camera takes; none: the picture file the setting "StandinCameraPhoto" names (read
+    // at each shot), or, without one that reads, a plain grey 1280 x 960 picture.
     ImageRef cameraPhoto;
     // The file a recording gives (copied, as a camera would write a new one); empty: a small
     // stand-in file.
@@ -68,6 +69,9 @@ MediaScript& mediaScript();
 void resetMediaScript();
 // The photo library's folder in force.
 std::filesystem::path photoLibraryFolder();
+
+// The setting that names the picture file the camera takes when the script gives none.
+inline constexpr const char* kStandinCameraPhotoSetting = "StandinCameraPhoto";
 
 // Reads a script (the desktop run's file) over the defaults into `script`. Keys, all optional:
 // "cameraAvailable", "photoLibraryAvailable", "savedPhotosAlbumAvailable" (booleans);

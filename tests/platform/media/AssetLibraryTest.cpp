@@ -139,35 +139,46 @@ TEST_F(AssetLibraryTest, postersAndThumbnailsAreSquaresOfTheMiddleAndMoviesGetAP
     EXPECT_EQ(AssetGroup(root, "空相册", AssetGroupAlbum).posterImage(), nullptr);
 }
 
-// A camera's photo is decoded for the screen at half, a quarter or an eighth of its size, not
-// whole: with a pixel limit below the photo's size (and above half of it) it still opens, with the
-// picture the photo holds.
-TEST_F(AssetLibraryTest, aLargePhotoIsDecodedForTheScreenWithoutDecodingItWhole) {
-    const ImageRef bands = test::threeBands({3000, 2000});
-    writePhoto("相机胶卷/camera.jpg", bands);
-    const auto asset = AssetLibrary().assetAtPath("相机胶卷/camera.jpg");
-    ASSERT_TRUE(asset);
-    Settings::set("MaxImagePixels", "2000000");  // 3000 x 2000 is 6 million; 1500 x 1000 fits
-    EXPECT_FALSE(asset->defaultRepresentation().fullResolutionImage());
-    const ImageRef screen = asset->defaultRepresentation().fullScreenImage();
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->size(), (Size{1334, 889}));
-    for (const int x : {100, 667, 1200}) {
-        SCOPED_TRACE(x);
-        const auto a = colourAt(*screen, x, 400).rgba8(), b = colourAt(*bands, x * 3000 / 1334, 900).rgba8();
-        for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 12);
-    }
-    // The upload made from the screen's picture decodes the file again at the size it needs.
-    const auto upload = ScaledImage::make(screen, 800);
-    ASSERT_TRUE(upload);
-    EXPECT_EQ(upload->decodedEighths(), 3);
-    EXPECT_EQ(upload->width(), 800);
-    const ImageRef sent = Image::decode(upload->jpegData(0.1).value());
-    ASSERT_TRUE(sent);
-    for (const int x : {100, 400, 700}) {
-        SCOPED_TRACE(x);
-        const auto a = colourAt(*sent, x, 260).rgba8(), b = colourAt(*bands, x * 3000 / 800, 900).rgba8();
-        for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 16);
+// A camera's photo is decoded once for the screen, at the fewest eighths of its size that still
+// reach the screen's side, not whole: with a pixel limit below the photo's size (and below the
+// decoder's half of a 4000 x 3000 one) it still opens, with the picture the photo holds. The
+// upload is drawn from that picture, without decoding the file again.
+TEST_F(AssetLibraryTest, aLargePhotoIsDecodedOnceForTheScreenAndItsUploadIsDrawnFromThatPicture) {
+    const struct {
+        Size photo;
+        Size screen;
+    } cases[] = {
+        {{3000, 2000}, {1334, 889}},   // 1500 x 1000 at 4/8
+        {{4000, 3000}, {1334, 1001}},  // 1500 x 1125 at 3/8; 2000 x 1500 at 4/8 is over the limit
+    };
+    Settings::set("MaxImagePixels", "2000000");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.photo.width);
+        const ImageRef bands = test::threeBands(c.photo);
+        writePhoto("相机胶卷/camera.jpg", bands);
+        const auto asset = AssetLibrary().assetAtPath("相机胶卷/camera.jpg");
+        ASSERT_TRUE(asset);
+        EXPECT_FALSE(asset->defaultRepresentation().fullResolutionImage());
+        const ImageRef screen = asset->defaultRepresentation().fullScreenImage();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->size(), c.screen);
+        const double across = c.photo.width / 1334.0;
+        for (const int x : {100, 667, 1200}) {
+            SCOPED_TRACE(x);
+            const auto a = colourAt(*screen, x, 400).rgba8(), b = colourAt(*bands, int(x * across), 900).rgba8();
+            for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 12);
+        }
+        const auto upload = ScaledImage::make(screen, 800);
+        ASSERT_TRUE(upload);
+        EXPECT_EQ(upload->decodedEighths(), 8) << "drawn from the screen's picture, the file not decoded again";
+        EXPECT_EQ(upload->width(), 800);
+        const ImageRef sent = Image::decode(upload->jpegData(0.1).value());
+        ASSERT_TRUE(sent);
+        for (const int x : {100, 400, 700}) {
+            SCOPED_TRACE(x);
+            const auto a = colourAt(*sent, x, 260).rgba8(), b = colourAt(*bands, int(x * c.photo.width / 800), 900).rgba8();
+            for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 16);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
@@ -273,7 +274,14 @@ private:
     PickerRef picker_;
 };
 
+// What the camera takes when the script gives no photo: the picture the setting
+// "StandinCameraPhoto" names (read at each shot), else a plain grey one.
 ImageRef defaultCameraPhoto() {
+    if (const std::string file = Settings::string(kStandinCameraPhotoSetting); !file.empty()) {
+        if (ImageRef photo = Image::photoFromFile(file)) return photo;
+        logWarning("ImagePickerController: the camera's picture {} ({}) is no readable image; it takes a grey one", file,
+                   kStandinCameraPhotoSetting);
+    }
     return Image::solid(Color::rgb(128, 128, 128), {1280, 960});
 }
 
@@ -416,7 +424,7 @@ bool ImagePickerController::pickAsset(const AssetRef& asset, std::optional<Rect>
         return true;
     }
     if (!allowsImages()) return refuse("photos are not allowed");
-    ImageRef image = asset->defaultRepresentation().fullResolutionImage();
+    ImageRef image = asset->defaultRepresentation().fullScreenImage();
     if (!image) return refuse("the photo cannot be read");
     photoChosen(std::move(image), asset->referenceURL(), crop, showCrop);
     return true;

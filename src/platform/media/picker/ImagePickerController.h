@@ -40,7 +40,9 @@ inline constexpr const char* mediaTypeMovie = "public.movie";
 // What a pick gives.
 struct PickedMedia {
     std::string mediaType;              // mediaTypeImage or mediaTypeMovie
-    ImageRef originalImage;             // a photo as taken or stored
+    // A photo as taken, or as stored scaled to the screen (AssetRepresentation::fullScreenImage:
+    // all the app shows, crops or uploads of it; a large JPEG decoded once, small).
+    ImageRef originalImage;
     ImageRef editedImage;               // the square crop, when editing is on
     std::optional<Rect> cropRect;       // the part kept, in the original's upright pixels
     std::filesystem::path mediaURL;     // a movie: a new file in the temporary folder

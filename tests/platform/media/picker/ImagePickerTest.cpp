@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
 #include "platform/media/AssetLibrary.h"
 #include "platform/media/ScaledImage.h"
 #include "platform/testing/TestImages.h"
@@ -111,6 +112,30 @@ TEST_F(ImagePickerTest, aScriptedPickAndAScriptedCancelReachTheDelegate) {
     EXPECT_EQ(ui.imagePicker(), third.get());
 }
 
+// A camera's photo comes out of the picker at the screen's size, as the photo list picker gives
+// it: decoded once, small, and all that the app shows, crops and uploads of it.
+TEST_F(ImagePickerTest, aLargePhotoIsPickedAtTheScreensSize) {
+    {
+        const auto jpeg = test::threeBands({3000, 2000})->jpegData(0.9);
+        const fs::path path = photoLibraryFolder() / "相机胶卷/IMG_0009.jpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    }
+    mediaScript().answers = {PickerAnswer::pick("相机胶卷/IMG_0009.jpg")};
+    present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, true);
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    const PickedMedia& media = delegate->picked.front();
+    ASSERT_TRUE(media.originalImage);
+    EXPECT_EQ(media.originalImage->size(), (Size{AssetRepresentation::fullScreenSide, 889}));
+    EXPECT_EQ(media.cropRect, Rect(222, 0, 889, 889)) << "the middle square of that picture";
+    const Color red = pixelAt(*media.originalImage, {100, 400});
+    EXPECT_GT(red.r, 0.95);
+    EXPECT_LT(red.g + red.b, 0.05);
+    const auto upload = ScaledImage::make(media.originalImage, 800);
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->decodedEighths(), 8) << "the upload is drawn from that picture, not decoded again";
+    EXPECT_TRUE(dismissed());
+}
+
 TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
     auto picker = present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, true);
     EXPECT_TRUE(ui.shows("照片"));
@@ -141,7 +166,9 @@ TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
 // A camera-sized JPEG picked through the grid comes with its file's bytes, so that preparing it
 // for an upload decodes it again at a fraction of its size rather than shrinking its whole bitmap;
 // the upload's JPEG is the one the file makes.
-TEST_F(ImagePickerTest, aPickedJpegIsPreparedForAnUploadFromItsFile) {
+// A JPEG larger than the screen is decoded once, at the screen's size, and the upload is drawn
+// from that picture: the same picture, to a few levels, as one decoded small from the file.
+TEST_F(ImagePickerTest, aPickedJpegIsPreparedForAnUploadFromThePictureItGives) {
     const auto jpeg = test::threeBands({1600, 1200})->jpegData(0.9);
     const fs::path file = photoLibraryFolder() / "下载/IMG_0100.jpg";
     fs::create_directories(file.parent_path());
@@ -152,18 +179,23 @@ TEST_F(ImagePickerTest, aPickedJpegIsPreparedForAnUploadFromItsFile) {
     ASSERT_EQ(delegate->picked.size(), 1u);
     const ImageRef picked = delegate->picked.front().originalImage;
     ASSERT_TRUE(picked);
-    EXPECT_EQ(picked->size(), (Size{1600, 1200}));
-    ASSERT_TRUE(picked->sourceJpeg());
-    EXPECT_EQ(*picked->sourceJpeg(), jpeg);
+    EXPECT_EQ(picked->size(), (Size{1334, 1001}));
+    EXPECT_FALSE(picked->sourceJpeg()) << "nothing is left to decode again";
 
     const auto scaled = ScaledImage::make(picked, 400);
     ASSERT_TRUE(scaled);
-    EXPECT_EQ(scaled->decodedEighths(), 2);
+    EXPECT_EQ(scaled->decodedEighths(), 8);
     EXPECT_EQ(scaled->width(), 400);
-    EXPECT_EQ(scaled->height(), 300);
+    EXPECT_EQ(scaled->height(), 301);
     const auto fromFile = ScaledImage::fromFile(file, 400);
     ASSERT_TRUE(fromFile);
-    EXPECT_EQ(scaled->jpegData(0.1), fromFile->jpegData(0.1));
+    const ImageRef sent = Image::decode(scaled->jpegData(0.9).value()), small = fromFile->image();
+    ASSERT_TRUE(sent && small);
+    for (const double x : {20.0, 66.0, 200.0, 330.0, 380.0}) {
+        SCOPED_TRACE(x);
+        const auto a = pixelAt(*sent, {x, 150}).rgba8(), b = pixelAt(*small, {x, 150}).rgba8();
+        for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 8);
+    }
     EXPECT_TRUE(dismissed());
 }
 
@@ -226,6 +258,45 @@ TEST_F(ImagePickerTest, refusedAccessShowsANoticeInsteadOfTheSource) {
     }
     EXPECT_EQ(delegate->cancels, 3);
     EXPECT_TRUE(delegate->picked.empty());
+}
+
+// Without a scripted photo the camera takes the picture the setting names (a desktop run points
+// it at a real picture); a setting that names no readable picture, or none, gives the grey one.
+TEST_F(ImagePickerTest, withoutAScriptedPhotoTheCameraTakesThePictureTheSettingNames) {
+    const fs::path picture = home() / "portrait.jpg";
+    {
+        const auto jpeg = test::threeBands({200, 160})->jpegData(0.9);
+        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    }
+    const fs::path notAPicture = home() / "notes.jpg";
+    std::ofstream(notAPicture) << "no picture";
+    const struct {
+        const char* name;
+        std::optional<std::string> setting;
+        Size size;
+        bool grey;
+    } cases[] = {
+        {"a picture file", picture.string(), {200, 160}, false},
+        {"a file that is no picture", notAPicture.string(), {1280, 960}, true},
+        {"a file that is not there", (home() / "gone.jpg").string(), {1280, 960}, true},
+        {"no setting", std::nullopt, {1280, 960}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::set(kStandinCameraPhotoSetting, c.setting);
+        present(ImagePickerSourceType::Camera);
+        ASSERT_TRUE(ui.takePhoto());
+        ASSERT_FALSE(delegate->picked.empty());
+        const ImageRef taken = delegate->picked.back().originalImage;
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->size(), c.size);
+        const Color middle = pixelAt(*taken, {taken->size().width / 2, taken->size().height / 2});
+        const bool grey = std::abs(middle.r - 128 / 255.0) < 0.02 && std::abs(middle.g - 128 / 255.0) < 0.02 &&
+                          std::abs(middle.b - 128 / 255.0) < 0.02;
+        EXPECT_EQ(grey, c.grey);
+        EXPECT_TRUE(dismissed());
+    }
+    Settings::set(kStandinCameraPhotoSetting, std::nullopt);
 }
 
 TEST_F(ImagePickerTest, theCameraTakesTheScriptedPhotoAndRecordsMoviesIntoTheTemporaryFolder) {

@@ -1,0 +1,248 @@
+// scripts/run as a newcomer meets it, over stand-ins for its two programs (MUYOU_PROGRAMS): a
+// `muyou` that writes down its arguments, its settings and the album of its home, keeps a log
+// line of its own and, when told, stays until the test lets it go; a `muyou-standin` that says
+// where it listens and stays while its scripts/run does. So the script's own work is what is
+// tried: the album a session's home starts with, the camera's picture and the device's place it
+// gives, and sessions that run side by side, each with its files, and --join.
+
+#include <time.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/ResourceFolder.h"
+#include "platform/kits/MapKit.h"
+#include "platform/media/Image.h"
+#include "platform/testing/ChildProcess.h"
+#include "platform/testing/Fixture.h"
+
+#ifdef MUYOU_SOURCE_DIR
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kRunSeconds = 120;  // generous: a loaded machine
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeProgram(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text;
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+class RunScript : public test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        programs = home() / "programs";
+        records = home() / "records";
+        buildDir = home() / "build";
+        fs::create_directories(programs);
+        fs::create_directories(records);
+        // The app: its records under FAKE_RECORDS/NAME.*, its home from --home.
+        writeProgram(programs / "muyou", R"(#!/usr/bin/env bash
+name=${FAKE_NAME:-app}
+out="$FAKE_RECORDS/$name"
+printf '%s\n' "$@" > "$out.args"
+env > "$out.env"
+home=""
+while [ $# -gt 0 ]; do [ "$1" = --home ] && home=$2; shift; done
+(cd "$home/Media" 2>/dev/null && find . -type f | sort) > "$out.album"
+mkdir -p "$home/Library/Logs"
+echo "the log of $name" > "$home/Library/Logs/muyou.log"
+: > "$out.started"
+if [ -n "${FAKE_HOLD:-}" ]; then
+  for _ in $(seq 1 2400); do [ -e "$FAKE_HOLD" ] && break; sleep 0.05; done
+fi
+exit 0
+)");
+        // The stand-in: a port of its own, then it stays while its scripts/run does.
+        writeProgram(programs / "muyou-standin", R"(#!/usr/bin/env bash
+echo "listening on http://127.0.0.1:$((20000 + $$ % 30000))/muyou/"
+while kill -0 "$PPID" 2>/dev/null; do sleep 0.1; done
+)");
+    }
+
+    // scripts/run with `args`, over the stand-in programs; `env` adds settings.
+    std::unique_ptr<test::ChildProcess> run(const std::string& name, std::vector<std::string> args,
+                                            std::vector<std::string> env = {}) {
+        std::vector<std::string> command{"/bin/bash", std::string(MUYOU_SOURCE_DIR) + "/scripts/run"};
+        command.insert(command.end(), args.begin(), args.end());
+        env.push_back("MUYOU_PROGRAMS=" + programs.string());
+        env.push_back("BUILD_DIR=" + buildDir.string());
+        env.push_back("FAKE_RECORDS=" + records.string());
+        env.push_back("FAKE_NAME=" + name);
+        return std::make_unique<test::ChildProcess>(command, env, home() / ("run-" + name));
+    }
+    // Runs scripts/run to its end; its exit status (none when it did not end in time).
+    std::optional<int> runToEnd(const std::string& name, std::vector<std::string> args, std::vector<std::string> env = {}) {
+        auto child = run(name, std::move(args), std::move(env));
+        const auto status = child->wait(kRunSeconds);
+        output[name] = child->output();
+        return status;
+    }
+
+    // The settings the app `name` was started with.
+    std::map<std::string, std::string> settingsOf(const std::string& name) const {
+        std::map<std::string, std::string> settings;
+        std::istringstream lines(readText(records / (name + ".env")));
+        for (std::string line; std::getline(lines, line);) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos) settings[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        return settings;
+    }
+    std::vector<std::string> albumOf(const std::string& name) const {
+        std::vector<std::string> files;
+        std::istringstream lines(readText(records / (name + ".album")));
+        for (std::string line; std::getline(lines, line);) files.push_back(line);
+        return files;
+    }
+    // Waits (bounded) until the app `name` has started.
+    bool started(const std::string& name) const {
+        for (int i = 0; i < int(kRunSeconds * 20); ++i) {
+            if (fs::exists(records / (name + ".started"))) return true;
+            struct timespec pause{0, 50'000'000};
+            ::nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+    std::vector<fs::path> sessionFiles() const {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(buildDir / "sessions", ec)) files.push_back(entry.path());
+        return files;
+    }
+    // The texts of the logs kept, one per session folder.
+    std::vector<std::string> keptLogs() const {
+        std::vector<std::string> logs;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(buildDir / "logs", ec)) logs.push_back(readText(entry.path() / "muyou.log"));
+        std::sort(logs.begin(), logs.end());
+        return logs;
+    }
+
+    fs::path programs, records, buildDir;
+    std::map<std::string, std::string> output;
+};
+
+const std::vector<std::string> kSeededAlbum = {"./相机胶卷/IMG_0001.JPG", "./相机胶卷/IMG_0002.JPG", "./相机胶卷/IMG_0003.JPG",
+                                               "./相机胶卷/IMG_0004.JPG", "./相机胶卷/IMG_0005.JPG", "./相机胶卷/IMG_0006.JPG"};
+
+TEST_F(RunScript, aFreshSessionHasPicturesInItsAlbumACameraThatTakesOneAndAPlaceWithANamedSpot) {
+    const auto status = runToEnd("fresh", {"--headless", "--script", "x.txt"});
+    ASSERT_TRUE(status) << output["fresh"];
+    ASSERT_EQ(*status, 0) << output["fresh"];
+    EXPECT_EQ(albumOf("fresh"), kSeededAlbum);
+
+    const auto settings = settingsOf("fresh");
+    ASSERT_TRUE(settings.contains("StandinCameraPhoto")) << output["fresh"];
+    const auto camera = Image::fromFile(settings.at("StandinCameraPhoto"));
+    ASSERT_TRUE(camera) << "the camera's picture is a real one: " << settings.at("StandinCameraPhoto");
+    EXPECT_GE(camera->size().width, 400);
+
+    // The place is in a city of the gazetteer, with a named place near enough for the location
+    // screen to name it (and so to send it).
+    ASSERT_TRUE(settings.contains("StandinLocation")) << output["fresh"];
+    const auto place = kits::MapStandin::parseSetting(settings.at("StandinLocation"));
+    ASSERT_TRUE(place && place->fix && place->city) << settings.at("StandinLocation");
+    const auto gazetteer = kits::Gazetteer::fromJson(readText(resourceFolder() / "gazetteer.json"));
+    ASSERT_TRUE(gazetteer);
+    const auto* city = gazetteer->cityAt(*place->fix);
+    ASSERT_TRUE(city);
+    EXPECT_EQ(city->name, *place->city);
+    EXPECT_TRUE(std::any_of(city->places.begin(), city->places.end(),
+                            [&](const kits::GazetteerPlace& p) { return kits::distanceBetween(p.at, *place->fix) <= 300; }));
+    EXPECT_NE(output["fresh"].find("StandinLocation"), std::string::npos) << "the terminal says where the device is";
+
+    // The fresh home went; its log was kept.
+    EXPECT_EQ(keptLogs(), std::vector<std::string>{"the log of fresh\n"});
+}
+
+TEST_F(RunScript, anAlbumWithPicturesIsLeftAsItIsAndSettingsGivenAreKept) {
+    const fs::path own = home() / "own";
+    fs::create_directories(own / "Media/旅行");
+    std::ofstream(own / "Media/旅行/beach.png") << "a picture of mine";
+    const fs::path empty = home() / "empty";
+    fs::create_directories(empty / "Media/相机胶卷");
+    struct Case {
+        const char* name;
+        fs::path home;
+        std::vector<std::string> env;
+        std::vector<std::string> album;
+        std::string location;
+    } cases[] = {
+        {"own", own, {"StandinLocation=30.2741,120.1551,杭州市"}, {"./旅行/beach.png"}, "30.2741,120.1551,杭州市"},
+        {"empty", empty, {"StandinLocation="}, kSeededAlbum, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto status = runToEnd(c.name, {"--headless", "--script", "x.txt", "--home", c.home.string()}, c.env);
+        ASSERT_TRUE(status) << output[c.name];
+        ASSERT_EQ(*status, 0) << output[c.name];
+        EXPECT_EQ(albumOf(c.name), c.album);
+        EXPECT_EQ(settingsOf(c.name)["StandinLocation"], c.location);
+    }
+    EXPECT_EQ(readText(own / "Media/旅行/beach.png"), "a picture of mine");
+}
+
+TEST_F(RunScript, aHeadlessRunBesideAWindowSessionKeepsToItsOwnFilesAndJoinJoinsTheWindowSession) {
+    const fs::path release = home() / "release-window";
+    auto window = run("window", {}, {"SDL_VIDEODRIVER=dummy", "FAKE_HOLD=" + release.string()});
+    ASSERT_TRUE(started("window")) << window->output();
+    const std::string windowUrl = settingsOf("window")["APIBaseURL"];
+    ASSERT_FALSE(windowUrl.empty());
+    ASSERT_EQ(sessionFiles().size(), 1u);
+    const fs::path windowSession = sessionFiles().front();
+    EXPECT_EQ(windowSession.filename(), std::to_string(window->pid()) + ".env");
+    EXPECT_EQ(fs::status(windowSession).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // A headless script meanwhile: a stand-in of its own, and its file goes with it.
+    const auto headless = runToEnd("headless", {"--headless", "--script", "x.txt"});
+    ASSERT_TRUE(headless) << output["headless"];
+    ASSERT_EQ(*headless, 0) << output["headless"];
+    EXPECT_NE(settingsOf("headless")["APIBaseURL"], windowUrl);
+    EXPECT_EQ(sessionFiles(), std::vector<fs::path>{windowSession}) << "the window session's file is still there";
+
+    // --join joins the window session, and says which stand-in that is.
+    const auto joined = runToEnd("joined", {"--join", "--headless", "--script", "x.txt"});
+    ASSERT_TRUE(joined) << output["joined"];
+    ASSERT_EQ(*joined, 0) << output["joined"];
+    EXPECT_EQ(settingsOf("joined")["APIBaseURL"], windowUrl);
+    EXPECT_NE(output["joined"].find("joining the stand-in at " + windowUrl), std::string::npos) << output["joined"];
+    EXPECT_EQ(albumOf("joined"), kSeededAlbum) << "the joining app's fresh home has an album too";
+
+    std::ofstream(release) << "";
+    const auto window_status = window->wait(kRunSeconds);
+    ASSERT_TRUE(window_status) << window->output();
+    EXPECT_EQ(*window_status, 0) << window->output();
+    EXPECT_TRUE(sessionFiles().empty());
+    EXPECT_EQ(keptLogs(), (std::vector<std::string>{"the log of headless\n", "the log of joined\n", "the log of window\n"}))
+        << "each session keeps its own log";
+
+    // With no session running there is none to join.
+    const auto alone = runToEnd("alone", {"--join", "--headless", "--script", "x.txt"});
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(*alone, 2);
+    EXPECT_NE(output["alone"].find("--join needs a scripts/run with its stand-in running"), std::string::npos) << output["alone"];
+    EXPECT_FALSE(fs::exists(records / "alone.args"));
+}
+
+}  // namespace
+
+#endif
