@@ -566,7 +566,10 @@ TEST_F(StandinEdgeTest, tricklingClientsHoldNoThreadAndAreCutOffAtTheirTimeLimit
         const auto result = client.Post("/muyou/user/getphonecode",
                                         httplib::Params{{"phone", "1391234567" + std::to_string(round)}, {"isSingn", "1"}});
         const auto took = Clock::now() - started;
-        ASSERT_TRUE(result) << "no answer while clients trickle";
+        if (!result) {
+            ADD_FAILURE() << "no answer while clients trickle";
+            continue;
+        }
         EXPECT_EQ(json::parse(result->body)["errorCode"], 0);
         EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     }
