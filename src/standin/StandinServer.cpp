@@ -40,6 +40,9 @@ constexpr std::chrono::milliseconds kStopCheck{100};
 constexpr std::chrono::milliseconds kNextRequestWait{2};
 // The most bytes read from one connection in one turn of the intake.
 constexpr std::size_t kReadPerTurn = 64 * 1024;
+// How many of the longest bodies the intake keeps at most, all connections together: past that,
+// it reads more bodies only when requests have left it for the threads.
+constexpr std::size_t kBodiesInIntake = 8;
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -158,6 +161,7 @@ struct StandinServer::Link {
     bool ended = false;         // the client sends no more
     bool continueSent = false;  // "100 Continue" went out for the request being read
     bool resumed = false;       // a held request, to be run again
+    bool stalled = false;       // not read for the intake's budget
     Cut cut = Cut::No;
     Mode mode = Mode::Idle;
     Clock::time_point started;  // the request's first byte
@@ -216,7 +220,7 @@ public:
 
     Core(StandinServer& server, Times times)
         : server_(server), limits_(server.limits_), times_(times), max_(std::max<std::size_t>(limits_.maxConnections, 1)),
-          mailbox_(std::make_shared<Mailbox>()) {
+          budget_(kBodiesInIntake * limits_.maxBodyBytes), mailbox_(std::make_shared<Mailbox>()) {
         epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
         mailbox_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         epoll_event entry{.events = EPOLLIN, .data = {.fd = mailbox_->wakeFd}};
@@ -339,7 +343,20 @@ private:
                     remove(it);
                     continue;
                 }
-                if (!link.readSome(kReadPerTurn, server_.received_)) {
+                // Past the intake's budget, a connection reads no more than its first 64 KiB of a
+                // request (a small request is read whole, as ever) until others have left.
+                std::size_t turn = kReadPerTurn;
+                if (link.state == RequestFramer::State::Body && bytes_ >= budget_ && !link.ended && !link.stalled) {
+                    if (link.in.size() >= kReadPerTurn) {
+                        stall(link);
+                        continue;
+                    }
+                    turn = kReadPerTurn - link.in.size();
+                }
+                const auto before = link.in.size();
+                const bool read = link.readSome(turn, server_.received_);
+                bytes_ += link.in.size() - before;
+                if (!read) {
                     remove(it);
                     continue;
                 }
@@ -367,7 +384,28 @@ private:
                 }
             }
             if (Clock::now() >= nextSweep) nextSweep = sweep();
+            if (!stalled_.empty() && bytes_ < budget_) resume();
         }
+    }
+
+    // Reads no more of the connection for now; its times still run.
+    void stall(Link& link) {
+        epoll_event entry{.events = EPOLLRDHUP, .data = {.fd = link.fd}};
+        ::epoll_ctl(epoll_, EPOLL_CTL_MOD, link.fd, &entry);
+        link.stalled = true;
+        stalled_.push_back(link.fd);
+    }
+
+    // Reads the stalled connections again.
+    void resume() {
+        for (const socket_t fd : stalled_) {
+            auto it = links_.find(fd);
+            if (it == links_.end() || !it->second->stalled) continue;
+            it->second->stalled = false;
+            epoll_event entry{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = fd}};
+            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &entry);
+        }
+        stalled_.clear();
     }
 
     // Acts on the connections whose time is up; answers when the next one's is.
@@ -409,6 +447,7 @@ private:
         // A hold woken before its connection came here is run again at once.
         if (link->mode == Link::Mode::Held && static_cast<HeldRequest&>(*link->held).woken()) link->due = Clock::now();
         nextSweep = std::min(nextSweep, link->due);
+        bytes_ += link->in.size();
         links_[fd] = std::move(link);
     }
 
@@ -417,6 +456,8 @@ private:
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
         auto link = std::move(it->second);
         links_.erase(it);
+        bytes_ -= link->in.size();
+        link->stalled = false;
         leaveHeld(*link);
         answer(std::move(link));
     }
@@ -424,6 +465,7 @@ private:
     void remove(std::unordered_map<socket_t, std::unique_ptr<Link>>::iterator it) {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
         leave(*it->second);
+        bytes_ -= it->second->in.size();
         links_.erase(it);
     }
 
@@ -458,6 +500,9 @@ private:
     // The intake's.
     int epoll_ = -1;
     std::unordered_map<socket_t, std::unique_ptr<Link>> links_;
+    std::size_t bytes_ = 0;          // what the connections in the intake have read
+    const std::size_t budget_;       // past which no more body is read
+    std::vector<socket_t> stalled_;  // connections not read for the budget
     std::vector<std::unique_ptr<Link>> incoming_;  // guarded by the mailbox's mutex
     std::shared_ptr<Mailbox> mailbox_;
     std::atomic<std::size_t> held_{0};

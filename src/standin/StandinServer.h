@@ -8,7 +8,9 @@
 //    kept for the next, up to `maxConnections` at once; whole requests wait for a free thread. So
 //    a client that trickles its request holds no thread, and thousands of them leave the pool to
 //    the others. Up to 64 KiB of a request's bytes are read per turn, so no client keeps the
-//    intake from the others either.
+//    intake from the others either; and the bodies it keeps come to eight times `maxBodyBytes`
+//    at most, beside 64 KiB of each request: past that, it reads more of a longer body only as
+//    requests leave it for the pool.
 //  - A request's line and headers must arrive within `headerTimeLimit` of its first byte, and
 //    the whole request within `requestTimeLimit`; between two bytes, the server's read time-out
 //    (5 s) holds as well. A request that misses one is answered 408 (when its request line came)

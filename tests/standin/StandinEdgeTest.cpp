@@ -489,6 +489,41 @@ TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterThe
     listening.join();
 }
 
+// Bodies being sent are kept by the stand-in up to eight of the longest at once, all clients
+// together (beside the first 64 KB read of each request, which may hold its head): forty clients
+// that each send most of a body and then wait leave it with no more than that read, and it
+// answers ordinary requests meanwhile.
+TEST_F(StandinEdgeTest, bodiesWaitingForTheirEndTakeABoundedShareOfMemory) {
+    options_.maxBodyBytes = 256 * 1024;
+    start();
+    constexpr std::size_t kClients = 40;
+    const auto before = service_->bytesReceived();
+    const std::string part(250'000, 'a');
+    std::size_t sent = 0;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (std::size_t i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(port()));
+        ASSERT_TRUE(clients.back()->send("POST /muyou/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 260000\r\n\r\n"));
+        // As much of the body as the kernel takes now.
+        for (std::string_view rest = part; !rest.empty();) {
+            const auto n = ::send(clients.back()->fd(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) break;
+            rest.remove_prefix(std::size_t(n));
+            sent += std::size_t(n);
+        }
+    }
+    const std::size_t bound = 8 * options_.maxBodyBytes + (kClients + 1) * 64 * 1024;
+    ASSERT_GT(sent, bound) << "the clients sent enough to pass the bound";
+    // Once the stand-in has answered these, it has had the turns it needed to read the others.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(api("user/getphonecode", {{"phone", "1391234567" + std::to_string(i)}, {"isSingn", "1"}})["errorCode"], 0);
+    }
+    const auto read = service_->bytesReceived() - before;
+    EXPECT_LT(read, bound) << read / 1024 << " KB read of " << sent / 1024 << " KB sent";
+    EXPECT_GE(read, 8 * options_.maxBodyBytes) << "read up to the budget";
+}
+
 // No other socket may bind the stand-in's port, not even one of the same user asking to share it:
 // it would take a share of the connections meant for the stand-in.
 TEST_F(StandinEdgeTest, theListeningPortBindsAlone) {
