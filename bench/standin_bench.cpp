@@ -1,12 +1,12 @@
 // The stand-in's "user/homepage" against cpp-httplib's plain hello world on the same machine:
-// each server on the loopback interface, asked by 16 clients at once, each over its own
+// each server on the loopback interface, asked by N clients at once (16 by default), each over its own
 // kept-alive connection (reopened when the server closes it). Prints the requests per second
 // and the microseconds per request of each (the best of five rounds, the cases' rounds taken in
 // turn) and the ratio of the stand-in's time over hello world's; and the same for the CPU time
 // of the whole process (servers and clients) per request, which a loaded machine disturbs less. The stand-in's log lines are collected in memory, not
 // written to the terminal, so that what is measured is the service.
 //
-//   build/rel/bench/standin_bench [requests per client, 2000 by default]
+//   build/rel/bench/standin_bench [requests per client, 2000 by default] [clients, 16 by default]
 
 #include <httplib.h>
 #include <sys/resource.h>
@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kClients = 16;
+int kClients = 16;
 constexpr int kRounds = 5;
 
 struct Figures {
@@ -93,6 +93,7 @@ std::vector<Figures> rounds(int perClient, const std::vector<std::pair<int, Ask>
 
 int main(int argc, char** argv) {
     const int perClient = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+    if (argc > 2) kClients = std::max(1, std::atoi(argv[2]));
 
     httplib::Server hello;
     hello.set_tcp_nodelay(true);

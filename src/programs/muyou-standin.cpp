@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "platform/core/Log.h"
 #include "standin/StandinService.h"
@@ -51,6 +52,10 @@ constexpr const char* help =
     "  StandinMaxPixels           the largest picture an upload may declare, in pixels [50000000]\n"
     "  StandinIMRefusedWords      words a chat text may not hold, separated by \",\" [a short list]\n"
     "  StandinIMMaxMessageBytes   the largest chat message [8388608]\n"
+    "  StandinIMPollsPerAccount   IM events polls one account may have waiting; more are\n"
+    "                             answered at once, empty [3]\n"
+    "  StandinHeaderSeconds       the longest a request's line and headers may take [10]\n"
+    "  StandinRequestSeconds      the longest a whole request, with its body, may take [30]\n"
     "  PayPasswordTries           wrong pay passwords in a row before tries are refused [5]\n"
     "  PayPasswordLockoutMinutes  how long they are refused then [15]\n"
     "  MaxRechargeYuan            the largest recharge [10000]\n"
@@ -106,6 +111,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // A connection is a file: as many as the system lets this process have, for clients that
+    // hold many connections open (held polls, slow clients).
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     try {
         muyou::standin::StandinService service(std::move(options));

@@ -1,6 +1,5 @@
 #include "standin/StandinIM.h"
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -259,6 +258,10 @@ std::size_t StandinIMOptions::defaultMaxMessageBytes() {
     return std::size_t(platform::Settings::positiveNumber("StandinIMMaxMessageBytes", 8 * 1024 * 1024));
 }
 
+std::size_t StandinIMOptions::defaultPollsPerAccount() {
+    return std::size_t(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinIMPollsPerAccount", 3), 1000));
+}
+
 struct StandinIM::Impl {
     struct Session {
         std::string account;
@@ -270,7 +273,13 @@ struct StandinIM::Impl {
     struct Live {
         std::int64_t last = 0;
         std::string token;   // its current session
-        std::condition_variable changed;
+        std::vector<std::shared_ptr<StandinServer::Held>> polls;   // its polls held
+
+        // Runs the held polls again.
+        void wake() {
+            for (auto& poll : polls) poll->wake();
+            polls.clear();
+        }
     };
 
     StandinIMOptions options;
@@ -315,7 +324,7 @@ struct StandinIM::Impl {
         auto it = live.find(account);
         if (it == live.end()) return;
         it->second->last = std::max(it->second->last, seq);
-        it->second->changed.notify_all();
+        it->second->wake();
     }
 
     // Holds the lock.
@@ -326,7 +335,7 @@ struct StandinIM::Impl {
         session.ended = true;
         session.kicked = kicked;
         if (auto l = live.find(session.account); l != live.end()) {
-            l->second->changed.notify_all();
+            l->second->wake();
             if (l->second->token == token) live.erase(l);
         }
         // A session that hears it was replaced is forgotten by its poll; a logged-off one now.
@@ -513,17 +522,20 @@ struct StandinIM::Impl {
         if (after > 0 && !store->confirm(session->account, after))
             platform::logWarning("standin IM: the events an account confirmed cannot be deleted yet");
         auto events = store->eventsAfter(session->account, after, kLoginEvents);
-        if (events && events->empty()) {
-            StandinServer::HeldWait held;
-            if (!held.admitted()) return refuse(response, 503, kServiceUnavailable, "too many polls wait; poll again later");
-            bool ended = false;
-            {
-                std::unique_lock lock(mutex);
-                l->changed.wait_for(lock, options.pollWait, [&] { return stopping || session->ended || l->last > after; });
-                ended = session->ended;
+        // Nothing to tell yet: the poll is held, with no thread, until an event is stored, the
+        // session ends or its time is up, and then run again. An account holds a few polls at
+        // most; another is answered at once, empty.
+        if (events && events->empty() && !StandinServer::resumed()) {
+            std::lock_guard lock(mutex);
+            std::erase_if(l->polls, [](const auto& poll) { return !poll->waiting(); });
+            if (!stopping && l->polls.size() < options.pollsPerAccount) {
+                auto held = StandinServer::hold(options.pollWait);
+                if (!held) return refuse(response, 503, kServiceUnavailable, "too many polls wait; poll again later");
+                l->polls.push_back(held);
+                // What came since the store was read wakes it at once.
+                if (session->ended || l->last > after) held->wake();
+                return;
             }
-            if (ended) return answerEnded(token, after, response);
-            events = store->eventsAfter(session->account, after, kLoginEvents);
         }
         if (!events) return refuse(response, 503, kServiceUnavailable, "the events cannot be read");
         replyText(response, eventsReply(*events), 200, "ok");
@@ -578,7 +590,7 @@ void StandinIM::answer(const std::string& name, const httplib::Request& request,
 void StandinIM::stop() {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
-    for (auto& [account, l] : impl_->live) l->changed.notify_all();
+    for (auto& [account, l] : impl_->live) l->wake();
 }
 
 void StandinIM::restart() {

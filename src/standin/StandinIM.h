@@ -119,6 +119,9 @@ struct StandinIMOptions {
     std::vector<std::string> refusedWords = defaultRefusedWords();
     // How long an events poll waits for an event before it is answered empty.
     std::chrono::milliseconds pollWait{15'000};
+    // The most events polls one account has waiting at once: the setting
+    // "StandinIMPollsPerAccount", 3 by default. Another of its polls is answered at once, empty.
+    std::size_t pollsPerAccount = defaultPollsPerAccount();
     // None: kept in memory, lost with the service.
     std::shared_ptr<StandinIMStore> store;
     // The most bytes one uploaded file may have.
@@ -132,6 +135,7 @@ struct StandinIMOptions {
 
     static std::vector<std::string> defaultRefusedWords();
     static std::size_t defaultMaxMessageBytes();
+    static std::size_t defaultPollsPerAccount();
 };
 
 class StandinIM {

@@ -1,6 +1,7 @@
 #include "standin/StandinServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "standin/RequestFramer.h"
 
 namespace muyou::standin {
 
@@ -31,133 +33,224 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a wait looks whether the server is stopping.
+// How often a wait looks whether the server is stopping, and the longest the intake sleeps.
 constexpr std::chrono::milliseconds kStopCheck{100};
+// How long a thread that has answered looks for the connection's next request before it gives
+// the connection back to the intake: a client sending one request after another keeps its thread.
+constexpr std::chrono::milliseconds kNextRequestWait{2};
+// The most bytes read from one connection in one turn of the intake.
+constexpr std::size_t kReadPerTurn = 64 * 1024;
+// How many of the longest bodies the intake keeps at most, all connections together: past that,
+// it reads more bodies only when requests have left it for the threads.
+constexpr std::size_t kBodiesInIntake = 8;
 
-// Connections at rest: sockets with nothing to read, in an epoll set, holding no thread. A socket
-// that becomes readable (or is closed by its client) is handed back through `wake`; one silent
-// for `idle` is closed.
-class Parking {
-public:
-    using Wake = std::function<void(socket_t, std::size_t requestsLeft)>;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-    Parking(Wake wake, Clock::duration idle) : wake_(std::move(wake)), idle_(idle) {
-        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-        stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        epoll_event entry{.events = EPOLLIN, .data = {.fd = stopFd_}};
-        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, stopFd_, &entry);
-        thread_ = std::thread([this] { run(); });
+// Why a request was handed over before it was whole; the error reply's status follows from it.
+enum class Cut { No, HeadersTooSlow, HeadersTooLong, BodyTooSlow, BodyTooLong, Ended, Refused };
+
+struct Address {
+    std::string ip;
+    int port = 0;
+};
+
+Clock::duration durationOf(time_t sec, time_t usec) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(sec) + std::chrono::microseconds(usec));
+}
+
+// Waits for `events` on `fd` until `limit`, or until the server stops (`listening` invalid).
+bool waitFor(socket_t fd, short events, Clock::time_point limit, const std::atomic<socket_t>& listening) {
+    for (;;) {
+        if (listening == INVALID_SOCKET) return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry{.fd = fd, .events = events, .revents = 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, kStopCheck).count()));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
     }
-    ~Parking() {
-        stop();
-        ::close(epoll_);
-        ::close(stopFd_);
-    }
-    Parking(const Parking&) = delete;
-    Parking& operator=(const Parking&) = delete;
+}
 
-    // False when parking is over (the server stops): the caller closes the socket.
-    bool park(socket_t fd, std::size_t requestsLeft) {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return false;
-        epoll_event entry{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = fd}};
-        parked_[fd] = {requestsLeft, Clock::now() + idle_};
-        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &entry) != 0) {
-            parked_.erase(fd);
-            return false;
-        }
-        return true;
-    }
+}  // namespace
 
-    // Closes every parked socket; none is parked or woken afterwards.
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            stopping_ = true;
-        }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(stopFd_, &one, sizeof one);
-        thread_.join();
-        for (const auto& [fd, entry] : parked_) closeSocket(fd);
-        parked_.clear();
-    }
+// One client connection: what it sent that is not answered yet, where its request ends, and the
+// times by which it must arrive. Owned by the intake while it waits for bytes (or is held), by a
+// thread of the pool while it is answered.
+struct StandinServer::Link {
+    enum class Mode { Idle, Reading, Held };
 
-private:
-    struct Entry {
-        std::size_t requestsLeft;
-        Clock::time_point silentUntil;
-    };
-
-    static void closeSocket(socket_t fd) {
+    Link(socket_t socket, std::size_t requests, const ServerLimits& limits)
+        : fd(socket), framer(kMaxHeaderBytes, limits.maxBodyBytes), requestsLeft(requests) {}
+    ~Link() {
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
     }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
-    void run() {
-        constexpr int kBatch = 64;
-        epoll_event ready[kBatch];
-        auto nextSweep = Clock::now() + kStopCheck;
+    // Reads what the socket has, up to what the request being read may still take and `budget`;
+    // false when the connection failed. Counts the bytes in `received`.
+    bool readSome(std::size_t budget, std::atomic<std::uint64_t>& received) {
+        char buffer[16 * 1024];
         for (;;) {
-            const int n = ::epoll_wait(epoll_, ready, kBatch, static_cast<int>(kStopCheck.count()));
-            std::vector<std::pair<socket_t, std::size_t>> woken;
-            {
-                std::lock_guard lock(mutex_);
-                if (stopping_) return;
-                for (int i = 0; i < n; ++i) {
-                    const socket_t fd = ready[i].data.fd;
-                    auto it = parked_.find(fd);
-                    if (fd == stopFd_ || it == parked_.end()) continue;
-                    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-                    woken.emplace_back(fd, it->second.requestsLeft);
-                    parked_.erase(it);
-                }
-                if (const auto now = Clock::now(); now >= nextSweep) {
-                    nextSweep = now + kStopCheck;
-                    for (auto it = parked_.begin(); it != parked_.end();) {
-                        if (it->second.silentUntil > now) {
-                            ++it;
-                            continue;
-                        }
-                        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
-                        closeSocket(it->first);
-                        it = parked_.erase(it);
-                    }
-                }
+            const std::size_t cap = state == RequestFramer::State::Head ? kMaxHeaderBytes + 1
+                                                                        : framer.headEnd() + framer.maxBody() + 1;
+            if (in.size() >= cap || budget == 0 || ended) return true;
+            const auto want = std::min({sizeof buffer, cap - in.size(), budget});
+            const auto n = ::recv(fd, buffer, want, 0);
+            if (n == 0) {
+                ended = true;
+                return true;
             }
-            for (const auto& [fd, left] : woken) wake_(fd, left);
+            if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            in.append(buffer, std::size_t(n));
+            received += std::uint64_t(n);
+            budget -= std::size_t(n);
+            if (std::size_t(n) < want) return true;
         }
     }
 
-    const Wake wake_;
-    const Clock::duration idle_;
-    int epoll_ = -1;
-    int stopFd_ = -1;
-    std::mutex mutex_;
-    std::unordered_map<socket_t, Entry> parked_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-// The pool of threads that serve connections with requests to read: a thread is made when every
-// thread is busy and fewer than `max` serve connections, and is kept for later ones; past `max`,
-// connections wait. Threads in a held wait do not count against `max` (up to `maxHeld` of them),
-// and connections at rest wait in the parking, not here.
-class ConnectionThreads final : public httplib::TaskQueue {
-public:
-    ConnectionThreads(const ServerLimits& limits, Clock::duration idle, Parking::Wake serve)
-        : max_(std::max<std::size_t>(limits.maxConnections, 1)), maxHeld_(limits.maxHeldWaits),
-          parking_([this, serve](socket_t fd, std::size_t left) { enqueue([serve, fd, left] { serve(fd, left); }); }, idle) {}
-
-    void enqueue(std::function<void()> job) override {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-        if (!growIfNeeded()) ready_.notify_one();
+    // Whether the request is ready to be answered: whole, or cut (too long, or the client
+    // stopped sending). Tells a client that waits for it to continue.
+    bool ready() {
+        if (in.empty()) return false;
+        state = framer.feed(in, ended);
+        switch (state) {
+        case RequestFramer::State::Head:
+        case RequestFramer::State::Body:
+            if (ended) {
+                cut = Cut::Ended;
+                return true;
+            }
+            if (state == RequestFramer::State::Body && framer.expectsContinue() && !continueSent) {
+                continueSent = true;
+                [[maybe_unused]] const auto sent = ::send(fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
+            }
+            return false;
+        case RequestFramer::State::HeadTooLong: cut = Cut::HeadersTooLong; return true;
+        case RequestFramer::State::BodyTooLong: cut = Cut::BodyTooLong; return true;
+        case RequestFramer::State::Whole:
+        case RequestFramer::State::HeadOnly: return true;
+        }
+        return false;
     }
 
-    // Closes the parked connections, runs what is queued, then joins every thread.
+    // Where the request handed over ends in `in`.
+    std::size_t requestEnd() const {
+        return cut == Cut::No || cut == Cut::HeadersTooLong || cut == Cut::BodyTooLong ? framer.end() : in.size();
+    }
+
+    // The request being read missed a time: it is cut.
+    void cutForTime() { cut = state == RequestFramer::State::Head ? Cut::HeadersTooSlow : Cut::BodyTooSlow; }
+
+    // The request was answered and `consumed` bytes of it read: the next one starts.
+    void next(std::size_t consumed) {
+        in.erase(0, std::min(consumed, in.size()));
+        framer.reset();
+        state = RequestFramer::State::Head;
+        cut = Cut::No;
+        continueSent = false;
+        resumed = false;
+    }
+
+    socket_t fd;
+    std::string in;  // read, not yet answered
+    RequestFramer framer;
+    RequestFramer::State state = RequestFramer::State::Head;
+    std::size_t requestsLeft;
+    bool ended = false;         // the client sends no more
+    bool continueSent = false;  // "100 Continue" went out for the request being read
+    bool resumed = false;       // a held request, to be run again
+    bool stalled = false;       // not read for the intake's budget
+    Cut cut = Cut::No;
+    Mode mode = Mode::Idle;
+    Clock::time_point started;  // the request's first byte
+    Clock::time_point due;      // when the intake acts: closes it (idle), cuts it (reading), runs it again (held)
+    std::shared_ptr<Held> held;
+    std::optional<Address> remote, local;  // looked up when first asked for
+};
+
+namespace {
+
+using Link = StandinServer::Link;
+
+// A request held in the intake: its wake() posts to the intake's mailbox, which outlives it.
+struct Mailbox {
+    std::mutex mutex;
+    bool open = true;
+    int wakeFd = -1;
+    std::vector<std::pair<socket_t, const StandinServer::Held*>> woken;
+
+    void post(socket_t fd, const StandinServer::Held* held) {
+        std::lock_guard lock(mutex);
+        if (!open) return;
+        woken.emplace_back(fd, held);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+    }
+};
+
+class HeldRequest final : public StandinServer::Held {
+public:
+    HeldRequest(socket_t fd, std::shared_ptr<Mailbox> mailbox) : fd_(fd), mailbox_(std::move(mailbox)) {}
+    void wake() override {
+        woken_ = true;
+        if (waiting_) mailbox_->post(fd_, this);
+    }
+    void done() { waiting_ = false; }
+    // Woken already, perhaps before its connection reached the intake.
+    bool woken() const { return woken_; }
+
+private:
+    const socket_t fd_;
+    const std::shared_ptr<Mailbox> mailbox_;
+    std::atomic<bool> woken_{false};
+};
+
+}  // namespace
+
+// The intake and the pool of threads, as cpp-httplib's task queue: cpp-httplib hands it each
+// accepted socket (run at once on the accepting thread: the socket joins the intake), and stops
+// it when the server stops.
+class StandinServer::Core final : public httplib::TaskQueue {
+public:
+    struct Times {
+        Clock::duration idle, silence;
+    };
+
+    Core(StandinServer& server, Times times)
+        : server_(server), limits_(server.limits_), times_(times), max_(std::max<std::size_t>(limits_.maxConnections, 1)),
+          budget_(kBodiesInIntake * limits_.maxBodyBytes), mailbox_(std::make_shared<Mailbox>()) {
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        mailbox_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        epoll_event entry{.events = EPOLLIN, .data = {.fd = mailbox_->wakeFd}};
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, mailbox_->wakeFd, &entry);
+        intake_ = std::thread([this] { run(); });
+    }
+    ~Core() override {
+        shutdown();
+        ::close(epoll_);
+        std::lock_guard lock(mailbox_->mutex);
+        ::close(mailbox_->wakeFd);
+    }
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // cpp-httplib's job for an accepted socket: run here, it hands the socket to the intake.
+    void enqueue(std::function<void()> job) override { job(); }
+
+    // Closes the connections in the intake, answers what the pool has, then joins every thread.
     void shutdown() override {
-        parking_.stop();
+        {
+            std::lock_guard lock(mailbox_->mutex);
+            if (!mailbox_->open) return;
+            mailbox_->open = false;
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(mailbox_->wakeFd, &one, sizeof one);
+        }
+        intake_.join();
+        for (auto& [fd, link] : links_) leave(*link);
+        links_.clear();
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -167,138 +260,315 @@ public:
         threads_.clear();
     }
 
-    Parking& parking() { return parking_; }
-
-    // The pool of the thread running this, if it is one of a pool's.
-    static ConnectionThreads* current() { return tPool; }
-
-    bool beginHeld() {
-        std::lock_guard lock(mutex_);
-        if (held_ >= maxHeld_) return false;
-        ++held_;
-        growIfNeeded();
+    // A connection for the intake: a new one, or one given back by a thread. False when the server
+    // stops (the caller closes it).
+    bool admit(std::unique_ptr<Link> link) {
+        std::lock_guard lock(mailbox_->mutex);
+        if (!mailbox_->open) return false;
+        incoming_.push_back(std::move(link));
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(mailbox_->wakeFd, &one, sizeof one);
         return true;
     }
-    void endHeld() {
+
+    // Gives a connection whose request is ready to a thread of the pool.
+    void answer(std::unique_ptr<Link> link) {
         std::lock_guard lock(mutex_);
-        --held_;
+        jobs_.push_back(std::move(link));
+        if (jobs_.size() > idle_ && threads_.size() < max_) {
+            threads_.emplace_back([this] { work(); });
+        } else {
+            ready_.notify_one();
+        }
+    }
+
+    // A held request of the connection `fd`, counted against maxHeldWaits; none past it.
+    std::shared_ptr<HeldRequest> hold(socket_t fd) {
+        if (held_.fetch_add(1) >= limits_.maxHeldWaits) {
+            --held_;
+            return nullptr;
+        }
+        return std::make_shared<HeldRequest>(fd, mailbox_);
+    }
+
+    // Starts reading the connection's next request (or waiting for it).
+    void startReading(Link& link) {
+        const auto now = Clock::now();
+        if (link.in.empty()) {
+            link.mode = Link::Mode::Idle;
+            link.due = now + times_.idle;
+            return;
+        }
+        link.mode = Link::Mode::Reading;
+        link.started = now;
+        dueWhileReading(link, now);
     }
 
 private:
-    // A new thread when jobs wait for none and the threads not in held waits are fewer than max.
-    // Holds the lock.
-    bool growIfNeeded() {
-        if (jobs_.size() <= idle_ || threads_.size() - held_ >= max_) return false;
-        threads_.emplace_back([this] { work(); });
-        return true;
+    // When a request being read is cut: its head's or its whole deadline, or the silence limit.
+    void dueWhileReading(Link& link, Clock::time_point now) {
+        const auto limit = link.state == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
+        link.due = std::min(now + times_.silence, link.started + limit);
+    }
+
+    // The intake's loop: reads what clients send, hands over whole requests, closes connections
+    // silent too long, cuts requests too slow, runs held requests again.
+    void run() {
+        constexpr int kBatch = 256;
+        epoll_event events[kBatch];
+        auto nextSweep = Clock::now();
+        for (;;) {
+            const auto now = Clock::now();
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(nextSweep - now, Clock::duration::zero()));
+            const int n = ::epoll_wait(epoll_, events, kBatch, static_cast<int>(std::min(wait, kStopCheck).count()));
+            std::vector<std::unique_ptr<Link>> incoming;
+            std::vector<std::pair<socket_t, const Held*>> woken;
+            {
+                std::lock_guard lock(mailbox_->mutex);
+                if (!mailbox_->open) return;
+                std::uint64_t count = 0;
+                [[maybe_unused]] const auto read = ::read(mailbox_->wakeFd, &count, sizeof count);
+                incoming.swap(incoming_);
+                woken.swap(mailbox_->woken);
+            }
+            for (auto& link : incoming) enter(std::move(link), nextSweep);
+            for (int i = 0; i < n; ++i) {
+                const socket_t fd = events[i].data.fd;
+                if (fd == mailbox_->wakeFd) continue;
+                auto it = links_.find(fd);
+                if (it == links_.end()) continue;
+                Link& link = *it->second;
+                if (link.mode == Link::Mode::Held) {
+                    // A held request's client has gone: it is dropped.
+                    remove(it);
+                    continue;
+                }
+                // Past the intake's budget, a connection reads no more than its first 64 KiB of a
+                // request (a small request is read whole, as ever) until others have left.
+                std::size_t turn = kReadPerTurn;
+                if (link.state == RequestFramer::State::Body && bytes_ >= budget_ && !link.ended && !link.stalled) {
+                    if (link.in.size() >= kReadPerTurn) {
+                        stall(link);
+                        continue;
+                    }
+                    turn = kReadPerTurn - link.in.size();
+                }
+                const auto before = link.in.size();
+                const bool read = link.readSome(turn, server_.received_);
+                bytes_ += link.in.size() - before;
+                if (!read) {
+                    remove(it);
+                    continue;
+                }
+                if (link.in.empty()) {
+                    if (link.ended) remove(it);
+                    continue;
+                }
+                const auto at = Clock::now();
+                if (link.mode == Link::Mode::Idle) {
+                    link.mode = Link::Mode::Reading;
+                    link.started = at;
+                }
+                if (link.ready()) {
+                    handOver(it);
+                    continue;
+                }
+                dueWhileReading(link, at);
+                nextSweep = std::min(nextSweep, link.due);
+            }
+            for (const auto& [fd, held] : woken) {
+                auto it = links_.find(fd);
+                if (it != links_.end() && it->second->held.get() == held) {
+                    it->second->resumed = true;
+                    handOver(it);
+                }
+            }
+            if (Clock::now() >= nextSweep) nextSweep = sweep();
+            if (!stalled_.empty() && bytes_ < budget_) resume();
+        }
+    }
+
+    // Reads no more of the connection for now; its times still run.
+    void stall(Link& link) {
+        epoll_event entry{.events = EPOLLRDHUP, .data = {.fd = link.fd}};
+        ::epoll_ctl(epoll_, EPOLL_CTL_MOD, link.fd, &entry);
+        link.stalled = true;
+        stalled_.push_back(link.fd);
+    }
+
+    // Reads the stalled connections again.
+    void resume() {
+        for (const socket_t fd : stalled_) {
+            auto it = links_.find(fd);
+            if (it == links_.end() || !it->second->stalled) continue;
+            it->second->stalled = false;
+            epoll_event entry{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = fd}};
+            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &entry);
+        }
+        stalled_.clear();
+    }
+
+    // Acts on the connections whose time is up; answers when the next one's is.
+    Clock::time_point sweep() {
+        const auto now = Clock::now();
+        auto next = now + kStopCheck;
+        for (auto it = links_.begin(); it != links_.end();) {
+            Link& link = *it->second;
+            if (link.due > now) {
+                next = std::min(next, link.due);
+                ++it;
+                continue;
+            }
+            const auto current = it++;
+            switch (link.mode) {
+            case Link::Mode::Idle: remove(current); break;
+            case Link::Mode::Reading:
+                link.cutForTime();
+                handOver(current);
+                break;
+            case Link::Mode::Held:
+                link.resumed = true;
+                handOver(current);
+                break;
+            }
+        }
+        return next;
+    }
+
+    void enter(std::unique_ptr<Link> link, Clock::time_point& nextSweep) {
+        const socket_t fd = link->fd;
+        // A held request's connection is watched only for its client going away.
+        const std::uint32_t events = link->mode == Link::Mode::Held ? EPOLLRDHUP : EPOLLIN | EPOLLRDHUP;
+        epoll_event entry{.events = events, .data = {.fd = fd}};
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &entry) != 0) {
+            leave(*link);
+            return;
+        }
+        // A hold woken before its connection came here is run again at once.
+        if (link->mode == Link::Mode::Held && static_cast<HeldRequest&>(*link->held).woken()) link->due = Clock::now();
+        nextSweep = std::min(nextSweep, link->due);
+        bytes_ += link->in.size();
+        links_[fd] = std::move(link);
+    }
+
+    // The connection leaves the intake for a thread.
+    void handOver(std::unordered_map<socket_t, std::unique_ptr<Link>>::iterator it) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
+        auto link = std::move(it->second);
+        links_.erase(it);
+        bytes_ -= link->in.size();
+        link->stalled = false;
+        leaveHeld(*link);
+        answer(std::move(link));
+    }
+
+    void remove(std::unordered_map<socket_t, std::unique_ptr<Link>>::iterator it) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
+        leave(*it->second);
+        bytes_ -= it->second->in.size();
+        links_.erase(it);
+    }
+
+    void leave(Link& link) { leaveHeld(link); }
+
+    void leaveHeld(Link& link) {
+        if (link.mode != Link::Mode::Held || !link.held) return;
+        static_cast<HeldRequest&>(*link.held).done();
+        link.held.reset();
+        --held_;
     }
 
     void work() {
-        tPool = this;
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
             ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             --idle_;
             if (jobs_.empty()) return;
-            auto job = std::move(jobs_.front());
+            auto link = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
-            job();
+            server_.serve(std::move(link));
             lock.lock();
         }
     }
 
-    static thread_local ConnectionThreads* tPool;
-
-    const std::size_t max_, maxHeld_;
+    StandinServer& server_;
+    const ServerLimits& limits_;
+    const Times times_;
+    const std::size_t max_;
+    // The intake's.
+    int epoll_ = -1;
+    std::unordered_map<socket_t, std::unique_ptr<Link>> links_;
+    std::size_t bytes_ = 0;          // what the connections in the intake have read
+    const std::size_t budget_;       // past which no more body is read
+    std::vector<socket_t> stalled_;  // connections not read for the budget
+    std::vector<std::unique_ptr<Link>> incoming_;  // guarded by the mailbox's mutex
+    std::shared_ptr<Mailbox> mailbox_;
+    std::atomic<std::size_t> held_{0};
+    std::thread intake_;
+    // The pool's.
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<std::unique_ptr<Link>> jobs_;
     std::vector<std::thread> threads_;
-    std::size_t idle_ = 0, held_ = 0;
+    std::size_t idle_ = 0;
     bool stopping_ = false;
-    Parking parking_;   // last: stopped before the threads go
 };
 
-thread_local ConnectionThreads* ConnectionThreads::tPool = nullptr;
+namespace {
 
-// How long a connection that has answered waits on its thread for the next request before it is
-// parked: a client sending one request after another keeps its thread.
-constexpr std::chrono::milliseconds kParkAfter{2};
-
-// One client connection, read through a buffer, with the header deadline and the byte budgets
-// of the request being read.
+// The request a thread answers, as cpp-httplib reads it: the bytes the intake gathered, never
+// more (reading past them fails at once, no thread waits for a client); the answer is written
+// to the socket.
 class Connection final : public httplib::Stream {
 public:
-    enum class Broken { No, HeadersTooSlow, HeadersTooLong, BodyTooLong, Refused };
-
-    Connection(socket_t fd, const ServerLimits& limits, Clock::duration silence, Clock::duration writeLimit,
-               const std::atomic<socket_t>& listening, std::atomic<std::uint64_t>& received)
-        : fd_(fd), limits_(limits), silence_(silence), writeLimit_(writeLimit), listening_(listening),
-          received_(received) {}
-    ~Connection() override {
-        if (released_) return;
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-    }
+    Connection(Link& link, std::size_t end, Clock::duration writeLimit, const std::atomic<socket_t>& listening)
+        : link_(link), end_(end), writeLimit_(writeLimit), listening_(listening) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Waits up to `idle` for the first byte of a request; then its header deadline starts.
-    bool awaitRequest(Clock::duration idle) {
-        if (begin_ == end_ && !waitReadable(Clock::now() + idle)) return false;
-        readingHeaders_ = true;
-        started_ = Clock::now();
-        outcome_.clear();
-        deadline_ = started_ + limits_.headerTimeLimit;
-        left_ = StandinServer::kMaxHeaderBytes;
-        return true;
-    }
-    // The headers are in: what follows is the body, up to the limit.
-    void headersRead() {
-        readingHeaders_ = false;
-        left_ = limits_.maxBodyBytes;
-    }
-    // Whether bytes of a next request are read already.
-    bool hasBuffered() const { return begin_ != end_; }
-    // The socket is no longer this object's to close.
-    void release() { released_ = true; }
     // Why the connection cannot carry another request, if it cannot.
-    Broken broken() const { return broken_; }
-    void refuse() { broken_ = Broken::Refused; }
-    // When the request being served began to arrive, and what its answer meant.
-    Clock::time_point started() const { return started_; }
+    Cut broken() const { return link_.cut; }
+    void refuse() { link_.cut = Cut::Refused; }
+    Clock::time_point started() const { return link_.started; }
     std::string& outcome() { return outcome_; }
+    bool resumed() const { return link_.resumed; }
+    // How far cpp-httplib read.
+    std::size_t consumed() const { return at_; }
 
-    bool is_readable() const override { return begin_ != end_ || waitFor(POLLIN, readLimit()); }
-    bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + writeLimit_); }
+    // The handler holds the request: what cpp-httplib writes for it is not sent.
+    void hold(std::shared_ptr<StandinServer::Held> held, Clock::duration wait) {
+        link_.held = std::move(held);
+        holdFor_ = wait;
+    }
+    bool holding() const { return link_.held != nullptr; }
+    Clock::duration holdFor() const { return holdFor_; }
+
+    bool is_readable() const override { return at_ < end_; }
+    bool is_writable() const override { return waitFor(link_.fd, POLLOUT, Clock::now() + writeLimit_, listening_); }
 
     ssize_t read(char* out, size_t size) override {
-        // What was written goes before the client is waited for ("100 Continue", say).
-        if (!pending_.empty() && !flush()) return -1;
-        if (left_ == 0) {
-            broken_ = readingHeaders_ ? Broken::HeadersTooLong : Broken::BodyTooLong;
+        if (at_ >= end_) {
+            // cpp-httplib wants more than the client sent for this request.
+            if (link_.cut == Cut::No) link_.cut = Cut::Ended;
             return -1;
         }
-        if (begin_ == end_) {
-            if (!waitReadable(readLimit())) return -1;
-            const auto n = ::recv(fd_, buffer_, sizeof buffer_, 0);
-            if (n <= 0) return -1;
-            received_ += static_cast<std::uint64_t>(n);
-            begin_ = 0;
-            end_ = static_cast<std::size_t>(n);
-        }
-        const auto n = std::min({size, end_ - begin_, left_});
-        std::memcpy(out, buffer_ + begin_, n);
-        begin_ += n;
-        left_ -= n;
+        const auto n = std::min(size, end_ - at_);
+        std::memcpy(out, link_.in.data() + at_, n);
+        at_ += n;
         return static_cast<ssize_t>(n);
     }
 
     // An answer's head and body are kept and sent together by flush(), so a small answer leaves
     // in one segment: the client wakes once for it, not once for the head and again for the body.
     ssize_t write(const char* data, size_t size) override {
+        if (holding()) return static_cast<ssize_t>(size);
+        // The intake told the client to continue already.
+        if (link_.continueSent && std::string_view(data, size) == kContinue) {
+            link_.continueSent = false;
+            return static_cast<ssize_t>(size);
+        }
         if (pending_.size() + size > kWriteBuffer && !flush()) return -1;
         if (size >= kWriteBuffer) return sendAll(data, size) ? static_cast<ssize_t>(size) : -1;
         pending_.append(data, size);
@@ -307,15 +577,16 @@ public:
 
     // Sends what write() kept; false when the connection cannot take it.
     bool flush() {
+        if (holding()) pending_.clear();
         const bool sent = sendAll(pending_.data(), pending_.size());
         pending_.clear();
         return sent;
     }
 
     // Asked for every request; the addresses of a connection do not change, so each is looked up once.
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOnce(remote_, ::getpeername, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOnce(local_, ::getsockname, ip, port); }
-    socket_t socket() const override { return fd_; }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOnce(link_.remote, ::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOnce(link_.local, ::getsockname, ip, port); }
+    socket_t socket() const override { return link_.fd; }
 
 private:
     // The most bytes write() keeps before it sends them.
@@ -323,45 +594,18 @@ private:
 
     bool sendAll(const char* data, std::size_t size) {
         while (size > 0) {
-            if (!is_writable()) return false;
-            const auto n = ::send(fd_, data, size, MSG_NOSIGNAL);
+            const auto n = ::send(link_.fd, data, size, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!is_writable()) return false;
+                continue;
+            }
             if (n <= 0) return false;
             data += n;
             size -= static_cast<std::size_t>(n);
         }
         return true;
     }
-
-    // The silence limit, and while headers are read, their deadline too.
-    Clock::time_point readLimit() const {
-        const auto silence = Clock::now() + silence_;
-        return readingHeaders_ ? std::min(silence, deadline_) : silence;
-    }
-
-    bool waitReadable(Clock::time_point limit) {
-        if (waitFor(POLLIN, limit)) return true;
-        if (readingHeaders_ && Clock::now() >= deadline_) broken_ = Broken::HeadersTooSlow;
-        return false;
-    }
-
-    // Waits for `events` until `limit`, or until the server stops.
-    bool waitFor(short events, Clock::time_point limit) const {
-        for (;;) {
-            if (listening_ == INVALID_SOCKET) return false;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - Clock::now());
-            if (left.count() <= 0) return false;
-            pollfd entry{.fd = fd_, .events = events, .revents = 0};
-            const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, kStopCheck).count()));
-            if (ready > 0) return true;
-            if (ready < 0 && errno != EINTR) return false;
-        }
-    }
-
-    struct Address {
-        std::string ip;
-        int port = 0;
-    };
 
     template <typename Name>
     void addressOnce(std::optional<Address>& known, Name name, std::string& ip, int& port) const {
@@ -377,7 +621,7 @@ private:
     void address(Name name, std::string& ip, int& port) const {
         sockaddr_storage storage{};
         socklen_t length = sizeof storage;
-        if (name(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return;
+        if (name(link_.fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return;
         char host[NI_MAXHOST];
         char service[NI_MAXSERV];
         if (::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host, service, sizeof service,
@@ -388,26 +632,20 @@ private:
         port = std::atoi(service);
     }
 
-    const socket_t fd_;
-    const ServerLimits& limits_;
-    const Clock::duration silence_, writeLimit_;
+    Link& link_;
+    const std::size_t end_;
+    const Clock::duration writeLimit_;
     const std::atomic<socket_t>& listening_;
-    std::atomic<std::uint64_t>& received_;
-    char buffer_[4096];
-    std::size_t begin_ = 0, end_ = 0;
-    std::string pending_;   // written, not sent yet
-    bool readingHeaders_ = true;
-    Clock::time_point deadline_ = Clock::time_point::max();
-    Clock::time_point started_ = Clock::now();
+    std::size_t at_ = 0;
+    std::string pending_;  // written, not sent yet
     std::string outcome_;
-    mutable std::optional<Address> remote_, local_;   // looked up when first asked for
-    std::size_t left_ = StandinServer::kMaxHeaderBytes;  // bytes the part being read may still take
-    Broken broken_ = Broken::No;
-    bool released_ = false;
+    Clock::duration holdFor_{};
 };
 
 // The connection this thread serves: the handlers of httplib see only the request.
 thread_local Connection* tConnection = nullptr;
+// The server whose request this thread serves.
+thread_local StandinServer::Core* tCore = nullptr;
 
 // The request's path as the log shows it: control bytes (a decoded "%0A", say) become "?" so that
 // a path cannot forge lines or move the terminal's cursor, and a long one is cut.
@@ -421,17 +659,20 @@ std::string printablePath(const std::string& path) {
     return shown;
 }
 
-Clock::duration durationOf(time_t sec, time_t usec) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(sec) + std::chrono::microseconds(usec));
-}
-
 }  // namespace
 
 StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
     new_task_queue = [this] {
-        return new ConnectionThreads(limits_, std::chrono::seconds(keep_alive_timeout_sec_),
-                                     [this](socket_t sock, std::size_t left) { serve(sock, left); });
+        core_ = new Core(*this, {.idle = std::chrono::seconds(keep_alive_timeout_sec_),
+                                 .silence = durationOf(read_timeout_sec_, read_timeout_usec_)});
+        return core_;
     };
+    // The port is this socket's alone: no SO_REUSEPORT, which would let another socket bound to it
+    // take a share of the connections.
+    set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     set_tcp_nodelay(true);  // on the listening socket; the connections it accepts inherit it
     set_keep_alive_max_count(kKeepAliveRequests);
     set_payload_max_length(limits_.maxBodyBytes);
@@ -444,22 +685,26 @@ StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
     set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
         if (tConnection != nullptr) {
             switch (tConnection->broken()) {
-            case Connection::Broken::HeadersTooSlow: response.status = 408; break;
-            case Connection::Broken::HeadersTooLong: response.status = 431; break;
-            case Connection::Broken::BodyTooLong: response.status = 413; break;
-            case Connection::Broken::No:
-            case Connection::Broken::Refused: break;
+            case Cut::HeadersTooSlow:
+            case Cut::BodyTooSlow: response.status = 408; break;
+            case Cut::HeadersTooLong: response.status = 431; break;
+            case Cut::BodyTooLong: response.status = 413; break;
+            case Cut::No:
+            case Cut::Ended:
+            case Cut::Refused: break;
             }
-            if (tConnection->broken() != Connection::Broken::No) response.set_header("Connection", "close");
+            if (tConnection->broken() != Cut::No) response.set_header("Connection", "close");
         }
         if (errorReply_) errorReply_(request, response);
     });
     // One line per request, written before the answer leaves: its method and path (never its
-    // query or body, which carry tokens and passwords), status, outcome and time.
+    // query or body, which carry tokens and passwords), status, outcome and time. A held request
+    // is logged when it is answered.
     set_post_routing_handler([](const httplib::Request& request, httplib::Response& response) {
         std::string outcome;
         long long millis = 0;
         if (tConnection != nullptr) {
+            if (tConnection->holding()) return;
             outcome = std::exchange(tConnection->outcome(), {});
             millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tConnection->started()).count();
         }
@@ -471,6 +716,15 @@ StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
 void StandinServer::noteOutcome(std::string outcome) {
     if (tConnection != nullptr) tConnection->outcome() = std::move(outcome);
 }
+
+std::shared_ptr<StandinServer::Held> StandinServer::hold(std::chrono::milliseconds wait) {
+    if (tConnection == nullptr || tCore == nullptr || tConnection->resumed() || tConnection->holding()) return nullptr;
+    auto held = tCore->hold(tConnection->socket());
+    if (held) tConnection->hold(held, wait);
+    return held;
+}
+
+bool StandinServer::resumed() { return tConnection != nullptr && tConnection->resumed(); }
 
 int StandinServer::bindTo(const std::string& host, int port) {
     const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
@@ -496,42 +750,48 @@ bool StandinServer::refuseLongBody(const httplib::Request& request, httplib::Res
 }
 
 bool StandinServer::process_and_close_socket(socket_t sock) {
-    serve(sock, keep_alive_max_count_);
+    const int flags = ::fcntl(sock, F_GETFL, 0);
+    ::fcntl(sock, F_SETFL, flags | O_NONBLOCK);
+    auto link = std::make_unique<Link>(sock, keep_alive_max_count_, limits_);
+    core_->startReading(*link);
+    core_->admit(std::move(link));
     return true;
 }
 
-void StandinServer::serve(socket_t sock, std::size_t requestsLeft) {
-    Connection connection(sock, limits_, durationOf(read_timeout_sec_, read_timeout_usec_),
-                          durationOf(write_timeout_sec_, write_timeout_usec_), svr_sock_, received_);
-    tConnection = &connection;
-    for (; requestsLeft > 0; --requestsLeft) {
-        if (!connection.awaitRequest(kParkAfter)) {
-            // Nothing to read: the connection rests in the parking until it has.
-            auto* pool = ConnectionThreads::current();
-            if (!connection.hasBuffered() && pool != nullptr && svr_sock_ != INVALID_SOCKET &&
-                pool->parking().park(sock, requestsLeft)) {
-                connection.release();
-            }
+void StandinServer::serve(std::unique_ptr<Link> link) {
+    tCore = core_;
+    const auto writeLimit = durationOf(write_timeout_sec_, write_timeout_usec_);
+    for (;;) {
+        Connection connection(*link, link->requestEnd(), writeLimit, svr_sock_);
+        tConnection = &connection;
+        bool closed = false;
+        const bool ok = process_request(connection, link->requestsLeft == 1, closed, nullptr);
+        const bool sent = connection.flush();
+        tConnection = nullptr;
+        if (connection.holding()) {
+            // The request waits in the intake, as it is, to be run again.
+            link->mode = Link::Mode::Held;
+            link->due = Clock::now() + connection.holdFor();
+            const auto held = link->held;
+            if (!core_->admit(std::move(link))) static_cast<HeldRequest&>(*held).done();
             break;
         }
-        bool closed = false;
-        const bool ok = process_request(connection, requestsLeft == 1, closed,
-                                        [&connection](httplib::Request&) { connection.headersRead(); });
-        const bool sent = connection.flush();
-        if (!ok || !sent || closed || connection.broken() != Connection::Broken::No) break;
+        if (!ok || !sent || closed || link->cut != Cut::No || --link->requestsLeft == 0) break;
+        link->next(connection.consumed());
+        // The next request, when it is here already or comes at once, is answered on this thread.
+        if (link->in.empty() && !link->ended &&
+            waitFor(link->fd, POLLIN, Clock::now() + kNextRequestWait, svr_sock_) &&
+            !link->readSome(kReadPerTurn, received_)) {
+            break;
+        }
+        if (!link->in.empty()) link->started = Clock::now();
+        if (link->ready()) continue;
+        if (link->in.empty() && link->ended) break;
+        core_->startReading(*link);
+        core_->admit(std::move(link));
+        break;
     }
-    tConnection = nullptr;
-}
-
-StandinServer::HeldWait::HeldWait() {
-    if (auto* pool = ConnectionThreads::current()) {
-        admitted_ = pool->beginHeld();
-        counted_ = admitted_;
-    }
-}
-
-StandinServer::HeldWait::~HeldWait() {
-    if (counted_) ConnectionThreads::current()->endHeld();
+    tCore = nullptr;
 }
 
 }  // namespace muyou::standin

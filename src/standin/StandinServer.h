@@ -2,27 +2,39 @@
 // The stand-in's HTTP server: cpp-httplib's server, with the limits a server that people run
 // needs, so that slow or greedy clients cannot stop it from answering the others.
 //
-//  - A connection with a request to read is served on a thread of the pool, made when one is
-//    needed and kept for the next, up to `maxConnections` at once; further connections wait for
-//    a free thread. A connection with nothing to read holds no thread: it waits in an epoll set
-//    until bytes arrive (then it goes back to the pool), and is closed when it stays silent for
-//    the keep-alive time-out (set_keep_alive_timeout, 5 s by default).
-//  - A handler that waits long for something to answer (an events poll) does so under a
-//    HeldWait: its thread then counts against `maxHeldWaits`, not against the pool, which makes
-//    another thread for the connections waiting, so held polls never keep ordinary requests
-//    waiting. Past `maxHeldWaits` a HeldWait is refused and the handler answers at once.
+//  - One thread, the intake, watches every connection in an epoll set and reads what clients
+//    send, without waiting: a request is gathered there until it is whole (standin/RequestFramer.h
+//    finds its end), and only then handed to a thread of the pool, made when one is needed and
+//    kept for the next, up to `maxConnections` at once; whole requests wait for a free thread. So
+//    a client that trickles its request holds no thread, and thousands of them leave the pool to
+//    the others. Up to 64 KiB of a request's bytes are read per turn, so no client keeps the
+//    intake from the others either; and the bodies it keeps come to eight times `maxBodyBytes`
+//    at most, beside 64 KiB of each request: past that, it reads more of a longer body only as
+//    requests leave it for the pool.
 //  - A request's line and headers must arrive within `headerTimeLimit` of its first byte, and
-//    within kMaxHeaderBytes; a client that trickles them is answered 408 (or 431) and dropped.
-//    Between bytes, the server's read time-out (5 s) holds as well.
+//    the whole request within `requestTimeLimit`; between two bytes, the server's read time-out
+//    (5 s) holds as well. A request that misses one is answered 408 (when its request line came)
+//    and its connection closed. Its line and headers take at most kMaxHeaderBytes (431).
 //  - A body longer than `maxBodyBytes` is refused with 413 before a byte of it is read when its
 //    length is declared (also when the client asks "Expect: 100-continue"); a chunked body, or
 //    one without a length, is cut off at the limit and answered 413. The connection then closes,
-//    since the rest of the body is never read.
+//    since the rest of the body is never read. A client that asks to continue hears "100
+//    Continue" from the intake as soon as its head is whole.
+//  - A connection between requests waits in the intake too, and is closed when it stays silent
+//    for the keep-alive time-out (set_keep_alive_timeout, 5 s by default). A thread that has
+//    answered looks a moment for the connection's next request before it gives the connection
+//    back, so a client sending one request after another is served without a hand-off.
+//  - A handler may hold its request (hold()): it returns without an answer, its connection waits
+//    in the intake with no thread, and the request is run again, resumed() then true, when the
+//    hold is woken or its time is up. Up to `maxHeldWaits` requests are held at once; past that,
+//    hold() refuses. A held request whose client closes is dropped.
+//  - The listening socket binds alone: no other socket, of this process or another, may bind
+//    the same port and take a share of its connections.
 //  - Up to SOMAXCONN connections wait to be accepted (cpp-httplib listens with room for five:
 //    a burst of clients past that waits a second or more for the SYN to be sent again).
 //  - A kept-alive connection carries up to kKeepAliveRequests requests (cpp-httplib closes it
 //    after five), so a client that sends one request after another, like the app's IM link,
-//    does not pay for a new connection every fifth; at rest it holds no thread (see above).
+//    does not pay for a new connection every fifth.
 //  - Every connection has TCP_NODELAY, so a small answer leaves at once instead of waiting for
 //    the client's delayed acknowledgement; its head and body are sent together (up to 64 KiB are
 //    gathered), so it leaves in one segment and the client wakes once for it.
@@ -40,15 +52,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace muyou::standin {
 
 struct ServerLimits {
     std::chrono::milliseconds headerTimeLimit{10'000};
+    std::chrono::milliseconds requestTimeLimit{30'000};
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
     std::size_t maxConnections = 64;
-    std::size_t maxHeldWaits = 1024;
+    std::size_t maxHeldWaits = 16'384;
 };
 
 class StandinServer : public httplib::Server {
@@ -70,34 +84,42 @@ public:
     // What the answer to the request being served on this thread meant ("errorCode 0"), for its
     // log line; called by a handler.
     static void noteOutcome(std::string outcome);
-    // A long wait of the handler running on this thread, counted apart from the pool (see
-    // above) while it lasts. Admitted also on a thread that is not the server's.
-    class HeldWait {
+    // A request held by its handler (see above): wake() has it run again soon; waiting() is
+    // false once it was run again or dropped. Both may be called on any thread, also after the
+    // server is gone.
+    class Held {
     public:
-        HeldWait();
-        ~HeldWait();
-        HeldWait(const HeldWait&) = delete;
-        HeldWait& operator=(const HeldWait&) = delete;
-        bool admitted() const { return admitted_; }
+        virtual ~Held() = default;
+        virtual void wake() = 0;
+        bool waiting() const { return waiting_; }
 
-    private:
-        bool admitted_ = true;
-        bool counted_ = false;
+    protected:
+        std::atomic<bool> waiting_{true};
     };
+    // Holds the request the handler on this thread serves, for `wait` at most: the handler
+    // returns without an answer. None when the request cannot be held (not a request of this
+    // server, one already resumed, or too many held); the handler answers at once then.
+    static std::shared_ptr<Held> hold(std::chrono::milliseconds wait);
+    // Whether the request the handler on this thread serves is a held one run again.
+    static bool resumed();
 
     // The bytes read from all clients so far.
     std::uint64_t bytesReceived() const { return received_; }
 
+    class Core;
+    struct Link;
+
 private:
     bool process_and_close_socket(socket_t sock) override;
-    // Serves the connection's requests while it has them, up to `requestsLeft`; then parks it
-    // (or closes it).
-    void serve(socket_t sock, std::size_t requestsLeft);
+    // Answers the connection's whole request, and the next ones while they are whole at once;
+    // then gives the connection back to the intake (or closes it).
+    void serve(std::unique_ptr<Link> link);
     bool refuseLongBody(const httplib::Request& request, httplib::Response& response);
 
     ServerLimits limits_;
     std::function<void(const httplib::Request&, httplib::Response&)> errorReply_;
     std::atomic<std::uint64_t> received_{0};
+    Core* core_ = nullptr;   // the task queue of the server while it listens
 };
 
 }  // namespace muyou::standin

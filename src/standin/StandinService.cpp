@@ -217,6 +217,14 @@ std::int64_t StandinOptions::defaultCodesPerDay() {
     return std::int64_t(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinCodesPerDay", 10), INT32_MAX));
 }
 
+std::chrono::milliseconds StandinOptions::defaultHeaderTimeLimit() {
+    return std::chrono::seconds(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinHeaderSeconds", 10), 3600));
+}
+
+std::chrono::milliseconds StandinOptions::defaultRequestTimeLimit() {
+    return std::chrono::seconds(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinRequestSeconds", 30), 3600));
+}
+
 struct StandinService::Impl {
     using Fields = std::multimap<std::string, std::string>;
     using Handler = Answer (Impl::*)(const Fields&);
@@ -259,6 +267,7 @@ struct StandinService::Impl {
     explicit Impl(StandinOptions opts)
         : options(std::move(opts)),
           server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
+                              .requestTimeLimit = options.requestTimeLimit,
                               .maxBodyBytes = options.maxBodyBytes,
                               .maxConnections = options.maxConnections}) {
         if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };

@@ -29,7 +29,8 @@
 //
 // At its edge, before any path answers: a body over `maxBodyBytes` is refused with HTTP 413 and
 // an envelope before it is read; a client whose request line and headers take longer than
-// `headerTimeLimit` is answered 408 and dropped, and slow clients do not hold up the others
+// `headerTimeLimit`, or whose whole request takes longer than `requestTimeLimit`, is answered 408
+// and dropped, and slow clients and held polls hold no thread, so they do not hold up the others
 // (standin/StandinServer.h).
 
 #include <chrono>
@@ -83,9 +84,12 @@ struct StandinOptions {
     std::function<platform::WallTime()> clock;
     // Called on a server thread, after the account is stored and before the sign-up is answered.
     std::function<void(const AccountCreated&)> onAccountCreated;
-    // The edge's limits: how long a request's line and headers may take from its first byte, the
-    // longest body taken, and how many connections are served at once (more wait their turn).
-    std::chrono::milliseconds headerTimeLimit{10'000};
+    // The edge's limits: how long a request's line and headers may take from its first byte (the
+    // setting "StandinHeaderSeconds", 10 by default), how long the whole request may take
+    // ("StandinRequestSeconds", 30), the longest body taken, and how many requests are answered
+    // at once (more wait their turn).
+    std::chrono::milliseconds headerTimeLimit = defaultHeaderTimeLimit();
+    std::chrono::milliseconds requestTimeLimit = defaultRequestTimeLimit();
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
     std::size_t maxConnections = 64;
     // Paths (relative to the base path) answered with a refusal, {"errorCode": 1, "errormsg":
@@ -99,6 +103,8 @@ struct StandinOptions {
     static platform::Duration defaultSessionLifetime();
     static platform::Duration defaultCodeInterval();
     static std::int64_t defaultCodesPerDay();
+    static std::chrono::milliseconds defaultHeaderTimeLimit();
+    static std::chrono::milliseconds defaultRequestTimeLimit();
 };
 
 // An SMS code the service issued to a phone number.

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Settings.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinService.h"
@@ -124,6 +125,26 @@ std::size_t residentBytes() {
     std::size_t size = 0, resident = 0;
     statm >> size >> resident;
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The process's threads now.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (const dirent* entry = tasks == nullptr ? nullptr : ::readdir(tasks)) count += entry->d_name[0] != '.';
+    if (tasks != nullptr) ::closedir(tasks);
+    return count;
+}
+
+// The first of `clients` to hear from the server within `wait`, or -1.
+int firstAnswered(const std::vector<std::unique_ptr<RawClient>>& clients, std::chrono::milliseconds wait) {
+    std::vector<pollfd> entries;
+    for (const auto& client : clients) entries.push_back({.fd = client->fd(), .events = POLLIN, .revents = 0});
+    if (::poll(entries.data(), entries.size(), static_cast<int>(wait.count())) <= 0) return -1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].revents != 0) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 int portOf(int fd, int (*name)(int, sockaddr*, socklen_t*)) {
@@ -466,6 +487,239 @@ TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterThe
     EXPECT_GE(Clock::now() - started, 900ms);
     server.stop();
     listening.join();
+}
+
+// Bodies being sent are kept by the stand-in up to eight of the longest at once, all clients
+// together (beside the first 64 KB read of each request, which may hold its head): forty clients
+// that each send most of a body and then wait leave it with no more than that read, and it
+// answers ordinary requests meanwhile.
+TEST_F(StandinEdgeTest, bodiesWaitingForTheirEndTakeABoundedShareOfMemory) {
+    options_.maxBodyBytes = 256 * 1024;
+    start();
+    constexpr std::size_t kClients = 40;
+    const auto before = service_->bytesReceived();
+    const std::string part(250'000, 'a');
+    std::size_t sent = 0;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (std::size_t i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(port()));
+        ASSERT_TRUE(clients.back()->send("POST /muyou/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 260000\r\n\r\n"));
+        // As much of the body as the kernel takes now.
+        for (std::string_view rest = part; !rest.empty();) {
+            const auto n = ::send(clients.back()->fd(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) break;
+            rest.remove_prefix(std::size_t(n));
+            sent += std::size_t(n);
+        }
+    }
+    const std::size_t bound = 8 * options_.maxBodyBytes + (kClients + 1) * 64 * 1024;
+    ASSERT_GT(sent, bound) << "the clients sent enough to pass the bound";
+    // Once the stand-in has answered these, it has had the turns it needed to read the others.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(api("user/getphonecode", {{"phone", "1391234567" + std::to_string(i)}, {"isSingn", "1"}})["errorCode"], 0);
+    }
+    const auto read = service_->bytesReceived() - before;
+    EXPECT_LT(read, bound) << read / 1024 << " KB read of " << sent / 1024 << " KB sent";
+    EXPECT_GE(read, 8 * options_.maxBodyBytes) << "read up to the budget";
+}
+
+// No other socket may bind the stand-in's port, not even one of the same user asking to share it:
+// it would take a share of the connections meant for the stand-in.
+TEST_F(StandinEdgeTest, theListeningPortBindsAlone) {
+    start();
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    int yes = 1;
+    ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(other, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int bound = ::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(other);
+    EXPECT_NE(bound, 0) << "a second socket took the stand-in's port";
+    EXPECT_EQ(error, EADDRINUSE);
+}
+
+// Clients that trickle their request line, their headers or their body hold none of the threads
+// that answer requests, and are cut off at their time limits: with two threads, twenty of each
+// leave an ordinary request answered at once, and each trickling body is answered 408.
+TEST_F(StandinEdgeTest, tricklingClientsHoldNoThreadAndAreCutOffAtTheirTimeLimits) {
+    options_.maxConnections = 2;
+    options_.headerTimeLimit = 600ms;
+    options_.requestTimeLimit = 1200ms;
+    start();
+    enum Kind { Line, Headers, Body };
+    struct Trickler {
+        Kind kind;
+        std::unique_ptr<RawClient> client;
+        Clock::time_point started;
+        std::string reply;
+        bool done = false;
+    };
+    std::vector<Trickler> tricklers;
+    for (int i = 0; i < 60; ++i) {
+        auto client = std::make_unique<RawClient>(port());
+        const auto kind = static_cast<Kind>(i % 3);
+        if (kind == Headers) {
+            ASSERT_TRUE(client->send("POST /muyou/user/login HTTP/1.1\r\n"));
+        }
+        if (kind == Body) {
+            ASSERT_TRUE(client->send("POST /muyou/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1000\r\n\r\n"));
+        }
+        tricklers.push_back({.kind = kind, .client = std::move(client), .started = Clock::now(), .reply = {}});
+    }
+    // A byte from each every 100 ms until the server has answered or closed, for 8 s at most.
+    std::atomic<bool> stop{false};
+    std::thread trickling([&] {
+        const auto end = Clock::now() + 8s;
+        for (bool any = true; any && !stop && Clock::now() < end;) {
+            any = false;
+            for (auto& t : tricklers) {
+                if (t.done) continue;
+                if (t.client->readable(0ms)) {
+                    t.reply = t.client->readUntilClosed(2000ms);
+                    t.done = true;
+                    continue;
+                }
+                const char* byte = t.kind == Line ? "G" : t.kind == Headers ? "X" : "p";
+                t.done = !t.client->send(byte);
+                any = true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        httplib::Client client("127.0.0.1", port());
+        client.set_read_timeout(4, 0);
+        const auto started = Clock::now();
+        const auto result = client.Post("/muyou/user/getphonecode",
+                                        httplib::Params{{"phone", "1391234567" + std::to_string(round)}, {"isSingn", "1"}});
+        const auto took = Clock::now() - started;
+        if (!result) {
+            ADD_FAILURE() << "no answer while clients trickle";
+            continue;
+        }
+        EXPECT_EQ(json::parse(result->body)["errorCode"], 0);
+        EXPECT_LT(took, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+    trickling.join();
+    for (const auto& t : tricklers) {
+        SCOPED_TRACE(t.kind == Line ? "request line" : t.kind == Headers ? "headers" : "body");
+        EXPECT_TRUE(t.done) << "not cut off";
+        if (t.kind != Line) {
+            EXPECT_EQ(statusOf(t.reply), 408) << t.reply.substr(0, 100);
+        }
+    }
+}
+
+// An account holds a few events polls at most: of four polls of one account, one is answered at
+// once with no events while three wait. Waiting polls hold no thread: twelve of them leave the
+// process with as many threads as before, beside the two that answer requests and the intake.
+TEST_F(StandinEdgeTest, anAccountHoldsAFewPollsAtMostAndHeldPollsHoldNoThread) {
+    platform::Settings::set("StandinIMPollsPerAccount", "3");
+    options_.maxConnections = 2;
+    start();
+    const auto threadsBefore = threadCount();
+    const auto accounts = service_->accounts();
+    ASSERT_GE(accounts.size(), 4u);
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int a = 0; a < 4; ++a) {
+        SCOPED_TRACE(a);
+        httplib::Client login("127.0.0.1", port());
+        const auto reply = login.Post(
+            "/im/login", json{{"username", accounts[a].personChatId}, {"password", accounts[a].chatpwd}}.dump(), "application/json");
+        ASSERT_TRUE(reply);
+        const auto body = json::parse(reply->body);
+        const auto poll = json{{"session", body["session"]}, {"after", body["after"]}}.dump();
+        std::vector<std::unique_ptr<RawClient>> polls;
+        for (int p = 0; p < 4; ++p) {
+            polls.push_back(std::make_unique<RawClient>(port()));
+            ASSERT_TRUE(polls.back()->send("POST /im/events HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                           "Content-Length: " + std::to_string(poll.size()) + "\r\n\r\n" + poll));
+        }
+        const int answered = firstAnswered(polls, 5000ms);
+        ASSERT_GE(answered, 0) << "every poll past the account's three waits";
+        const auto extra = polls[std::size_t(answered)]->readReply();
+        EXPECT_EQ(statusOf(extra), 200) << extra;
+        EXPECT_EQ(envelopeOf(extra)["events"], json::array());
+        polls.erase(polls.begin() + answered);
+        EXPECT_EQ(firstAnswered(polls, 0ms), -1) << "three wait";
+        for (auto& poll : polls) held.push_back(std::move(poll));
+    }
+    // Beside the two, the intake may have started after the count before.
+    EXPECT_LE(threadCount(), threadsBefore + options_.maxConnections + 1) << "held polls hold no thread";
+    // The threads answer other requests meanwhile.
+    EXPECT_EQ(api("user/getphonecode", {{"phone", "13912345678"}, {"isSingn", "1"}})["errorCode"], 0);
+    EXPECT_EQ(firstAnswered(held, 0ms), -1);
+    service_.reset();
+}
+
+// A request held by its handler waits with no thread until it is woken, and is answered then;
+// one whose client has gone is dropped, and one past the server's limit is refused.
+TEST_F(StandinEdgeTest, aHeldRequestIsAnsweredWhenWokenAndDroppedWhenItsClientGoes) {
+    StandinServer server(ServerLimits{.maxConnections = 1, .maxHeldWaits = 3});
+    std::mutex mutex;
+    std::vector<std::shared_ptr<StandinServer::Held>> holds;
+    int refused = 0;
+    server.Post("/wait", [&](const httplib::Request&, httplib::Response& response) {
+        if (!StandinServer::resumed()) {
+            if (auto held = StandinServer::hold(30s)) {
+                std::lock_guard lock(mutex);
+                holds.push_back(held);
+                return;
+            }
+            std::lock_guard lock(mutex);
+            ++refused;
+            response.set_content("refused", "text/plain");
+            return;
+        }
+        response.set_content("woken", "text/plain");
+    });
+    const int bound = server.bindTo("127.0.0.1", 0);
+    ASSERT_GT(bound, 0);
+    std::thread listening([&] { server.listen_after_bind(); });
+    const std::string request = "POST /wait HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<RawClient>(bound));
+        ASSERT_TRUE(clients.back()->send(request));
+    }
+    // Three are held; the fourth is refused at once.
+    const int answered = firstAnswered(clients, 5000ms);
+    ASSERT_GE(answered, 0);
+    EXPECT_NE(clients[std::size_t(answered)]->readReply().find("refused"), std::string::npos);
+    clients.erase(clients.begin() + answered);
+    std::vector<std::shared_ptr<StandinServer::Held>> taken;
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(refused, 1);
+        taken = holds;
+    }
+    ASSERT_EQ(taken.size(), 3u);
+    // The first client goes; its hold is dropped (bounded wait for the server to see it).
+    clients[0].reset();
+    const auto end = Clock::now() + 5s;
+    while (std::count_if(taken.begin(), taken.end(), [](const auto& h) { return h->waiting(); }) > 2 && Clock::now() < end) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(std::count_if(taken.begin(), taken.end(), [](const auto& h) { return h->waiting(); }), 2);
+    for (auto& held : taken) held->wake();
+    for (std::size_t i = 1; i < clients.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto reply = clients[i]->readReply();
+        EXPECT_EQ(statusOf(reply), 200);
+        EXPECT_NE(reply.find("woken"), std::string::npos) << reply;
+    }
+    for (const auto& held : taken) EXPECT_FALSE(held->waiting());
+    server.stop();
+    listening.join();
+    taken.front()->wake();  // after the server is gone: nothing happens
 }
 
 }  // namespace

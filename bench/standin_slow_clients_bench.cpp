@@ -1,0 +1,258 @@
+// The stand-in under clients that hold connections open, on the loopback interface, against its
+// own ordinary answer time: what an ordinary request (the home list's first page, on a new
+// connection) takes while
+//   1. 1,000 clients trickle a request body and 1,000 a request line, one byte each every 3 s
+//      (until the stand-in cuts them off: 10 s for a head, 30 s for a whole request), and
+//   2. 2,000 events polls are held (50 for each of 40 accounts: the setting
+//      "StandinIMPollsPerAccount" is raised to let them).
+// Prints the ordinary request's median and longest time in each phase and with nothing else
+// going on (the anchor), when the trickling clients were cut off, and the most threads and the
+// most resident memory of the process (the stand-in and this bench's two threads) in each.
+// All traffic is on 127.0.0.1; each phase ends by itself (45 s and 20 s at most).
+//
+//   build/rel/bench/standin_slow_clients_bench [trickling clients of each kind, 1000 by default]
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "standin/StandinService.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::size_t threadCount() {
+    std::size_t count = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (const dirent* entry = tasks == nullptr ? nullptr : ::readdir(tasks)) count += entry->d_name[0] != '.';
+    if (tasks != nullptr) ::closedir(tasks);
+    return count;
+}
+
+std::size_t residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct Percentiles {
+    double median = 0, longest = 0;
+    std::size_t count = 0;
+};
+
+Percentiles percentiles(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.back(), values.size()};
+}
+
+// Ordinary requests, one every 50 ms on a new connection each, until `until` says stop; their
+// times in milliseconds. Samples the process's threads and memory meanwhile.
+struct Ordinary {
+    std::vector<double> millis;
+    std::size_t failed = 0, threads = 0, megabytes = 0;
+};
+
+template <typename Until>
+Ordinary ordinaryRequests(int port, Until until) {
+    Ordinary result;
+    while (!until()) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(10, 0);
+        const auto started = Clock::now();
+        const auto reply = client.Post("/muyou/user/homepage", "token=&from=0&pageSize=10&rentType=999",
+                                       "application/x-www-form-urlencoded");
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (reply && reply->status == 200) {
+            result.millis.push_back(took);
+        } else {
+            ++result.failed;
+        }
+        result.threads = std::max(result.threads, threadCount());
+        result.megabytes = std::max(result.megabytes, residentMegabytes());
+        std::this_thread::sleep_for(50ms);
+    }
+    return result;
+}
+
+void printOrdinary(const char* phase, const Ordinary& o) {
+    const auto p = percentiles(o.millis);
+    std::printf("%-40s %6zu %9.2f %9.2f %7zu %8zu %6zu\n", phase, p.count, p.median, p.longest, o.failed, o.threads, o.megabytes);
+}
+
+// Clients that trickle their requests, driven from one thread: the moment the stand-in closed
+// each (seconds after its first byte), or none.
+struct Trickler {
+    int fd = -1;
+    bool body = false;
+    Clock::time_point started, next;
+    double closedAfter = -1;
+    std::string reply;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int perKind = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    // Room for the connections of both sides.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    platform::LogCapture quiet;  // the stand-in's log lines, kept in memory
+    platform::Settings::set("StandinIMPollsPerAccount", "50");
+    muyou::standin::StandinOptions options;
+    options.smsCode = "000000";
+    muyou::standin::StandinService standin(options);
+    const int port = standin.start();
+
+    std::printf("stand-in: %zu threads answer requests; a head must come within 10 s, a request within 30 s\n",
+                options.maxConnections);
+    std::printf("%-40s %6s %9s %9s %7s %8s %6s\n", "ordinary request (new connection)", "count", "median ms", "max ms",
+                "failed", "threads", "MB");
+    {
+        const auto end = Clock::now() + 3s;
+        printOrdinary("alone (the anchor)", ordinaryRequests(port, [&] { return Clock::now() >= end; }));
+    }
+
+    // 1. Trickling clients.
+    std::vector<Trickler> tricklers;
+    const auto begun = Clock::now();
+    for (int i = 0; i < 2 * perKind; ++i) {
+        Trickler t;
+        t.fd = connectTo(port);
+        if (t.fd < 0) {
+            std::fprintf(stderr, "connection %d failed\n", i);
+            continue;
+        }
+        t.body = i % 2 == 0;
+        t.started = Clock::now();
+        t.next = t.started + 3s;
+        const std::string first = t.body ? "POST /muyou/user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\n"
+                                         : "P";
+        [[maybe_unused]] const auto sent = ::send(t.fd, first.data(), first.size(), MSG_NOSIGNAL);
+        tricklers.push_back(std::move(t));
+    }
+    std::atomic<std::size_t> open{tricklers.size()};
+    std::thread driver([&] {
+        const auto end = Clock::now() + 45s;
+        std::vector<pollfd> entries;
+        while (open > 0 && Clock::now() < end) {
+            entries.clear();
+            for (const auto& t : tricklers) entries.push_back({.fd = t.closedAfter < 0 ? t.fd : -1, .events = POLLIN, .revents = 0});
+            ::poll(entries.data(), entries.size(), 50);
+            const auto now = Clock::now();
+            for (std::size_t i = 0; i < tricklers.size(); ++i) {
+                auto& t = tricklers[i];
+                if (t.closedAfter >= 0) continue;
+                if (entries[i].revents != 0) {
+                    char buffer[4096];
+                    const auto n = ::recv(t.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n > 0) {
+                        if (t.reply.size() < 64) t.reply.append(buffer, std::size_t(n));
+                        continue;
+                    }
+                    t.closedAfter = std::chrono::duration<double>(now - t.started).count();
+                    ::close(t.fd);
+                    --open;
+                    continue;
+                }
+                if (now >= t.next) {
+                    [[maybe_unused]] const auto sent = ::send(t.fd, t.body ? "p" : "O", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    t.next = now + 3s;
+                }
+            }
+        }
+    });
+    char phase[80];
+    std::snprintf(phase, sizeof phase, "%d trickling bodies, %d trickling heads", perKind, perKind);
+    printOrdinary(phase, ordinaryRequests(port, [&] { return open == 0 || Clock::now() >= begun + 45s; }));
+    driver.join();
+    for (const bool body : {false, true}) {
+        std::vector<double> cut;
+        std::size_t answered408 = 0, left = 0;
+        for (auto& t : tricklers) {
+            if (t.body != body) continue;
+            if (t.closedAfter < 0) {
+                ++left;
+                ::close(t.fd);
+                continue;
+            }
+            cut.push_back(t.closedAfter);
+            answered408 += t.reply.starts_with("HTTP/1.1 408");
+        }
+        const auto p = percentiles(cut);
+        std::printf("  trickling %-5s: %zu cut off after %.1f s (median), %.1f s (last); %zu answered 408; %zu never cut\n",
+                    body ? "bodies" : "heads", p.count, p.median, p.longest, answered408, left);
+    }
+
+    // 2. Held events polls.
+    const auto accounts = standin.accounts();
+    std::vector<int> polls;
+    for (const auto& account : accounts) {
+        httplib::Client login("127.0.0.1", port);
+        const auto reply = login.Post(
+            "/im/login", nlohmann::json{{"username", account.personChatId}, {"password", account.chatpwd}}.dump(), "application/json");
+        if (!reply || reply->status != 200) continue;
+        const auto body = nlohmann::json::parse(reply->body);
+        const auto poll = nlohmann::json{{"session", body["session"]}, {"after", body["after"]}}.dump();
+        const auto request = "POST /im/events HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                             std::to_string(poll.size()) + "\r\n\r\n" + poll;
+        for (int i = 0; i < 50 && polls.size() < 2000; ++i) {
+            const int fd = connectTo(port);
+            if (fd < 0) break;
+            [[maybe_unused]] const auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            polls.push_back(fd);
+        }
+    }
+    const auto held = Clock::now();
+    std::snprintf(phase, sizeof phase, "%zu events polls held", polls.size());
+    const auto during = ordinaryRequests(port, [&] { return Clock::now() >= held + 8s; });
+    std::vector<pollfd> entries;
+    for (const int fd : polls) entries.push_back({.fd = fd, .events = POLLIN, .revents = 0});
+    const int answeredEarly = ::poll(entries.data(), entries.size(), 0);
+    printOrdinary(phase, during);
+    std::printf("  polls answered within 8 s (they wait 15 s for an event): %d of %zu\n", std::max(answeredEarly, 0),
+                polls.size());
+    for (const int fd : polls) ::close(fd);
+    standin.stop();
+    return 0;
+}
