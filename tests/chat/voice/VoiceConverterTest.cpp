@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include "VoiceFiles.h"
@@ -230,6 +233,37 @@ TEST_F(VoiceConversion, aVoiceLongerThanTheLimitIsRefusedWithoutAWav) {
     EXPECT_EQ(voice_amr_to_wav_file(path("tone.amr"), path("tone-back.wav")), 0);
     writeBytes(file("second.amr"), oneByteFrames(50));
     EXPECT_EQ(voice_amr_to_wav_file(path("second.amr"), path("second.wav")), 50);
+}
+
+// A decode that cannot be written whole (no room left on the disk) leaves no WAV, neither under
+// its name (an earlier one of the name included) nor beside it.
+TEST_F(VoiceConversion, aDecodeCutShortLeavesNoWavToPlay) {
+    writeMonoWav(file("n.wav"), toneSamples(8000, 300));
+    ASSERT_EQ(voice_wav_to_amr_file(path("n.wav"), path("n.amr"), 1, 16), 50);
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier whole one" : "a first decode");
+        if (earlier) {
+            ASSERT_EQ(EMVoiceConverter::amrToWav(path("n.amr"), path("out.wav")), 0);
+        }
+        int result = -1;
+        {
+            // No file of this process may grow past 4 KB: the 16 KB WAV cannot be written.
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit kept = limit;
+            const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            result = EMVoiceConverter::amrToWav(path("n.amr"), path("out.wav"));
+            ::setrlimit(RLIMIT_FSIZE, &kept);
+            ::signal(SIGXFSZ, signal);
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_FALSE(fs::exists(file("out.wav")));
+        for (const auto& entry : fs::directory_iterator(home())) {
+            EXPECT_EQ(entry.path().filename().string().find("out.wav."), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST_F(VoiceConversion, pathsWithNonAsciiFoldersConvert) {
