@@ -232,12 +232,19 @@ std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
         return nullptr;
     }
     auto& db = *opening.database;
-    if (!ok(db.executeScript(kSchema)) || !ok(db.executeScript(fmt::format(fmt::runtime(kMessagesTable), "messages"))) ||
-        !ok(migrateMessageKey(db)) || !ok(db.executeScript(kIndexes)))
-        return nullptr;
+    // An earlier store's table is rebuilt first (in a transaction of its own); then the tables and
+    // indexes are made where missing and the delivering messages fail, in one transaction, so the
+    // open takes the file's locks once.
+    if (!ok(migrateMessageKey(db))) return nullptr;
+    const auto setUp = fmt::format("BEGIN IMMEDIATE;\n{}\n{}\n{}\n{};\nCOMMIT;", kSchema,
+                                   fmt::format(fmt::runtime(kMessagesTable), "messages"), kIndexes, kDeliveringFails);
     // Nothing of this run is on its way yet: a message still delivering was cut off by the end of
     // an earlier run and fails, so its resend button shows.
-    ok(db.execute(kDeliveringFails));
+    if (auto error = db.executeScript(setUp)) {
+        db.executeScript("ROLLBACK");
+        ok(error);
+        return nullptr;
+    }
     return std::shared_ptr<IMStore>(new IMStore(folder, std::move(opening.database)));
 }
 
