@@ -1,11 +1,12 @@
-// The conversation list's refresh with 500 conversations: the conversations sorted newest
-// first, their IM ids looked up at a loopback server whose reply names all 500, the rows
-// replaced and the window drawn with the rows that show. "per row" is the refresh's time over
-// the 500 rows.
+// The conversation list's refresh with 10, 100, 500 and 1,000 conversations: the conversations
+// sorted newest first, their IM ids looked up at a loopback server whose reply names them all,
+// the rows replaced and the window drawn with the rows that show. "per row" is the refresh's time
+// over the rows.
 //
 // Beside it, the anchor: the same work done by the plain libraries without the screen and the
-// kits: 500 (time, id) pairs sorted with std::sort, the same reply text parsed with nlohmann's
+// kits: as many (time, id) pairs sorted with std::sort, the same reply text parsed with nlohmann's
 // JSON, and the rows that show drawn by hand with cairo and the text engine (HandDrawnFrames.h).
+// The ratios of the refresh to its anchor are printed at the end.
 //
 // Then the drawing alone, a screen a frame from the top of a list of 10, 100 or 1,000
 // conversations to its bottom: the window drawn by the view tree, against the same frames drawn
@@ -148,17 +149,40 @@ struct ListScene {
     }
 };
 
-void perRow(benchmark::State& state) {
-    state.counters["per row"] = benchmark::Counter(double(state.iterations()) * kConversations,
+void perRow(benchmark::State& state, int rows = kConversations) {
+    state.counters["per row"] = benchmark::Counter(double(state.iterations()) * rows,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_RefreshOf500Conversations(benchmark::State& state) {
-    ListScene scene;
-    for (auto _ : state) scene.refreshAndDraw();
-    perRow(state);
+// The mean time (ms) of each run and its iterations, by what the run was given, for the ratios
+// printed at the end.
+using RunTimes = std::map<std::int64_t, std::vector<std::pair<benchmark::IterationCount, double>>>;
+RunTimes& refreshOfCountTimes() {
+    static RunTimes times;
+    return times;
 }
-BENCHMARK(BM_RefreshOf500Conversations)->Unit(benchmark::kMillisecond);
+RunTimes& anchorOfCountTimes() {
+    static RunTimes times;
+    return times;
+}
+
+// Runs `step` for the benchmark's iterations and keeps its mean time under `key` in `times`.
+template <class Step>
+void timed(benchmark::State& state, RunTimes& times, std::int64_t key, Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) step();
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    times[key].emplace_back(state.iterations(), spent.count() / double(state.iterations()));
+}
+
+// The refresh of 10, 100, 500 or 1,000 conversations.
+void BM_RefreshOfConversations(benchmark::State& state) {
+    const int count = int(state.range(0));
+    ListScene scene(count);
+    timed(state, refreshOfCountTimes(), count, [&] { scene.refreshAndDraw(); });
+    perRow(state, count);
+}
+BENCHMARK(BM_RefreshOfConversations)->Arg(10)->Arg(100)->Arg(kConversations)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The newest conversation's last message of state.range(0) bytes (Chinese, ASCII and emoji
 // codes that change length).
@@ -201,12 +225,13 @@ double medianOfMeasured(const std::vector<std::pair<benchmark::IterationCount, d
 
 // The anchor: sort, parse and draw with the plain libraries, the rows drawn by hand.
 void BM_PlainSortParseAndDraw(benchmark::State& state) {
-    ListScene scene;
-    std::vector<std::pair<std::int64_t, std::string>> timed;
+    const int count = int(state.range(0));
+    ListScene scene(count);
+    std::vector<std::pair<std::int64_t, std::string>> byTime;
     for (const auto& conversation : kits::IMClient::shared().conversations()) {
-        timed.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
+        byTime.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
     }
-    const auto reply = lookUpReply(1);
+    const auto reply = lookUpReply(1, count);
     // The rows that show, drawn by hand as the views draw them.
     auto& table = scene.list->tableView();
     bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale);
@@ -214,16 +239,16 @@ void BM_PlainSortParseAndDraw(benchmark::State& state) {
         state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
         return;
     }
-    for (auto _ : state) {
-        auto sorted = timed;
+    timed(state, anchorOfCountTimes(), count, [&] {
+        auto sorted = byTime;
         std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         benchmark::DoNotOptimize(sorted);
         benchmark::DoNotOptimize(nlohmann::json::parse(reply));
         hand.draw(0);
-    }
-    perRow(state);
+    });
+    perRow(state, count);
 }
-BENCHMARK(BM_PlainSortParseAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSortParseAndDraw)->Arg(10)->Arg(100)->Arg(kConversations)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The list of `rows` conversations drawn a frame at a time by the view tree; the scrolling and
 // layout between frames is not timed.
@@ -248,6 +273,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bench::printFrameRatios(1.1);
+    for (const auto& [count, runs] : refreshOfCountTimes()) {
+        if (!anchorOfCountTimes().contains(count)) continue;
+        const double refresh = medianOfMeasured(runs), anchor = medianOfMeasured(anchorOfCountTimes().at(count));
+        std::printf("refresh of %lld conversations: %.2f ms, anchor %.2f ms, ratio %.2fx (goal: within 1.2x)\n",
+                    static_cast<long long>(count), refresh, anchor, anchor > 0 ? refresh / anchor : 0.0);
+    }
     const auto& times = refreshTimes();
     if (times.contains(100) && times.contains(4 << 20)) {
         const double small = medianOfMeasured(times.at(100)), big = medianOfMeasured(times.at(4 << 20));

@@ -12,7 +12,9 @@
 //     writing "headimage.png"; beside the road of decoding it whole and drawing it whole, and
 //     `vipsthumbnail` (libvips-tools) making the same 800-wide JPEG from the file at the libjpeg
 //     quality the app's 0.1 maps to, 55 (a process of its own each time: its start-up is
-//     measured on its own too).
+//     measured on its own too);
+//   - the chat store of 1,000, 100,000 and 1,000,000 messages opened and a conversation's first
+//     page of 20 read, against plain SQLite opening the same file and reading the same page.
 // Run with bench/run-store-bench (Release build, libvips-tools installed, medians of 5).
 
 #include <fcntl.h>
@@ -20,7 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,12 +39,17 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <plist/plist.h>
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "PhotoJpeg.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/kits/IMStore.h"
 #include "platform/media/Codecs.h"
 #include "platform/media/Image.h"
 #include "platform/media/ScaledImage.h"
@@ -51,6 +60,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace platform;
+namespace kits = platform::kits;
 
 constexpr int kChanges = 40;
 constexpr double kUploadWidth = 800, kUploadQuality = 0.1;
@@ -379,6 +389,112 @@ void vipsProcessStart(benchmark::State& state) {
     for (auto _ : state) run(command, nullptr);
 }
 BENCHMARK(vipsProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- The chat store ---
+
+constexpr int kImPage = 20;
+
+// A chat store of `stored` messages over 50 conversations, a tenth of them mine; made once per
+// size by plain SQLite into the store's own tables (the store makes them), then opened once by
+// the store so the file is as a store left it.
+fs::path imStoreOf(int stored) {
+    const auto folder = benchHome() / fmt::format("im-{}", stored);
+    if (fs::exists(folder / "messages.sqlite")) return folder;
+    if (!kits::IMStore::open(folder)) throw std::runtime_error("no chat store");
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((folder / "messages.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO messages (id, chatter, sender, receiver, group_sender, chat_type, timestamp, state, "
+                       "is_read, read_acked, delivered_acked, offline, encrypted, bodies, ext) "
+                       "VALUES (?, ?, ?, ?, '', 0, ?, 2, 1, 1, 0, 0, 0, ?, NULL)",
+                       -1, &insert, nullptr);
+    if (!insert) throw std::runtime_error(sqlite3_errmsg(db));
+    for (int i = 0; i < stored; ++i) {
+        const std::string id = fmt::format("{:032x}", i), peer = fmt::format("peer{}", i % 50);
+        const bool mine = i % 10 == 0;
+        const std::string bodies = fmt::format(R"([{{"type":"txt","text":"第{}条消息 今天下午有空吗？[):]"}}])", i);
+        sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, peer.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, mine ? "me" : peer.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, mine ? peer.c_str() : "me", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 5, 1'700'000'000'000 + std::int64_t(i) * 1000);
+        sqlite3_bind_text(insert, 6, bodies.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (!kits::IMStore::open(folder)) throw std::runtime_error("the chat store does not open");
+    return folder;
+}
+
+// The anchor: plain SQLite opens the file, reads the same page (its columns copied, its bodies'
+// JSON parsed, as the store turns them into messages) and closes it.
+std::size_t plainOpenAndFirstPage(const fs::path& folder) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((folder / "messages.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, chatter, sender, receiver, group_sender, chat_type, timestamp, state, is_read, "
+                       "read_acked, delivered_acked, offline, encrypted, bodies, ext FROM messages WHERE chatter = ? "
+                       "AND timestamp < ? ORDER BY timestamp DESC, seq DESC LIMIT ?",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, "peer7", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(stmt, 2, std::numeric_limits<std::int64_t>::max());
+    sqlite3_bind_int(stmt, 3, kImPage);
+    std::vector<std::pair<std::vector<std::string>, nlohmann::json>> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto& row = rows.emplace_back();
+        for (int column = 0; column < 5; ++column) {
+            const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            row.first.emplace_back(chars, std::size_t(sqlite3_column_bytes(stmt, column)));
+        }
+        for (int column = 5; column < 13; ++column) row.first.push_back(std::to_string(sqlite3_column_int64(stmt, column)));
+        const auto* bodies = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 13));
+        row.second = nlohmann::json::parse(bodies, bodies + sqlite3_column_bytes(stmt, 13), nullptr, false);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows.size();
+}
+
+std::size_t storeOpenAndFirstPage(const fs::path& folder) {
+    auto store = kits::IMStore::open(folder);
+    return store ? store->page("peer7", std::numeric_limits<std::int64_t>::max(), kImPage).size() : 0;
+}
+
+// Opening the chat store (as every sign-in and start does) and reading a conversation's first
+// page, beside plain SQLite opening the same file and reading the same page: each iteration does
+// both, one after the other; "ratio" is the store's time over the anchor's.
+void imStoreOpenAndFirstPage(benchmark::State& state) {
+    const auto folder = imStoreOf(int(state.range(0)));
+    if (storeOpenAndFirstPage(folder) != kImPage || plainOpenAndFirstPage(folder) != kImPage) {
+        state.SkipWithError("the page is not 20 messages");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration storeTime{}, plainTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(storeOpenAndFirstPage(folder));
+        const auto middle = Clock::now();
+        benchmark::DoNotOptimize(plainOpenAndFirstPage(folder));
+        const auto end = Clock::now();
+        storeTime += middle - start;
+        plainTime += end - middle;
+    }
+    const auto micros = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / double(state.iterations());
+    };
+    state.counters["store us"] = micros(storeTime);
+    state.counters["sqlite us"] = micros(plainTime);
+    state.counters["ratio"] = micros(storeTime) / micros(plainTime);
+    state.SetLabel(fmt::format("{} messages", state.range(0)));
+}
+BENCHMARK(imStoreOpenAndFirstPage)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

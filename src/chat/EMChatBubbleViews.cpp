@@ -47,7 +47,8 @@ Size measuredText(const std::string& content) {
 
 // The image (or video) size a bubble is sized from: (120, 120) when either side is 0.
 Size pictureSize(const MessageModel& model) {
-    if (model.size.width == 0 || model.size.height == 0) return {kBubbleImageSide, kBubbleImageSide};
+    // An unknown size (none, or none that makes sense) shows a square.
+    if (!(model.size.width > 0) || !(model.size.height > 0)) return {kBubbleImageSide, kBubbleImageSide};
     return model.size;
 }
 
@@ -221,8 +222,8 @@ Size EMChatImageBubbleView::sizeThatFits(Size) const {
 }
 
 double EMChatImageBubbleView::heightForBubbleWithObject(const MessageModel& model) {
-    const Size s = model.size;
-    if (s.width > s.height && s.width != 0 && s.height != 0) return s.height * kBubbleImageSide / s.width + 2 * kInset;
+    const Size s = pictureSize(model);
+    if (s.width > s.height) return s.height * kBubbleImageSide / s.width + 2 * kInset;
     return kBubbleImageSide + 2 * kInset;
 }
 
@@ -282,7 +283,7 @@ void EMChatAudioBubbleView::setModel(std::shared_ptr<MessageModel> model) {
     EMChatBaseBubbleView::setModel(std::move(model));
     if (!model_) return;
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%d'", model_->time);
+    std::snprintf(seconds, sizeof seconds, "%d'", std::max(0, model_->time));
     timeLabel_->setText(seconds);
     if (model_->isSender) {
         isReadView_->setHidden(true);

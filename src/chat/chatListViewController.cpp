@@ -11,6 +11,7 @@
 #include "net/NamedRequests.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Color.h"
+#include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
@@ -80,11 +81,23 @@ std::shared_ptr<chatListViewController> chatListViewController::self() {
 
 kits::IMClient& chatListViewController::client() const { return client_ ? *client_ : kits::IMClient::shared(); }
 
-std::optional<kits::IMStore::LatestPreview> chatListViewController::latestOf(const kits::IMConversation& conversation) const {
+kits::IMStore::PreviewRead chatListViewController::latestOf(const kits::IMConversation& conversation) const {
     if (const auto store = client().store()) return store->latestPreview(conversation.chatter());
     const auto latest = conversation.latestMessage();
-    if (!latest) return std::nullopt;
-    return kits::IMStore::previewOf(*latest);
+    if (!latest) return {};
+    return {kits::IMStore::previewOf(*latest), false};
+}
+
+std::vector<kits::IMStore::PreviewRead> chatListViewController::latestOf(const kits::IMConversations& conversations) const {
+    if (const auto store = client().store()) {
+        std::vector<std::string> chatters;
+        chatters.reserve(conversations.size());
+        for (const auto& conversation : conversations) chatters.push_back(conversation->chatter());
+        return store->latestPreviews(chatters);
+    }
+    std::vector<kits::IMStore::PreviewRead> out;
+    for (const auto& conversation : conversations) out.push_back(latestOf(*conversation));
+    return out;
 }
 
 void chatListViewController::viewDidLoad() {
@@ -189,21 +202,32 @@ void chatListViewController::getActionCount() {
 // --- Conversations ---
 
 void chatListViewController::removeEmptyConversationsFromDB() {
+    const auto conversations = client().conversations();
+    const auto latest = latestOf(conversations);
     std::vector<std::string> chatters;
-    for (const auto& conversation : client().conversations()) {
-        if (!latestOf(*conversation) || conversation->conversationType() == kits::IMConversationType::ChatRoom)
-            chatters.push_back(conversation->chatter());
+    for (std::size_t i = 0; i < conversations.size(); ++i) {
+        const auto& conversation = *conversations[i];
+        // Only a conversation known to be empty goes; one whose messages could not be read stays
+        // with them.
+        if (latest[i].failed) {
+            platform::logError("chat list: the newest message of {} cannot be read; the conversation is kept",
+                               conversation.chatter());
+            continue;
+        }
+        if (!latest[i].preview || conversation.conversationType() == kits::IMConversationType::ChatRoom)
+            chatters.push_back(conversation.chatter());
     }
     if (!chatters.empty()) client().removeConversationsByChatters(chatters, true);
 }
 
 kits::IMConversations chatListViewController::loadDataSource() const {
     auto conversations = client().conversations();
+    const auto latest = latestOf(conversations);
     std::vector<std::pair<std::int64_t, std::shared_ptr<kits::IMConversation>>> timed;
     timed.reserve(conversations.size());
-    for (auto& conversation : conversations) {
-        const auto latest = latestOf(*conversation);
-        timed.emplace_back(latest ? latest->timestamp : 0, std::move(conversation));
+    for (std::size_t i = 0; i < conversations.size(); ++i) {
+        const auto& preview = latest[i].preview;
+        timed.emplace_back(preview ? preview->timestamp : 0, std::move(conversations[i]));
     }
     std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     kits::IMConversations sorted;
@@ -238,7 +262,7 @@ void chatListViewController::loadHeaderImagesAndNickName(const std::vector<std::
 }
 
 std::string chatListViewController::lastMessageTextByConversation(const kits::IMConversation& conversation) const {
-    const auto latest = latestOf(conversation);
+    const auto latest = latestOf(conversation).preview;
     if (!latest || !latest->lastBodyType) return {};
     switch (*latest->lastBodyType) {
         case kits::IMMessageBodyType::Text: return ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(latest->text);
@@ -251,7 +275,7 @@ std::string chatListViewController::lastMessageTextByConversation(const kits::IM
 }
 
 std::string chatListViewController::lastMessageTimeByConversation(const kits::IMConversation& conversation) const {
-    const auto latest = latestOf(conversation);
+    const auto latest = latestOf(conversation).preview;
     return latest ? formattedTimeFromTimeInterval(latest->timestamp) : std::string();
 }
 

@@ -115,7 +115,9 @@ private:
     std::shared_ptr<chatListViewController> self();
     platform::kits::IMClient& client() const;
     // The preview of the conversation's newest message; none when it has none.
-    std::optional<platform::kits::IMStore::LatestPreview> latestOf(const platform::kits::IMConversation& conversation) const;
+    platform::kits::IMStore::PreviewRead latestOf(const platform::kits::IMConversation& conversation) const;
+    // The same for several, the store asked once for all.
+    std::vector<platform::kits::IMStore::PreviewRead> latestOf(const platform::kits::IMConversations& conversations) const;
     platform::ViewRef makeHeaderView();
     void openFriendActions();   // "好友动态"
     void openNotices();         // "小柚推送"

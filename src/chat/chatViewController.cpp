@@ -95,6 +95,13 @@ private:
     }
 };
 
+// Drops the time rows a message row no longer follows (its messages were left out).
+void dropLoneTimeRows(std::vector<ChatRow>& rows) {
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        if (rows[i].time && (i + 1 == rows.size() || rows[i + 1].time)) rows.erase(rows.begin() + std::ptrdiff_t(i));
+    }
+}
+
 // Hands a worker's hold on the screen back to the main loop, so that the screen (which joins
 // its worker when it goes) is never released on the worker itself.
 void releaseOnMain(std::shared_ptr<chatViewController>&& screen) {
@@ -340,23 +347,35 @@ void chatViewController::loadMoreMessagesFrom(std::int64_t timestamp, int count,
     // The task keeps the screen alive until it has run; the main-loop steps hold it weakly.
     messageQueue_->async([self = self(), timestamp, count, append]() mutable {
         auto loaded = self->conversation_->loadNumbersOfMessages(count, timestamp);
-        if (loaded.empty()) {
-            releaseOnMain(std::move(self));
-            return;
-        }
         Formatted formatted = self->formatMessages(loaded);
         std::weak_ptr<chatViewController> weak = self;
         releaseOnMain(std::move(self));
         platform::RunLoop::main().post([weak, loaded, formatted = std::move(formatted), append] {
             auto screen = weak.lock();
             if (!screen) return;
+            if (append) screen->loadingEarlier_ = false;
+            if (loaded.empty()) return;
             std::vector<ChatRow> rows = screen->finishRows(formatted, true);
             std::size_t earlier = 0;
+            kits::IMMessages fresh;
             if (!append) {
+                // A message added meanwhile comes after this page in its own step and shows once:
+                // it is either in the page already or added then.
                 screen->messages_ = loaded;
                 screen->dataSource_ = std::move(rows);
+                fresh = loaded;
             } else {
-                screen->messages_.insert(screen->messages_.begin(), loaded.begin(), loaded.end());
+                // Only messages not shown yet: the list may have been loaded again meanwhile.
+                std::erase_if(rows, [&](const ChatRow& row) {
+                    return row.model && row.model->message &&
+                           screen->showsMessage(row.model->message->from, row.model->message->messageId);
+                });
+                dropLoneTimeRows(rows);
+                for (const auto& message : loaded) {
+                    if (!screen->showsMessage(message->from, message->messageId)) fresh.push_back(message);
+                }
+                if (fresh.empty()) return;
+                screen->messages_.insert(screen->messages_.begin(), fresh.begin(), fresh.end());
                 auto& data = screen->dataSource_;
                 if (!data.empty() && data.front().time) {
                     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -378,9 +397,9 @@ void chatViewController::loadMoreMessagesFrom(std::int64_t timestamp, int count,
                 screen->tableView_->scrollToRow(IndexPath{0, int(total - earlier - 1)},
                                                 platform::TableViewScrollPosition::Top, false);
             }
-            for (const auto& message : loaded) screen->downloadMessageAttachments(message);
+            for (const auto& message : fresh) screen->downloadMessageAttachments(message);
             kits::IMMessages unacked;
-            for (const auto& message : loaded) {
+            for (const auto& message : fresh) {
                 if (screen->shouldAckMessage(*message, false)) unacked.push_back(message);
             }
             if (!unacked.empty()) screen->sendHasReadResponseForMessages(unacked);
@@ -395,11 +414,23 @@ void chatViewController::reloadData() {
     if (!isInvisible_) catchUpReceipts();
 }
 
-std::optional<std::size_t> chatViewController::rowOfMessage(const std::string& messageId) const {
+std::optional<std::size_t> chatViewController::rowOfMessage(const std::string& sender, const std::string& messageId) const {
     for (std::size_t i = 0; i < dataSource_.size(); ++i) {
-        if (dataSource_[i].model && dataSource_[i].model->messageId() == messageId) return i;
+        const auto& model = dataSource_[i].model;
+        if (model && model->message && model->message->from == sender && model->message->messageId == messageId) return i;
     }
     return std::nullopt;
+}
+
+bool chatViewController::showsMessage(const std::string& sender, const std::string& messageId) const {
+    return std::any_of(messages_.begin(), messages_.end(), [&](const kits::IMMessageRef& m) {
+        return m && m->from == sender && m->messageId == messageId;
+    });
+}
+
+std::string chatViewController::myId() const {
+    const auto login = im().loginInfo();
+    return login ? login->username : std::string();
 }
 
 void chatViewController::reloadTableViewDataWithMessage(const kits::IMMessageRef& message) {
@@ -411,7 +442,7 @@ void chatViewController::reloadTableViewDataWithMessage(const kits::IMMessageRef
         platform::RunLoop::main().post([weak, message, model] {
             auto screen = weak.lock();
             if (!screen || screen->dataSource_.empty()) return;
-            const auto row = screen->rowOfMessage(message->messageId);
+            const auto row = screen->rowOfMessage(message->from, message->messageId);
             if (!row) return;
             screen->fillSender(*model);
             screen->tableView_->beginUpdates();
@@ -492,8 +523,13 @@ void chatViewController::scrollViewDidEndDragging(platform::ScrollView&, bool) {
 }
 
 void chatViewController::dragRefreshControlDidBeginRefreshing(platform::DragRefreshControl& control) {
-    clearChatTagDate();
-    if (!messages_.empty()) loadMoreMessagesFrom(messages_.front()->timestamp, kChatPageSize, true);
+    // One earlier page at a time: a second pull before the first page is in would ask for the
+    // same page again.
+    if (!loadingEarlier_ && !messages_.empty()) {
+        clearChatTagDate();
+        loadingEarlier_ = true;
+        loadMoreMessagesFrom(messages_.front()->timestamp, kChatPageSize, true);
+    }
     control.endRefresh();
 }
 
@@ -707,16 +743,20 @@ void chatViewController::moreViewLocationAction() {
 
 void chatViewController::addMessage(const kits::IMMessageRef& message) {
     if (!message || !messageQueue_) return;
-    messages_.push_back(message);
+    ++pendingAdds_;
     std::weak_ptr<chatViewController> weak = self();
     messageQueue_->async([weak, message] {
         auto screen = weak.lock();
         if (!screen) return;
         Formatted formatted = screen->formatMessages({message});
         releaseOnMain(std::move(screen));
-        platform::RunLoop::main().post([weak, formatted = std::move(formatted)] {
+        platform::RunLoop::main().post([weak, message, formatted = std::move(formatted)] {
             auto screen = weak.lock();
             if (!screen) return;
+            --screen->pendingAdds_;
+            // A page loaded meanwhile may hold it already (it was stored before it was added).
+            if (screen->showsMessage(message->from, message->messageId)) return;
+            screen->messages_.push_back(message);
             auto rows = screen->finishRows(formatted, false);
             screen->dataSource_.insert(screen->dataSource_.end(), rows.begin(), rows.end());
             screen->tableView_->reloadData();
@@ -770,7 +810,7 @@ void chatViewController::routerEventWithName(const std::string& name, const Rout
         const int status = model->status();
         if (status != 3 && status != 0) return;
         im().asyncResendMessage(model->message);
-        if (const auto row = rowOfMessage(model->messageId())) {
+        if (const auto row = rowOfMessage(model->message->from, model->message->messageId)) {
             tableView_->beginUpdates();
             tableView_->reloadRows({IndexPath{0, int(*row)}}, platform::TableViewRowAnimation::None);
             tableView_->endUpdates();
@@ -786,7 +826,7 @@ void chatViewController::routerEventWithName(const std::string& name, const Rout
 
 void chatViewController::didSendMessage(const kits::IMMessageRef& message, const std::optional<kits::IMError>&) {
     if (!message) return;
-    if (const auto row = rowOfMessage(message->messageId)) {
+    if (const auto row = rowOfMessage(message->from, message->messageId)) {
         auto& shown = dataSource_[*row].model->message;
         if (shown) shown->deliveryState = message->deliveryState;
     }
@@ -806,7 +846,8 @@ void chatViewController::didReceiveCmdMessage(const kits::IMMessageRef& message)
 }
 
 void chatViewController::didReceiveHasReadResponse(const kits::IMReceipt& receipt) {
-    if (const auto row = rowOfMessage(receipt.chatId)) {
+    // A receipt is of a message of mine.
+    if (const auto row = rowOfMessage(myId(), receipt.chatId)) {
         if (auto& shown = dataSource_[*row].model->message) shown->isReadAcked = true;
     }
     tableView_->reloadData();
@@ -853,7 +894,7 @@ void chatViewController::didReceiveMessageId(const std::string& messageId, const
 }
 
 void chatViewController::markMessageFailed(const std::string& messageId, const kits::IMError& error) {
-    const auto row = rowOfMessage(messageId);
+    const auto row = rowOfMessage(myId(), messageId);   // the service reports on messages of mine
     if (!row) return;
     auto message = dataSource_[*row].model->message;
     message->deliveryState = kits::IMDeliveryState::Failed;
@@ -890,7 +931,7 @@ void chatViewController::didReceiveOfflineMessages(const kits::IMMessages& messa
     if (messages.empty()) return;
     if (shouldMarkMessageAsRead() && conversation_) conversation_->markAllMessagesAsRead(true);
     clearChatTagDate();
-    loadMoreMessagesFrom(latestPageBound(), int(messages_.size() + messages.size()), false);
+    loadMoreMessagesFrom(latestPageBound(), int(messages_.size()) + pendingAdds_ + int(messages.size()), false);
 }
 
 }  // namespace muyou

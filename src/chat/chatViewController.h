@@ -36,6 +36,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat/ChatAudioDevice.h"
@@ -247,7 +248,14 @@ private:
     std::shared_ptr<chatViewController> self();
     void registerBecomeActive();
     void didBecomeActive();
-    std::optional<std::size_t> rowOfMessage(const std::string& messageId) const;
+    // The row of the message of `sender` with that id (a peer may use an id of mine).
+    std::optional<std::size_t> rowOfMessage(const std::string& sender, const std::string& messageId) const;
+    // Whether the list holds the message of `sender` with that id.
+    bool showsMessage(const std::string& sender, const std::string& messageId) const;
+    // The row of the message the menu was opened on, none when it is gone.
+    std::optional<std::size_t> longPressRow() const;
+    // The login's IM id: the sender of my messages (empty when logged out).
+    std::string myId() const;
     // The row of a message the service refused turns failed; content refused (1014) shows a hint.
     void markMessageFailed(const std::string& messageId, const platform::kits::IMError& error);
 public:
@@ -280,6 +288,10 @@ private:
     bool isInvisible_ = false;
     bool isPlayingAudio_ = false;
     std::optional<platform::IndexPath> longPressIndexPath_;
+    // The message the menu acts on, as (sender, id): its row may move before an item is chosen.
+    std::optional<std::pair<std::string, std::string>> longPressMessage_;
+    int pendingAdds_ = 0;            // messages added whose rows are still on their way
+    bool loadingEarlier_ = false;    // a pull's page is on its way
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::DragRefreshControl> refreshControl_;
     std::shared_ptr<platform::kits::IMClient> client_;

@@ -262,6 +262,8 @@ void chatViewController::handleLongPress(platform::LongPressGestureRecognizer& r
     if (!cell || !cell->bubbleView()) return;
     cell->becomeFirstResponder();
     longPressIndexPath_ = indexPath;
+    longPressMessage_.reset();
+    if (row.model->message) longPressMessage_ = std::pair(row.model->message->from, row.model->message->messageId);
     showMenuViewController(*cell->bubbleView(), *indexPath, row.model->type);
 }
 
@@ -283,25 +285,28 @@ void chatViewController::showMenuViewController(platform::View& showInView, plat
     menu.setMenuVisible(true, true);
 }
 
+std::optional<std::size_t> chatViewController::longPressRow() const {
+    if (!longPressMessage_) return std::nullopt;
+    // The message pressed, wherever its row is now (rows may have come or gone since the press).
+    const auto row = rowOfMessage(longPressMessage_->first, longPressMessage_->second);
+    if (!row || *row == 0) return std::nullopt;   // a message row follows its time row
+    return row;
+}
+
 void chatViewController::copyMenuAction() {
-    if (longPressIndexPath_ && longPressIndexPath_->row > 0 &&
-        static_cast<std::size_t>(longPressIndexPath_->row) < dataSource_.size()) {
-        if (const auto& model = dataSource_[static_cast<std::size_t>(longPressIndexPath_->row)].model) {
-            platform::Pasteboard::general().setString(model->content);
-        }
+    if (const auto row = longPressRow()) {
+        if (const auto& model = dataSource_[*row].model) platform::Pasteboard::general().setString(model->content);
     }
     longPressIndexPath_.reset();
+    longPressMessage_.reset();
 }
 
 void chatViewController::deleteMenuAction() {
-    if (longPressIndexPath_ && longPressIndexPath_->row > 0 &&
-        static_cast<std::size_t>(longPressIndexPath_->row) < dataSource_.size()) {
-        const auto row = static_cast<std::size_t>(longPressIndexPath_->row);
-        const auto model = dataSource_[row].model;
-        if (model && model->message) {
-            if (conversation_) conversation_->removeMessageWithId(model->messageId());
-            std::erase_if(messages_, [&](const kits::IMMessageRef& m) { return m && m->messageId == model->messageId(); });
-        }
+    if (const auto found = longPressRow()) {
+        const auto row = *found;
+        const auto [sender, messageId] = *longPressMessage_;
+        if (conversation_) conversation_->removeMessage(sender, messageId);
+        std::erase_if(messages_, [&](const kits::IMMessageRef& m) { return m && m->from == sender && m->messageId == messageId; });
         std::vector<std::size_t> rows{row};
         const bool timeBefore = dataSource_[row - 1].time.has_value();
         const bool groupEnds = row + 1 >= dataSource_.size() || dataSource_[row + 1].time.has_value();
@@ -316,6 +321,7 @@ void chatViewController::deleteMenuAction() {
         tableView_->endUpdates();
     }
     longPressIndexPath_.reset();
+    longPressMessage_.reset();
 }
 
 }  // namespace muyou

@@ -132,13 +132,14 @@ void friendApplicationViewController::answer(int row, FriendAnswer answer) {
     if (row < 0 || row >= int(applications_.size())) return;
     const auto& record = applications_[row];
     const auto requestId = record._id.value_or("");
+    const auto requesterChatId = record.personChatId.value_or("");
     const auto params = friendAnswerParams(UserPersonalInfo::instance()->personChatId.value_or(""), record, answer);
     platform::StatusHUD::showWait("正在请求...");
     const std::weak_ptr<friendApplicationViewController> weakSelf =
         std::dynamic_pointer_cast<friendApplicationViewController>(shared_from_this());
     CommonRequestService::create()->getCommonNetworkData(
         params, kAddFriendListUpdatePath,
-        [weakSelf, requestId, answer](const std::optional<Json>&, const StatusManager& status) {
+        [weakSelf, requestId, requesterChatId, answer](const std::optional<Json>&, const StatusManager& status) {
             platform::StatusHUD::dismiss();
             auto self = weakSelf.lock();
             if (!self) return;
@@ -146,17 +147,19 @@ void friendApplicationViewController::answer(int row, FriendAnswer answer) {
                 platform::Toast::show(*self->view(), refusalText(status), kAnswerFailureSeconds);
                 return;
             }
-            self->answered(requestId, answer);
+            self->answered(requestId, requesterChatId, answer);
         });
 }
 
-// The request is found again by its id: a page that came in meanwhile may have moved its row.
-void friendApplicationViewController::answered(const std::string& requestId, FriendAnswer answer) {
+// The request is found again by its id: a page that came in meanwhile may have moved its row, or
+// taken it away. The IM block is lifted for the request's sender, whatever became of its row.
+void friendApplicationViewController::answered(const std::string& requestId, const std::string& requesterChatId,
+                                               FriendAnswer answer) {
     const auto found = std::find_if(applications_.begin(), applications_.end(),
                                     [&](const FriendApplicationModel& r) { return r._id.value_or("") == requestId; });
     if (answer == FriendAnswer::Agree) {
         platform::StatusHUD::showSuccess("成功添加对方为好友", kAgreedMarkSeconds);
-        if (found != applications_.end()) liftImBlock(found->personChatId.value_or(""));
+        liftImBlock(requesterChatId);
         platform::NotificationCenter::defaultCenter().post(kFriendsChangedNotification);
     }
     if (found == applications_.end()) return;

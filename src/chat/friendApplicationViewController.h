@@ -71,7 +71,9 @@ private:
     void headerRefresh();
     void footerRefresh();
     void answer(int row, FriendAnswer answer);
-    void answered(const std::string& requestId, FriendAnswer answer);
+    // The answer to a request was taken: its row (found by the request's id) and, when agreed, the
+    // IM block on its sender (`requesterChatId`) lifted.
+    void answered(const std::string& requestId, const std::string& requesterChatId, FriendAnswer answer);
     void endRefreshing();
 
     std::vector<FriendApplicationModel> applications_;

@@ -415,6 +415,9 @@ struct StandinIM::Impl {
             return refuse(response, 400, kInvalidMessage, *why);
         Json message = body.at("message");
         if (auto why = messageMisfit(message)) return refuse(response, 400, kInvalidMessage, *why);
+        // One-to-one chats only: the service hosts no groups and no rooms.
+        if (message.value("chatType", std::int64_t(0)) != 0)
+            return refuse(response, 400, kInvalidMessage, "only one-to-one chats (chat type 0) are hosted");
         const auto account = accountOf(textOf(body, "session"));
         if (!account) return notLoggedIn(response);
         // The sender is whoever is signed in on this connection, never what the message claims.

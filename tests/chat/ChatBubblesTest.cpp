@@ -81,6 +81,9 @@ TEST_F(ChatBubbles, picturesKeepTheirAspectWithTheLongerSideAt120) {
         {{300, 400}, {111, 136}, {90, 120}, 136},
         {{0, 0}, {141, 136}, {120, 120}, 136},
         {{500, 0}, {141, 136}, {120, 120}, 136},
+        // A size that makes no sense is an unknown one: a square.
+        {{-400, 300}, {141, 136}, {120, 120}, 136},
+        {{400, -300}, {141, 136}, {120, 120}, 136},
         {{200, 200}, {141, 136}, {120, 120}, 136},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,9 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/web/WebImage.h"
+#include "platform/core/Database.h"
 #include "platform/kits/IMKit.h"
+#include "platform/kits/IMStore.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
@@ -295,13 +297,51 @@ TEST_F(ConversationList, theBadgeHidesAtZeroAndShrinksForLongerCounts) {
 TEST_F(ConversationList, emptyAndChatRoomConversationsAreRemovedBeforeTheLookUp) {
     deliver("ann", text("hi"), 1'000);
     im().conversationForChatter("bob");   // made, without a message
-    service().deliverUnread("me", "room-1", 2, kits::IMConversationType::ChatRoom);
+    // A room's conversation kept on this device (the service brings none).
+    im().conversationForChatter("room-1", kits::IMConversationType::ChatRoom);
+    auto inRoom = messageFrom("cat", text("房间"), 2'000);
+    inRoom->messageId = "r1";
+    inRoom->conversationChatter = "room-1";
+    inRoom->messageType = kits::IMConversationType::ChatRoom;
+    ASSERT_EQ(im().store()->add(*inRoom), kits::IMStore::Added::Added);
     loop().runUntilIdle();
     ASSERT_EQ(im().conversations().size(), 3u);
     open();
     EXPECT_EQ(api.last("friendlist/friendXX").field("personChatId"), "ann");
     ASSERT_EQ(im().conversations().size(), 1u);
     EXPECT_EQ(im().conversations()[0]->chatter(), "ann");
+}
+
+// A room message a peer claims to send the user is no conversation of the user's own id that
+// the list would take for a room and delete.
+TEST_F(ConversationList, aPeersRoomMessageMakesNoConversationOfTheUsersOwnId) {
+    deliver("ann", text("hi"), 1'000);
+    service().deliverUnread("me", "bob", 2, kits::IMConversationType::ChatRoom);
+    service().deliverUnread("me", "cat", 1, kits::IMConversationType::GroupChat);
+    loop().runUntilIdle();
+    ASSERT_EQ(im().conversations().size(), 1u);
+    open();
+    ASSERT_EQ(im().conversations().size(), 1u);
+    EXPECT_EQ(im().conversations()[0]->chatter(), "ann");
+    EXPECT_TRUE(im().store()->all("me").empty());
+}
+
+// A conversation whose newest message cannot be read is not taken for an empty one: it stays,
+// with its messages.
+TEST_F(ConversationList, aConversationThatCannotBeReadIsKeptWithItsMessages) {
+    api.route("friendlist/friendXX", peers(entry("ann", "安安")));
+    deliver("ann", text("还在吗"), 1'000);
+    auto other = platform::Database::open(kits::IMStore::folderFor("me") / "messages.sqlite");
+    ASSERT_FALSE(other.error);
+    ASSERT_FALSE(other.database->execute("ALTER TABLE messages RENAME TO messages_aside"));
+    open();
+    ASSERT_EQ(im().conversations().size(), 1u);
+    ASSERT_FALSE(other.database->execute("ALTER TABLE messages_aside RENAME TO messages"));
+    reappear();
+    ASSERT_EQ(im().conversations().size(), 1u);
+    EXPECT_EQ(im().conversations()[0]->chatter(), "ann");
+    EXPECT_EQ(im().conversationForChatter("ann")->loadAllMessages().size(), 1u);
+    EXPECT_EQ(row(0).lastConveration().text(), "还在吗");
 }
 
 TEST_F(ConversationList, theDotShowsWhenTheCountChangesAndHidesAtTheNextAppearance) {

@@ -123,6 +123,49 @@ TEST_F(FriendRequests, agreeingWaitsBehindACoverThenMarksLiftsTheBlockAndReadsAg
     EXPECT_TRUE(ui.huds().empty());
 }
 
+// The list is pulled again while the answer is on its way and the request's row moves away, or
+// goes: the block is lifted for the request agreed to all the same.
+TEST_F(FriendRequests, agreeingLiftsTheBlockOfTheRequestWhereverItsRowWentMeanwhile) {
+    struct Case {
+        const char* what;
+        std::string pageAfter;   // what the pull brings
+    };
+    const Case cases[] = {
+        {"moved down", "[" + applicationEntry(3) + "," + applicationEntry(1) + "," + applicationEntry(2) + "]"},
+        {"gone", "[" + applicationEntry(3) + "," + applicationEntry(1) + "]"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (first) signInToImBlocking({"muyou101", "muyou102", "muyou103"});
+        else ASSERT_FALSE(platform::kits::IMClient::shared().blockUser("muyou102", true).has_value());
+        first = false;
+        ASSERT_EQ(blockWay("muyou102"), platform::kits::IMBlockWay::BothWays);
+        api.route(kFindFriendListPath, accepted("[" + applicationEntry(1) + "," + applicationEntry(2) + "]"));
+        auto screen = open();
+        ASSERT_EQ(shownIds(*screen), (std::vector<std::string>{"1", "2"}));
+        auto page = holdNext(kFindFriendListPath, accepted(c.pageAfter), accepted(c.pageAfter));
+        ASSERT_TRUE(ui.pullToRefresh(table(*screen)));
+        ASSERT_TRUE(waitFor([&] { return page->holding(); }));
+        auto answer = holdNext(kAddFriendListUpdatePath, accepted(), accepted());
+        ui.tap(cell(*screen, 1).agreeBtn());
+        ASSERT_TRUE(waitFor([&] { return answer->holding(); }));
+        page->release();
+        ASSERT_TRUE(waitFor([&] { return screen->applications().size() != 2 || shownIds(*screen).front() == "3"; }));
+        ASSERT_EQ(shownIds(*screen).front(), "3");
+        answer->release();
+        finishRequests();
+        EXPECT_EQ(api.last(kAddFriendListUpdatePath).field("id"), "2");
+        EXPECT_EQ(blockWay("muyou102"), platform::kits::IMBlockWay::None);
+        EXPECT_EQ(blockWay("muyou101"), platform::kits::IMBlockWay::BothWays);
+        ui.tapBack();
+        ui.settle();
+        ui.advance(1.0);
+        ui.settle();
+        finishRequests();
+    }
+}
+
 TEST_F(FriendRequests, refusingReadsRefusedWithoutAMarkAndKeepsTheBlock) {
     signInToImBlocking({"muyou101"});
     api.route(kFindFriendListPath, accepted("[" + applicationEntry(1) + "]"));

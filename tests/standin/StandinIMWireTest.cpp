@@ -290,6 +290,9 @@ TEST_F(StandinIMWireTest, requestsOfTheWrongShapeAre400AndEveryoneElseGoesOn) {
         {"send", with("timestamp", "now")},
         {"send", with("ext", "x")},
         {"send", with("chatType", "0")},
+        {"send", with("chatType", 1)},   // groups and rooms are not hosted
+        {"send", with("chatType", 2)},
+        {"send", with("chatType", -1)},
         {"send", withBody("text", 5)},
         {"send", withBody("type", nullptr)},
         {"send", withBody("latitude", "north")},

@@ -187,8 +187,12 @@ int voice_amr_to_wav_file(const std::string& amrPath, const std::string& wavPath
     if (std::fread(magic, 1, kAmrMagicSize, amr.get()) != kAmrMagicSize || std::memcmp(magic, kAmrMagic, kAmrMagicSize) != 0) {
         return 0;
     }
-    VoiceFile wav = openVoiceFile(wavPath, "wb");
+    // The WAV is written aside and takes its name only when whole: a decode cut short (a full
+    // disk, a voice too long, the app ended) leaves no file that a later tap would play.
+    const std::string partial = wavPath + ".part";
+    VoiceFile wav = openVoiceFile(partial, "wb");
     if (!wav) return 0;
+    bool written = true;
     voice_write_wav_header(wav.get(), 0);
 
     // A frame may be a single byte (a mode without speech) yet decodes to 20 ms: the frames are
@@ -198,12 +202,12 @@ int voice_amr_to_wav_file(const std::string& amrPath, const std::string& wavPath
     std::uint32_t frames = 0;
     {
         DecoderState decoder;
-        if (!decoder.state) return 0;
+        if (!decoder.state) written = false;
         unsigned char frame[kCodedFrameSize] = {};
         short samples[kSamplesPerFrame];
         // The first frame fixes the header byte (mode and quality) every later frame shares; it
         // is decoded even when cut short, from what was read over a cleared buffer.
-        const int first = std::fgetc(amr.get());
+        const int first = written ? std::fgetc(amr.get()) : EOF;
         int payload = 0;
         unsigned char reference = 0;
         if (first != EOF) {
@@ -212,10 +216,12 @@ int voice_amr_to_wav_file(const std::string& amrPath, const std::string& wavPath
             frame[0] = reference;
             std::fread(frame + 1, 1, static_cast<std::size_t>(payload), amr.get());
         }
-        Decoder_Interface_Decode(decoder.state, frame, samples, 0);
-        writeSamples(wav.get(), samples);
-        frames = 1;
-        if (first != EOF) {
+        if (written) {
+            Decoder_Interface_Decode(decoder.state, frame, samples, 0);
+            written = writeSamples(wav.get(), samples);
+            frames = 1;
+        }
+        if (written && first != EOF) {
             for (;;) {
                 std::memset(frame, 0, sizeof frame);
                 int byte;
@@ -229,18 +235,27 @@ int voice_amr_to_wav_file(const std::string& amrPath, const std::string& wavPath
                     break;
                 }
                 Decoder_Interface_Decode(decoder.state, frame, samples, 0);
-                writeSamples(wav.get(), samples);
+                if (!writeSamples(wav.get(), samples)) {
+                    written = false;
+                    break;
+                }
                 ++frames;
             }
         }
     }
-    if (std::fclose(wav.release()) != 0 || tooLong) {
+    if (written && !tooLong) {
+        // The header with the length, then the whole file on its way to the disk.
+        written = std::fflush(wav.get()) == 0 && std::fseek(wav.get(), 0, SEEK_SET) == 0;
+        if (written) voice_write_wav_header(wav.get(), frames);
+        written = written && !std::ferror(wav.get());
+    }
+    if (std::fclose(wav.release()) != 0) written = false;
+    if (!written || tooLong || std::rename(partial.c_str(), wavPath.c_str()) != 0) {
+        // Nothing of this voice is left to play, neither the part nor an older file of the name.
+        std::remove(partial.c_str());
         std::remove(wavPath.c_str());
         return 0;
     }
-    VoiceFile rewrite = openVoiceFile(wavPath, "r+b");
-    if (!rewrite) return 0;
-    voice_write_wav_header(rewrite.get(), frames);
     return static_cast<int>(frames);
 }
 

@@ -266,7 +266,13 @@ bool IMConversation::setAllRead(bool asRead) {
 bool IMConversation::removeMessageWithId(const std::string& messageId) {
     if (!store_) return false;
     auto message = loadMessageWithId(messageId);
-    if (!message || !store_->remove(message->from, messageId)) return false;
+    return message && removeMessage(message->from, messageId);
+}
+
+bool IMConversation::removeMessage(const std::string& sender, const std::string& messageId) {
+    if (!store_) return false;
+    auto message = store_->message(sender, messageId);
+    if (!message || message->conversationChatter != chatter_ || !store_->remove(sender, messageId)) return false;
     auto client = client_.lock();
     const std::string me = client ? client->loginInfo().value_or(IMLoginInfo{}).username : std::string();
     if (!message->isRead && message->from != me) {
@@ -1002,20 +1008,24 @@ bool IMClient::received(IMMessages messages, bool offline) {
     if (!hasAccount()) return true;
     const auto listBefore = conversationOrder_.size();
     IMMessages stored, commands;
-    bool unreadGrew = false;
     bool allKept = true;
     auto keep = [&] {
         for (auto& message : messages) {
-            // One-to-one: the peer is the sender; in a group, the group (the receiver).
-            message->conversationChatter =
-                message->messageType == IMConversationType::Chat ? message->from : message->to;
+            // The service hosts one-to-one chats only, filed under the peer who sent them: a
+            // message of another type would be filed under the receiver's own id.
+            if (message->messageType != IMConversationType::Chat) {
+                logWarning("im: a message of chat type {} was dropped: only one-to-one chats are taken",
+                           static_cast<int>(message->messageType));
+                continue;
+            }
+            message->conversationChatter = message->from;
             message->isOfflineMessage = offline;
             message->deliveryState = IMDeliveryState::Delivered;
             if (message->bodyType() == IMMessageBodyType::Command) {
                 commands.push_back(message);
                 continue;
             }
-            auto conversation = conversationFor(message->conversationChatter, message->messageType, false);
+            conversationFor(message->conversationChatter, message->messageType, false);
             if (store_) {
                 const auto added = store_->add(*message);
                 if (added == IMStore::Added::Repeat) continue;   // known already (by sender and id)
@@ -1025,16 +1035,23 @@ bool IMClient::received(IMMessages messages, bool offline) {
                     continue;
                 }
             }
-            ++conversation->unread_;
-            unreadGrew = true;
             stored.push_back(message);
         }
         return true;
     };
-    if (store_) {
-        if (!store_->inTransaction(keep)) allKept = false;
-    } else {
-        keep();
+    if (store_ && !store_->inTransaction(keep)) {
+        // Nothing of the batch was kept: it is not confirmed, comes again, and is announced then.
+        logError("im: received messages could not be stored; they are not confirmed");
+        for (auto it = conversationOrder_.begin() + static_cast<std::ptrdiff_t>(listBefore); it != conversationOrder_.end(); ++it)
+            conversations_.erase((*it)->chatter());
+        conversationOrder_.resize(listBefore);
+        return false;
+    }
+    if (!store_) keep();
+    // What was stored counts as unread once it is kept.
+    const bool unreadGrew = !stored.empty();
+    for (const auto& message : stored) {
+        if (auto it = conversations_.find(message->conversationChatter); it != conversations_.end()) ++it->second->unread_;
     }
 
     // Thumbnails and voice files come at once; a picture comes when it is opened.
@@ -1319,6 +1336,8 @@ void IMService::send(IMClient* client, const std::string& wire,
         if (!self->reachable_) return done(error(IMErrorCode::ServerNotReachable, "The IM service is not reachable"), 0);
         auto message = fromWire(wire);
         if (!message) return done(error(IMErrorCode::InvalidMessage, "The message cannot be read"), 0);
+        if (message->messageType != IMConversationType::Chat)
+            return done(error(IMErrorCode::InvalidMessage, "Only one-to-one chats are hosted"), 0);
         const auto login = std::find_if(self->logins_.begin(), self->logins_.end(),
                                         [client](const auto& entry) { return entry.second == client; });
         if (login == self->logins_.end()) return done(error(IMErrorCode::NotLoggedIn, "Not logged in"), 0);

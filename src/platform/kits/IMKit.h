@@ -131,6 +131,9 @@ public:
     void markAllMessagesAsRead(bool asRead);
     // Removes one message from the store. True when it was there.
     bool removeMessageWithId(const std::string& messageId);
+    // Removes the message of `sender` with that id (a peer may use an id of mine). True when it
+    // was there.
+    bool removeMessage(const std::string& sender, const std::string& messageId);
     void removeAllMessages();
 
 private:

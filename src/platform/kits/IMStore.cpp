@@ -1,7 +1,13 @@
 #include "platform/kits/IMStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -56,7 +62,13 @@ constexpr std::string_view kIndexes = R"(
 CREATE INDEX IF NOT EXISTS messages_by_time ON messages (chatter, timestamp, seq);
 CREATE INDEX IF NOT EXISTS messages_unread ON messages (chatter) WHERE is_read = 0;
 CREATE INDEX IF NOT EXISTS messages_receipts ON messages (read_acked) WHERE read_acked = 2;
+CREATE INDEX IF NOT EXISTS messages_delivering ON messages (state) WHERE state = 1;
 )";
+
+// A message still delivering at open turns failed. The index of delivering messages is found by
+// the condition as it stands in the statement (not bound), so an open does not read every message.
+static_assert(static_cast<int>(IMDeliveryState::Delivering) == 1 && static_cast<int>(IMDeliveryState::Failed) == 3);
+constexpr std::string_view kDeliveringFails = "UPDATE messages SET state = 3 WHERE state = 1";
 
 // A store of an earlier version keyed its messages by id alone ("id TEXT NOT NULL UNIQUE"):
 // the table is rebuilt with the key of sender and id, its rows and their order kept.
@@ -80,6 +92,21 @@ std::optional<DatabaseError> migrateMessageKey(Database& db) {
 
 
 
+
+// Closes a folder (0700) or a file (0600) of the store to everyone but its owner; nothing when
+// it is not there.
+void keepPrivate(const std::filesystem::path& path, bool folder) {
+    if (::chmod(path.c_str(), folder ? 0700 : 0600) != 0 && errno != ENOENT)
+        logWarning("im store: cannot close {} to others: {}", path.string(), std::strerror(errno));
+}
+
+// Makes the store's file, empty, readable by its owner alone when it is not there yet (SQLite
+// gives its log files the mode of the file), and closes an earlier one and its log files.
+void makePrivateFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) keepPrivate(file.string() + suffix, false);
+}
 
 // A folder name of an account name: letters, digits, "-" and "_" as they are, every other byte
 // as "%XX", so no name can climb out of the folder or hide in a dot file.
@@ -183,13 +210,21 @@ std::filesystem::path IMStore::folderFor(const std::string& username) {
 
 std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
     std::error_code ec;
+    const bool parentWasThere = std::filesystem::is_directory(folder.parent_path(), ec);
     std::filesystem::create_directories(folder / "files", ec);
     if (ec) return nullptr;
+    // The chat history is the account's alone: folders only its owner opens, files only it reads,
+    // those of a store made before this rule included.
+    if (!parentWasThere) keepPrivate(folder.parent_path(), true);
+    keepPrivate(folder, true);
+    keepPrivate(folder / "files", true);
     const auto file = folder / "messages.sqlite";
+    makePrivateFile(file);
     auto opening = Database::open(file);
     if (opening.error && opening.error->fileIsDamaged()) {
         // A damaged store is kept aside for a look and a new one begins.
         std::filesystem::rename(file, folder / "messages.sqlite.damaged", ec);
+        makePrivateFile(file);
         opening = Database::open(file);
     }
     if (opening.error) {
@@ -197,13 +232,19 @@ std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
         return nullptr;
     }
     auto& db = *opening.database;
-    if (!ok(db.executeScript(kSchema)) || !ok(db.executeScript(fmt::format(fmt::runtime(kMessagesTable), "messages"))) ||
-        !ok(migrateMessageKey(db)) || !ok(db.executeScript(kIndexes)))
-        return nullptr;
+    // An earlier store's table is rebuilt first (in a transaction of its own); then the tables and
+    // indexes are made where missing and the delivering messages fail, in one transaction, so the
+    // open takes the file's locks once.
+    if (!ok(migrateMessageKey(db))) return nullptr;
+    const auto setUp = fmt::format("BEGIN IMMEDIATE;\n{}\n{}\n{}\n{};\nCOMMIT;", kSchema,
+                                   fmt::format(fmt::runtime(kMessagesTable), "messages"), kIndexes, kDeliveringFails);
     // Nothing of this run is on its way yet: a message still delivering was cut off by the end of
     // an earlier run and fails, so its resend button shows.
-    ok(db.execute("UPDATE messages SET state = ? WHERE state = ?",
-                  {std::int64_t(IMDeliveryState::Failed), std::int64_t(IMDeliveryState::Delivering)}));
+    if (auto error = db.executeScript(setUp)) {
+        db.executeScript("ROLLBACK");
+        ok(error);
+        return nullptr;
+    }
     return std::shared_ptr<IMStore>(new IMStore(folder, std::move(opening.database)));
 }
 
@@ -280,15 +321,17 @@ IMStore::LatestPreview IMStore::previewOf(const IMMessage& message) {
     return preview;
 }
 
-std::optional<IMStore::LatestPreview> IMStore::latestPreview(const std::string& chatter) {
-    std::lock_guard lock(previewsMutex_);
+void IMStore::checkPreviewsVersion() {
     // The previews follow this store's own writes; a write through another connection to the file
     // (a store opened again by a new login while the old one is still in use) moves the version.
     std::optional<std::int64_t> now;
     if (db_->forEachRow("PRAGMA data_version", {}, [&now](const DatabaseCursor& row) { now = row.integer(0); })) now.reset();
     if (!now || now != previewsVersion_) previews_.clear();
     previewsVersion_ = now;
-    if (const auto kept = previews_.find(chatter); kept != previews_.end()) return kept->second.preview;
+}
+
+IMStore::PreviewRead IMStore::previewOfChatter(const std::string& chatter) {
+    if (const auto kept = previews_.find(chatter); kept != previews_.end()) return {kept->second.preview, false};
     const auto sql = fmt::format(
         "SELECT {}, seq FROM messages WHERE chatter = ? ORDER BY timestamp DESC, seq DESC LIMIT 1", kColumns);
     KeptPreview kept;
@@ -296,9 +339,24 @@ std::optional<IMStore::LatestPreview> IMStore::latestPreview(const std::string& 
     const auto newest = readMessages(
         *db_, bodyBytesRead_, sql, {chatter}, [&](const DatabaseCursor& row) { kept.seq = row.integer(cAfterColumns); },
         &failed);
-    if (failed) return std::nullopt;  // not kept: the next ask reads again
+    if (failed) return {std::nullopt, true};  // not kept: the next ask reads again
     if (!newest.empty()) kept.preview = previewOf(*newest.front());
-    return previews_.insert_or_assign(chatter, std::move(kept)).first->second.preview;
+    return {previews_.insert_or_assign(chatter, std::move(kept)).first->second.preview, false};
+}
+
+IMStore::PreviewRead IMStore::latestPreview(const std::string& chatter) {
+    std::lock_guard lock(previewsMutex_);
+    checkPreviewsVersion();
+    return previewOfChatter(chatter);
+}
+
+std::vector<IMStore::PreviewRead> IMStore::latestPreviews(const std::vector<std::string>& chatters) {
+    std::lock_guard lock(previewsMutex_);
+    checkPreviewsVersion();
+    std::vector<PreviewRead> out;
+    out.reserve(chatters.size());
+    for (const auto& chatter : chatters) out.push_back(previewOfChatter(chatter));
+    return out;
 }
 
 void IMStore::keepPreview(const std::string& chatter, std::int64_t seq, const IMMessage& message, bool bodiesOnly) {

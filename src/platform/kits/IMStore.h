@@ -2,7 +2,9 @@
 // The messages of one IM account on this device: one SQLite file per account in the home
 // folder (Library/IM/<account>/messages.sqlite, the account's name escaped so it is one plain
 // folder name), beside the folder of its attachment files (files/, named by the kit from message
-// ids). Every value reaches SQLite bound, never pasted into a statement. Messages keep their
+// ids). The folders are opened by their owner alone (0700) and the database's files read by it
+// alone (0600), an earlier store's closed so when it opens. Every value reaches SQLite bound,
+// never pasted into a statement. Messages keep their
 // states, flags, bodies and extensions across restarts. A page of messages before a time is read
 // through an index on (conversation, time), so it costs the same however many are stored.
 //
@@ -10,7 +12,8 @@
 // messages, so nobody can make another's message look like a repeat. A store written when the id
 // alone was the key is rebuilt with the new key when it opens. A message of mine left delivering
 // by an earlier run (the app ended, crashed or signed out while it was on its way) turns failed
-// when the store opens, so it can be sent again.
+// when the store opens, so it can be sent again (found through an index of delivering messages,
+// so an open costs the same however many messages are stored).
 //
 // A conversation list shows each conversation's newest message in one line: the store keeps a
 // preview of it (its id, time and kind, and a text's first kilobyte) for every conversation it
@@ -106,11 +109,20 @@ public:
         bool operator==(const LatestPreview&) const = default;
     };
     static LatestPreview previewOf(const IMMessage& message);
-    // The preview of the newest message of `chatter` (as latest() would give it), none when it has
-    // none. The first ask of a conversation reads its newest message; later asks read nothing
-    // while the file changes only through this store (another store on the same file, or another
-    // process, writing to it makes every preview be read again).
-    std::optional<LatestPreview> latestPreview(const std::string& chatter);
+    // What is known of a conversation's newest message: its preview, none when the conversation
+    // has no message; or that it could not be read (`failed`: whether it has one is unknown).
+    struct PreviewRead {
+        std::optional<LatestPreview> preview;
+        bool failed = false;
+    };
+    // The preview of the newest message of `chatter` (as latest() would give it). The first ask
+    // of a conversation reads its newest message; later asks read nothing while the file changes
+    // only through this store (another store on the same file, or another process, writing to it
+    // makes every preview be read again).
+    PreviewRead latestPreview(const std::string& chatter);
+    // The same for several conversations at once, in their order: whether the file changed is
+    // asked once for all of them.
+    std::vector<PreviewRead> latestPreviews(const std::vector<std::string>& chatters);
     IMMessageRef message(const std::string& sender, const std::string& messageId);
     // A message of a conversation by its id alone (mine first when the peer used the same id).
     IMMessageRef messageIn(const std::string& chatter, const std::string& messageId);
@@ -138,6 +150,11 @@ private:
     // (seq `seq`, in `chatter`) as it is stored now, `bodiesOnly` when its time stayed. Under
     // previewsMutex_.
     void keepPreview(const std::string& chatter, std::int64_t seq, const IMMessage& message, bool bodiesOnly);
+    // Drops every kept preview when another connection has written the file since they were
+    // known. Under previewsMutex_.
+    void checkPreviewsVersion();
+    // The preview of `chatter`, kept or read now. Under previewsMutex_.
+    PreviewRead previewOfChatter(const std::string& chatter);
 
     std::filesystem::path folder_;
     std::unique_ptr<Database> db_;

@@ -51,6 +51,22 @@ bool boolean(const Json& object, const char* key) {
     return it != object.end() && it->is_boolean() && it->get<bool>();
 }
 
+// A size, length or duration from the wire or the store: within [0, most], anything else (a
+// negative, an absurd or a missing value) taken as unknown, 0.
+constexpr double kMostPixels = 1 << 16;                  // a side of a picture or a movie
+constexpr std::int64_t kMostSeconds = 24 * 60 * 60;      // a voice or a movie
+constexpr std::int64_t kMostBytes = std::int64_t(1) << 40;   // a file
+
+double boundedNumber(const Json& object, const char* key, double most) {
+    const double value = number(object, key);
+    return value >= 0 && value <= most ? value : 0;
+}
+
+std::int64_t boundedInteger(const Json& object, const char* key, std::int64_t most) {
+    const std::int64_t value = integer(object, key);
+    return value >= 0 && value <= most ? value : 0;
+}
+
 IMDownloadStatus statusFrom(const Json& object, const char* key, IMDownloadStatus fallback) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer()) return fallback;
@@ -103,14 +119,14 @@ std::shared_ptr<IMMessageBody> bodyFrom(const Json& in, bool local) {
     auto fill = [&](IMFileMessageBody& f) {
         f.displayName = text(in, "name");
         f.remotePath = text(in, "remotePath");
-        f.fileLength = integer(in, "length");
+        f.fileLength = boundedInteger(in, "length", kMostBytes);
         f.localPath = local ? text(in, "localPath") : std::string();
         f.attachmentDownloadStatus = fileStatus;
     };
     auto fillVisual = [&](IMVisualMessageBody& v) {
         fill(v);
-        v.size = {number(in, "width"), number(in, "height")};
-        v.thumbnailSize = {number(in, "thumbnailWidth"), number(in, "thumbnailHeight")};
+        v.size = {boundedNumber(in, "width", kMostPixels), boundedNumber(in, "height", kMostPixels)};
+        v.thumbnailSize = {boundedNumber(in, "thumbnailWidth", kMostPixels), boundedNumber(in, "thumbnailHeight", kMostPixels)};
         v.thumbnailRemotePath = text(in, "thumbnailRemotePath");
         v.thumbnailLocalPath = local ? text(in, "thumbnailLocalPath") : std::string();
         v.thumbnailDownloadStatus =
@@ -132,13 +148,13 @@ std::shared_ptr<IMMessageBody> bodyFrom(const Json& in, bool local) {
     case IMMessageBodyType::Video: {
         auto body = std::make_shared<IMVideoMessageBody>();
         fillVisual(*body);
-        body->duration = static_cast<int>(integer(in, "duration"));
+        body->duration = static_cast<int>(boundedInteger(in, "duration", kMostSeconds));
         return body;
     }
     case IMMessageBodyType::Voice: {
         auto body = std::make_shared<IMVoiceMessageBody>();
         fill(*body);
-        body->duration = static_cast<int>(integer(in, "duration"));
+        body->duration = static_cast<int>(boundedInteger(in, "duration", kMostSeconds));
         body->chatVoice = std::make_shared<IMChatVoice>(IMChatVoice{body->localPath, body->displayName, body->duration});
         return body;
     }

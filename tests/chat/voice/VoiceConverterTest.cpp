@@ -6,6 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "VoiceFiles.h"
@@ -230,6 +235,56 @@ TEST_F(VoiceConversion, aVoiceLongerThanTheLimitIsRefusedWithoutAWav) {
     EXPECT_EQ(voice_amr_to_wav_file(path("tone.amr"), path("tone-back.wav")), 0);
     writeBytes(file("second.amr"), oneByteFrames(50));
     EXPECT_EQ(voice_amr_to_wav_file(path("second.amr"), path("second.wav")), 50);
+}
+
+// A decode cut short leaves no WAV under its name for a later tap to play: neither when the app
+// ends in the middle of it (here a process killed once its file grows past 4 KB) nor when the
+// disk is full (the decode fails), an earlier file of the name included; the next decode is whole.
+TEST_F(VoiceConversion, aDecodeCutShortLeavesNoWavToPlay) {
+    writeMonoWav(file("n.wav"), toneSamples(8000, 300));
+    ASSERT_EQ(voice_wav_to_amr_file(path("n.wav"), path("n.amr"), 1, 16), 50);
+    const auto limitFileSize = [](rlim_t bytes) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit before = limit;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return before;
+    };
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);   // the process ends where the file would grow past the limit
+        limitFileSize(4096);
+        voice_amr_to_wav_file(path("n.amr"), path("ended.wav"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the decode ran to its end";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_FALSE(fs::exists(file("ended.wav")));
+
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier file of the name" : "a first decode");
+        if (earlier) {
+            ASSERT_EQ(EMVoiceConverter::amrToWav(path("n.amr"), path("full.wav")), 0);
+        }
+        const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+        const auto before = limitFileSize(4096);
+        const int result = EMVoiceConverter::amrToWav(path("n.amr"), path("full.wav"));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, signal);
+        EXPECT_EQ(result, 1);
+        EXPECT_FALSE(fs::exists(file("full.wav")));
+    }
+
+    EXPECT_EQ(EMVoiceConverter::amrToWav(path("n.amr"), path("ended.wav")), 0);
+    EXPECT_EQ(fs::file_size(file("ended.wav")), 16048u);
+    for (const auto& entry : fs::directory_iterator(home())) {
+        EXPECT_EQ(entry.path().filename().string().find(".wav."), std::string::npos) << "left aside: " << entry.path();
+    }
 }
 
 TEST_F(VoiceConversion, pathsWithNonAsciiFoldersConvert) {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fmt/format.h>
 #include <jpeglib.h>
 #include <nlohmann/json.hpp>
 
@@ -745,6 +749,82 @@ TEST_F(IMMessages_, aMessageTheReceiverCouldNotStoreComesAgainAfterAWaitUntilSto
     }
 }
 
+namespace {
+
+// While it lives, no file of this process can grow past one byte (a full disk, for SQLite's
+// commits): the size limit of the process, its signal ignored so a write fails instead.
+class NoRoomOnDisk {
+public:
+    NoRoomOnDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = before_;
+        tight.rlim_cur = 1;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~NoRoomOnDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        ::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit before_{};
+    sighandler_t signal_ = SIG_DFL;
+};
+
+}  // namespace
+
+// A batch whose transaction cannot be committed is not kept: nothing of it is announced or
+// counted, and when the service hands it over again it is announced once.
+TEST_F(IMMessages_, arrivalsWhoseTransactionFailsToCommitAreAnnouncedOnceWhenKept) {
+    {
+        NoRoomOnDisk full;
+        ASSERT_TRUE(service->deliverUnread("bob", "carol", 2));
+    }
+    loop().runUntilIdle();
+    EXPECT_TRUE(bobEar->received.empty()) << "nothing was committed";
+    EXPECT_EQ(bob->totalUnreadCount(), 0);
+    EXPECT_TRUE(bob->store()->all("carol").empty());
+
+    advance(1);   // the service hands the batch over again
+    loop().runUntilIdle();
+    ASSERT_EQ(bob->store()->all("carol").size(), 2u);
+    ASSERT_EQ(bobEar->received.size(), 2u);
+    EXPECT_NE(bobEar->received[0]->messageId, bobEar->received[1]->messageId);
+    EXPECT_EQ(bob->conversationForChatter("carol")->unreadMessagesCount(), 2);
+    EXPECT_EQ(bob->conversations().size(), 1u);
+    advance(120);
+    EXPECT_EQ(bobEar->received.size(), 2u);
+}
+
+// The service hosts one-to-one chats only: it refuses a group or room message, and a client
+// never files a message of such a type (the service's peer says it came for a group) under its
+// own id.
+TEST_F(IMMessages_, groupAndRoomMessagesAreRefusedAndNeverFiledUnderTheReceiversOwnId) {
+    for (auto type : {IMConversationType::GroupChat, IMConversationType::ChatRoom}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        auto message = textTo("bob", "群消息");
+        message->messageType = type;
+        alice->asyncSendMessage(message);
+        loop().runUntilIdle();
+        EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
+        ASSERT_FALSE(aliceEar->sendErrors.empty());
+        ASSERT_TRUE(aliceEar->sendErrors.back());
+        EXPECT_EQ(aliceEar->sendErrors.back()->code, IMErrorCode::InvalidMessage);
+
+        auto handed = textTo("bob", "冒充群");
+        handed->from = "alice";
+        handed->messageType = type;
+        ASSERT_TRUE(service->deliver(*handed));
+        loop().runUntilIdle();
+    }
+    EXPECT_TRUE(bobEar->received.empty());
+    for (const auto& conversation : bob->conversations()) EXPECT_NE(conversation->chatter(), "bob");
+    EXPECT_TRUE(bob->store()->all("bob").empty());
+    EXPECT_EQ(bob->totalUnreadCount(), 0);
+    EXPECT_EQ(service->offlineCount("bob"), 0u) << "dropped, not handed over again";
+}
+
 // A store written when the id alone was the key keeps its messages, and takes the new key.
 TEST_F(IMMessages_, aStoreKeyedByIdAloneIsReadAndRebuiltWithTheNewKey) {
     bob->logoff(false);
@@ -846,6 +926,47 @@ TEST(IMWire, theVoicePlayedMarkNeverTravels) {
                              R"("remotePath":"f/1","length":10,"duration":2}],"ext":{"isPlayed":true}})");
     ASSERT_TRUE(received);
     EXPECT_EQ(received->ext, nullptr);
+}
+
+// Sizes, lengths and durations from the wire are within bounds: a negative or absurd one is
+// unknown (0), never a negative number on a bubble.
+TEST(IMWire, sizesLengthsAndDurationsOutOfBoundsAreUnknown) {
+    struct Case {
+        const char* what;
+        const char* fields;
+        double width, height;
+        std::int64_t length;
+        int duration;
+    };
+    const Case cases[] = {
+        {"as sent", R"("width":640,"height":480,"length":2048,"duration":12)", 640, 480, 2048, 12},
+        {"negative", R"("width":-640,"height":-1,"length":-5,"duration":-3)", 0, 0, 0, 0},
+        {"absurd", R"("width":1e300,"height":4294967296,"length":9223372036854775807,"duration":4294967295)", 0, 0, 0, 0},
+        {"not numbers", R"("width":"wide","height":null,"length":"long","duration":"3")", 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* type : {"audio", "video", "img"}) {
+            SCOPED_TRACE(type);
+            const auto received = fromWire(fmt::format(
+                R"({{"id":"m","from":"alice","to":"bob","chatType":0,"bodies":[{{"type":"{}","remotePath":"f/1",{}}}]}})", type,
+                c.fields));
+            ASSERT_TRUE(received);
+            const auto file = std::dynamic_pointer_cast<IMFileMessageBody>(received->firstBody());
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->fileLength, c.length);
+            if (const auto voice = std::dynamic_pointer_cast<IMVoiceMessageBody>(file)) {
+                EXPECT_EQ(voice->duration, c.duration);
+            }
+            if (const auto video = std::dynamic_pointer_cast<IMVideoMessageBody>(file)) {
+                EXPECT_EQ(video->duration, c.duration);
+            }
+            if (const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(file)) {
+                EXPECT_EQ(visual->size.width, c.width);
+                EXPECT_EQ(visual->size.height, c.height);
+            }
+        }
+    }
 }
 
 // Ids the client makes come from the secure generator: 128 bits in hex, never the same.

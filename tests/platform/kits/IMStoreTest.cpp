@@ -1,15 +1,18 @@
 // The IM store's preview of each conversation's newest message: right after every kind of change
 // (an arrival, a send and its outcome, a fetch, a removal, a rolled-back transaction, a message
-// moved), and read from the file only when it cannot be known from the message in hand.
+// moved), read from the file only when it cannot be known from the message in hand, and a read
+// that fails told apart from an empty conversation. Its open, and who may read its files.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Database.h"
 #include "platform/kits/IMStore.h"
 #include "platform/testing/Fixture.h"
 
@@ -40,7 +43,7 @@ protected:
     void expectPreviewOfNewest(const std::string& chatter) {
         SCOPED_TRACE(chatter);
         const auto newest = store->latest(chatter);
-        const auto preview = store->latestPreview(chatter);
+        const auto preview = store->latestPreview(chatter).preview;
         ASSERT_EQ(preview.has_value(), newest != nullptr);
         if (newest) {
             EXPECT_EQ(*preview, IMStore::previewOf(*newest)) << "newest: " << newest->messageId;
@@ -120,13 +123,13 @@ TEST_F(IMStore_, aPreviewFollowsWritesThroughAnotherStoreOnTheSameFile) {
     // A new login opens the account's store again while the old one may still be writing.
     const auto other = IMStore::open(home() / "im");
     ASSERT_NE(other, nullptr);
-    EXPECT_FALSE(store->latestPreview("ann")) << "no message yet";
+    EXPECT_FALSE(store->latestPreview("ann").preview) << "no message yet";
     ASSERT_EQ(other->add(storedText("ann", "ann", "a1", 1'000, "你好")), IMStore::Added::Added);
-    auto preview = store->latestPreview("ann");
+    auto preview = store->latestPreview("ann").preview;
     ASSERT_TRUE(preview) << "the conversation is not taken for an empty one";
     EXPECT_EQ(preview->text, "你好");
     ASSERT_EQ(other->add(storedText("ann", "ann", "a2", 2'000, "在吗")), IMStore::Added::Added);
-    preview = store->latestPreview("ann");
+    preview = store->latestPreview("ann").preview;
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->messageId, "a2");
 }
@@ -139,7 +142,7 @@ TEST_F(IMStore_, aPreviewIsReadOnceAndThenKeptFromTheMessagesInHand) {
     store = IMStore::open(home() / "im");   // as a new run finds it
     ASSERT_NE(store, nullptr);
 
-    auto preview = store->latestPreview("ann");
+    auto preview = store->latestPreview("ann").preview;
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->text, huge.substr(0, IMStore::kPreviewBytes));
     const auto afterFirst = bytes();
@@ -153,18 +156,103 @@ TEST_F(IMStore_, aPreviewIsReadOnceAndThenKeptFromTheMessagesInHand) {
     mine.deliveryState = IMDeliveryState::Delivered;
     store->updateSent(mine);
     store->add(storedText("ann", "ann", "a3", 3'500, huge));
-    preview = store->latestPreview("ann");
+    preview = store->latestPreview("ann").preview;
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->messageId, "s1");
     EXPECT_EQ(preview->timestamp, 4'000);
     EXPECT_EQ(bytes(), afterFirst) << "a send and an arrival are kept from the message in hand";
 
     store->remove("me", "s1");
-    preview = store->latestPreview("ann");
+    preview = store->latestPreview("ann").preview;
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->messageId, "a3");
     const auto afterRemoval = bytes();
     EXPECT_LE(afterRemoval - afterFirst, std::int64_t(2 * huge.size())) << "the newest is read once after a removal";
     store->latestPreview("ann");
     EXPECT_EQ(bytes(), afterRemoval);
+}
+
+namespace {
+
+// Another connection to the store's file, as another process would have.
+std::unique_ptr<platform::Database> otherConnection(const std::filesystem::path& folder) {
+    auto opening = platform::Database::open(folder / "messages.sqlite");
+    EXPECT_FALSE(opening.error);
+    return std::move(opening.database);
+}
+
+}  // namespace
+
+// A read that fails is told apart from a conversation without a message.
+TEST_F(IMStore_, aPreviewThatCannotBeReadIsAFailureNotAnEmptyConversation) {
+    ASSERT_EQ(store->add(storedText("ann", "ann", "a1", 1'000, "你好")), IMStore::Added::Added);
+    auto other = otherConnection(home() / "im");
+    ASSERT_FALSE(other->execute("ALTER TABLE messages RENAME TO messages_aside"));
+    const auto one = store->latestPreview("ann");
+    EXPECT_TRUE(one.failed);
+    EXPECT_FALSE(one.preview);
+    const auto many = store->latestPreviews({"ann", "bob"});
+    ASSERT_EQ(many.size(), 2u);
+    EXPECT_TRUE(many[0].failed);
+    EXPECT_TRUE(many[1].failed);
+
+    ASSERT_FALSE(other->execute("ALTER TABLE messages_aside RENAME TO messages"));
+    const auto again = store->latestPreviews({"ann", "bob"});
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_FALSE(again[0].failed);
+    ASSERT_TRUE(again[0].preview);
+    EXPECT_EQ(again[0].preview->text, "你好");
+    EXPECT_FALSE(again[1].failed);
+    EXPECT_FALSE(again[1].preview) << "known to have no message";
+}
+
+// A message left delivering turns failed at the next open, found through an index of delivering
+// messages that a store made before it gets when it opens.
+TEST_F(IMStore_, aStoreOpensWithoutReadingEveryMessageAnEarlierStoreIncluded) {
+    ASSERT_EQ(store->add(storedText("ann", "me", "s1", 1'000, "on its way")), IMStore::Added::Added);
+    ASSERT_EQ(store->add(storedText("ann", "ann", "a1", 2'000, "arrived")), IMStore::Added::Added);
+    store.reset();
+    ASSERT_FALSE(otherConnection(home() / "im")->execute("DROP INDEX IF EXISTS messages_delivering"));   // as an earlier version left it
+
+    store = IMStore::open(home() / "im");
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->message("me", "s1")->deliveryState, IMDeliveryState::Failed);
+    EXPECT_EQ(store->message("ann", "a1")->deliveryState, IMDeliveryState::Delivered);
+    std::string plan;
+    ASSERT_FALSE(otherConnection(home() / "im")->forEachRow("EXPLAIN QUERY PLAN UPDATE messages SET state = 3 WHERE state = 1", {},
+                                   [&](const platform::DatabaseCursor& row) { plan += std::string(row.text(3)) + "\n"; }));
+    EXPECT_NE(plan.find("messages_delivering"), std::string::npos) << plan;
+}
+
+// The chat history is its owner's alone: the folders 0700, the database and its log files 0600,
+// a store made with looser modes closed when it opens.
+TEST_F(IMStore_, theStoresFoldersAndFilesAreClosedToOtherUsers) {
+    namespace fs = std::filesystem;
+    const auto mode = [](const fs::path& path) {
+        return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+    };
+    const auto folder = IMStore::folderFor("private user");
+    std::vector<std::shared_ptr<IMStore>> open;   // the log files stay while a connection does
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "a store made with looser modes" : "a new store");
+        if (earlier) {
+            for (const auto& path : {folder.parent_path(), folder, folder / "files"}) fs::permissions(path, fs::perms(0755));
+            for (const char* name : {"messages.sqlite", "messages.sqlite-wal", "messages.sqlite-shm"})
+                fs::permissions(folder / name, fs::perms(0644));
+        }
+        auto opened = IMStore::open(folder);
+        ASSERT_NE(opened, nullptr);
+        ASSERT_EQ(opened->add(storedText("ann", "ann", earlier ? "a2" : "a1", 1'000, "私密")), IMStore::Added::Added);
+        open.push_back(opened);
+        if (!earlier) {
+            EXPECT_EQ(mode(folder.parent_path()), 0700u);
+        }
+        EXPECT_EQ(mode(folder), 0700u);
+        EXPECT_EQ(mode(folder / "files"), 0700u);
+        for (const char* name : {"messages.sqlite", "messages.sqlite-wal", "messages.sqlite-shm"}) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(fs::exists(folder / name));
+            EXPECT_EQ(mode(folder / name), 0600u);
+        }
+    }
 }
