@@ -47,6 +47,17 @@ TEST_F(LoginScreenTest, opensWithTheLastPhoneNumberAndAnEmptyPassword) {
     EXPECT_TRUE(ui.shows("新用户注册"));
 }
 
+TEST_F(LoginScreenTest, itsOnlyControlsAreTheFormsButtonAndTwoLinks) {
+    auto& login = openLoginFromGate(3);
+    std::vector<std::string> titles;
+    for (auto* button : ui.within(*login.view()).findAll<platform::Button>()) {
+        if (!button->currentTitle().empty()) titles.push_back(button->currentTitle());  // not the rows' own
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"找回密码", "新用户注册", "登录"}));
+    for (const char* social : {"QQ登录", "微信登录", "微博登录"}) EXPECT_FALSE(ui.shows(social)) << social;
+}
+
 TEST_F(LoginScreenTest, withTheBackHiddenAnInertItemTakesTheBackButtonsPlace) {
     auto login = std::make_shared<LoginViewController>();
     login->ishiddenback = true;
