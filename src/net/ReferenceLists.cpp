@@ -34,6 +34,17 @@ bool missing(const fs::path& file) {
     return !fs::exists(file, ec);
 }
 
+// The key of a real id in a list file: a whole number in the 64-bit range as its decimal digits
+// (130100.0 is "130100"); any other value (a fraction, a huge number) as its JSON number text.
+std::string idKey(double id) {
+    // Checked before the cast: converting a value outside the range is undefined.
+    if (id >= -0x1p63 && id < 0x1p63) {
+        const auto whole = static_cast<std::int64_t>(id);
+        if (static_cast<double>(whole) == id) return std::to_string(whole);
+    }
+    return Json(id).dump();
+}
+
 // The key an id gives: the decimal digits of a number, the text itself for a text. None for an
 // id of another kind (or none at all): such a record adds nothing.
 std::optional<std::string> idText(const Json& record) {
@@ -43,20 +54,8 @@ std::optional<std::string> idText(const Json& record) {
     const Json& id = *it;
     if (id.is_string()) return id.get<std::string>();
     if (id.is_number_integer()) return id.dump();
-    if (id.is_number_float()) {
-        const double value = id.get<double>();
-        if (value == static_cast<double>(static_cast<long long>(value))) {
-            return std::to_string(static_cast<long long>(value));
-        }
-        return id.dump();
-    }
+    if (id.is_number_float()) return idKey(id.get<double>());
     return std::nullopt;
-}
-
-// The key of an id in a list file: a whole number without a fraction.
-std::string idKey(double id) {
-    if (id == static_cast<double>(static_cast<long long>(id))) return std::to_string(static_cast<long long>(id));
-    return Json(id).dump();
 }
 
 // The `field` of the record of `list` whose "_id" is `id`; none when no record has it.
