@@ -198,13 +198,21 @@ void ReferenceLists::loadrentalrangeDataOrNot() {
 
 void ReferenceLists::loadCityData() { loadCityData(nullptr); }
 
+bool ReferenceLists::writeCityList(const Json& cities) {
+    if (!isListOfEntries(cities)) {
+        logWrongShape("city/findcitylist", cities);
+        return false;
+    }
+    Json names = Json::object();
+    addEntries(names, cities, "areaName");
+    return writeList({{cityFilePath(), &names}});
+}
+
 void ReferenceLists::loadCityData(std::function<void(const platform::Json& cities)> loaded) {
     load("city/findcitylist", Json{{"level", "2"}}, [loaded = std::move(loaded)](const std::optional<Json>& data) {
-        if (!data || !isListOfEntries(*data)) return logWrongShape("city/findcitylist", data);
-        Json cities = Json::object();
-        addEntries(cities, *data, "areaName");
-        writeList({{cityFilePath(), &cities}});
-        if (loaded) loaded(*data);
+        const Json cities = data.value_or(Json());
+        writeCityList(cities);  // data of another shape writes nothing and is logged
+        if (loaded && isListOfEntries(cities)) loaded(cities);
     });
 }
 
