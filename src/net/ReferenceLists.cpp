@@ -13,6 +13,7 @@
 #include "net/CommonRequestService.h"
 #include "net/KeyValue.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/Sandbox.h"
 
@@ -205,7 +206,9 @@ bool ReferenceLists::writeCityList(const Json& cities) {
     }
     Json names = Json::object();
     addEntries(names, cities, "areaName");
-    return writeList({{cityFilePath(), &names}});
+    if (!writeList({{cityFilePath(), &names}})) return false;
+    platform::NotificationCenter::defaultCenter().post(kCityListWritten);
+    return true;
 }
 
 void ReferenceLists::loadCityData(std::function<void(const platform::Json& cities)> loaded) {
