@@ -38,24 +38,6 @@ void LoginViewController::observeSocialAnswers() {
     qqOAuth = kits::QQAuth::create(WeChatOAuth::qqAppId(), weak);
 }
 
-void LoginViewController::initSocialButtons() {
-    const double width = view()->frame().size.width;
-    const double buttonWidth = 80, gap = (width - 3 * buttonWidth) / 4;
-    auto make = [&](const std::string& title, int index, void (LoginViewController::*action)()) {
-        auto made = std::make_shared<platform::Button>(
-            platform::Rect{gap + index * (buttonWidth + gap), loginButton->frame().maxY() + 30, buttonWidth, 32});
-        made->setTitle(title);
-        made->titleLabel().setFont(platform::Font::system(14));
-        made->setTitleColor(platform::Color::rgb(102, 102, 102));
-        made->addTarget(weak_from_this(), action, platform::ControlEventTouchUpInside);
-        view()->addSubview(made);
-        return made;
-    };
-    qqButton = make("QQ登录", 0, &LoginViewController::button);
-    weixinButton = make("微信登录", 1, &LoginViewController::weixinLogin);
-    weiboButton = make("微博登录", 2, &LoginViewController::weiboLogin);
-}
-
 void LoginViewController::finishSocialSignIn(const std::optional<Json>& reply, bool asRoot) {
     if (!socialReplyAccepted(reply)) return;
     const Json* user = nullptr;

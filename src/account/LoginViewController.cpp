@@ -36,7 +36,6 @@ void LoginViewController::viewDidLoad() {
     view()->setBackgroundColor(platform::Color::rgb(245, 245, 245));
     initButtonAndSetting();
     initInputField();
-    initSocialButtons();
     if (ishiddenback) {
         auto inert = std::make_shared<platform::Button>(platform::Rect{0, 0, 30, 30});
         inert->setImage(platform::Image::named("设置按钮"));

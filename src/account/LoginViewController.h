@@ -11,8 +11,9 @@
 // "手机号未注册或绑定" also opens the sign-up screen. The phone row is prefilled with the phone
 // number of the last sign-in.
 //
-// The same screen signs in with QQ (button), WeChat (weixinLogin) and Weibo (weiboLogin), from
-// the three small buttons under the form. Each asks its platform's kit for an authorisation,
+// The same screen signs in with QQ (button), WeChat (weixinLogin) and Weibo (weiboLogin); no
+// control of the screen starts them: a script's `open LoginViewController qq|weixin|weibo`
+// does (app/UnlinkedScreens.h). Each asks its platform's kit for an authorisation,
 // sends the platform's user information to the service (the grant), then signs in with the
 // platform's access token and open id, and finishes: the session filled from the reply's
 // "data"."user", "gender" stored ("0" when the record has one, else "1"), and a new tab bar,
@@ -94,7 +95,6 @@ public:
     std::shared_ptr<platform::kits::QQAuth> qqOAuth;  // made when the view loads
     std::vector<std::string> permissions;             // "get_info", "get_user_info", "get_simple_userinfo"
     std::optional<std::string> userName, token, openId;  // of the last QQ user information
-    std::shared_ptr<platform::Button> qqButton, weixinButton, weiboButton;
 
     void button();       // QQ
     void weixinLogin();
@@ -116,7 +116,6 @@ protected:
 private:
     void initButtonAndSetting();
     void initInputField();
-    void initSocialButtons();
     void observeSocialAnswers();
     WeChatSignInSteps wechatSteps();
     void sendAuthRequest();

@@ -28,6 +28,7 @@ const Row kLoginRow{.tags = Row::Tags::Xiaoxi,
                     .aliasOnlySecondPush = true,
                     .signalsBeforeIMLogin = false,
                     .needsUserRecord = false,
+                    .quietWithoutRecord = false,
                     .failure = Row::Failure::LoginRewriting,
                     .navigation = Row::Navigation::LoginScreen};
 const Row kSignUpRow{.tags = Row::Tags::FilteredLabel,
@@ -35,6 +36,7 @@ const Row kSignUpRow{.tags = Row::Tags::FilteredLabel,
                      .aliasOnlySecondPush = false,
                      .signalsBeforeIMLogin = false,
                      .needsUserRecord = false,
+                     .quietWithoutRecord = false,
                      .failure = Row::Failure::Toast,
                      .navigation = Row::Navigation::NewTabBarAfterSignUp};
 const Row kForgottenPasswordRow{.tags = Row::Tags::FilteredLabel,
@@ -42,6 +44,7 @@ const Row kForgottenPasswordRow{.tags = Row::Tags::FilteredLabel,
                                 .aliasOnlySecondPush = false,
                                 .signalsBeforeIMLogin = false,
                                 .needsUserRecord = false,
+                                .quietWithoutRecord = false,
                                 .failure = Row::Failure::Toast,
                                 .navigation = Row::Navigation::NewTabBarFirstTab};
 const Row kChangePasswordRow = kForgottenPasswordRow;
@@ -50,6 +53,7 @@ const Row kAutomaticRow{.tags = Row::Tags::Absent,
                         .aliasOnlySecondPush = false,
                         .signalsBeforeIMLogin = true,
                         .needsUserRecord = true,
+                        .quietWithoutRecord = true,
                         .failure = Row::Failure::Toast,
                         .navigation = Row::Navigation::None};
 
@@ -151,8 +155,11 @@ void runSignInSequence(const SignInContext& context, const std::optional<Json>& 
     }
     const Json record = data ? *data : row.needsUserRecord ? Json() : Json::object();
     if (row.logsUserRecord) platform::logLine(userRecordForLog(record));
-    // A user record that is no record fills nothing and ends the sign-in here.
-    if (!record.is_object()) return;
+    // A user record that is no record fills nothing and ends the sign-in here, as a failure.
+    if (!record.is_object()) {
+        if (!row.quietWithoutRecord) showFailure(context, row, StatusManager::statusHead(kNoUserRecordText, 2));
+        return;
+    }
     const auto session = UserPersonalInfo::instance();
     session->setValuesForKeysWithDictionary(record);
     const std::string alias = std::to_string(session->_id);

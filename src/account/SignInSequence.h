@@ -7,8 +7,10 @@
 // bottom in runSignInSequence().
 //
 // An accepted reply whose "data" is not a record (a text, a list) fills nothing and ends the
-// sequence after the log line; so does one without "data" for the automatic sign-in, which then
-// neither registers an alias nor signals a signed-in tab bar without a session.
+// sequence after the log line as a failed sign-in: the screens show their failure with the text
+// "登录失败"; the automatic sign-in stays silent. So does one without "data" for the automatic
+// sign-in, which then neither registers an alias nor signals a signed-in tab bar without a
+// session.
 //
 // The reply's user record goes to the log without "token" and "chatpwd". Main thread only.
 
@@ -44,11 +46,15 @@ struct SignInRow {
     bool signalsBeforeIMLogin; // "changeTabBarLastItemColor" before the IM login (automatic)
     bool needsUserRecord;      // an accepted reply without "data" ends the sequence (automatic);
                                // the other callers take it as an empty record
+    bool quietWithoutRecord;   // a reply without a user record ends the sequence unseen (automatic)
     Failure failure;
     Navigation navigation;
 };
 
 const SignInRow& signInRow(SignInCaller caller);
+
+// What a screen shows for an accepted sign-in reply that carries no user record.
+inline constexpr const char* kNoUserRecordText = "登录失败";
 
 // Where the sequence runs and what the caller's navigation needs.
 struct SignInContext {

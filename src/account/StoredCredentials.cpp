@@ -2,6 +2,7 @@
 
 #include "platform/core/Keychain.h"
 #include "platform/core/UserDefaults.h"
+#include "ui/base/CommonUtil.h"
 
 namespace muyou {
 
@@ -23,6 +24,8 @@ bool StoredCredentials::setPassword(const std::string& password) {
 
 void StoredCredentials::removePassword() {
     platform::Keychain::remove(passwordKey);
+    // The copy the password screens keep in CommonUtil's store goes with it.
+    CommonUtil::clearDataWithKey(passwordKey);
 }
 
 std::optional<StoredCredentials::Pair> StoredCredentials::both() {

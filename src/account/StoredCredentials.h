@@ -25,7 +25,8 @@ public:
     static std::optional<std::string> password();
     // False (with the reason in the log, never the value) when the keychain could not store it.
     static bool setPassword(const std::string& password);
-    // Forgets the password (the sign-out); the phone number stays.
+    // Forgets the password (the sign-out), with the copy the password screens keep under
+    // "DATA_CACHE_kSavingKeyP" (ui/base/CommonUtil.h); the phone number stays.
     static void removePassword();
 
     // Both values, as an automatic sign-in needs them; none when either is missing.

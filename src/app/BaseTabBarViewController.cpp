@@ -1,5 +1,6 @@
 #include "app/BaseTabBarViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "account/LoginViewController.h"
@@ -128,6 +129,18 @@ void BaseTabBarViewController::receiveNotification() {
     item.setImage(original("xaunzhong1"));
     item.setSelectedImage(original("xaunzhong1"));
     item.setTitleTextAttributes({.color = Color::red(), .font = std::nullopt}, false);
+    closeGateLogin();
+}
+
+void BaseTabBarViewController::closeGateLogin() {
+    const auto login = gateLogin_.lock();
+    if (!login || !UserPersonalInfo::instance()->token || !homeNaVC) return;
+    const auto& stack = homeNaVC->viewControllers();
+    const auto it = std::find(stack.begin(), stack.end(), login);
+    if (it == stack.end() || it == stack.begin()) return;  // gone already
+    gateLogin_.reset();
+    homeNaVC->popToViewController((it - 1)->get(), true);
+    setSelectedIndex(static_cast<std::size_t>(std::clamp(login->selectItem, 0, 3)));
 }
 
 void BaseTabBarViewController::receivePushMyInfoNotification() {
@@ -155,6 +168,7 @@ void BaseTabBarViewController::pushLogin(std::optional<int> selectItem, std::fun
     login->isPresent = false;
     login->setHidesBottomBarWhenPushed(true);
     login->mySuccessBlock = std::move(successBlock);
+    gateLogin_ = login;
     homeNaVC->pushViewController(login, true);
     homeVC->navigationItem().setBackBarButtonItem(BarButtonItem::withTitle("返回"));
     homeNaVC->navigationBar().setTintColor(Color::whiteColor());

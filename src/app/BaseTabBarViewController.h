@@ -26,6 +26,7 @@ namespace muyou {
 
 class BaseNavigationViewController;
 class HomeViewController1;
+class LoginViewController;
 class NoSelectedController;
 class PersonalCenterViewController1;
 class RequirementMyRentViewController;
@@ -74,7 +75,10 @@ public:
     void unregisterNotifications();
 
     // The notification handlers.
-    void receiveNotification();             // "changeTabBarLastItemColor": the signed-in look of "我的"
+    // "changeTabBarLastItemColor": the signed-in look of "我的"; and a login screen the gate
+    // pushed that is still on the home stack (the automatic sign-in at start succeeded while it
+    // was open) is closed, with the tab that was tapped for it shown.
+    void receiveNotification();
     void receivePushMyInfoNotification();   // "registerSuccessPushMyInfo": the profile editor
     void receiveRegister();                 // "registerMyAccount": the signed-out look of "我的"
 
@@ -93,9 +97,13 @@ private:
     // Pushes a login screen on the home stack as the gate does: `selectItem` when given, and
     // `successBlock` as its success block.
     void pushLogin(std::optional<int> selectItem, std::function<void()> successBlock);
+    // Closes the gate's login screen, and what was pushed over it, once a session is there.
+    void closeGateLogin();
     int unreadMessageCount() const;
     void openMenu();
     void closeMenu(double stripEndY);
+
+    std::weak_ptr<LoginViewController> gateLogin_;  // the last login screen pushLogin pushed
 };
 
 }  // namespace muyou

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "account/LoginViewController.h"
 #include "chat/friendListViewController.h"
 #include "diary/ChatFriendActionController.h"
 #include "diary/MoodDiaryViewController.h"
@@ -83,6 +84,29 @@ Opener followList(void (friendListViewController::*operation)()) {
     };
 }
 
+// A social sign-in of the login screen, which no control of the screen starts: on the login
+// screen in front, else on one pushed as the tab bar's gate pushes it (back to the first tab).
+Opener socialSignIn() {
+    static const std::map<std::string, void (LoginViewController::*)()> entries{
+        {"qq", &LoginViewController::button},
+        {"weixin", &LoginViewController::weixinLogin},
+        {"weibo", &LoginViewController::weiboLogin},
+    };
+    return [](NavigationController& navigation, const std::vector<std::string>& args) {
+        const auto entry = args.size() == 1 ? entries.find(args[0]) : entries.end();
+        if (entry == entries.end()) return std::string("LoginViewController takes \"qq\", \"weixin\" or \"weibo\"");
+        ViewController* top = navigation.topViewController();
+        auto login = top ? std::dynamic_pointer_cast<LoginViewController>(top->sharedFromThis()) : nullptr;
+        if (!login) {
+            login = std::make_shared<LoginViewController>();
+            push(navigation, login);
+        }
+        login->view();  // its answers are observed from view load on
+        ((*login).*(entry->second))();
+        return std::string();
+    };
+}
+
 const std::map<std::string, Opener>& openers() {
     static const std::map<std::string, Opener> table{
         {"myWalletViewController", plain<myWalletViewController>()},
@@ -93,6 +117,7 @@ const std::map<std::string, Opener>& openers() {
         {"changePayPassWordViewController", plain<changePayPassWordViewController>()},
         {"myAttentionViewController", followList<myAttentionViewController>(&friendListViewController::attention)},
         {"myFansViewController", followList<myFansViewController>(&friendListViewController::fansList)},
+        {"LoginViewController", socialSignIn()},
         {"MyInfoViewController1",
          [](NavigationController& navigation, const std::vector<std::string>&) {
              return push(navigation, std::make_shared<MyInfoViewController1>());

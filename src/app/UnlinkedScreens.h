@@ -1,11 +1,14 @@
 #pragma once
-// The screens that no control of the app opens yet, by name, for a script's `open` (the desktop
-// program's scripts): each is made and pushed on the navigation stack in front as its presenter
-// would make and push it.
+// The screens that no control of the app opens yet, and the login screen's sign-ins that no
+// control starts, by name, for a script's `open` (the desktop program's scripts): each screen is
+// made and pushed on the navigation stack in front as its presenter would make and push it.
 //
 //   myAttentionViewController, myFansViewController
 //                           the followed and followers lists; from the friend list in front, its
 //                           own operations hand over its friends
+//   LoginViewController qq|weixin|weibo
+//                           the login screen's QQ, WeChat or Weibo sign-in, started on the login
+//                           screen in front, else on one pushed as the tab bar's gate pushes it
 //   MyInfoViewController1   the older "我的信息" editor
 //   MoodDiaryViewController [USER]
 //                           the diary as a collection; the own one, or USER's

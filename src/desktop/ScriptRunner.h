@@ -38,7 +38,8 @@
 //                            NAME, or the one downloaded from the address NAME
 //   open SCREEN [ARGUMENT]   pushes a screen that no control of the app opens yet on the navigation
 //                            stack in front, as the screen's presenter would (the program names
-//                            them; ARGUMENT, the rest of the line, is the record it opens, an id)
+//                            them; ARGUMENT, the rest of the line, is the record it opens, an id),
+//                            or starts what no control of a screen starts on it (a sign-in)
 //   settle                   lets the app run until nothing moves
 //   snapshot FILE.png        writes what the screen shows to a PNG file
 //   dump [FILE]              writes the view tree, to the file or to the output

@@ -77,10 +77,9 @@ void MoodDiaryCell1::setDiaryModel(std::shared_ptr<HomeMoodDiaryModel> model) {
     n_ = static_cast<int>((layout.photos.size() + 2) / 3);
     bottomRowY_ = layout.bottomRowY;
     bottom_.delButton->setFrame(layout.deleteButton);
-    if (post.createTime) {
-        bottom_.timeLabel->setText(created_at(*post.createTime));
-        bottom_.timeLabel->setFrame(layout.time);
-    }
+    // A post without a time shows none: a reused row never keeps the time of the post before.
+    bottom_.timeLabel->setText(post.createTime ? created_at(*post.createTime) : std::string());
+    bottom_.timeLabel->setFrame(layout.time);
     bottom_.show(views, likes, post.isPraise, bottomRowY_, own());
     bottom_.supportBtn->myButtonBlock = [weakSelf](int step) {
         if (auto self = weakSelf.lock()) self->bottom_.stepLike(step, self->bottomRowY_, self->own());

@@ -4,7 +4,8 @@
 // page, and the handling of a page's reply.
 //
 // A page that came is taken into the list (replacing it when the load that asked for it was a
-// first-page pull, else appended) and recorded as arrived. A page refused or lost shows its text for 0.5
+// first-page pull, else appended) and recorded as arrived; one asked for before the list's newest
+// reload is dropped. A page refused or lost shows its text for 0.5
 // second ("请重新登录" for an expired session), keeps the list and steps "from" back, so the next
 // pull asks for the same page again. Either way the caller ends both refresh views.
 
@@ -56,10 +57,11 @@ PostRefreshViews attachPostRefresh(platform::ScrollView& list, std::weak_ptr<voi
 void postPageFailed(PostPaging& paging, const StatusManager& status);
 
 // Takes the reply to `page` (as the load that asked for it left) into `posts`; false (nothing
-// taken) when the page failed.
+// taken) when the page failed, or when it left before the list's newest reload (dropped unseen).
 template <class Post>
 bool takePostPage(std::vector<std::shared_ptr<Post>>& posts, PostPaging& paging, const PostPage& page,
                   const std::optional<Json>& data, const StatusManager& status) {
+    if (paging.isStale(page)) return false;  // asked before the list's newest reload
     if (status.networkStatus != 0) {
         postPageFailed(paging, status);
         return false;

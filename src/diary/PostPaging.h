@@ -11,6 +11,10 @@
 // the last page that arrived, so the next pull asks for the same page again rather than skipping
 // one; once the list has been emptied no page is held, and a failed reload leaves the next footer
 // pull on the first page.
+//
+// A reload (a header pull, or the list emptied and asked again from the first page) makes every
+// load that left before it stale: its reply, whenever it comes, belongs to a list that is gone,
+// so it is dropped rather than appended or put in place of the newer one.
 
 #include <cstdint>
 
@@ -20,6 +24,7 @@ namespace muyou {
 struct PostPage {
     std::int64_t from = 0;
     bool isUp = true;
+    std::uint64_t reload = 0;  // the list's reload it belongs to
 };
 
 struct PostPaging {
@@ -27,13 +32,17 @@ struct PostPaging {
     std::int64_t pageSize = 10;
     bool isUp = true;                // the next load replaces the list
     std::int64_t arrivedFrom = 0;    // the offset of the last page that arrived
+    std::uint64_t reloads = 0;       // header pulls so far
 
     // The page the next load asks for.
-    PostPage page() const { return {from, isUp}; }
+    PostPage page() const { return {from, isUp, reloads}; }
     void headerPull() {
         from = 0;
         isUp = true;
+        ++reloads;
     }
+    // Whether `sent` left before the list's newest reload: its reply is to be dropped.
+    bool isStale(const PostPage& sent) const { return sent.reload != reloads; }
     void footerPull() {
         from += pageSize;
         isUp = false;

@@ -126,26 +126,6 @@ std::optional<std::string> cityNameForId(std::int64_t id) {
     return std::nullopt;
 }
 
-void writeCityFile(const Json& records) {
-    // Data that is no list, or a list without one record, is no city list: an empty file would
-    // stop every later fetch. Entries that are no record are skipped.
-    const bool isList = records.is_array() && (records.empty() || std::any_of(records.begin(), records.end(),
-                                                                              [](const Json& r) { return r.is_object(); }));
-    if (!isList) {
-        platform::logf("city list of another shape, {} not written", cityFilePath().string());
-        return;
-    }
-    Json cities = Json::object();
-    for (const Json& record : records) {
-        if (!record.is_object()) continue;
-        const auto id = record.find("_id");
-        const auto name = record.find("areaName");
-        if (id == record.end() || name == record.end()) continue;
-        const auto key = kv::scalarText(*id);
-        if (!key) continue;
-        cities[*key] = *name;
-    }
-    platform::writePlistFile(cityFilePath(), cities);
-}
+bool writeCityFile(const Json& records) { return ReferenceLists::writeCityList(records); }
 
 }  // namespace muyou

@@ -73,9 +73,11 @@ bool cityFileExists();
 std::optional<std::int64_t> cityIdForName(const std::string& name);
 // The name under the key that is the decimal text of `id`; none when missing.
 std::optional<std::string> cityNameForId(std::int64_t id);
-// Writes id -> name for each record of a "city/findcitylist" reply (replacing the file);
-// entries that are no record are skipped; data that is no list, or a list holding entries but
-// not one record, writes nothing.
-void writeCityFile(const platform::Json& records);
+// Writes id -> name for each record of a "city/findcitylist" reply (replacing the file), through
+// the reference lists' one writer of the file (ReferenceLists::writeCityList): entries that are
+// no record and null names are left out; data that is no list, or a list holding entries but not
+// one record, writes nothing; a write that fails leaves no file and is logged. Whether the file
+// was written.
+bool writeCityFile(const platform::Json& records);
 
 }  // namespace muyou

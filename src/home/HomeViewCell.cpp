@@ -3,9 +3,7 @@
 #include "home/CityList.h"
 #include "home/HomeHeadView.h"
 #include "net/AliImageFile.h"
-#include "net/CommonRequestService.h"
-#include "net/KeyValue.h"
-#include "platform/core/Log.h"
+#include "net/ReferenceLists.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
@@ -165,27 +163,17 @@ void HomeViewCell::placeAddress() {
 
 void HomeViewCell::loadCityData() {
     const std::weak_ptr<HomeViewCell> weakSelf = std::static_pointer_cast<HomeViewCell>(sharedFromThis());
-    CommonRequestService::create()->getCommonNetworkData(
-        Json{{"level", "2"}}, "city/findcitylist",
-        [weakSelf](const std::optional<Json>& data, const StatusManager& status) {
-            if (status.networkStatus != 0) {
-                platform::logf("请求失败:{}", data ? data->dump() : std::string("(null)"));
-                return;
-            }
-            const Json records = data && data->is_array() ? *data : Json::array();
-            if (auto self = weakSelf.lock(); self && self->model_) {
-                const auto area = HomeViewModel::integer(self->model_->area);
-                for (const Json& record : records) {
-                    if (!record.is_object() || !area) continue;
-                    const auto id = record.contains("_id") ? kv::integerValue(record["_id"]) : std::nullopt;
-                    if (id != area) continue;
-                    self->addressLabel_->setText(
-                        record.contains("areaName") ? kv::scalarText(record["areaName"]).value_or("") : "");
-                    self->placeAddress();
-                }
-            }
-            writeCityFile(data.value_or(Json()));
-        });
+    // Written by the reference lists' writer; the row takes its own city from the reply.
+    ReferenceLists::loadCityData([weakSelf](const Json& cities) {
+        auto self = weakSelf.lock();
+        if (!self || !self->model_) return;
+        const auto area = HomeViewModel::integer(self->model_->area);
+        if (!area) return;
+        if (const auto name = ReferenceLists::cityNameIn(cities, static_cast<double>(*area))) {
+            self->addressLabel_->setText(*name);
+            self->placeAddress();
+        }
+    });
 }
 
 }  // namespace muyou

@@ -159,9 +159,11 @@ double UserDetailsViewController::heightForHeader(platform::TableView&, int) { r
 
 void UserDetailsViewController::didSelectRow(platform::TableView&, platform::IndexPath indexPath) {
     if (indexPath.section != kPhotoSection) return;
-    if (!infoModel_) return;  // no record yet: whose diary would it be
+    // No record yet, or one without an id: whose diary would it be (an empty id is the user's own).
+    const std::string userId = infoModel_ ? recordText(infoModel_->_id) : std::string();
+    if (userId.empty()) return;
     auto diary = std::make_shared<MoodDiaryViewController1>();
-    diary->setUserID(recordText(infoModel_->_id));
+    diary->setUserID(userId);
     if (auto* navigation = navigationController()) navigation->pushViewController(diary, true);
 }
 

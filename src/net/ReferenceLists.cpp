@@ -13,6 +13,7 @@
 #include "net/CommonRequestService.h"
 #include "net/KeyValue.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/Sandbox.h"
 
@@ -34,6 +35,17 @@ bool missing(const fs::path& file) {
     return !fs::exists(file, ec);
 }
 
+// The key of a real id in a list file: a whole number in the 64-bit range as its decimal digits
+// (130100.0 is "130100"); any other value (a fraction, a huge number) as its JSON number text.
+std::string idKey(double id) {
+    // Checked before the cast: converting a value outside the range is undefined.
+    if (id >= -0x1p63 && id < 0x1p63) {
+        const auto whole = static_cast<std::int64_t>(id);
+        if (static_cast<double>(whole) == id) return std::to_string(whole);
+    }
+    return Json(id).dump();
+}
+
 // The key an id gives: the decimal digits of a number, the text itself for a text. None for an
 // id of another kind (or none at all): such a record adds nothing.
 std::optional<std::string> idText(const Json& record) {
@@ -43,20 +55,8 @@ std::optional<std::string> idText(const Json& record) {
     const Json& id = *it;
     if (id.is_string()) return id.get<std::string>();
     if (id.is_number_integer()) return id.dump();
-    if (id.is_number_float()) {
-        const double value = id.get<double>();
-        if (value == static_cast<double>(static_cast<long long>(value))) {
-            return std::to_string(static_cast<long long>(value));
-        }
-        return id.dump();
-    }
+    if (id.is_number_float()) return idKey(id.get<double>());
     return std::nullopt;
-}
-
-// The key of an id in a list file: a whole number without a fraction.
-std::string idKey(double id) {
-    if (id == static_cast<double>(static_cast<long long>(id))) return std::to_string(static_cast<long long>(id));
-    return Json(id).dump();
 }
 
 // The `field` of the record of `list` whose "_id" is `id`; none when no record has it.
@@ -199,13 +199,23 @@ void ReferenceLists::loadrentalrangeDataOrNot() {
 
 void ReferenceLists::loadCityData() { loadCityData(nullptr); }
 
+bool ReferenceLists::writeCityList(const Json& cities) {
+    if (!isListOfEntries(cities)) {
+        logWrongShape("city/findcitylist", cities);
+        return false;
+    }
+    Json names = Json::object();
+    addEntries(names, cities, "areaName");
+    if (!writeList({{cityFilePath(), &names}})) return false;
+    platform::NotificationCenter::defaultCenter().post(kCityListWritten);
+    return true;
+}
+
 void ReferenceLists::loadCityData(std::function<void(const platform::Json& cities)> loaded) {
     load("city/findcitylist", Json{{"level", "2"}}, [loaded = std::move(loaded)](const std::optional<Json>& data) {
-        if (!data || !isListOfEntries(*data)) return logWrongShape("city/findcitylist", data);
-        Json cities = Json::object();
-        addEntries(cities, *data, "areaName");
-        writeList({{cityFilePath(), &cities}});
-        if (loaded) loaded(*data);
+        const Json cities = data.value_or(Json());
+        writeCityList(cities);  // data of another shape writes nothing and is logged
+        if (loaded && isListOfEntries(cities)) loaded(cities);
     });
 }
 

@@ -59,6 +59,14 @@ public:
     static void loadHoroscopeData();
     static void loadRentalrangeData();
 
+    // The one writer of "city.plist": id -> "areaName" of each record of a "city/findcitylist"
+    // reply's data, by the rules above (nulls left out, data of another shape writes nothing, a
+    // file that cannot be written is removed and logged). Whether the file was written; when it
+    // was, kCityListWritten is posted on the default notification centre, so that a screen
+    // showing a city id it could not name yet names it.
+    static bool writeCityList(const platform::Json& cities);
+    static constexpr const char* kCityListWritten = "ReferenceListsCityListWritten";
+
     // The name a list file of id -> name ("city.plist", "vocation.plist") gives an id: none when
     // the file is missing, the empty text when it lacks the id. A file is read and decoded once
     // and kept until it is rewritten (its inode, time or size changes), so a list of rows can

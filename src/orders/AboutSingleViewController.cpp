@@ -8,9 +8,11 @@
 #include "home/UserHeaderImageView.h"
 #include "net/CommonRequestService.h"
 #include "net/KeyValue.h"
+#include "net/ReferenceLists.h"
 #include "orders/OrderDetailCells.h"
 #include "orders/OrderListViewController.h"
 #include "orders/OrderRequests.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
@@ -90,6 +92,12 @@ void AboutSingleViewController::viewDidLoad() {
     tableView_->setDelegate(std::weak_ptr<platform::TableViewDelegate>(self));
     view()->addSubview(tableView_);
 
+    std::weak_ptr<AboutSingleViewController> weakSelf = self;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        notificationOwner(), ReferenceLists::kCityListWritten, [weakSelf](const platform::Notification&) {
+            if (auto shown = weakSelf.lock()) shown->nameWaitingCity();
+        });
+
     setMyheadView();
     if (!isPop) {
         // The footer of a list-opened detail follows the status it was handed, once.
@@ -150,11 +158,13 @@ void AboutSingleViewController::showReply(const Json& user) {
     date = textAt(user, "reservationtime");
 
     const auto areaText = textAt(user, "area");
+    waitingCityId_.reset();
     if (isBlankString(areaText)) {
         area = kUnfilled;
     } else if (const auto id = kv::integerValue(Json(areaText))) {
-        // A city the list does not hold keeps the earlier text.
+        // A city the list does not hold keeps the earlier text until a list written later names it.
         if (const auto city = cityNameForId(*id)) area = *city;
+        else waitingCityId_ = *id;
     }
     wechart = unlessBlank(textAt(user, "wechartAccount"));
     willing = textAt(user, "willing");
@@ -177,6 +187,15 @@ void AboutSingleViewController::showReply(const Json& user) {
     setHeadViewData();
     if (!isJudge && isPop) setFooter(canceled == "0", true);
     tableView_->reloadData();
+}
+
+void AboutSingleViewController::nameWaitingCity() {
+    if (!waitingCityId_) return;
+    const auto city = cityNameForId(*waitingCityId_);
+    if (!city) return;
+    area = *city;
+    waitingCityId_.reset();
+    setHeadViewData();
 }
 
 void AboutSingleViewController::rebuildRowValues() {

@@ -12,7 +12,8 @@
 // "同意" on a pending one placed with me (a notification-opened detail: while the order stands).
 // A move counts only when the service answers "errorCode" 0: a refusal shows its "errormsg" and
 // the screen stays. A list-opened detail sends the user id it was handed as "sendId" until a
-// reply names the booking user.
+// reply names the booking user. A city id the city file cannot name yet (the order came before
+// the city list) is named when the list is written.
 
 #include <functional>
 #include <memory>
@@ -57,7 +58,7 @@ public:
     std::string phone;
     std::string wechart;
     std::string willing;  // fen per hour
-    std::string area;     // the city id until a reply names the city
+    std::string area;     // the city id until a reply names the city (or the city list does)
     std::string ask;
     std::string skill;
     std::string type;  // "2": the other party's identity is verified
@@ -92,6 +93,8 @@ protected:
 private:
     void loadOrder();
     void showReply(const platform::Json& user);
+    // Names the city of the reply that the city file could not name yet, once it can.
+    void nameWaitingCity();
     void rebuildRowValues();
     void setMyheadView();
     void setHeadViewData();
@@ -112,6 +115,7 @@ private:
     platform::Rect friendImgFrame_, friendLabelFrame_;  // after the verification, where the head view put them
     std::shared_ptr<platform::Button> refuseButton_, favorButton_;
     bool moving_ = false;  // an agree or refuse is under way
+    std::optional<std::int64_t> waitingCityId_;  // the reply's city id the city file lacked
 };
 
 // The fee row's text: "%d元/小时" of the fen divided by 100, truncated.

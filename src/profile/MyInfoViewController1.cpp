@@ -494,8 +494,9 @@ void MyInfoViewController1::changeframe(const Notification& notification) {
 
 void MyInfoViewController1::changeframeHide(const Notification&) {
     lifted_ = false;
+    // Back where the table was made: under the 64-point bars, not the whole screen high.
     const Size screen = olderFormScreen();
-    mainTableView_->setFrame(Rect(0, 0, screen.width, screen.height));
+    mainTableView_->setFrame(Rect(0, 0, screen.width, screen.height - 64));
 }
 
 // --- The personal image ---

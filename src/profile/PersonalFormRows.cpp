@@ -60,16 +60,27 @@ PersonalTimeCell::PersonalTimeCell(TableViewCellStyle style, std::string reuseId
     datePicker = View::make<DatePicker>();
     datePicker->setDatePickerMode(DatePickerMode::Time);
     datePicker->setLocale("zh-CN");
-    // The row owns its bar, so the actions need not keep it alive.
-    bar_ = makeCancelConfirmBar([this](Button& sender) { cancelButtonAction(sender); },
-                                [this](Button& sender) { confirmButtonAction(sender); });
-    for (const auto& field : {beginTextField, endTextField}) {
-        field->setInputView(datePicker);
-        field->setInputAccessoryView(bar_);
-    }
+    for (const auto& field : {beginTextField, endTextField}) field->setInputView(datePicker);
 }
 
 PersonalTimeCell::~PersonalTimeCell() = default;
+
+void PersonalTimeCell::didMoveToWindow() {
+    TableViewCell::didMoveToWindow();
+    if (bar_ || !window()) return;
+    // Made when the row first reaches a window (no field is edited before): the row is shared
+    // then, so the bar's actions can hold it weakly. The fields hold the bar, and whoever holds a
+    // field can keep the bar past the row.
+    const std::weak_ptr<PersonalTimeCell> weak = std::static_pointer_cast<PersonalTimeCell>(sharedFromThis());
+    bar_ = makeCancelConfirmBar(
+        [weak](Button& sender) {
+            if (auto self = weak.lock()) self->cancelButtonAction(sender);
+        },
+        [weak](Button& sender) {
+            if (auto self = weak.lock()) self->confirmButtonAction(sender);
+        });
+    for (const auto& field : {beginTextField, endTextField}) field->setInputAccessoryView(bar_);
+}
 
 void PersonalTimeCell::cancelButtonAction(Button&) { endEditing(true); }
 

@@ -49,8 +49,11 @@ public:
     void cancelButtonAction(platform::Button& sender);
     void confirmButtonAction(platform::Button& sender);
 
+protected:
+    void didMoveToWindow() override;
+
 private:
-    std::shared_ptr<platform::Toolbar> bar_;  // the input accessory of both fields
+    std::shared_ptr<platform::Toolbar> bar_;  // the input accessory of both fields, made in a window
 };
 
 class PersonalPhoneCell : public platform::TableViewCell {

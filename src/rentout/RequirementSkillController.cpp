@@ -24,6 +24,8 @@ namespace {
 
 constexpr double kHeaderHeight = 75.5;
 constexpr std::size_t kMostTags = 3;
+// Shown for a catalogue request that failed without a text of the service's.
+constexpr const char* kCatalogueFailedText = "请求失败,请检查网络连接";
 
 double chooserWidth() { return Screen::main().bounds().width(); }
 Color closedLine() { return Color::rgb(245, 245, 245); }
@@ -146,11 +148,14 @@ void RequirementSkillController::loadCatalogue() {
         nullptr, "cacheData/getSkillTagList", [weak](const std::optional<Json>& data, const StatusManager& status) {
             auto self = weak.lock();
             if (!self) return;
+            self->dismissWaitingIcon();
             if (status.networkStatus != 0) {
                 logLine("解析失败");
+                // The grid stays empty: the person is told why.
+                const std::string text = status.errDesc.value_or("");
+                Toast::show(*self->view(), text.empty() ? std::string(kCatalogueFailedText) : text, 0.5);
                 return;
             }
-            self->dismissWaitingIcon();
             logf("getSkillTagList: {}", data ? data->dump() : "null");
             auto categories = catalogueCategories(data.value_or(Json()), pictureHost());
             if (!categories) {

@@ -142,9 +142,15 @@ void myWalletViewController::viewWillAppear(bool animated) {
                                   : balance.is_string() ? std::atoll(balance.get<std::string>().c_str())
                                                         : 0;
             screen->leftCount->setText(balanceText(fen));
+            // A count the reply does not carry keeps what its label showed.
+            const auto showCount = [&reply](platform::Label& label, const char* key) {
+                if (const auto it = reply.find(key); it != reply.end() && !it->is_null()) {
+                    label.setText(CommonRequestService::fieldText(*it));
+                }
+            };
             if (reply.is_object()) {
-                screen->unPayCount->setText(CommonRequestService::fieldText(reply.value("payCount", Json())));
-                screen->completeCount->setText(CommonRequestService::fieldText(reply.value("completCount", Json())));
+                showCount(*screen->unPayCount, "payCount");
+                showCount(*screen->completeCount, "completCount");
             }
         });
 }

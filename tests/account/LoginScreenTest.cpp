@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "account/RegisterViewController.h"
+#include "account/SignInSequence.h"
 #include "account/StoredCredentials.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/UserDefaults.h"
@@ -45,6 +46,17 @@ TEST_F(LoginScreenTest, opensWithTheLastPhoneNumberAndAnEmptyPassword) {
     EXPECT_TRUE(login.passwordField().isSecureTextEntry());
     EXPECT_TRUE(ui.shows("找回密码"));
     EXPECT_TRUE(ui.shows("新用户注册"));
+}
+
+TEST_F(LoginScreenTest, itsOnlyControlsAreTheFormsButtonAndTwoLinks) {
+    auto& login = openLoginFromGate(3);
+    std::vector<std::string> titles;
+    for (auto* button : ui.within(*login.view()).findAll<platform::Button>()) {
+        if (!button->currentTitle().empty()) titles.push_back(button->currentTitle());  // not the rows' own
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"找回密码", "新用户注册", "登录"}));
+    for (const char* social : {"QQ登录", "微信登录", "微博登录"}) EXPECT_FALSE(ui.shows(social)) << social;
 }
 
 TEST_F(LoginScreenTest, withTheBackHiddenAnInertItemTakesTheBackButtonsPlace) {
@@ -122,6 +134,28 @@ TEST_F(LoginScreenTest, aRefusalIsShownRewrittenAndRemembersThePhoneButNotThePas
         EXPECT_EQ(StoredCredentials::password(), "earlier");
         EXPECT_FALSE(UserPersonalInfo::instance()->token.has_value());
         EXPECT_TRUE(setTagsCalls().empty());
+        advance(2.0);
+    }
+}
+
+TEST_F(LoginScreenTest, anAcceptedReplyWithoutAUserRecordIsShownAsAFailedSignIn) {
+    StoredCredentials::setPassword("earlier");
+    for (const char* data : {"[1,2]", "\"text\"", "7"}) {
+        SCOPED_TRACE(data);
+        tabBar().homeNaVC->popToRootViewController(false);
+        ui.settle();
+        api.route("user/login", accepted(data));
+        auto& login = openLoginFromGate(3);
+        signIn(login, "13800000000", "pass123");
+        finishRequests();
+        ASSERT_NE(login.waitingIcon(), nullptr);
+        EXPECT_FALSE(ui.isOnScreen(*login.waitingIcon()));
+        EXPECT_TRUE(ui.shows(kNoUserRecordText));
+        EXPECT_EQ(ui.top<LoginViewController>(), &login);
+        EXPECT_FALSE(UserPersonalInfo::instance()->token.has_value());
+        EXPECT_EQ(StoredCredentials::password(), "earlier");
+        EXPECT_TRUE(setTagsCalls().empty());
+        EXPECT_TRUE(signals.empty());
         advance(2.0);
     }
 }

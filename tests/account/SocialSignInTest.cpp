@@ -1,5 +1,5 @@
-// The QQ, WeChat and Weibo sign-ins of the login screen, end to end: a person taps the small
-// button, the other app answers as scripted, the app delegate passes the answer on, and the
+// The QQ, WeChat and Weibo sign-ins of the login screen, end to end: a script starts one by name
+// (no control of the screen does), the other app answers as scripted, the app delegate passes the answer on, and the
 // grant and sign-in go to the stand-in service.
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "account/SocialCredentials.h"
+#include "app/UnlinkedScreens.h"
 #include "account/StoredCredentials.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Keychain.h"
@@ -31,12 +32,16 @@ protected:
         launch();
     }
 
-    // Opens a login screen as the gate does (signed in or not) and taps one of its social buttons.
-    LoginViewController& tapSocial(std::shared_ptr<platform::Button> LoginViewController::*which) {
+    // Starts one of the sign-ins ("qq", "weixin", "weibo") by name, as a script's `open` does: on
+    // a login screen pushed on the home stack (signed in or not).
+    LoginViewController& startSocial(const std::string& which) {
         tabBar().homeNaVC->popToRootViewController(false);
-        auto& login = pushLoginScreen();
-        ui.tap(*(login.*which));
-        return login;
+        ui.settle();
+        EXPECT_EQ(openUnlinkedScreen("LoginViewController", which), "");
+        auto* login = dynamic_cast<LoginViewController*>(tabBar().homeNaVC->topViewController());
+        EXPECT_NE(login, nullptr) << "no login screen in front";
+        ui.settle();
+        return *login;
     }
 
     static bool presentsTabBar(const LoginViewController& login) {
@@ -53,7 +58,7 @@ TEST_F(SocialSignInTest, qqGrantsSignsInAndPresentsANewTabBarLeavingTheSessionsO
     auto* earlierTabBar = &tabBar();
     const auto qq = qqGrant();
     otherApps().script(OtherApp::QQ, qq);
-    auto& login = tapSocial(&LoginViewController::qqButton);
+    auto& login = startSocial("qq");
     settleUntil([&] { return presentsTabBar(login); });
 
     EXPECT_EQ(asked(), (std::vector<std::string>{"QQGrant.do", "QQLogin.do"}));
@@ -101,7 +106,7 @@ TEST_F(SocialSignInTest, genderIsZeroWhenTheRecordHasOneWhateverItsValueAndOneWi
         auto answer = qqGrant(c.person);
         answer.userInfo = c.qqInfo;
         otherApps().script(OtherApp::QQ, answer);
-        auto& login = tapSocial(&LoginViewController::qqButton);
+        auto& login = startSocial("qq");
         settleUntil([&] { return presentsTabBar(login); });
         EXPECT_EQ(platform::UserDefaults::standard().stringForKey("gender"), c.stored);
         login.dismissViewController(false);
@@ -112,7 +117,7 @@ TEST_F(SocialSignInTest, genderIsZeroWhenTheRecordHasOneWhateverItsValueAndOneWi
 
 TEST_F(SocialSignInTest, weChatSignsInThroughTheAppThenAgainWithTheStoredTokenWithoutOpeningIt) {
     otherApps().script(OtherApp::WeChat, OtherAppAnswer::grant());
-    tapSocial(&LoginViewController::weixinButton);
+    startSocial("weixin");
     settleUntil([&] { return wasAsked("wechatLogin.do"); });
     EXPECT_EQ(asked(), (std::vector<std::string>{"wechat/sns/oauth2/access_token", "wechat/sns/userinfo",
                                                  "wechatGrant.do", "wechatLogin.do"}));
@@ -132,7 +137,7 @@ TEST_F(SocialSignInTest, weChatSignsInThroughTheAppThenAgainWithTheStoredTokenWi
 
     relaunch();
     api.clearRecord();
-    tapSocial(&LoginViewController::weixinButton);
+    startSocial("weixin");
     settleUntil([&] { return wasAsked("wechatLogin.do"); });
     EXPECT_EQ(asked(), (std::vector<std::string>{"wechat/sns/auth", "wechat/sns/userinfo", "wechatGrant.do",
                                                  "wechatLogin.do"}));
@@ -143,7 +148,7 @@ TEST_F(SocialSignInTest, aRefreshAnswerWithoutATokenAsksWeChatAgainAndNothingMor
     social::setValue("WXAccessToken", std::string("stale-token"));
     social::setValue("WXOpenId", std::string("o-someone"));
     social::setValue("WXRefreshToken", std::string("never-issued"));
-    tapSocial(&LoginViewController::weixinButton);
+    startSocial("weixin");
     settleUntil([&] { return !otherApps().pending().empty(); });
     EXPECT_EQ(asked(), (std::vector<std::string>{"wechat/sns/auth", "wechat/sns/oauth2/refresh_token"}));
     EXPECT_EQ(otherApps().pending().front().app, OtherApp::WeChat);
@@ -155,7 +160,7 @@ TEST_F(SocialSignInTest, aWeChatAnswerForAnotherRequestOrAnotherScreenIsDropped)
     auto forged = OtherAppAnswer::grant();
     forged.state = "0000";
     otherApps().script(OtherApp::WeChat, forged);
-    tapSocial(&LoginViewController::weixinButton);
+    startSocial("weixin");
     finishRequests();
     EXPECT_EQ(otherApps().deliveredURLs().size(), 1u) << "WeChat answered";
     EXPECT_TRUE(asked().empty()) << "no code exchange";
@@ -172,7 +177,7 @@ TEST_F(SocialSignInTest, aWeChatAnswerForAnotherRequestOrAnotherScreenIsDropped)
 
 TEST_F(SocialSignInTest, weiboSignsInAndARefusedGrantStopsBeforeTheSignIn) {
     otherApps().script(OtherApp::Weibo, OtherAppAnswer::fail());
-    auto& refused = tapSocial(&LoginViewController::weiboButton);
+    auto& refused = startSocial("weibo");
     settleUntil([&] { return wasAsked("xinLangGrant.do"); });
     EXPECT_EQ(asked(), (std::vector<std::string>{"xinLangGrant.do"})) << "no xinLangLogin.do";
     EXPECT_FALSE(presentsTabBar(refused));
@@ -180,7 +185,7 @@ TEST_F(SocialSignInTest, weiboSignsInAndARefusedGrantStopsBeforeTheSignIn) {
     api.clearRecord();
     const auto weibo = weiboGrant();
     otherApps().script(OtherApp::Weibo, weibo);
-    auto& login = tapSocial(&LoginViewController::weiboButton);
+    auto& login = startSocial("weibo");
     settleUntil([&] { return presentsTabBar(login); });
     EXPECT_EQ(asked(), (std::vector<std::string>{"xinLangGrant.do", "xinLangLogin.do"}));
     const auto info = grantObject(api.last("xinLangGrant.do"));
@@ -196,15 +201,15 @@ TEST_F(SocialSignInTest, noTokenSecretOrPasswordReachesTheLogOrTheDefaultsFile) 
     platform::LogCapture log;
     const auto qqAnswer = qqGrant(), weiboAnswer = weiboGrant();
     otherApps().script(OtherApp::QQ, qqAnswer);
-    auto& qq = tapSocial(&LoginViewController::qqButton);
+    auto& qq = startSocial("qq");
     settleUntil([&] { return presentsTabBar(qq); });
     qq.dismissViewController(false);
     otherApps().script(OtherApp::Weibo, weiboAnswer);
-    auto& weibo = tapSocial(&LoginViewController::weiboButton);
+    auto& weibo = startSocial("weibo");
     settleUntil([&] { return presentsTabBar(weibo); });
     weibo.dismissViewController(false);
     otherApps().script(OtherApp::WeChat, OtherAppAnswer::grant());
-    tapSocial(&LoginViewController::weixinButton);
+    startSocial("weixin");
     settleUntil([&] { return wasAsked("wechatLogin.do"); });
     platform::UserDefaults::standard().synchronize();
 

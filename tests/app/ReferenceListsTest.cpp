@@ -151,6 +151,26 @@ TEST_F(ReferenceListFiles, keysAreIdTextsAndTheLastOfTwoEqualIdsStays) {
     EXPECT_EQ(read("vocation.plist"), Json::parse(R"({"5":"培训","6":"金融"})"));
 }
 
+TEST_F(ReferenceListFiles, realIdsBeyondTheIntegerRangeKeepTheirNumberTextAndAreLookedUpByIt) {
+    api.route("city/findcitylist", Reply::json(R"({"errorCode":0,"data":[
+        {"_id":1e20,"areaName":"很远"},
+        {"_id":-1e300,"areaName":"负远"},
+        {"_id":9223372036854775808.0,"areaName":"上界"},
+        {"_id":-9223372036854775808.0,"areaName":"下界"},
+        {"_id":2.5,"areaName":"半"}]})"));
+    launchAndWaitForLists();
+    EXPECT_EQ(read("city.plist"), Json::parse(R"({"1e+20":"很远","-1e+300":"负远","9.223372036854776e+18":"上界",)"
+                                              R"("-9223372036854775808":"下界","2.5":"半"})"));
+    const struct {
+        double id;
+        const char* name;
+    } lookUps[] = {{1e20, "很远"}, {-1e300, "负远"}, {0x1p63, "上界"}, {-0x1p63, "下界"}, {2.5, "半"}, {1e21, ""}};
+    for (const auto& c : lookUps) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReferenceLists::listedName(ReferenceLists::kCityFile, c.id), std::optional<std::string>(c.name));
+    }
+}
+
 TEST_F(ReferenceListFiles, failuresWriteNothingAndTheNextLaunchTriesAgain) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "account/LoginViewController.h"
+#include "account/StoredCredentials.h"
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
 #include "app/testing/AppFixture.h"
@@ -162,6 +163,52 @@ TEST_F(TabBar, theLoginShowsOnTheHomeTab) {
     ASSERT_TRUE(ui.tapTab("我的"));
     ui.settle();
     EXPECT_NE(ui.top<LoginViewController>(), nullptr);
+}
+
+// The sign-in with the stored phone and password runs at start; a tab tapped before its reply
+// opens the login screen, which goes away once that sign-in succeeds and stays when it fails.
+TEST_F(TabBar, aLoginOpenedWhileTheAutomaticSignInRunsClosesWhenItSucceeds) {
+    using platform::test::Reply;
+    struct Case {
+        const char* name;
+        const char* tab;
+        Reply reply;
+        bool signedIn;
+    };
+    const Case cases[] = {
+        {"succeeds, 我的", "我的", Reply::json(R"({"errorCode":0,"data":{"_id":7,"token":"tok-7"}})"), true},
+        {"succeeds, 租友", "租友", Reply::json(R"({"errorCode":0,"data":{"_id":7,"token":"tok-7"}})"), true},
+        {"refused", "我的", Reply::json(R"({"errorCode":1,"errormsg":"账号或密码错误"})"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserPersonalInfo::instance()->clearData();
+        StoredCredentials::setPhone("13800000000");
+        StoredCredentials::setPassword("pass123");
+        auto held = holdNext("user/login", c.reply, c.reply);
+        relaunch();
+        ASSERT_TRUE(waitFor([&] { return held->holding(); }));
+
+        ASSERT_TRUE(ui.tapTab(c.tab));
+        ui.advance(1.1);  // "请先登录" goes
+        ui.settle();
+        ASSERT_NE(loginOnHomeStack(), nullptr);
+
+        held->release();
+        finishRequests();
+        ui.settle();
+        if (c.signedIn) {
+            EXPECT_EQ(tabBar().homeNaVC->viewControllers().size(), 1u) << "the login screen is closed";
+            EXPECT_EQ(tabBar().selectedViewController()->tabBarItem().title(), c.tab);
+            if (std::string(c.tab) == "我的") {
+                EXPECT_NE(ui.top<PersonalCenterViewController1>(), nullptr);
+            }
+            EXPECT_EQ(imageName(tabBar().personCenterNaVC->tabBarItem().image()), "xaunzhong1");
+        } else {
+            EXPECT_NE(loginOnHomeStack(), nullptr);
+            EXPECT_EQ(tabBar().selectedIndex(), 0u);
+        }
+    }
 }
 
 TEST_F(TabBar, signedInTabTapsSwitchTabs) {

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "account/LoginViewController.h"
 #include "app/BaseTabBarViewController.h"
 #include "app/UnlinkedScreens.h"
 #include "app/testing/AppFixture.h"
 #include "chat/friendListViewController.h"
 #include "diary/MoodDiaryViewController.h"
 #include "net/UserPersonalInfo.h"
+#include "platform/kits/OtherApps.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/screens/NavigationController.h"
@@ -45,6 +47,7 @@ TEST_F(UnlinkedScreens, eachNameOpensItsScreenOnTheTabInFront) {
         SCOPED_TRACE(name);
         const std::string argument = name == "RequirementSkillPublishController" ? "demand"
                                      : name == "SkillsDetailsViewController"     ? "5 demand 9"
+                                     : name == "LoginViewController"             ? "weibo"
                                                                                  : "";
         ASSERT_EQ(openUnlinkedScreen(name, argument), "");
         ui.settle();
@@ -87,6 +90,9 @@ TEST_F(UnlinkedScreens, wrongNamesAndArgumentsAreRefusedAndPushNothing) {
         {"SkillsDetailsViewController", "12", "takes a post id"},
         {"SkillsDetailsViewController", "12 other", "takes a post id"},
         {"SkillsDetailsViewController", "12 skill 7 8", "takes a post id"},
+        {"LoginViewController", "", "takes \"qq\", \"weixin\" or \"weibo\""},
+        {"LoginViewController", "wechat", "takes \"qq\", \"weixin\" or \"weibo\""},
+        {"LoginViewController", "qq weibo", "takes \"qq\", \"weixin\" or \"weibo\""},
     };
     ViewController* const root = top();
     for (const Case& c : cases) {
@@ -94,6 +100,43 @@ TEST_F(UnlinkedScreens, wrongNamesAndArgumentsAreRefusedAndPushNothing) {
         EXPECT_NE(openUnlinkedScreen(c.name, c.argument).find(c.reason), std::string::npos);
         EXPECT_EQ(top(), root);
     }
+}
+
+TEST_F(UnlinkedScreens, aSocialSignInStartsOnTheLoginScreenInFrontOrOnANewOne) {
+    using kits::OtherApp;
+    struct Case {
+        std::string argument;
+        OtherApp app;
+    };
+    const std::vector<Case> cases{{"qq", OtherApp::QQ}, {"weixin", OtherApp::WeChat}, {"weibo", OtherApp::Weibo}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        ASSERT_TRUE(ui.tapTab(3));  // signed out: the gate pushes a login screen on the home stack
+        ui.settle();
+        auto* gate = ui.top<LoginViewController>();
+        ASSERT_NE(gate, nullptr);
+        const auto depth = front().viewControllers().size();
+        ASSERT_EQ(openUnlinkedScreen("LoginViewController", c.argument), "");
+        ui.settle();
+        EXPECT_EQ(ui.top<LoginViewController>(), gate) << "no second login screen";
+        EXPECT_EQ(front().viewControllers().size(), depth);
+        const auto pending = kits::OtherApps::shared().pending();
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(pending.front().app, c.app);
+        EXPECT_EQ(pending.front().kind, "auth");
+        kits::OtherApps::shared().answerOldest(c.app, kits::OtherAppAnswer::cancel());
+        front().popToRootViewController(false);
+        ui.settle();
+    }
+
+    // Nothing in front is a login screen: one is pushed, as the gate pushes it.
+    ASSERT_EQ(openUnlinkedScreen("LoginViewController", "qq"), "");
+    ui.settle();
+    auto* pushed = ui.top<LoginViewController>();
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_TRUE(pushed->hidesBottomBarWhenPushed());
+    EXPECT_FALSE(pushed->isHome);
+    EXPECT_EQ(kits::OtherApps::shared().pending().size(), 1u);
 }
 
 TEST_F(UnlinkedScreens, aFollowListFromTheFriendListGetsItsFriends) {

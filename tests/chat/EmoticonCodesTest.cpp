@@ -70,8 +70,44 @@ TEST(EmoticonCodes, everyPairRoundTripsAndNoCodeCanOverlapAnother) {
     }
     EXPECT_EQ(emoji.size(), table.size());
     EXPECT_EQ(codes.size(), table.size());
-    EXPECT_EQ(table.front().code, "[):]");
-    EXPECT_EQ(table.back().code, "[(D)]");
+
+    // Every pair, in the order the conversions apply them, against the list written out here by
+    // code point.
+    const struct {
+        char32_t codePoint;
+        const char* code;
+    } expected[] = {
+        {0x1F60A, "[):]"},  {0x1F603, "[:D]"},  {0x1F609, "[;)]"},  {0x1F62E, "[:-o]"}, {0x1F60B, "[:p]"},
+        {0x1F60E, "[(H)]"}, {0x1F621, "[:@]"},  {0x1F616, "[:s]"},  {0x1F633, "[:$]"},  {0x1F61E, "[:(]"},
+        {0x1F62D, "[:'(]"}, {0x1F610, "[:|]"},  {0x1F607, "[(a)]"}, {0x1F62C, "[8o|]"}, {0x1F606, "[8-|]"},
+        {0x1F631, "[+o(]"}, {0x1F385, "[<o)]"}, {0x1F634, "[|-)]"}, {0x1F615, "[*-)]"}, {0x1F637, "[:-#]"},
+        {0x1F62F, "[:-*]"}, {0x1F60F, "[^o)]"}, {0x1F611, "[8-)]"}, {0x1F496, "[(|)]"}, {0x1F494, "[(u)]"},
+        {0x1F319, "[(S)]"}, {0x1F31F, "[(*)]"}, {0x1F31E, "[(#)]"}, {0x1F308, "[(R)]"}, {0x1F61A, "[(})]"},
+        {0x1F60D, "[({)]"}, {0x1F48B, "[(k)]"}, {0x1F339, "[(F)]"}, {0x1F342, "[(W)]"}, {0x1F44D, "[(D)]"},
+    };
+    // UTF-8 of a code point outside the Basic Multilingual Plane.
+    const auto utf8 = [](char32_t c) {
+        return std::string{char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                           char(0x80 | (c & 0x3F))};
+    };
+    ASSERT_EQ(table.size(), std::size(expected));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(expected[i].code);
+        EXPECT_EQ(table[i].emoji, utf8(expected[i].codePoint));
+        EXPECT_EQ(table[i].code, expected[i].code);
+    }
+
+    // No code holds another, and no code's end is another's start: a text's codes never overlap.
+    for (const auto& a : table) {
+        for (const auto& b : table) {
+            if (a.code == b.code) continue;
+            SCOPED_TRACE(std::string(a.code) + " " + std::string(b.code));
+            EXPECT_EQ(a.code.find(b.code), std::string_view::npos);
+            for (std::size_t n = 1; n < std::min(a.code.size(), b.code.size()); ++n) {
+                EXPECT_NE(a.code.substr(a.code.size() - n), b.code.substr(0, n));
+            }
+        }
+    }
 }
 
 // The table applied pair by pair, each replacing every occurrence: what the conversions mean.

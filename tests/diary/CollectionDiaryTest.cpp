@@ -316,6 +316,39 @@ TEST_F(CollectionDiary, aHeaderPullOverlappingAFooterPullShowsEachPostOnce) {
     EXPECT_EQ(api.last("photo/findPhotoList").field("from"), "20") << "the page after the last that arrived";
 }
 
+TEST_F(CollectionDiary, aFooterPageThatLeftBeforeANewerHeaderPullIsDropped) {
+    // The first page, then a footer pull held on the server while a header pull leaves and is
+    // answered: the footer's page, asked of the list before it was reloaded, comes last.
+    auto heldSecond = std::make_unique<HeldLikeAnswer>();
+    api.routeHandler("photo/findPhotoList",
+                     [second = heldSecond->future()](const platform::test::RecordedRequest& request) {
+                         if (request.field("from") == "0") return ok(page(1, 10));
+                         second.wait();
+                         return ok(page(11, 5));
+                     });
+    auto diary = openCollectionDiary();
+    ASSERT_EQ(diary->mainCollectionView->numberOfSections(), 10);
+
+    ASSERT_TRUE(ui.pullToLoadMore(*diary->mainCollectionView));
+    ASSERT_TRUE(runUntil([&] { return api.inFlight() == 1; }));
+    ASSERT_TRUE(ui.pullToRefresh(*diary->mainCollectionView));
+    ASSERT_TRUE(runUntil([&] {
+        return api.requestsTo("photo/findPhotoList").size() == 3 && !diary->refreshHeaderView->isRefreshing();
+    }));
+    heldSecond->release();
+    finishRequests();
+
+    std::vector<std::string> texts;
+    for (const auto& post : diary->dataArray) texts.push_back(post->dyname);
+    std::vector<std::string> expected;
+    for (int id = 1; id <= 10; ++id) expected.push_back("日记" + std::to_string(id));
+    EXPECT_EQ(texts, expected) << "the reloaded first page alone";
+    EXPECT_EQ(diary->mainCollectionView->numberOfSections(), 10);
+    ASSERT_TRUE(ui.pullToLoadMore(*diary->mainCollectionView));
+    finishRequests();
+    EXPECT_EQ(api.last("photo/findPhotoList").field("from"), "10") << "the page after the reloaded one";
+}
+
 TEST_F(CollectionDiary, aPhotoOpensTheBrowserOnItWithEveryUrlOfThePost) {
     const auto a = servePicture("a.png@!p640x", platform::Color::rgb(250, 120, 80));
     const auto b = servePicture("b.png@!p640x", platform::Color::rgb(80, 160, 240));

@@ -156,6 +156,14 @@ TEST_F(DiaryCellRow, aLargePhotoIsDecodedAndKeptAtTheSizeItsButtonShows) {
     }
 }
 
+TEST_F(DiaryCellRow, aReusedRowForAPostWithoutATimeShowsNoTime) {
+    auto cell = fill(post(1, "有时间"), "");
+    ASSERT_FALSE(cell->timeLabel().text().empty());
+    cell->setDiaryModel(HomeMoodDiaryModel::fromReply(
+        platform::Json::parse(R"({"_id":2,"dyname":"没有时间","images":"","readCount":1,"praiseCount":0})")));
+    EXPECT_EQ(cell->timeLabel().text(), "");
+}
+
 TEST_F(DiaryCellRow, anotherUsersPostHasNoDeleteButtonAndItsCountsEndTwentyFromTheEdge) {
     auto cell = fill(post(1, "别人的"), "6");
     EXPECT_EQ(cell->delButton().superview(), nullptr);

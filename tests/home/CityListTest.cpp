@@ -1,6 +1,7 @@
 // The city list's rules: records filled by key, sections by the first letter of the short
 // pinyin, the search rows and their title, and the look-ups in "city.plist".
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "home/CityList.h"
 #include "platform/core/Json.h"
+#include "platform/core/Log.h"
 #include "platform/testing/Fixture.h"
 
 using namespace muyou;
@@ -115,6 +117,20 @@ TEST_F(CityFile, namesAndIdsComeFromTheFileWrittenFromTheList) {
     EXPECT_EQ(cityIdForName("上海市"), std::nullopt);
     EXPECT_EQ(cityNameForId(21), "广州市");
     EXPECT_EQ(cityNameForId(30), std::nullopt);
+}
+
+TEST_F(CityFile, nullNamesAreLeftOutAndAFailedWriteLeavesNoFileAndIsReported) {
+    ASSERT_TRUE(writeCityFile(Json::parse(R"([{"_id":1,"areaName":null},{"_id":2,"areaName":"北京市"},null])")));
+    EXPECT_EQ(cityNameForId(2), "北京市");
+    EXPECT_EQ(cityNameForId(1), std::nullopt);
+
+    // A folder where the file goes: nothing can be written there.
+    std::filesystem::remove(cityFilePath());
+    std::filesystem::create_directories(cityFilePath() / "in-the-way");
+    platform::LogCapture log;
+    EXPECT_FALSE(writeCityFile(Json::parse(R"([{"_id":2,"areaName":"北京市"}])")));
+    EXPECT_EQ(cityNameForId(2), std::nullopt);
+    EXPECT_TRUE(log.contains("city.plist"));
 }
 
 TEST_F(CityFile, dataThatIsNoListOfCitiesWritesNoFile) {

@@ -507,6 +507,27 @@ TEST_F(HomeList, withTheCityFileMissingEachRowFetchesTheCitiesAndFillsItsOwnCity
     EXPECT_TRUE(std::filesystem::exists(ReferenceLists::cityFilePath()));
 }
 
+TEST_F(HomeList, aNullCityNameIsLeftOutOfTheWrittenFileSoLaterRowsAskForNoList) {
+    launch();
+    finishRequests();
+    std::filesystem::remove(ReferenceLists::cityFilePath());
+    api.route("city/findcitylist", accepted(R"([{"_id":110100,"areaName":"北京市"},{"_id":1,"areaName":null}])"));
+    api.clearRecord();
+    auto first = std::make_shared<HomeViewCell>(platform::TableViewCellStyle::Default, HomeViewCell::reuseIdentifier);
+    first->setModel(HomeViewModel::fromReply(platform::Json{{"id", 1}, {"area", 110100}}));
+    finishRequests();
+    EXPECT_EQ(first->addressLabel().text(), "北京市");
+    ASSERT_TRUE(std::filesystem::exists(ReferenceLists::cityFilePath()));
+
+    for (int i = 2; i < 5; ++i) {
+        auto row = std::make_shared<HomeViewCell>(platform::TableViewCellStyle::Default, HomeViewCell::reuseIdentifier);
+        row->setModel(HomeViewModel::fromReply(platform::Json{{"id", i}, {"area", i % 2 ? 1 : 110100}}));
+        EXPECT_EQ(row->addressLabel().text(), i % 2 ? "" : "北京市") << i;
+    }
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("city/findcitylist").size(), 1u);
+}
+
 TEST_F(HomeList, aCityListOfAnotherShapeWritesNoCityFileSoTheNextRowFetchesAgain) {
     launch();
     finishRequests();

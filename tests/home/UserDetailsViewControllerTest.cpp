@@ -211,11 +211,21 @@ TEST_F(UserDetails, aFailureKeepsTheEarlierRecordAndItsPhotos) {
     EXPECT_EQ(infoValue(1), "互联网");
 }
 
-TEST_F(UserDetails, thePhotoRowOpensThePersonsDiaryOnlyOnceTheRecordIsIn) {
+TEST_F(UserDetails, thePhotoRowOpensThePersonsDiaryOnlyOnceARecordWithAnIdIsIn) {
     api.route(kPath, refused("网络繁忙"));
     open("42");
     ASSERT_TRUE(tapRowAndWait(IndexPath{0, 0}));
     EXPECT_EQ(ui.top<UserDetailsViewController>(), details.get());  // nothing to open yet
+
+    // A record without an id names nobody: the row does not open the user's own diary.
+    for (const char* record : {R"({"nickname":"无号"})", R"({"_id":null,"nickname":"无号"})", R"({"_id":""})"}) {
+        SCOPED_TRACE(record);
+        api.route(kPath, ok(personReply(record)));
+        details->loadData();
+        ASSERT_TRUE(answered());
+        ASSERT_TRUE(tapRowAndWait(IndexPath{0, 0}));
+        EXPECT_EQ(ui.top<UserDetailsViewController>(), details.get());
+    }
 
     api.route(kPath, ok(personReply(R"({"_id":4242})")));
     details->loadData();

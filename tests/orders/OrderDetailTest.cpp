@@ -3,6 +3,7 @@
 // and description rows, cancelling, agreeing and refusing (done only on "errorCode" 0), and
 // calling the other party.
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "home/HomeUserHeadView.h"
 #include "home/UserDetailsViewController.h"
 #include "home/UserHeaderImageView.h"
+#include "net/ReferenceLists.h"
 #include "orders/OrderDetailCells.h"
 #include "platform/core/ResourceFolder.h"
 #include "platform/views/overlays/StatusHUD.h"
@@ -383,6 +385,33 @@ TEST_F(OrderDetail, theHeadShowsTheOtherPartyInThePeoplePagesHeadView) {
         tabBar().personCenterNaVC->popViewController(false);
         ui.settle();
     }
+}
+
+TEST_F(OrderDetail, anOrderThatCameBeforeTheCityListNamesItsCityOnceTheListIsWritten) {
+    std::filesystem::remove(ReferenceLists::cityFilePath());  // the launch's list not in yet
+    api.route("order/queryYueOrderDetail", detailReply());
+    auto detail = openFromList(true, "1");
+    finishRequests();
+    HomeUserHeadView& head = *detail->headView();
+    EXPECT_EQ(head.numberLable->text(), "沐柚号:8001");  // the reply is shown
+    EXPECT_EQ(head.addressLable->text(), "110100");
+
+    ReferenceLists::creatPistAndLoadData();  // as the launch asks for it
+    finishRequests();
+    EXPECT_EQ(head.addressLable->text(), "北京市");
+    EXPECT_NEAR(head.addressLable->frame().maxX(), head.frame().width() - 10, 1e-9);
+    EXPECT_LT(head.addressImg->frame().maxX(), head.addressLable->frame().minX());
+
+    // A city the written list lacks keeps the text the order list handed over.
+    std::filesystem::remove(ReferenceLists::cityFilePath());
+    api.route("order/queryYueOrderDetail", detailReply(R"("area":999999)"));
+    ui.tapBack();
+    ui.settle();
+    detail = openFromList(true, "1");
+    finishRequests();
+    ReferenceLists::creatPistAndLoadData();
+    finishRequests();
+    EXPECT_EQ(detail->headView()->addressLable->text(), "110100");
 }
 
 TEST_F(OrderDetail, theHeadImageOpensTheFullScreenViewerFromItsPlace) {

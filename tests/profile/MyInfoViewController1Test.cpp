@@ -253,6 +253,8 @@ TEST_F(OlderEditor, aRowScrolledOutOfViewStillCountsInTheSave) {
     openOlderEditor(fullProfile());
     typeIn(0, 1, "wx_new");
     typeIn(3, 1, "新签名");
+    ASSERT_TRUE(ui.swipe(table(), 0, -600));  // to the end of the form
+    ASSERT_TRUE(ui.settle());
     ASSERT_TRUE(ui.scrollToText("保存"));
     EXPECT_EQ(table().cellForRow(platform::IndexPath{0, 1}), nullptr);  // the WeChat row is out of view
     save();
@@ -429,7 +431,8 @@ TEST_F(OlderEditor, fromTheFirstSignatureEditingTheKeyboardLiftsTheWholeTable) {
     EXPECT_EQ(table().frame(), Rect(0, -platform::Keyboard::height(), 375, start.height()));
     table().endEditing(true);
     ASSERT_TRUE(ui.settle());
-    EXPECT_EQ(table().frame(), Rect(0, 0, 375, 667));
+    EXPECT_EQ(table().frame(), start) << "back as it was, as high as the screen less its bars";
+    EXPECT_EQ(start, Rect(0, 0, 375, 667 - 64));
 }
 
 TEST_F(OlderEditor, missingListsAreFetchedAndTheirRowsFillWhenTheyArrive) {

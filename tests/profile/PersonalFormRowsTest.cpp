@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "../ui/PickerFixture.h"
+#include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/controls/TextField.h"
 #include "platform/views/pickers/DatePicker.h"
+#include "platform/views/screens/BarButtonItem.h"
+#include "platform/views/screens/Toolbar.h"
 #include "profile/PersonalFormRows.h"
 #include "ui/forms/SectionView.h"
 
@@ -58,6 +61,27 @@ TEST_F(PersonalFormRows, theTimeRowWritesTheWheelsTimeIntoTheFieldBeingEditedOnl
     pickTime(*row, *row->endTextField, 8, 15, "确认");
     EXPECT_EQ(row->endTextField->text(), "08:15") << "an end before the start stands";
     EXPECT_EQ(row->beginTextField->text(), "09:05");
+}
+
+TEST_F(PersonalFormRows, aTimeBarKeptPastItsRowDoesNothing) {
+    auto row = addRow<PersonalTimeCell>();
+    ASSERT_TRUE(ui.tap(*row->beginTextField));
+    const std::shared_ptr<platform::TextField> field = row->beginTextField;  // someone keeps the field
+    auto* bar = dynamic_cast<platform::Toolbar*>(field->inputAccessoryView());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(row->endTextField->inputAccessoryView(), bar) << "one bar for both fields";
+    field->resignFirstResponder();
+    row->removeFromSuperview();
+    const std::weak_ptr<PersonalTimeCell> gone = row;
+    row.reset();
+    ASSERT_TRUE(gone.expired());
+
+    for (const auto& item : bar->items()) {
+        auto* button = dynamic_cast<platform::Button*>(item->customView().get());
+        ASSERT_NE(button, nullptr);
+        button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    }
+    EXPECT_EQ(field->text(), "");
 }
 
 TEST_F(PersonalFormRows, theRowsLayOutOnOneLineAcrossTheScreen) {

@@ -275,14 +275,32 @@ TEST_F(SkillChooser, catalogueSizesOtherThanSevenKeepTheCustomCategoryLast) {
     }
 }
 
-TEST_F(SkillChooser, aFailedCatalogueIsLoggedAndLeavesTheGridEmpty) {
-    api.route("cacheData/getSkillTagList", refused("服务器错误"));
+TEST_F(SkillChooser, aFailedCatalogueStopsTheWaitShowsTheFailureAndLeavesTheGridEmpty) {
+    struct Case {
+        const char* name;
+        platform::test::Reply reply;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"refused", refused("服务器错误"), "服务器错误"},
+        {"undecodable", platform::test::Reply::text("<html>", "text/html"), "请求失败,请检查网络连接"},
+    };
     openForm();
-    platform::LogCapture log;
-    auto& c = openChooser();
-    EXPECT_TRUE(log.contains("解析失败"));
-    EXPECT_TRUE(c.dataSource.empty());
-    EXPECT_EQ(grid().numberOfSections(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.route("cacheData/getSkillTagList", c.reply);
+        platform::LogCapture log;
+        auto& chooser = openChooser();
+        EXPECT_TRUE(log.contains("解析失败"));
+        ASSERT_NE(chooser.waitingIcon(), nullptr);
+        EXPECT_FALSE(ui.isOnScreen(*chooser.waitingIcon())) << "the waiting icon stopped";
+        EXPECT_EQ(ui.toasts(), std::vector<std::string>{c.shown});
+        EXPECT_TRUE(chooser.dataSource.empty());
+        EXPECT_EQ(grid().numberOfSections(), 0);
+        ui.advance(1);
+        ASSERT_TRUE(ui.tapBack());
+        ui.settle();
+    }
 }
 
 // --- Custom tags ---

@@ -35,6 +35,7 @@
 #include "settings/SettingViewController1.h"
 #include "standin/StandinService.h"
 #include "ui/base/BaseNavigationViewController.h"
+#include "ui/base/CommonUtil.h"
 
 using namespace muyou;
 using namespace platform;
@@ -135,6 +136,9 @@ protected:
         EXPECT_FALSE(StoredCredentials::password().has_value());
         EXPECT_FALSE(Keychain::get("kSavingKeyP").has_value());
         EXPECT_FALSE(defaults.objectForKey("kSavingKeyP").has_value());
+        EXPECT_FALSE(CommonUtil::getDataWithKey("kSavingKeyP").has_value());
+        EXPECT_FALSE(Keychain::get("DATA_CACHE_kSavingKeyP").has_value());
+        EXPECT_FALSE(defaults.objectForKey("DATA_CACHE_kSavingKeyP").has_value());
         EXPECT_EQ(StoredCredentials::phone(), "13800000000");
         EXPECT_FALSE(UserPersonalInfo::instance()->token.has_value());
         EXPECT_EQ(kits::PushKit::shared().alias(), "");
@@ -338,6 +342,8 @@ TEST_F(AccountSettings, signingOutForgetsTheTwelveKeysKeepsThePhoneAndShowsTheHo
     startSignedIn();
     // An older build may have left a copy of the password in the defaults.
     UserDefaults::standard().setString("old-copy", "kSavingKeyP");
+    // The password screens keep a copy of the new password in their store.
+    ASSERT_TRUE(CommonUtil::saveDataWithKey("kSavingKeyP", PlistValue(std::string("screen-copy"))));
     UserDefaults::standard().setString("1", "firstLaunch");
     watchAnnounce();
     open();

@@ -81,6 +81,18 @@ TEST_F(WalletScreensTest, theBalanceShowsInYuanThroughSinglePrecisionWithBothCou
     finishRequests();
     EXPECT_TRUE(ui.shows("请重新登录"));
     EXPECT_EQ(wallet->leftCount->text(), "123.4");
+
+    // A reply without a count, or with a null one, keeps what that label showed.
+    for (const char* reply : {R"({"balance":500,"completCount":8})", R"({"balance":500,"payCount":null,"completCount":8})"}) {
+        SCOPED_TRACE(reply);
+        api.route("queryUserBalance.do", accepted(reply));
+        push<settingPwdViewController>();
+        ASSERT_TRUE(ui.tapBack());
+        finishRequests();
+        EXPECT_EQ(wallet->leftCount->text(), "5.0");
+        EXPECT_EQ(wallet->unPayCount->text(), "3");
+        EXPECT_EQ(wallet->completeCount->text(), "8");
+    }
 }
 
 TEST_F(WalletScreensTest, theFourOlderPhonesSetTheButtonsFortyApart) {
