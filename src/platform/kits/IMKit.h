@@ -350,6 +350,8 @@ private:
     // Ends the account's session for good (log-off, another device, reset): queued sends fail
     // unless `silently`.
     void endAccount(bool silently);
+    // Empties the send queue: its messages fail as not logged in unless `silently`.
+    void endSends(bool silently);
     // Sends the read receipt of a received message; marked sent in the store once the service took it.
     void sendReceiptNow(const std::string& sender, const std::string& messageId);
 
