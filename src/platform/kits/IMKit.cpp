@@ -70,7 +70,8 @@ public:
                std::function<void(IMLoginResult)> done) override {
         later([this, alive = alive_, username, password, deviceToken, done = std::move(done)] {
             IMLoginResult result;
-            result.error = service_->checkLogin(username, password);
+            if (!service_->reachable_) result.error = error(IMErrorCode::ServerNotReachable, "The IM service is not reachable");
+            else result.error = service_->checkLogin(username, password);
             if (!result.error) {
                 service_->detach(client_);
                 service_->attach(username, client_);
@@ -301,6 +302,16 @@ std::shared_ptr<IMServiceLink> IMClient::makeLink(const std::shared_ptr<IMClient
 
 void IMClient::asyncLogin(const std::string& username, const std::string& password, LoginCompletion completion) {
     KitJournal::shared().record(kKit, "asyncLogin", {username, kMasked});
+    if (username.empty()) {
+        // Nothing to log in to: refused without touching the account there is, and not tried again.
+        logWarning("im: a login without a user name was refused");
+        if (completion) {
+            RunLoop::main().post([completion = std::move(completion)] {
+                completion(IMLoginInfo{}, error(IMErrorCode::InvalidUsername, "The user name is empty"));
+            });
+        }
+        return;
+    }
     if (reconnect_) reconnect_->invalidate();
     wantedUser_ = username;
     password_ = password;
@@ -323,6 +334,19 @@ void IMClient::connect(LoginCompletion completion) {
         auto link = weakLink.lock();
         if (!link) return;
         if (self && self->loggingIn_ == link) self->loggingIn_.reset();
+        if (self) {
+            // A login a log-off let go: a session it opened ends at once, and nothing else happens.
+            auto& abandoned = self->abandonedLogins_;
+            const auto it = std::find_if(abandoned.begin(), abandoned.end(), [&](const auto& a) { return a.first == link; });
+            if (it != abandoned.end()) {
+                const bool unbind = it->second;
+                abandoned.erase(it);
+                logf("im: a login answered after the log-off was dropped{}", result.error ? "" : "; its session is ended");
+                if (!result.error) link->logoff(unbind);
+                link->cancelAll();
+                return;
+            }
+        }
         if (!self || self->loginGeneration_ != generation || self->wantedUser_ != username) {
             link->cancelAll();
             return;
@@ -330,15 +354,16 @@ void IMClient::connect(LoginCompletion completion) {
         IMLoginInfo info{username};
         if (result.error) {
             link->cancelAll();
-            const auto code = result.error->code;
-            const bool unreachable = code == IMErrorCode::ServerNotReachable || code == IMErrorCode::ServiceUnavailable;
+            const bool unreachable = isTransportFailure(result.error);
             if (unreachable || self->loginUser_ == username) {
                 // The account stays: its conversations can be read and its sends wait for the
                 // session, which is tried again later.
                 logWarning("im: the login failed ({}); trying again later", result.error->description);
                 if (self->loginUser_ != username) self->adoptAccount(username);
+                self->outageBegan();
                 self->scheduleReconnect();
             } else {
+                logWarning("im: the login failed ({})", result.error->description);
                 self->wantedUser_.clear();
                 self->password_.clear();
             }
@@ -356,6 +381,8 @@ void IMClient::connect(LoginCompletion completion) {
         self->link_ = link;
         self->online_ = true;
         self->backoff_->reset();
+        // The service answers; the sends that waited end the outage when one of them gets through.
+        if (self->outbox_.empty()) self->outageEnded();
         IMMessages offline;
         for (const auto& wire : result.offline) {
             if (auto message = fromWire(wire)) {
@@ -404,9 +431,18 @@ void IMClient::scheduleReconnect() {
     });
 }
 
+void IMClient::reconnectNow() {
+    if (!reconnect_ || !reconnect_->isValid() || online_ || loggingIn_) return;
+    if (wantedUser_.empty() || wantedUser_ != loginUser_) return;
+    reconnect_->invalidate();
+    logf("im: logging in again now");
+    connect(nullptr);
+}
+
 void IMClient::sessionLost(const IMServiceLink* link) {
     if (!link_ || (link && link != link_.get())) return;
     logWarning("im: the session with the IM service was lost; logging in again");
+    outageBegan();
     cursor_ = link_->cursor();
     link_->cancelAll();
     link_.reset();
@@ -423,10 +459,17 @@ void IMClient::setIsAutoLoginEnabled(bool enabled) {
 
 std::optional<IMError> IMClient::logoff(bool unbindDeviceToken) {
     KitJournal::shared().record(kKit, "logoff", {flag(unbindDeviceToken)});
-    if (!hasAccount()) return IMError{IMErrorCode::NotLoggedIn, "Not logged in"};
-    endAccount(false);
+    // A login under way (the first one of an account, say) ends here too, with its retries.
+    const bool wasLoggingIn = loggingIn_ || !wantedUser_.empty();
+    abandonLogin(unbindDeviceToken);
+    if (reconnect_) reconnect_->invalidate();
     wantedUser_.clear();
     password_.clear();
+    if (!hasAccount()) {
+        if (wasLoggingIn) return std::nullopt;
+        return IMError{IMErrorCode::NotLoggedIn, "Not logged in"};
+    }
+    endAccount(false);
     if (link_) {
         link_->logoff(unbindDeviceToken);
         link_->cancelAll();
@@ -440,6 +483,13 @@ std::optional<IMError> IMClient::logoff(bool unbindDeviceToken) {
     }
     closeStore();
     return std::nullopt;
+}
+
+void IMClient::abandonLogin(bool unbindDeviceToken) {
+    if (!loggingIn_) return;
+    // The link lives on until the login's answer, which then ends what it opened.
+    abandonedLogins_.emplace_back(std::move(loggingIn_), unbindDeviceToken);
+    loggingIn_.reset();
 }
 
 std::optional<IMLoginInfo> IMClient::loginInfo() const {
@@ -662,11 +712,13 @@ void IMClient::endAccount(bool silently) {
 }
 
 void IMClient::sendReadAckForMessage(const IMMessageRef& message) {
-    if (!message || message->isReadAcked || message->from == loginInfo().value_or(IMLoginInfo{}).username) return;
-    message->isReadAcked = true;
+    if (!message) return;
+    // May be called on a worker: the message is the kit's, read and changed on the main loop only.
     RunLoop::main().postFromAnyThread([weakSelf = weak_from_this(), message] {
         auto self = weakSelf.lock();
         if (!self || !self->hasAccount()) return;
+        if (message->isReadAcked || message->from == self->loginUser_) return;
+        message->isReadAcked = true;
         KitJournal::shared().record(kKit, "sendReadAckForMessage", {message->messageId});
         // Wanted until the service has taken it: a receipt that does not get there goes again
         // once the session is back.
@@ -906,6 +958,7 @@ void IMClient::kicked() {
 
 void IMClient::reset() {
     loggingIn_.reset();
+    abandonedLogins_.clear();
     endAccount(true);
     wantedUser_.clear();
     password_.clear();

@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Settings.h"
 #include "platform/kits/IMClientParts.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMServiceLink.h"
@@ -110,9 +111,17 @@ IMMessageRef IMClient::asyncResendMessage(const IMMessageRef& message, Progress)
         finishSend(message, error(IMErrorCode::NotLoggedIn, "Not logged in"), 0);
         return message;
     }
+    // Already waiting in the queue: it goes once.
+    if (std::any_of(outbox_.begin(), outbox_.end(), [&](const auto& job) { return job->message == message; }))
+        return message;
+    // A resend is a send of now, as a new message is: it goes after what was sent before it, and
+    // the service's time replaces this one when it is taken.
+    message->timestamp = nowMillis();
     message->deliveryState = IMDeliveryState::Delivering;
     if (store_) store_->updateSent(*message);
     startSend(message);
+    // Sending again by hand is a try of the service: a login that waits for its turn goes now.
+    reconnectNow();
     return message;
 }
 
@@ -124,6 +133,7 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
     std::shared_ptr<IMServiceLink> link;
     IMMessageRef message;
     std::uint64_t ticket = 0;   // the run of it the client waits for
+    std::optional<std::int64_t> waitingSince;   // when it began to wait through an outage (clock ms)
 
     void done(std::optional<IMError> e, std::int64_t timestamp) {
         if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp);
@@ -163,17 +173,81 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
 
 void IMClient::endSends(bool silently) {
     sending_ = false;
+    ++sendTicket_;
+    outageEnded();
     auto queued = std::move(outbox_);
     outbox_.clear();
     if (silently) return;
     for (const auto& job : queued) finishSend(job->message, error(IMErrorCode::NotLoggedIn, "Not logged in"), 0);
 }
 
+namespace {
+
+// How long sends wait through an outage: the setting, 300 s by default.
+Duration sendGiveUp() { return Duration{double(Settings::positiveNumber("IMSendGiveUpSeconds", 300))}; }
+
+IMError gaveUp() {
+    return error(IMErrorCode::ServerNotReachable, "The IM service could not be reached for too long");
+}
+
+}  // namespace
+
+void IMClient::outageBegan() {
+    if (outage_) return;
+    outage_ = true;
+    const auto now = nowMillis();
+    for (const auto& job : outbox_) {
+        if (!job->waitingSince) job->waitingSince = now;
+    }
+    scheduleGiveUp();
+}
+
+void IMClient::outageEnded() {
+    outage_ = false;
+    for (const auto& job : outbox_) job->waitingSince.reset();
+    if (giveUp_) giveUp_->invalidate();
+    giveUp_.reset();
+}
+
+void IMClient::scheduleGiveUp() {
+    if (giveUp_) giveUp_->invalidate();
+    giveUp_.reset();
+    if (!outage_ || outbox_.empty() || !outbox_.front()->waitingSince) return;
+    const double waited = double(nowMillis() - *outbox_.front()->waitingSince) / 1000;
+    const Duration left{std::max(0.0, sendGiveUp().count() - waited)};
+    giveUp_ = RunLoop::main().postAfter(left, [weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock()) self->giveUpSends();
+    });
+}
+
+void IMClient::giveUpSends() {
+    if (!outage_) return;
+    const auto now = nowMillis();
+    const auto limit = std::int64_t(sendGiveUp().count() * 1000);
+    while (!outbox_.empty() && outbox_.front()->waitingSince && now - *outbox_.front()->waitingSince >= limit) {
+        logWarning("im: the IM service could not be reached for too long; a waiting message failed");
+        auto job = outbox_.front();
+        outbox_.pop_front();
+        // A message on its way is let go as well: its answer is not waited for.
+        if (sending_) {
+            sending_ = false;
+            ++sendTicket_;
+        }
+        job->link.reset();
+        finishSend(job->message, gaveUp(), 0);
+    }
+    scheduleGiveUp();
+    pumpSends();
+}
+
 void IMClient::startSend(const IMMessageRef& message) {
     auto job = std::make_shared<SendJob>();
     job->client = weak_from_this();
     job->message = message;
+    // Sent during an outage: it waits the setting's time from now.
+    if (outage_) job->waitingSince = nowMillis();
     outbox_.push_back(std::move(job));
+    if (outage_ && outbox_.size() == 1) scheduleGiveUp();
     pumpSends();
 }
 
@@ -188,16 +262,25 @@ void IMClient::pumpSends() {
 
 void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> failure, std::int64_t timestamp) {
     if (outbox_.empty() || outbox_.front() != job || job->ticket != sendTicket_) return;
-    if (isSessionLost(failure)) {
-        // The service no longer knows the session: the message waits at the head of the queue.
+    if (isSessionLost(failure) || isTransportFailure(failure)) {
+        // The service no longer knows the session, or did not answer: the message waits at the
+        // head of the queue while the client logs in again, and goes again from there.
+        logWarning("im: a message did not reach the IM service ({}); it waits for the session", failure->description);
         sendTicket_++;
         sending_ = false;
-        sessionLost(job->link.get());
+        outageBegan();
+        const auto* link = job->link.get();
+        job->link.reset();
+        sessionLost(link);
+        // The session was lost and is back already (the poll noticed first): on with it.
+        pumpSends();
         return;
     }
     outbox_.pop_front();
     sending_ = false;
     job->link.reset();
+    // The service answered: an outage is over.
+    outageEnded();
     finishSend(job->message, std::move(failure), timestamp);
     pumpSends();
 }
