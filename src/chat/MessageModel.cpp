@@ -117,4 +117,46 @@ std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const kits::
     return model;
 }
 
+namespace {
+
+template <typename Body>
+std::shared_ptr<kits::IMMessageBody> copied(const kits::IMMessageBody& body) {
+    return std::make_shared<Body>(static_cast<const Body&>(body));
+}
+
+std::shared_ptr<kits::IMMessageBody> copyOfBody(const std::shared_ptr<kits::IMMessageBody>& body) {
+    if (!body) return nullptr;
+    switch (body->messageBodyType()) {
+        case kits::IMMessageBodyType::Text: return copied<kits::IMTextMessageBody>(*body);
+        case kits::IMMessageBodyType::Image: return copied<kits::IMImageMessageBody>(*body);
+        case kits::IMMessageBodyType::Video: return copied<kits::IMVideoMessageBody>(*body);
+        case kits::IMMessageBodyType::Location: return copied<kits::IMLocationMessageBody>(*body);
+        case kits::IMMessageBodyType::Voice: {
+            auto voice = std::static_pointer_cast<kits::IMVoiceMessageBody>(copied<kits::IMVoiceMessageBody>(*body));
+            if (voice->chatVoice) voice->chatVoice = std::make_shared<kits::IMChatVoice>(*voice->chatVoice);
+            return voice;
+        }
+        case kits::IMMessageBodyType::File: return copied<kits::IMFileMessageBody>(*body);
+        case kits::IMMessageBodyType::Command: return copied<kits::IMCommandMessageBody>(*body);
+    }
+    return body;
+}
+
+}  // namespace
+
+std::shared_ptr<kits::IMMessage> MessageModelManager::copyForWorker(const kits::IMMessage& message) {
+    auto copy = std::make_shared<kits::IMMessage>(message);
+    for (auto& body : copy->messageBodies) body = copyOfBody(body);
+    return copy;
+}
+
+void MessageModelManager::adoptOriginal(MessageModel& model, const std::shared_ptr<kits::IMMessage>& original) {
+    if (!original) return;
+    if (model.message && model.message != original && model.message->ext && !original->ext)
+        original->ext = model.message->ext;
+    model.message = original;
+    if (model.messageBody) model.messageBody = original->firstBody();
+    if (model.chatVoice) model.chatVoice = original->firstBody();
+}
+
 }  // namespace muyou

@@ -68,6 +68,15 @@ public:
     // are told by the login of `client` (none: the shared client), which stores the mark.
     static std::shared_ptr<MessageModel> modelWithMessage(const std::shared_ptr<platform::kits::IMMessage>& message,
                                                           platform::kits::IMClient* client = nullptr);
+
+    // A message the kit shares with the main thread is modelled on a worker from a copy of its
+    // own, taken on the main thread (bodies and voice attachment copied too): the worker reads and
+    // writes only the copy while the kit goes on changing the original.
+    static std::shared_ptr<platform::kits::IMMessage> copyForWorker(const platform::kits::IMMessage& message);
+    // On the main thread, once a model of such a copy is done: the model speaks of the original
+    // again (its state, receipts and bodies read live), and an extension the worker gave the copy
+    // is kept on the original.
+    static void adoptOriginal(MessageModel& model, const std::shared_ptr<platform::kits::IMMessage>& original);
 };
 
 }  // namespace muyou

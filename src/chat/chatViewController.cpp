@@ -435,11 +435,13 @@ std::string chatViewController::myId() const {
 
 void chatViewController::reloadTableViewDataWithMessage(const kits::IMMessageRef& message) {
     if (!messageQueue_ || !message || message->conversationChatter != chatter_) return;
-    messageQueue_->async([self = self(), message]() mutable {
-        auto model = MessageModelManager::modelWithMessage(message, self->client_.get());
+    // The worker models a copy of its own: the kit goes on changing the message meanwhile.
+    messageQueue_->async([self = self(), message, copy = MessageModelManager::copyForWorker(*message)]() mutable {
+        auto model = MessageModelManager::modelWithMessage(copy, self->client_.get());
         std::weak_ptr<chatViewController> weak = self;
         releaseOnMain(std::move(self));
         platform::RunLoop::main().post([weak, message, model] {
+            MessageModelManager::adoptOriginal(*model, message);
             auto screen = weak.lock();
             if (!screen || screen->dataSource_.empty()) return;
             const auto row = screen->rowOfMessage(message->from, message->messageId);
@@ -745,12 +747,16 @@ void chatViewController::addMessage(const kits::IMMessageRef& message) {
     if (!message || !messageQueue_) return;
     ++pendingAdds_;
     std::weak_ptr<chatViewController> weak = self();
-    messageQueue_->async([weak, message] {
+    // The worker models a copy of its own: the kit goes on changing the message meanwhile.
+    messageQueue_->async([weak, message, copy = MessageModelManager::copyForWorker(*message)] {
         auto screen = weak.lock();
         if (!screen) return;
-        Formatted formatted = screen->formatMessages({message});
+        Formatted formatted = screen->formatMessages({copy});
         releaseOnMain(std::move(screen));
         platform::RunLoop::main().post([weak, message, formatted = std::move(formatted)] {
+            for (const auto& model : formatted.models) {
+                if (model) MessageModelManager::adoptOriginal(*model, message);
+            }
             auto screen = weak.lock();
             if (!screen) return;
             --screen->pendingAdds_;
@@ -809,11 +815,17 @@ void chatViewController::routerEventWithName(const std::string& name, const Rout
         if (!model || !model->message) return;
         const int status = model->status();
         if (status != 3 && status != 0) return;
-        im().asyncResendMessage(model->message);
-        if (const auto row = rowOfMessage(model->message->from, model->message->messageId)) {
-            tableView_->beginUpdates();
-            tableView_->reloadRows({IndexPath{0, int(*row)}}, platform::TableViewRowAnimation::None);
-            tableView_->endUpdates();
+        const auto message = model->message;
+        im().asyncResendMessage(message);
+        // A resend is a send of now: its row goes last, where the peer will show it too.
+        std::erase_if(messages_, [&](const auto& shown) {
+            return shown->messageId == message->messageId && shown->from == message->from;
+        });
+        messages_.push_back(message);
+        reloadData();
+        if (!dataSource_.empty()) {
+            tableView_->scrollToRow(IndexPath{0, int(dataSource_.size() - 1)}, platform::TableViewScrollPosition::Bottom,
+                                    true);
         }
         return;
     }

@@ -12,6 +12,7 @@
 #include "ChatFixture.h"
 #include "chat/ChatRouterEvents.h"
 #include "chat/EMChatViewCell.h"
+#include "platform/core/Settings.h"
 #include "platform/kits/IMStore.h"
 #include "platform/views/controls/ActivityIndicatorView.h"
 #include "platform/views/controls/Button.h"
@@ -331,10 +332,14 @@ TEST_F(ChatScreen, theStatusBoxFollowsTheDeliveryState) {
 
 TEST_F(ChatScreen, aFailedSendShowsResendAndResendActsOnlyWhenPendingOrFailed) {
     auto& screen = open();
+    platform::Settings::set("IMSendGiveUpSeconds", "5");
     service()->setReachable(false);
     screen.sendTextMessage("断网");
     waitForChat();
-    loop().runUntilIdle();
+    // It waits for the service, then gives up.
+    ASSERT_TRUE(advanceUntil([&] { return screen.dataSource().size() == 2 && screen.dataSource()[1].model->status() == 3; }, 6));
+    platform::Settings::set("IMSendGiveUpSeconds", std::nullopt);
+    waitForChat();
     window().layoutIfNeeded();
     auto message = screen.dataSource()[1].model->message;
     ASSERT_EQ(message->deliveryState, kits::IMDeliveryState::Failed);
@@ -344,7 +349,8 @@ TEST_F(ChatScreen, aFailedSendShowsResendAndResendActsOnlyWhenPendingOrFailed) {
 
     service()->setReachable(true);
     ui.tap(*cell->retryButton());
-    loop().runUntilIdle();
+    // The client logs in again by itself; the resend goes then.
+    ASSERT_TRUE(advanceUntil([&] { return message->deliveryState == kits::IMDeliveryState::Delivered; }, 120));
     waitForChat();
     EXPECT_EQ(message->deliveryState, kits::IMDeliveryState::Delivered);
     EXPECT_EQ(peerEar->received.size(), 1u);
@@ -472,3 +478,47 @@ TEST_F(ChatScreen, aLocationPickedOnTheLocationScreenIsSentAndShownAtTheEnd) {
 }
 
 }  // namespace
+
+// A failed text sent again by hand is a send of now: on my screen its row goes after the texts
+// sent meanwhile, as on the peer's, and it takes the service's time.
+TEST_F(ChatScreen, aResentTextGoesLastOnBothSidesWithTheServicesTime) {
+    auto& screen = open();
+    platform::Settings::set("IMSendGiveUpSeconds", "5");
+    service()->setReachable(false);
+    screen.sendTextMessage("一");
+    waitForChat();
+    ASSERT_TRUE(advanceUntil([&] { return !texts().empty() && screen.dataSource().back().model->status() == 3; }, 6));
+    platform::Settings::set("IMSendGiveUpSeconds", std::nullopt);
+    auto first = screen.dataSource().back().model->message;
+    service()->setReachable(true);
+    ASSERT_TRUE(advanceUntil([&] { return im().isLoggedIn(); }, 120));
+    advance(90);
+    screen.sendTextMessage("二");
+    waitForChat();
+    ASSERT_TRUE(runUntil([&] { return peerEar->received.size() == 1; }));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"一", "二"}));
+
+    advance(30);
+    window().layoutIfNeeded();
+    std::size_t row = 0;
+    while (row < screen.dataSource().size() &&
+           !(screen.dataSource()[row].model && screen.dataSource()[row].model->message == first))
+        ++row;
+    auto* cell = cellOf(row);
+    ASSERT_TRUE(cell && cell->retryButton());
+    ui.tap(*cell->retryButton());
+    ASSERT_TRUE(runUntil([&] { return first->deliveryState == kits::IMDeliveryState::Delivered; }));
+    waitForChat();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"二", "一"})) << "the resent text is last on my screen";
+    ASSERT_EQ(peerEar->received.size(), 2u);
+    EXPECT_EQ(peerEar->received[1]->messageId, first->messageId) << "and on the peer's";
+    const auto second = stored(peerEar->received[0]->messageId);
+    EXPECT_GT(stored(first->messageId)->timestamp, second->timestamp) << "it has the service's time of the resend";
+    EXPECT_EQ(stored(first->messageId)->timestamp, peerEar->received[1]->timestamp);
+
+    // Opened again, the screen reads the same order from the store.
+    nav->popViewController(false);
+    waitForChat();
+    open();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"二", "一"}));
+}

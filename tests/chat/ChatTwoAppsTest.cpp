@@ -25,6 +25,8 @@
 #include "platform/views/screens/MoviePlayerViewController.h"
 #include "voice/VoiceFiles.h"
 #include "platform/core/Sandbox.h"
+#include "platform/core/Settings.h"
+#include "platform/kits/IMKit.h"
 #include "platform/kits/MapKit.h"
 #include "platform/testing/TestImages.h"
 #include "platform/views/controls/Button.h"
@@ -261,23 +263,33 @@ TEST_F(ChatTwoApps, aListedWordFailsAtTheSenderWithTheHintAndNeverReachesThePeer
     EXPECT_EQ(model(b, 1).content, "换个说法");
 }
 
-TEST_F(ChatTwoApps, aMessageSentWhileTheStandinIsDownFailsAndIsOfferedForResend) {
+// A text sent while the stand-in is down waits for it; once it has waited the setting's time it
+// fails and is offered for resend, and a resend while it is still down waits and fails again.
+TEST_F(ChatTwoApps, aMessageSentWhileTheStandinIsDownWaitsThenFailsAndIsOfferedForResend) {
     auto& chatA = openChat(a, b);
+    platform::Settings::set("IMSendGiveUpSeconds", "5");
     ASSERT_EQ(program->stop(SIGTERM), 0);
     chatA.sendTextMessage("断线了");
-    ASSERT_TRUE(until([&] { return shape(a) == "TM" && model(a, 1).status() == 3; })) << shape(a);
+    ASSERT_TRUE(until([&] { return shape(a) == "TM" && !platform::kits::IMClient::shared().isLoggedIn(); })) << shape(a);
+    EXPECT_EQ(model(a, 1).status(), 1) << "it waits for the stand-in";
+    ASSERT_TRUE(advanceUntil([&] { return model(a, 1).status() == 3; }, 6));
+    ASSERT_TRUE(until([] { return true; }));
     a.window->layoutIfNeeded();
     auto* cell = cellOf(a, lastRow(a));
     ASSERT_TRUE(cell && cell->retryButton());
     EXPECT_TRUE(ui.isOnScreen(*cell->retryButton()));
-    // Resent while it is still down: it goes again and fails again, still offered.
+    // Resent while it is still down: it waits again, fails again, and is still offered.
     ASSERT_TRUE(ui.tap(*cell->retryButton()));
-    ASSERT_TRUE(until([&] { return model(a, 1).status() == 3; }));
+    ASSERT_TRUE(until([] { return true; }));
+    EXPECT_EQ(model(a, 1).status(), 1);
+    ASSERT_TRUE(advanceUntil([&] { return model(a, 1).status() == 3; }, 6));
+    platform::Settings::set("IMSendGiveUpSeconds", std::nullopt);
+    ASSERT_TRUE(until([] { return true; }));
     a.window->layoutIfNeeded();
     cell = cellOf(a, lastRow(a));
     ASSERT_TRUE(cell);
     EXPECT_TRUE(ui.isOnScreen(*cell->retryButton()));
-    EXPECT_EQ(a.chat->messages().size(), 1u) << "the resend keeps its row";
+    EXPECT_EQ(a.chat->messages().size(), 1u) << "the resend keeps its one row";
 }
 
 TEST_F(ChatTwoApps, aHeldVoiceIsPlayedAndReadATypedTextIsCopiedAndACameraVideoIsPlayed) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include <fmt/format.h>
 
@@ -13,69 +11,16 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/IMBlockRules.h"
+#include "platform/kits/IMClientParts.h"
 #include "platform/kits/IMRemote.h"
 #include "platform/kits/IMServiceLink.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/IMWire.h"
 #include "platform/kits/KitJournal.h"
-#include "platform/media/Image.h"
 
 namespace platform::kits {
 
-namespace {
-
-constexpr const char* kKit = "im";
-// The longest side of a thumbnail made for a sent image, in pixels.
-constexpr double kThumbnailSide = 200;
-
-const char* flag(bool on) { return on ? "true" : "false"; }
-
-std::int64_t nowMillis() { return RunLoop::main().clock().nowMillis(); }
-
-bool writeFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    const auto partial = path.string() + ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        if (!out) return false;
-    }
-    std::filesystem::rename(partial, path, ec);
-    return !ec;
-}
-
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A new name for a message's file in the account's folder: random (nothing a peer sends reaches
-// the file system, and no two files share a name) with the kind of file.
-std::string attachmentFileName(IMMessageBodyType type, bool thumbnail) {
-    const char* extension = ".dat";
-    if (thumbnail || type == IMMessageBodyType::Image) extension = ".jpg";
-    else if (type == IMMessageBodyType::Voice) extension = ".amr";
-    else if (type == IMMessageBodyType::Video) extension = ".mp4";
-    return newMessageId() + (thumbnail ? "-thumb" : "") + extension;
-}
-
-IMError error(IMErrorCode code, std::string description) { return IMError{code, std::move(description)}; }
-
-// The thumbnail of a picture: at most kThumbnailSide pixels on its longer side.
-ImageRef thumbnailOf(const Image& image) {
-    const Size size = image.size();
-    if (size.width <= 0 || size.height <= 0) return nullptr;
-    const double scale = std::min(1.0, kThumbnailSide / std::max(size.width, size.height));
-    const Size small{std::max(1.0, std::round(size.width * scale)), std::max(1.0, std::round(size.height * scale))};
-    ImageContext context(small, true);
-    image.draw(context.context(), Rect{0, 0, small.width, small.height});
-    return context.image();
-}
-
-}  // namespace
+using namespace imdetail;
 
 // --- The client's ear on its link ---
 
@@ -125,7 +70,8 @@ public:
                std::function<void(IMLoginResult)> done) override {
         later([this, alive = alive_, username, password, deviceToken, done = std::move(done)] {
             IMLoginResult result;
-            result.error = service_->checkLogin(username, password);
+            if (!service_->reachable_) result.error = error(IMErrorCode::ServerNotReachable, "The IM service is not reachable");
+            else result.error = service_->checkLogin(username, password);
             if (!result.error) {
                 service_->detach(client_);
                 service_->attach(username, client_);
@@ -362,6 +308,16 @@ std::shared_ptr<IMServiceLink> IMClient::makeLink(const std::shared_ptr<IMClient
 
 void IMClient::asyncLogin(const std::string& username, const std::string& password, LoginCompletion completion) {
     KitJournal::shared().record(kKit, "asyncLogin", {username, kMasked});
+    if (username.empty()) {
+        // Nothing to log in to: refused without touching the account there is, and not tried again.
+        logWarning("im: a login without a user name was refused");
+        if (completion) {
+            RunLoop::main().post([completion = std::move(completion)] {
+                completion(IMLoginInfo{}, error(IMErrorCode::InvalidUsername, "The user name is empty"));
+            });
+        }
+        return;
+    }
     if (reconnect_) reconnect_->invalidate();
     wantedUser_ = username;
     password_ = password;
@@ -384,6 +340,19 @@ void IMClient::connect(LoginCompletion completion) {
         auto link = weakLink.lock();
         if (!link) return;
         if (self && self->loggingIn_ == link) self->loggingIn_.reset();
+        if (self) {
+            // A login a log-off let go: a session it opened ends at once, and nothing else happens.
+            auto& abandoned = self->abandonedLogins_;
+            const auto it = std::find_if(abandoned.begin(), abandoned.end(), [&](const auto& a) { return a.first == link; });
+            if (it != abandoned.end()) {
+                const bool unbind = it->second;
+                abandoned.erase(it);
+                logf("im: a login answered after the log-off was dropped{}", result.error ? "" : "; its session is ended");
+                if (!result.error) link->logoff(unbind);
+                link->cancelAll();
+                return;
+            }
+        }
         if (!self || self->loginGeneration_ != generation || self->wantedUser_ != username) {
             link->cancelAll();
             return;
@@ -391,15 +360,16 @@ void IMClient::connect(LoginCompletion completion) {
         IMLoginInfo info{username};
         if (result.error) {
             link->cancelAll();
-            const auto code = result.error->code;
-            const bool unreachable = code == IMErrorCode::ServerNotReachable || code == IMErrorCode::ServiceUnavailable;
+            const bool unreachable = isTransportFailure(result.error);
             if (unreachable || self->loginUser_ == username) {
                 // The account stays: its conversations can be read and its sends wait for the
                 // session, which is tried again later.
                 logWarning("im: the login failed ({}); trying again later", result.error->description);
                 if (self->loginUser_ != username) self->adoptAccount(username);
+                self->outageBegan();
                 self->scheduleReconnect();
             } else {
+                logWarning("im: the login failed ({})", result.error->description);
                 self->wantedUser_.clear();
                 self->password_.clear();
             }
@@ -417,6 +387,8 @@ void IMClient::connect(LoginCompletion completion) {
         self->link_ = link;
         self->online_ = true;
         self->backoff_->reset();
+        // The service answers; the sends that waited end the outage when one of them gets through.
+        if (self->outbox_.empty()) self->outageEnded();
         IMMessages offline;
         for (const auto& wire : result.offline) {
             if (auto message = fromWire(wire)) {
@@ -465,9 +437,18 @@ void IMClient::scheduleReconnect() {
     });
 }
 
+void IMClient::reconnectNow() {
+    if (!reconnect_ || !reconnect_->isValid() || online_ || loggingIn_) return;
+    if (wantedUser_.empty() || wantedUser_ != loginUser_) return;
+    reconnect_->invalidate();
+    logf("im: logging in again now");
+    connect(nullptr);
+}
+
 void IMClient::sessionLost(const IMServiceLink* link) {
     if (!link_ || (link && link != link_.get())) return;
     logWarning("im: the session with the IM service was lost; logging in again");
+    outageBegan();
     cursor_ = link_->cursor();
     link_->cancelAll();
     link_.reset();
@@ -484,10 +465,17 @@ void IMClient::setIsAutoLoginEnabled(bool enabled) {
 
 std::optional<IMError> IMClient::logoff(bool unbindDeviceToken) {
     KitJournal::shared().record(kKit, "logoff", {flag(unbindDeviceToken)});
-    if (!hasAccount()) return IMError{IMErrorCode::NotLoggedIn, "Not logged in"};
-    endAccount(false);
+    // A login under way (the first one of an account, say) ends here too, with its retries.
+    const bool wasLoggingIn = loggingIn_ || !wantedUser_.empty();
+    abandonLogin(unbindDeviceToken);
+    if (reconnect_) reconnect_->invalidate();
     wantedUser_.clear();
     password_.clear();
+    if (!hasAccount()) {
+        if (wasLoggingIn) return std::nullopt;
+        return IMError{IMErrorCode::NotLoggedIn, "Not logged in"};
+    }
+    endAccount(false);
     if (link_) {
         link_->logoff(unbindDeviceToken);
         link_->cancelAll();
@@ -501,6 +489,13 @@ std::optional<IMError> IMClient::logoff(bool unbindDeviceToken) {
     }
     closeStore();
     return std::nullopt;
+}
+
+void IMClient::abandonLogin(bool unbindDeviceToken) {
+    if (!loggingIn_) return;
+    // The link lives on until the login's answer, which then ends what it opened.
+    abandonedLogins_.emplace_back(std::move(loggingIn_), unbindDeviceToken);
+    loggingIn_.reset();
 }
 
 std::optional<IMLoginInfo> IMClient::loginInfo() const {
@@ -716,194 +711,20 @@ void IMClient::endBlockJobs(bool silently) {
     }
 }
 
-// --- Sending ---
-
-IMMessageRef IMClient::asyncSendMessage(const IMMessageRef& message, Progress) {
-    KitJournal::shared().record(kKit, "asyncSendMessage", {message ? message->to : std::string()});
-    if (!message) return message;
-    message->messageId = newMessageId();
-    message->from = loginUser();
-    message->conversationChatter = message->to;
-    message->timestamp = nowMillis();
-    message->isRead = true;
-    message->isReadAcked = false;
-    message->deliveryState = IMDeliveryState::Delivering;
-
-    std::optional<IMError> problem;
-    if (!hasAccount()) problem = error(IMErrorCode::NotLoggedIn, "Not logged in");
-    else if (message->to.empty() || message->messageBodies.empty() || !message->firstBody())
-        problem = error(IMErrorCode::InvalidMessage, "A message needs a receiver and a body");
-
-    if (!problem && store_) {
-        // An image is written as JPEG at its options' quality, with a thumbnail beside it.
-        for (auto& body : message->messageBodies) {
-            auto image = std::dynamic_pointer_cast<IMImageMessageBody>(body);
-            if (!image || !image->chatImage.image) continue;
-            const double quality = image->chatImage.imageOptions ? image->chatImage.imageOptions->compressionQuality : 0.6;
-            const auto jpeg = image->chatImage.image->jpegData(quality);
-            auto thumbnail = image->thumbnailImage ? image->thumbnailImage : thumbnailOf(*image->chatImage.image);
-            const auto folder = store_->filesFolder();
-            const auto path = folder / attachmentFileName(IMMessageBodyType::Image, false);
-            const auto thumbPath = folder / attachmentFileName(IMMessageBodyType::Image, true);
-            if (jpeg.empty() || !thumbnail || !writeFileAtomically(path, jpeg) ||
-                !writeFileAtomically(thumbPath, thumbnail->jpegData(0.6))) {
-                problem = error(IMErrorCode::InvalidMessage, "The image cannot be written");
-                break;
-            }
-            if (image->displayName.empty()) image->displayName = image->chatImage.displayName;
-            image->localPath = path.string();
-            image->thumbnailLocalPath = thumbPath.string();
-            image->size = image->chatImage.image->size();
-            image->thumbnailSize = thumbnail->size();
-            image->fileLength = static_cast<std::int64_t>(jpeg.size());
-            image->attachmentDownloadStatus = IMDownloadStatus::Successed;
-            image->thumbnailDownloadStatus = IMDownloadStatus::Successed;
-            image->chatImage.image.reset();
-        }
-        for (auto& body : message->messageBodies) {
-            auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
-            if (!file || file->fileLength > 0 || file->localPath.empty()) continue;
-            std::error_code ec;
-            const auto length = std::filesystem::file_size(file->localPath, ec);
-            if (!ec) file->fileLength = static_cast<std::int64_t>(length);
-        }
-    }
-    if (hasAccount() && !message->to.empty()) {
-        conversationFor(message->to, message->messageType, true);
-        if (store_ && store_->add(*message) == IMStore::Added::Failed && !problem) {
-            logError("im: a sent message could not be stored");
-            problem = error(IMErrorCode::StorageFailed, "The message could not be stored on this device");
-        }
-    }
-    if (problem) {
-        finishSend(message, problem, 0);
-        return message;
-    }
-    startSend(message);
-    return message;
-}
-
-IMMessageRef IMClient::asyncResendMessage(const IMMessageRef& message, Progress) {
-    KitJournal::shared().record(kKit, "asyncResendMessage", {message ? message->messageId : std::string()});
-    if (!message) return message;
-    if (!hasAccount()) {
-        finishSend(message, error(IMErrorCode::NotLoggedIn, "Not logged in"), 0);
-        return message;
-    }
-    message->deliveryState = IMDeliveryState::Delivering;
-    if (store_) store_->updateSent(*message);
-    startSend(message);
-    return message;
-}
-
-// One message of the send queue: its files go up one after the other, then the message that
-// names them. A lost session stops it; it goes on from its first file not yet up once the
-// session is back.
-struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
-    std::weak_ptr<IMClient> client;
-    std::shared_ptr<IMServiceLink> link;
-    IMMessageRef message;
-    std::uint64_t ticket = 0;   // the run of it the client waits for
-
-    void done(std::optional<IMError> e, std::int64_t timestamp) {
-        if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp);
-    }
-
-    void step() {
-        auto owner = client.lock();
-        if (!owner) return;
-        auto self = shared_from_this();
-        const auto ticketNow = ticket;
-        for (const auto& body : message->messageBodies) {
-            auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
-            if (!file) continue;
-            auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
-            bool thumbnail = false;
-            if (!file->remotePath.empty()) {
-                if (!visual || !visual->thumbnailRemotePath.empty() || visual->thumbnailLocalPath.empty()) continue;
-                thumbnail = true;
-            }
-            const std::string path = thumbnail ? visual->thumbnailLocalPath : file->localPath;
-            auto data = path.empty() ? std::nullopt : readWholeFile(path);
-            if (!data) return done(error(IMErrorCode::FileNotFound, "The file to send is not there"), 0);
-            link->upload(std::move(*data), [self, ticketNow, file, visual, thumbnail](IMUploadResult result) {
-                if (self->ticket != ticketNow) return;
-                if (result.error) return self->done(std::move(result.error), 0);
-                if (thumbnail) visual->thumbnailRemotePath = result.remotePath;
-                else file->remotePath = result.remotePath;
-                self->step();
-            });
-            return;
-        }
-        link->send(toWire(*message), [self, ticketNow](IMSendResult result) {
-            if (self->ticket == ticketNow) self->done(std::move(result.error), result.timestamp);
-        });
-    }
-};
-
 void IMClient::endAccount(bool silently) {
     if (reconnect_) reconnect_->invalidate();
     endBlockJobs(silently);
-    sending_ = false;
-    auto queued = std::move(outbox_);
-    outbox_.clear();
-    if (silently) return;
-    for (const auto& job : queued) finishSend(job->message, error(IMErrorCode::NotLoggedIn, "Not logged in"), 0);
-}
-
-void IMClient::startSend(const IMMessageRef& message) {
-    auto job = std::make_shared<SendJob>();
-    job->client = weak_from_this();
-    job->message = message;
-    outbox_.push_back(std::move(job));
-    pumpSends();
-}
-
-void IMClient::pumpSends() {
-    if (sending_ || outbox_.empty() || !isLoggedIn() || !link_) return;
-    sending_ = true;
-    auto job = outbox_.front();
-    job->link = link_;
-    job->ticket = ++sendTicket_;
-    job->step();
-}
-
-void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> failure, std::int64_t timestamp) {
-    if (outbox_.empty() || outbox_.front() != job || job->ticket != sendTicket_) return;
-    if (isSessionLost(failure)) {
-        // The service no longer knows the session: the message waits at the head of the queue.
-        sendTicket_++;
-        sending_ = false;
-        sessionLost(job->link.get());
-        return;
-    }
-    outbox_.pop_front();
-    sending_ = false;
-    job->link.reset();
-    finishSend(job->message, std::move(failure), timestamp);
-    pumpSends();
-}
-
-void IMClient::finishSend(const IMMessageRef& message, std::optional<IMError> failure, std::int64_t timestamp) {
-    message->deliveryState = failure ? IMDeliveryState::Failed : IMDeliveryState::Delivered;
-    // The service's time for the message, so both sides order it alike.
-    if (!failure && timestamp > 0) message->timestamp = timestamp;
-    if (store_) store_->updateSent(*message);
-    // An error the service reported after taking the message comes first, by its id.
-    if (failure && (failure->code == IMErrorCode::MessageContentRefused || failure->code == IMErrorCode::SenderRefused)) {
-        notifyDelegates([id = message->messageId, chatter = message->conversationChatter, e = *failure](IMClientDelegate& d) {
-            d.didReceiveMessageId(id, chatter, e);
-        });
-    }
-    notifyDelegates([message, failure](IMClientDelegate& d) { d.didSendMessage(message, failure); });
+    endSends(silently);
 }
 
 void IMClient::sendReadAckForMessage(const IMMessageRef& message) {
-    if (!message || message->isReadAcked || message->from == loginInfo().value_or(IMLoginInfo{}).username) return;
-    message->isReadAcked = true;
+    if (!message) return;
+    // May be called on a worker: the message is the kit's, read and changed on the main loop only.
     RunLoop::main().postFromAnyThread([weakSelf = weak_from_this(), message] {
         auto self = weakSelf.lock();
         if (!self || !self->hasAccount()) return;
+        if (message->isReadAcked || message->from == self->loginUser_) return;
+        message->isReadAcked = true;
         KitJournal::shared().record(kKit, "sendReadAckForMessage", {message->messageId});
         // Wanted until the service has taken it: a receipt that does not get there goes again
         // once the session is back.
@@ -1154,6 +975,7 @@ void IMClient::kicked() {
 
 void IMClient::reset() {
     loggingIn_.reset();
+    abandonedLogins_.clear();
     endAccount(true);
     wantedUser_.clear();
     password_.clear();

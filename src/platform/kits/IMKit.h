@@ -23,7 +23,15 @@
 // loop's clock). Meanwhile isLoggedIn() is false, the account's conversations stay readable,
 // sends wait in their order and go once the session is back, and block-list calls fail with
 // NotLoggedIn (those with a completion wait for the session, for a while). Messages of mine go to the service one at a time in the order they were sent
-// (an attachment's upload holds the messages behind it).
+// (an attachment's upload holds the messages behind it). A send that fails on its way (no
+// connection, a reset, no answer in time, a server error) counts as the session lost: the message
+// stays first in the queue and goes again once the client has logged in again. Only the service's
+// refusal fails a message, or waiting through an outage for longer than the setting
+// "IMSendGiveUpSeconds" (300 by default, on the main loop's clock; counted from the outage's start,
+// or from the send when it came later): such a message fails, the ones behind it wait on.
+//
+// A log-off ends a login under way too: its answer is dropped (a session it opened on the service
+// is logged off) and it is not tried again.
 //
 // The client is what the app talks to (IMClient::shared()): registration with an app key, the
 // application's life cycle, asynchronous login (its completion always runs later, on the main
@@ -233,8 +241,9 @@ public:
     const std::string& loginUser() const { return loginUser_; }
     void setIsAutoLoginEnabled(bool enabled);
     bool isAutoLoginEnabled() const { return autoLogin_; }
-    // Logs off at once. With `unbindDeviceToken` the account no longer has this device's token,
-    // so the IM service's notifications stop reaching the device. An error when not logged in.
+    // Logs off at once, ending a login under way (see above). With `unbindDeviceToken` the account
+    // no longer has this device's token, so the IM service's notifications stop reaching the
+    // device. An error when there was neither an account nor a login under way.
     std::optional<IMError> logoff(bool unbindDeviceToken);
 
     // The login information of the account (as loginUser()), none when logged out; its username
@@ -272,7 +281,8 @@ public:
     // Sends a stored message of mine again (same id), as above.
     IMMessageRef asyncResendMessage(const IMMessageRef& message, Progress progress = {});
     // Tells the sender I read `message` and sets its isReadAcked (in the store too). Nothing for
-    // my own messages or ones acknowledged already. Thread-safe (the sending runs on the main loop).
+    // my own messages or ones acknowledged already. Thread-safe: the flag is set and the receipt
+    // sent on the main loop, so a worker never touches the message.
     void sendReadAckForMessage(const IMMessageRef& message);
     // Fetches the attachment of a received image, video, voice or file into this account's
     // folder, under a name made from the message id. Delegates hear
@@ -348,11 +358,26 @@ private:
     // The session of `link` (none: the current one) is gone: log in again after a wait.
     void sessionLost(const IMServiceLink* link);
     void scheduleReconnect();
+    // A login waiting for its turn goes at once (the person tries again by hand).
+    void reconnectNow();
     // Takes `username` as the client's account (its store open), the earlier account's link gone.
     void adoptAccount(const std::string& username);
     // Ends the account's session for good (log-off, another device, reset): queued sends fail
     // unless `silently`.
     void endAccount(bool silently);
+    // Empties the send queue: its messages fail as not logged in unless `silently`.
+    void endSends(bool silently);
+    // The service cannot be reached (or forgot the session): from now on, unless an outage is
+    // counted already, each waiting send gives up after the setting's time.
+    void outageBegan();
+    // The service answers again: sends wait for it as long as it takes.
+    void outageEnded();
+    // Fails the waiting messages that have waited the setting's time through the outage, from
+    // the first on, and sets the timer for the next.
+    void giveUpSends();
+    void scheduleGiveUp();
+    // Lets the login under way go: its answer is dropped, and a session it opened is logged off.
+    void abandonLogin(bool unbindDeviceToken);
     // Sends the read receipt of a received message; marked sent in the store once the service took it.
     void sendReceiptNow(const std::string& sender, const std::string& messageId);
 
@@ -392,6 +417,8 @@ private:
     std::string remoteUrl_;               // the stand-in's IM service, for a remote client
     std::shared_ptr<IMServiceLink> link_;  // the logged-in link
     std::shared_ptr<IMServiceLink> loggingIn_;  // the link of the login under way
+    // Logins let go by a log-off, kept until their answer, with whether to unbind the token.
+    std::vector<std::pair<std::shared_ptr<IMServiceLink>, bool>> abandonedLogins_;
     std::shared_ptr<IMStore> store_;
     std::map<std::string, std::shared_ptr<IMConversation>> conversations_;  // by chatter
     IMConversations conversationOrder_;                                      // oldest first
@@ -410,6 +437,8 @@ private:
     std::deque<std::shared_ptr<BlockJob>> blockJobs_;   // block-list calls waiting for the session
     bool sending_ = false;
     std::uint64_t sendTicket_ = 0;
+    std::shared_ptr<Timer> giveUp_;       // ends the first send's wait when the outage lasts too long
+    bool outage_ = false;                 // the service has not answered since a failure
     bool autoLogin_ = false;
     std::uint64_t loginGeneration_ = 0;   // tells a login's completion from a later one
     std::vector<DelegateEntry> delegates_;

@@ -30,8 +30,9 @@ std::string_view textOf(const http::Response& response) {
     return {reinterpret_cast<const char*>(response.body.data()), response.body.size()};
 }
 
-// The error of a refusal: 401 is a session the service does not know (log in again); otherwise
-// the service's code when the kit knows it.
+// The error of an answer other than 200: 401 is a session the service does not know (log in
+// again), 5xx the service failing (ServiceUnavailable); a refusal has the service's code when the
+// kit knows it.
 IMError refusal(const http::Response& response) {
     auto body = JSONObject(std::span<const std::uint8_t>(response.body));
     int code = 0;
@@ -41,8 +42,13 @@ IMError refusal(const http::Response& response) {
         if (auto d = body->find("description"); d != body->end() && d->is_string()) description = d->get<std::string>();
     }
     if (response.status == 401) return IMError{IMErrorCode::NotLoggedIn, description};
+    // A server error is the service failing, not refusing: the exchange may go again later.
+    if (response.status >= 500) return IMError{IMErrorCode::ServiceUnavailable, description};
     const bool known = (code >= 1 && code <= 13) || code == 1014;
-    return IMError{known ? static_cast<IMErrorCode>(code) : IMErrorCode::ServiceUnavailable, description};
+    if (known && code != int(IMErrorCode::ServerNotReachable) && code != int(IMErrorCode::ServiceUnavailable))
+        return IMError{static_cast<IMErrorCode>(code), description};
+    // A refusal the kit has no code for fails that one exchange.
+    return IMError{IMErrorCode::InvalidMessage, description};
 }
 
 std::vector<std::uint8_t> bytesOf(const Json& body) {

@@ -47,6 +47,13 @@ inline bool isSessionLost(const std::optional<IMError>& error) {
     return error && error->code == IMErrorCode::NotLoggedIn;
 }
 
+// Whether an error is a failure of the way to the service (no connection, a reset, no answer in
+// time, a server error or an answer that cannot be read) rather than the service's refusal: the
+// same exchange may well succeed once the service is back.
+inline bool isTransportFailure(const std::optional<IMError>& error) {
+    return error && (error->code == IMErrorCode::ServerNotReachable || error->code == IMErrorCode::ServiceUnavailable);
+}
+
 struct IMSendResult {
     std::optional<IMError> error;
     std::int64_t timestamp = 0;   // the service's time for the message, when it took it

@@ -198,9 +198,13 @@ struct LoopbackServer::Impl {
     bool pause(Duration duration);
     void waitUntilStopping();
 
+    // Ends the exchanges that wait for the server to stop, stops listening and joins.
+    void stop();
+
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    int heldPort = -1;   // the socket that keeps the port while connections are refused
 
     mutable std::mutex mutex;
     std::condition_variable stopSignal;
@@ -365,14 +369,53 @@ LoopbackServer::LoopbackServer(Connections connections) : impl_(std::make_unique
     while (!server.is_running()) std::this_thread::yield();
 }
 
+void LoopbackServer::Impl::stop() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    stopSignal.notify_all();
+    server.stop();
+    thread.join();
+}
+
 LoopbackServer::~LoopbackServer() {
+    if (impl_->thread.joinable()) impl_->stop();
+    if (impl_->heldPort >= 0) ::close(impl_->heldPort);
+}
+
+void LoopbackServer::refuseConnections() {
+    if (impl_->heldPort >= 0) return;
+    // The listening socket shares its port (SO_REUSEPORT, as the server's own socket has it), so
+    // the port is held before the listener closes: there is no moment in which it is free.
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(impl_->port));
+    if (held < 0 || ::setsockopt(held, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes) != 0 ||
+        ::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (held >= 0) ::close(held);
+        throw std::runtime_error("loopback server: cannot hold its port");
+    }
+    impl_->heldPort = held;
+    impl_->stop();
+}
+
+void LoopbackServer::acceptConnections() {
+    if (impl_->heldPort < 0) return;
     {
         std::lock_guard lock(impl_->mutex);
-        impl_->stopping = true;
+        impl_->stopping = false;
     }
-    impl_->stopSignal.notify_all();
-    impl_->server.stop();
-    impl_->thread.join();
+    auto& server = impl_->server;
+    if (!server.bind_to_port("127.0.0.1", impl_->port)) throw std::runtime_error("loopback server: cannot listen again");
+    Impl* impl = impl_.get();
+    impl_->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+    ::close(impl_->heldPort);
+    impl_->heldPort = -1;
 }
 
 int LoopbackServer::port() const {

@@ -100,6 +100,13 @@ public:
     int maxInFlight() const;
     void clearRecord();
 
+    // A service that goes away for a while and comes back at the same address: while refusing,
+    // the port stays held (nothing else can take it) but nothing listens, so every connection is
+    // refused at once, and the exchanges that were open end without an answer. Routes and the
+    // record are kept.
+    void refuseConnections();
+    void acceptConnections();
+
     struct Impl;
 
 private:

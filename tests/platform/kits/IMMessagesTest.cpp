@@ -221,10 +221,12 @@ TEST_F(IMMessages_, aReadReceiptReachesTheSenderOnceAndNeverForMyOwnMessages) {
     ASSERT_EQ(bobEar->received.size(), 1u);
     auto arrived = bobEar->received[0];
 
+    // Marked on the main loop (the call may come from a worker): a second call before then
+    // sends nothing more.
     bob->sendReadAckForMessage(arrived);
-    EXPECT_TRUE(arrived->isReadAcked) << "marked at once, so a second moment does not send again";
     bob->sendReadAckForMessage(arrived);
     loop().runUntilIdle();
+    EXPECT_TRUE(arrived->isReadAcked);
     ASSERT_EQ(aliceEar->receipts.size(), 1u);
     EXPECT_EQ(aliceEar->receipts[0].chatId, message->messageId);
     EXPECT_EQ(aliceEar->receipts[0].from, "bob");
@@ -254,9 +256,16 @@ TEST_F(IMMessages_, refusedContentFailsWith1014ToldBeforeTheSendResultAndNeverAr
     EXPECT_EQ(bobEar->received.size(), 1u);
 }
 
-TEST_F(IMMessages_, aSendWhileTheServiceIsUnreachableFailsAndAResendOfTheSameMessageDelivers) {
+TEST_F(IMMessages_, aSendWhileTheServiceIsUnreachableWaitsUntilTheSettingsTimeAndAResendOfTheSameMessageDelivers) {
+    platform::Settings::set("IMSendGiveUpSeconds", "30");
     service->setReachable(false);
     auto message = aliceSends("are you there");
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering) << "it waits for the service";
+    (void)advanceUntil([] { return false; }, 29);
+    EXPECT_TRUE(aliceEar->sendErrors.empty());
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+    (void)advanceUntil([] { return false; }, 2);
+    platform::Settings::set("IMSendGiveUpSeconds", std::nullopt);
     EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
     ASSERT_EQ(aliceEar->sendErrors.size(), 1u);
     ASSERT_TRUE(aliceEar->sendErrors[0].has_value());
@@ -267,7 +276,8 @@ TEST_F(IMMessages_, aSendWhileTheServiceIsUnreachableFailsAndAResendOfTheSameMes
     const auto id = message->messageId;
     alice->asyncResendMessage(message);
     EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
-    loop().runUntilIdle();
+    // The client logs in again by itself; the resend goes then.
+    ASSERT_TRUE(advanceUntil([&] { return message->deliveryState != IMDeliveryState::Delivering; }, 120));
     EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
     EXPECT_EQ(message->messageId, id);
     ASSERT_EQ(bobEar->received.size(), 1u);
@@ -459,10 +469,12 @@ TEST_F(IMMessages_, aRestartKeepsMessagesTheirStatesFlagsExtensionsAndTextsAsTyp
     ASSERT_TRUE(bob->updateMessageExtToDB(*withExt));
     loop().runUntilIdle();
 
-    // Both apps end and start again: new clients read the stores the old ones left.
+    // Both apps end and start again: new clients read the stores the old ones left; the text
+    // still waiting for the service is failed then.
     const auto aliceId = text->messageId;
     alice.reset();
     bob.reset();
+    service->setReachable(true);
     auto alice2 = IMClient::make(service);
     auto bob2 = IMClient::make(service);
     login(alice2, "alice", "pa");

@@ -1,0 +1,286 @@
+// The IM client through outages of its service and across log-offs: what I send while the service
+// cannot be reached waits in its order and goes once the service is back (only the service's own
+// refusal, or an outage longer than the setting, fails it), and a log-off ends a login that is
+// still on its way, with everything it would have started.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/core/Settings.h"
+#include "platform/kits/IMKit.h"
+#include "platform/kits/IMWire.h"
+#include "platform/testing/Fixture.h"
+#include "platform/testing/LoopbackServer.h"
+
+using namespace platform::kits;
+using platform::test::LoopbackServer;
+using platform::test::Reply;
+
+namespace {
+
+}  // namespace
+
+namespace platform::kits {
+void PrintTo(const IMError& e, std::ostream* os) { *os << e.errorCode() << " " << e.description; }
+}  // namespace platform::kits
+
+namespace {
+
+struct SendEar : IMClientDelegate {
+    std::vector<std::pair<std::string, std::optional<IMError>>> sent;   // text, outcome
+    void didSendMessage(const IMMessageRef& m, const std::optional<IMError>& e) override {
+        const auto* body = dynamic_cast<const IMTextMessageBody*>(m->firstBody().get());
+        sent.emplace_back(body ? body->text : std::string(), e);
+    }
+};
+
+std::string textOfWire(const std::string& envelope) {
+    const auto json = nlohmann::json::parse(envelope);
+    return json.at("message").at("bodies").at(0).at("text").get<std::string>();
+}
+
+class IMOutage_ : public platform::test::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        resetAllKits();
+        Reply quiet;
+        quiet.silent = true;
+        server.route("login", Reply::json(R"({"session":"s1","after":0,"events":[]})"));
+        server.route("events", quiet);
+        server.routeHandler("send", [this](const platform::test::RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return Reply::json(R"({"timestamp":)" + std::to_string(++stamp) + "}");
+        });
+    }
+    void TearDown() override {
+        if (remote) remote->reset();
+        remote.reset();
+        platform::Settings::set("IMSendGiveUpSeconds", std::nullopt);
+        resetAllKits();
+        Fixture::TearDown();
+    }
+
+    void logIn() {
+        remote = IMClient::makeRemote(server.baseUrl());
+        remote->addDelegate(ear);
+        bool done = false;
+        remote->asyncLogin("u1", "p1", [&](const IMLoginInfo&, const std::optional<IMError>& e) {
+            EXPECT_EQ(e, std::nullopt);
+            done = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        ASSERT_TRUE(remote->isLoggedIn());
+    }
+
+    IMMessageRef send(const std::string& text) {
+        return remote->asyncSendMessage(
+            std::make_shared<IMMessage>("u2", IMMessageBodies{std::make_shared<IMTextMessageBody>(IMChatText{text})}));
+    }
+
+    // The texts the service took, in the order it took them.
+    std::vector<std::string> taken() const {
+        std::vector<std::string> texts;
+        for (const auto& request : server.requestsTo("send")) texts.push_back(textOfWire(request.body));
+        return texts;
+    }
+
+    // Moves the clock on by `seconds`, each login the client tries again answered as it goes.
+    void advanceSeconds(double seconds) { (void)advanceUntil([] { return false; }, seconds); }
+
+    LoopbackServer server;
+    std::mutex mutex;
+    int stamp = 5000;
+    std::shared_ptr<IMClient> remote;
+    std::shared_ptr<SendEar> ear = std::make_shared<SendEar>();
+};
+
+// The service goes away while the client still holds its session: texts typed in the first
+// seconds fail on their way, yet wait, first to last, for the session to come back; the ones
+// typed after them wait behind them. Whether the service refuses connections or answers with a
+// server error, none of them fails and each reaches it once, in order.
+TEST_F(IMOutage_, sendsMadeWhileTheServiceIsAwayWaitAndGoOutInOrderOnceItIsBack) {
+    struct Case {
+        const char* what;
+        bool refuseConnections;
+    };
+    const Case cases[] = {{"connections refused", true}, {"server errors", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clearRecord();
+        logIn();
+        if (c.refuseConnections) server.refuseConnections();
+        else server.route("send", Reply::json(R"({"code":6,"description":"restarting"})", 503));
+
+        const std::vector<std::string> texts = {"第9条", "第10条", "第11条"};
+        IMMessages messages;
+        for (const auto& text : texts) messages.push_back(send(text));
+        // The first of them finds the service gone; the client logs in again.
+        ASSERT_TRUE(runUntil([&] { return !remote->isLoggedIn() || !ear->sent.empty(); }));
+        loop().runUntilIdle();
+        EXPECT_TRUE(ear->sent.empty()) << "none failed";
+        for (const auto& message : messages) EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+        EXPECT_EQ(remote->loginUser(), "u1");
+
+        // A while later the service is still away: they wait on, and so does the next text.
+        if (c.refuseConnections) advanceSeconds(10);
+        messages.push_back(send("第12条"));
+        loop().runUntilIdle();
+        EXPECT_TRUE(ear->sent.empty());
+
+        server.clearRecord();   // what the server errors answered
+        if (c.refuseConnections) server.acceptConnections();
+        else server.routeHandler("send", [this](const platform::test::RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return Reply::json(R"({"timestamp":)" + std::to_string(++stamp) + "}");
+        });
+        ASSERT_TRUE(advanceUntil([&] { return ear->sent.size() == messages.size(); }, 60));
+        for (const auto& [text, outcome] : ear->sent) EXPECT_EQ(outcome, std::nullopt) << text;
+        for (const auto& message : messages) EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
+        EXPECT_EQ(taken(), (std::vector<std::string>{"第9条", "第10条", "第11条", "第12条"}));
+        remote->reset();
+        ear->sent.clear();
+    }
+}
+
+// Only the service's refusal fails a send at once; the messages behind it go on.
+TEST_F(IMOutage_, aRefusalByTheServiceFailsThatMessageAloneAtOnce) {
+    logIn();
+    server.routeSequence("send", {Reply::json(R"({"code":12,"description":"blocked"})", 403),
+                                  Reply::json(R"({"timestamp":7000})")});
+    auto refused = send("refused");
+    auto next = send("next");
+    ASSERT_TRUE(runUntil([&] { return ear->sent.size() == 2; }));
+    ASSERT_TRUE(ear->sent[0].second.has_value());
+    EXPECT_EQ(ear->sent[0].second->code, IMErrorCode::Blocked);
+    EXPECT_EQ(refused->deliveryState, IMDeliveryState::Failed);
+    EXPECT_EQ(next->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_TRUE(remote->isLoggedIn()) << "a refusal is no outage";
+}
+
+// A message that waited through an outage for longer than the setting fails, the first first; one
+// sent later in the outage waits its own time, and goes once the service is back.
+TEST_F(IMOutage_, aMessageWaitingThroughAnOutageLongerThanTheSettingFails) {
+    platform::Settings::set("IMSendGiveUpSeconds", "20");
+    logIn();
+    server.refuseConnections();
+    auto first = send("first");
+    auto second = send("second");
+    ASSERT_TRUE(runUntil([&] { return !remote->isLoggedIn(); }));
+    advanceSeconds(15);
+    auto later = send("later");
+    advanceSeconds(4);
+    EXPECT_TRUE(ear->sent.empty()) << "within the setting's time they wait";
+    advanceSeconds(2);
+    ASSERT_EQ(ear->sent.size(), 2u) << ::testing::PrintToString(ear->sent);
+    EXPECT_EQ(ear->sent[0].first, "first");
+    EXPECT_EQ(ear->sent[1].first, "second");
+    for (const auto& [text, outcome] : ear->sent) {
+        ASSERT_TRUE(outcome.has_value()) << text;
+        EXPECT_EQ(outcome->code, IMErrorCode::ServerNotReachable);
+    }
+    EXPECT_EQ(first->deliveryState, IMDeliveryState::Failed);
+    EXPECT_EQ(remote->store()->message("u1", second->messageId)->deliveryState, IMDeliveryState::Failed);
+    EXPECT_EQ(later->deliveryState, IMDeliveryState::Delivering) << "sent 15 s into the outage, it waits on";
+
+    server.acceptConnections();
+    ASSERT_TRUE(advanceUntil([&] { return later->deliveryState != IMDeliveryState::Delivering; }, 14));
+    EXPECT_EQ(later->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(taken(), std::vector<std::string>{"later"});
+}
+
+// A login held by the service until the test lets it answer.
+struct HeldLogin {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool free = false;
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            free = true;
+        }
+        released.notify_all();
+    }
+    Reply wait(Reply reply) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return free; });
+        return reply;
+    }
+};
+
+// Signing out while the first login is still on its way: the login's answer is dropped, a session
+// it opened at the service is logged off (unbinding the token as the log-off asked), and nothing
+// is tried again, whether the late answer took the login or said the service was restarting.
+TEST_F(IMOutage_, aLogOffEndsTheLoginOnItsWayAndEveryRetry) {
+    struct Case {
+        const char* what;
+        Reply answer;
+        bool opensSession;
+    };
+    const Case cases[] = {
+        {"the login is taken", Reply::json(R"({"session":"late","after":0,"events":[]})"), true},
+        {"the service is restarting", Reply::json(R"({"code":6,"description":"restarting"})", 503), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::LogCapture log;
+        LoopbackServer service;
+        auto held = std::make_shared<HeldLogin>();
+        service.routeHandler("login", [held, answer = c.answer](const platform::test::RecordedRequest&) {
+            return held->wait(answer);
+        });
+        service.route("logoff", Reply::json("{}"));
+        auto client = IMClient::makeRemote(service.baseUrl());
+        bool completed = false;
+        client->asyncLogin("u1", "p1", [&](const IMLoginInfo&, const std::optional<IMError>&) { completed = true; });
+        ASSERT_TRUE(runUntil([&] { return service.requestsTo("login").size() == 1; }));
+
+        EXPECT_EQ(client->logoff(true), std::nullopt) << "a login on its way is ended";
+        held->release();
+        ASSERT_TRUE(runUntil([&] { return completed || log.contains("after the log-off"); }))
+            << ::testing::PrintToString(log.lines());
+        loop().runUntilIdle();
+        EXPECT_FALSE(completed) << "the login's answer is not heard after the log-off";
+        if (c.opensSession) {
+            ASSERT_TRUE(runUntil([&] { return service.requestsTo("logoff").size() == 1; }));
+            const auto logoff = nlohmann::json::parse(service.last("logoff").body);
+            EXPECT_EQ(logoff, nlohmann::json({{"session", "late"}, {"unbind", true}}));
+        }
+        EXPECT_FALSE(client->isLoggedIn());
+        EXPECT_EQ(client->loginUser(), "");
+        EXPECT_EQ(client->store(), nullptr);
+
+        advanceSeconds(130);
+        EXPECT_EQ(service.requestsTo("login").size(), 1u) << "not tried again";
+        EXPECT_TRUE(service.requestsTo("events").empty());
+        EXPECT_EQ(client->logoff(false)->code, IMErrorCode::NotLoggedIn) << "nothing left to end";
+        client->reset();
+    }
+}
+
+// A login without a user name is refused on a later turn and never tried again, and the log says so.
+TEST_F(IMOutage_, aLoginWithoutAUserNameIsRefusedAndNotTriedAgain) {
+    platform::LogCapture log;
+    remote = IMClient::makeRemote(server.baseUrl());
+    std::optional<std::optional<IMError>> outcome;
+    remote->asyncLogin("", "p1", [&](const IMLoginInfo&, const std::optional<IMError>& e) { outcome = e; });
+    EXPECT_FALSE(outcome.has_value()) << "never inside the call";
+    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->has_value());
+    EXPECT_EQ((*outcome)->code, IMErrorCode::InvalidUsername);
+    advanceSeconds(5);
+    EXPECT_TRUE(server.requestsTo("login").empty());
+    EXPECT_FALSE(log.contains("trying again")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("without a user name")) << ::testing::PrintToString(log.lines());
+}
+
+}  // namespace
