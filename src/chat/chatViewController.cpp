@@ -858,7 +858,8 @@ void chatViewController::didReceiveCmdMessage(const kits::IMMessageRef& message)
 }
 
 void chatViewController::didReceiveHasReadResponse(const kits::IMReceipt& receipt) {
-    // A receipt is of a message of mine.
+    // A receipt is of a message of mine, from the one this chat is with.
+    if (receipt.from != chatter_) return;
     if (const auto row = rowOfMessage(myId(), receipt.chatId)) {
         if (auto& shown = dataSource_[*row].model->message) shown->isReadAcked = true;
     }

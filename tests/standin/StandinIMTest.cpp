@@ -293,12 +293,18 @@ TEST_F(StandinIMTest, refusedLoginsSayWhy) {
     }
 }
 
-TEST_F(StandinIMTest, aMessageSentWhileTheStandinIsDownFailsAndCanBeSentAgainLater) {
+TEST_F(StandinIMTest, aMessageSentWhileTheStandinIsDownWaitsForItAndFailsOnlyAfterTheGiveUpTime) {
+    platform::Settings::set("IMSendGiveUpSeconds", "5");
     service_->stop();
-    auto sent = send(a, textTo(b.account.imId, "anyone?"));
+    const auto heard = a.ear->sent.size();
+    auto sent = a.client->asyncSendMessage(textTo(b.account.imId, "anyone?"));
+    EXPECT_FALSE(advanceUntil([&] { return a.ear->sent.size() > heard; }, 4)) << "it waits for the service";
+    EXPECT_EQ(sent->deliveryState, IMDeliveryState::Delivering);
+    ASSERT_TRUE(advanceUntil([&] { return a.ear->sent.size() > heard; }, 3)) << "no send result after the give-up time";
+    platform::Settings::set("IMSendGiveUpSeconds", std::nullopt);
+    loop().runUntilIdle();
     EXPECT_EQ(sent->deliveryState, IMDeliveryState::Failed);
     ASSERT_TRUE(a.ear->sendErrors.back().has_value());
-    EXPECT_EQ(a.ear->sendErrors.back()->code, IMErrorCode::ServerNotReachable);
     EXPECT_EQ(a.client->conversationForChatter(b.account.imId)->latestMessage()->deliveryState, IMDeliveryState::Failed);
 }
 

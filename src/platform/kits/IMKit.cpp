@@ -907,7 +907,9 @@ bool IMClient::received(IMMessages messages, bool offline) {
 
 void IMClient::receiptArrived(const IMReceipt& receipt) {
     if (!hasAccount()) return;
-    if (store_) store_->setReadAcked(loginUser_, receipt.chatId);
+    // A receipt speaks only for a message of mine to the one who read it: another user's receipt
+    // naming my message id marks nothing.
+    if (store_ && !store_->setReadBy(loginUser_, receipt.chatId, receipt.from)) return;
     notifyDelegates([receipt](IMClientDelegate& d) { d.didReceiveHasReadResponse(receipt); });
 }
 

@@ -456,6 +456,12 @@ bool IMStore::setReadAcked(const std::string& sender, const std::string& message
                        {static_cast<std::int64_t>(receipt), sender, messageId}) == 1;
 }
 
+bool IMStore::setReadBy(const std::string& me, const std::string& messageId, const std::string& reader) {
+    return changedRows(*db_,
+                       "UPDATE messages SET read_acked = ? WHERE sender = ? AND id = ? AND chatter = ? RETURNING seq",
+                       {static_cast<std::int64_t>(Receipt::Sent), me, messageId, reader}) == 1;
+}
+
 IMMessages IMStore::receiptsWanted() {
     const auto sql = fmt::format("SELECT {} FROM messages WHERE read_acked = 2 ORDER BY seq", kColumns);
     return readMessages(*db_, bodyBytesRead_, sql, {});

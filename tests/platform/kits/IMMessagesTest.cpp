@@ -240,6 +240,28 @@ TEST_F(IMMessages_, aReadReceiptReachesTheSenderOnceAndNeverForMyOwnMessages) {
     EXPECT_TRUE(bobEar->receipts.empty());
 }
 
+// A receipt speaks only for the one who read: a third user naming my message's id marks nothing.
+TEST_F(IMMessages_, aReceiptFromSomeoneTheMessageWasNotSentToMarksNothing) {
+    auto message = aliceSends("for bob only");
+    service->registerAccount("carol", "pc");
+    auto carol = IMClient::make(service);
+    login(carol, "carol", "pc");
+
+    auto forged = textTo("carol", "not hers");
+    forged->from = "alice";
+    forged->messageId = message->messageId;
+    carol->sendReadAckForMessage(forged);
+    loop().runUntilIdle();
+    EXPECT_TRUE(aliceEar->receipts.empty());
+    EXPECT_FALSE(alice->conversationForChatter("bob")->loadMessageWithId(message->messageId)->isReadAcked);
+
+    bob->sendReadAckForMessage(bobEar->received.at(0));
+    loop().runUntilIdle();
+    ASSERT_EQ(aliceEar->receipts.size(), 1u);
+    EXPECT_EQ(aliceEar->receipts[0].from, "bob");
+    EXPECT_TRUE(alice->conversationForChatter("bob")->loadMessageWithId(message->messageId)->isReadAcked);
+}
+
 TEST_F(IMMessages_, refusedContentFailsWith1014ToldBeforeTheSendResultAndNeverArrives) {
     service->setRefusedWords({"违禁"});
     auto message = aliceSends("这是违禁的话");
