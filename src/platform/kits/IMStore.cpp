@@ -459,7 +459,13 @@ bool IMStore::setReadAcked(const std::string& sender, const std::string& message
 bool IMStore::setReadBy(const std::string& me, const std::string& messageId, const std::string& reader) {
     return changedRows(*db_,
                        "UPDATE messages SET read_acked = ? WHERE sender = ? AND id = ? AND chatter = ? RETURNING seq",
-                       {static_cast<std::int64_t>(Receipt::Sent), me, messageId, reader}) == 1;
+                       {static_cast<std::int64_t>(Receipt::Sent), me, messageId, reader}) == 1 ||
+           !holdsMessageOf(me, messageId);
+}
+
+bool IMStore::holdsMessageOf(const std::string& sender, const std::string& messageId) {
+    const auto query = db_->query("SELECT 1 AS n FROM messages WHERE sender = ? AND id = ? LIMIT 1", {sender, messageId});
+    return !query.ok() || !query.rows.empty();
 }
 
 IMMessages IMStore::receiptsWanted() {

@@ -88,8 +88,10 @@ public:
     // message, or the peer's receipt of mine), Wanted while the one I send waits for the service.
     enum class Receipt { None = 0, Sent = 1, Wanted = 2 };
     bool setReadAcked(const std::string& sender, const std::string& messageId, Receipt receipt = Receipt::Sent);
-    // Marks my message `messageId` read by `reader`, only where it was sent to them; false when none was.
+    // Marks my message `messageId` read by `reader`, only where it was sent to them; false when I
+    // keep a message of that id sent to someone else (or the store cannot tell).
     bool setReadBy(const std::string& me, const std::string& messageId, const std::string& reader);
+    bool holdsMessageOf(const std::string& sender, const std::string& messageId);
     // Received messages whose read receipt still waits for the service, oldest first.
     IMMessages receiptsWanted();
     // Received messages not read, in one conversation.
