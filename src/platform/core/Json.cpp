@@ -13,20 +13,26 @@ int maxJsonDepth() {
 
 std::optional<Json> JSONObject(std::string_view text) {
     if (text.empty()) return std::nullopt;
+    // The nesting is measured before anything is built: a text deeper than the limit is refused
+    // whole, so nothing deep is ever made, and the parse that follows runs without a callback
+    // on every value, which slowed every reply.
     const int maxDepth = maxJsonDepth();
-    // The parser itself keeps its own stack; the depth is checked as containers open, and a
-    // container past the limit is dropped unbuilt, so nothing deep is ever made.
-    bool tooDeep = false;
-    const Json::parser_callback_t limitDepth = [&tooDeep, maxDepth](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= maxDepth) {
-            tooDeep = true;
-            return false;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return std::nullopt;
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
-        return true;
-    };
-    Json value = Json::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/false);
-    if (tooDeep) return std::nullopt;
+    }
+    Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (!value.is_object() && !value.is_array()) return std::nullopt;  // discarded or scalar
     return value;
 }

@@ -69,6 +69,10 @@ CREATE INDEX IF NOT EXISTS messages_delivering ON messages (state) WHERE state =
 // the condition as it stands in the statement (not bound), so an open does not read every message.
 static_assert(static_cast<int>(IMDeliveryState::Delivering) == 1 && static_cast<int>(IMDeliveryState::Failed) == 3);
 constexpr std::string_view kDeliveringFails = "UPDATE messages SET state = 3 WHERE state = 1";
+constexpr std::string_view kAnyDelivering = "SELECT 1 FROM messages WHERE state = 1 LIMIT 1";
+
+// The user_version of a store whose tables and indexes are those above.
+constexpr std::int64_t kStoreVersion = 1;
 
 // A store of an earlier version keyed its messages by id alone ("id TEXT NOT NULL UNIQUE"):
 // the table is rebuilt with the key of sender and id, its rows and their order kept.
@@ -232,18 +236,33 @@ std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
         return nullptr;
     }
     auto& db = *opening.database;
-    // An earlier store's table is rebuilt first (in a transaction of its own); then the tables and
-    // indexes are made where missing and the delivering messages fail, in one transaction, so the
-    // open takes the file's locks once.
-    if (!ok(migrateMessageKey(db))) return nullptr;
-    const auto setUp = fmt::format("BEGIN IMMEDIATE;\n{}\n{}\n{}\n{};\nCOMMIT;", kSchema,
-                                   fmt::format(fmt::runtime(kMessagesTable), "messages"), kIndexes, kDeliveringFails);
+    // A store set up by this version says so in its user_version: its tables and indexes are
+    // there, and the open writes nothing unless a message is still delivering. Otherwise an
+    // earlier store's table is rebuilt first (in a transaction of its own); then the tables and
+    // indexes are made where missing, the version is set and the delivering messages fail, in one
+    // transaction, so the open takes the file's locks once. A change of the tables or indexes
+    // raises kStoreVersion.
+    std::optional<std::int64_t> version;
+    if (db.forEachRow("PRAGMA user_version", {}, [&version](const DatabaseCursor& row) { version = row.integer(0); })) version.reset();
     // Nothing of this run is on its way yet: a message still delivering was cut off by the end of
     // an earlier run and fails, so its resend button shows.
-    if (auto error = db.executeScript(setUp)) {
-        db.executeScript("ROLLBACK");
-        ok(error);
-        return nullptr;
+    if (version == kStoreVersion) {
+        bool delivering = false;
+        if (auto error = db.forEachRow(kAnyDelivering, {}, [&delivering](const DatabaseCursor&) { delivering = true; })) {
+            ok(error);
+            return nullptr;
+        }
+        if (delivering && !ok(db.execute(kDeliveringFails))) return nullptr;
+    } else {
+        if (!ok(migrateMessageKey(db))) return nullptr;
+        const auto setUp = fmt::format("BEGIN IMMEDIATE;\n{}\n{}\n{}\n{};\nPRAGMA user_version = {};\nCOMMIT;", kSchema,
+                                       fmt::format(fmt::runtime(kMessagesTable), "messages"), kIndexes, kDeliveringFails,
+                                       kStoreVersion);
+        if (auto error = db.executeScript(setUp)) {
+            db.executeScript("ROLLBACK");
+            ok(error);
+            return nullptr;
+        }
     }
     return std::shared_ptr<IMStore>(new IMStore(folder, std::move(opening.database)));
 }

@@ -46,6 +46,25 @@ TEST_F(JsonReader, nestingUpToTheLimitDecodesAndOneLevelMoreIsRefused) {
     EXPECT_FALSE(JSONObject(deepObject));
 }
 
+TEST_F(JsonReader, bracketsInsideTextDoNotCountAsNesting) {
+    // Within the limit by structure, whatever the brackets and escaped quotes in the strings.
+    const std::string brackets = nested(kDefaultMaxJsonDepth + 5, '[', '{');
+    struct Case {
+        std::string text;
+        bool decodes;
+    } cases[] = {
+        {R"({"text":")" + brackets + R"("})", true},
+        {R"({"text":"\")" + brackets + R"(\"","more":[1]})", true},
+        {R"({"text":"\\"})" + std::string(","), false},
+        {"[" + nested(kDefaultMaxJsonDepth - 1, '[', ']') + R"(,"]]]]"])", true},
+        {R"(["\\",)" + nested(kDefaultMaxJsonDepth, '[', ']') + "]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        EXPECT_EQ(JSONObject(c.text).has_value(), c.decodes);
+    }
+}
+
 TEST_F(JsonReader, theDepthLimitIsASettingWithinACeiling) {
     struct Case {
         const char* setting;

@@ -207,21 +207,28 @@ TEST_F(IMStore_, aPreviewThatCannotBeReadIsAFailureNotAnEmptyConversation) {
 }
 
 // A message left delivering turns failed at the next open, found through an index of delivering
-// messages that a store made before it gets when it opens.
+// messages that a store made before it gets when it opens; a store of this version, set up at an
+// earlier open, fails its delivering messages too.
 TEST_F(IMStore_, aStoreOpensWithoutReadingEveryMessageAnEarlierStoreIncluded) {
-    ASSERT_EQ(store->add(storedText("ann", "me", "s1", 1'000, "on its way")), IMStore::Added::Added);
-    ASSERT_EQ(store->add(storedText("ann", "ann", "a1", 2'000, "arrived")), IMStore::Added::Added);
-    store.reset();
-    ASSERT_FALSE(otherConnection(home() / "im")->execute("DROP INDEX IF EXISTS messages_delivering"));   // as an earlier version left it
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "a store made before the index" : "a store of this version");
+        const auto id = std::string(earlier ? "s1" : "s2");
+        ASSERT_EQ(store->add(storedText("ann", "me", id, 1'000, "on its way")), IMStore::Added::Added);
+        ASSERT_EQ(store->add(storedText("ann", "ann", "a" + id, 2'000, "arrived")), IMStore::Added::Added);
+        store.reset();
+        if (earlier) {   // as an earlier version left it
+            ASSERT_FALSE(otherConnection(home() / "im")->executeScript("DROP INDEX IF EXISTS messages_delivering; PRAGMA user_version = 0;"));
+        }
 
-    store = IMStore::open(home() / "im");
-    ASSERT_NE(store, nullptr);
-    EXPECT_EQ(store->message("me", "s1")->deliveryState, IMDeliveryState::Failed);
-    EXPECT_EQ(store->message("ann", "a1")->deliveryState, IMDeliveryState::Delivered);
-    std::string plan;
-    ASSERT_FALSE(otherConnection(home() / "im")->forEachRow("EXPLAIN QUERY PLAN UPDATE messages SET state = 3 WHERE state = 1", {},
-                                   [&](const platform::DatabaseCursor& row) { plan += std::string(row.text(3)) + "\n"; }));
-    EXPECT_NE(plan.find("messages_delivering"), std::string::npos) << plan;
+        store = IMStore::open(home() / "im");
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->message("me", id)->deliveryState, IMDeliveryState::Failed);
+        EXPECT_EQ(store->message("ann", "a" + id)->deliveryState, IMDeliveryState::Delivered);
+        std::string plan;
+        ASSERT_FALSE(otherConnection(home() / "im")->forEachRow("EXPLAIN QUERY PLAN UPDATE messages SET state = 3 WHERE state = 1", {},
+                                       [&](const platform::DatabaseCursor& row) { plan += std::string(row.text(3)) + "\n"; }));
+        EXPECT_NE(plan.find("messages_delivering"), std::string::npos) << plan;
+    }
 }
 
 // The chat history is its owner's alone: the folders 0700, the database and its log files 0600,
