@@ -1,6 +1,7 @@
 #include "chat/voice/EMAudioRecorderUtil.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/SerialQueue.h"
 
 namespace muyou {
@@ -86,8 +87,12 @@ void EMAudioRecorderUtil::stopRecording(StopCompletion completion) {
     }
     if (!recorder) return;
     recorder->takeDueSamples();
-    // The recorder reports to the util that started it, while that util lives.
-    recorderStopQueue().async([recorder] { recorder->stop(); });
+    // The recorder reports to the util that started it, while that util lives. Its pump timer
+    // belongs to the main loop, so the recorder is let go there, not on the stop queue.
+    recorderStopQueue().async([recorder]() mutable {
+        recorder->stop();
+        platform::RunLoop::main().post([recorder = std::move(recorder)] {});
+    });
 }
 
 void EMAudioRecorderUtil::cancelRecording() {
