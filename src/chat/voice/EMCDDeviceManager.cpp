@@ -118,19 +118,26 @@ void EMCDDeviceManager::asyncStopRecordingWithCompletion(StopCompletion completi
 void EMCDDeviceManager::finishRecording(const std::optional<std::string>& wavPath, double duration,
                                         const StopCompletion& completion) {
     if (!completion) return;
+    std::optional<std::string> amrPath;
     if (wavPath) {
-        const std::string amrPath = fs::path(*wavPath).replace_extension("amr").string();
-        if (convertWAV(*wavPath, amrPath)) {
+        amrPath = fs::path(*wavPath).replace_extension("amr").string();
+        if (convertWAV(*wavPath, *amrPath)) {
             std::error_code ec;
             fs::remove(*wavPath, ec);
-            completion(amrPath, static_cast<int>(duration), std::nullopt);
         } else {
-            // Nothing to send: a recording without a frame of voice, or a file that could not
-            // be written. The WAV stays, like a too-short one.
-            completion(std::nullopt, 0, VoiceError::make("error.recordConvertFail", voice_error::kRecordNotConverted));
+            amrPath.reset();
         }
     }
+    // The session is back to ambient before anyone is told the recording is over.
     setupAudioSessionCategory(kCategoryAmbient, false);
+    if (!wavPath) return;
+    if (amrPath) {
+        completion(*amrPath, static_cast<int>(duration), std::nullopt);
+    } else {
+        // Nothing to send: a recording without a frame of voice, or a file that could not be
+        // written. The WAV stays, like a too-short one.
+        completion(std::nullopt, 0, VoiceError::make("error.recordConvertFail", voice_error::kRecordNotConverted));
+    }
 }
 
 void EMCDDeviceManager::cancelCurrentRecording() { EMAudioRecorderUtil::cancelCurrentRecording(); }
