@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "standin/StandinServer.h"
 #include "standin/StandinService.h"
 
 namespace {
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
 
     httplib::Server hello;
     hello.set_tcp_nodelay(true);
+    // Kept alive as long as the stand-in keeps a connection (cpp-httplib closes every fifth).
+    hello.set_keep_alive_max_count(muyou::standin::StandinServer::kKeepAliveRequests);
     hello.Get("/hi", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("Hello World!", "text/plain");
     });
