@@ -3,8 +3,12 @@
 // kept-alive connection (reopened when the server closes it). Prints the requests per second
 // and the microseconds per request of each (the best of five rounds, the cases' rounds taken in
 // turn) and the ratio of the stand-in's time over hello world's; and the same for the CPU time
-// of the whole process (servers and clients) per request, which a loaded machine disturbs less. The stand-in's log lines are collected in memory, not
-// written to the terminal, so that what is measured is the service.
+// of the whole process (servers and clients) per request, which a loaded machine disturbs less.
+// The stand-in's log lines are collected in memory, not written to the terminal, so that what is
+// measured is the service. A last row runs the same
+// hello world on the stand-in's server (its intake and pool, no service): what the server's
+// plumbing costs apart from the home list's work. Both hello worlds keep a connection alive for
+// as many requests as the stand-in does. Run it pinned (taskset) to compare runs.
 //
 //   build/rel/bench/standin_bench [requests per client, 2000 by default] [clients, 16 by default]
 
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "standin/StandinServer.h"
 #include "standin/StandinService.h"
 
 namespace {
@@ -97,12 +102,24 @@ int main(int argc, char** argv) {
 
     httplib::Server hello;
     hello.set_tcp_nodelay(true);
+    // Kept alive as long as the stand-in keeps a connection (cpp-httplib closes every fifth).
+    hello.set_keep_alive_max_count(muyou::standin::StandinServer::kKeepAliveRequests);
     hello.Get("/hi", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("Hello World!", "text/plain");
     });
     const int helloPort = hello.bind_to_any_port("127.0.0.1");
     std::thread helloThread([&] { hello.listen_after_bind(); });
     while (!hello.is_running()) std::this_thread::yield();
+
+    // The same hello world on the stand-in's server: what its intake and threads cost, apart from
+    // the home list's work.
+    muyou::standin::StandinServer plain(muyou::standin::ServerLimits{});
+    plain.Get("/hi", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("Hello World!", "text/plain");
+    });
+    const int plainPort = plain.bindTo("127.0.0.1", 0);
+    std::thread plainThread([&] { plain.listen_after_bind(); });
+    while (!plain.is_running()) std::this_thread::yield();
 
     muyou::standin::StandinOptions options;
     options.smsCode = "000000";
@@ -125,10 +142,11 @@ int main(int argc, char** argv) {
                                         "application/x-www-form-urlencoded; charset=utf-8");
         return result && result->status == 200 && result->body.starts_with("{\"data\":[{");
     };
-    const auto figures = rounds(perClient, {{helloPort, helloWorld}, {standinPort, firstPage}, {standinPort, cityPage}});
+    const auto figures = rounds(perClient, {{helloPort, helloWorld},
+                                            {standinPort, firstPage},
+                                            {standinPort, cityPage},
+                                            {plainPort, helloWorld}});
     const auto& helloFigures = figures[0];
-    const auto& homeFigures = figures[1];
-    const auto& pageFigures = figures[2];
 
     std::printf("%d clients, kept-alive connections, %d requests each, best of %d rounds\n", kClients, perClient, kRounds);
     std::printf("%-38s %11s %11s %7s %11s %7s\n", "", "requests/s", "us/request", "ratio", "cpu us/req", "ratio");
@@ -138,10 +156,13 @@ int main(int argc, char** argv) {
                     f.cpuMicroseconds / helloFigures.cpuMicroseconds);
     };
     row("cpp-httplib hello world (the anchor)", helloFigures);
-    row("stand-in user/homepage, first page", homeFigures);
-    row("stand-in user/homepage, a city's p. 2", pageFigures);
+    row("stand-in user/homepage, first page", figures[1]);
+    row("stand-in user/homepage, a city's p. 2", figures[2]);
+    row("hello world on the stand-in's server", figures[3]);
 
     standin.stop();
+    plain.stop();
+    plainThread.join();
     hello.stop();
     helloThread.join();
     return 0;

@@ -35,9 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often a wait looks whether the server is stopping, and the longest the intake sleeps.
 constexpr std::chrono::milliseconds kStopCheck{100};
-// How long a thread that has answered looks for the connection's next request before it gives
-// the connection back to the intake: a client sending one request after another keeps its thread.
-constexpr std::chrono::milliseconds kNextRequestWait{2};
 // The most bytes read from one connection in one turn of the intake.
 constexpr std::size_t kReadPerTurn = 64 * 1024;
 // How many of the longest bodies the intake keeps at most, all connections together: past that,
@@ -273,6 +270,7 @@ public:
 
     // Gives a connection whose request is ready to a thread of the pool.
     void answer(std::unique_ptr<Link> link) {
+        ++server_.handOvers_;
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(link));
         if (jobs_.size() > idle_ && threads_.size() < max_) {
@@ -299,8 +297,8 @@ public:
             link.due = now + times_.idle;
             return;
         }
+        // Part of a request a thread read: its times run from its first byte.
         link.mode = Link::Mode::Reading;
-        link.started = now;
         dueWhileReading(link, now);
     }
 
@@ -779,19 +777,44 @@ void StandinServer::serve(std::unique_ptr<Link> link) {
         if (!ok || !sent || closed || link->cut != Cut::No || --link->requestsLeft == 0) break;
         link->next(connection.consumed());
         // The next request, when it is here already or comes at once, is answered on this thread.
-        if (link->in.empty() && !link->ended &&
-            waitFor(link->fd, POLLIN, Clock::now() + kNextRequestWait, svr_sock_) &&
-            !link->readSome(kReadPerTurn, received_)) {
-            break;
+        const auto next = readNext(*link);
+        if (next == Next::Ready) continue;
+        if (next == Next::Later) {
+            core_->startReading(*link);
+            core_->admit(std::move(link));
         }
-        if (!link->in.empty()) link->started = Clock::now();
-        if (link->ready()) continue;
-        if (link->in.empty() && link->ended) break;
-        core_->startReading(*link);
-        core_->admit(std::move(link));
         break;
     }
     tCore = nullptr;
+}
+
+// Looks at what the client sent after the request just answered and waits for the rest of the
+// next request for `nextRequestWait`, but no longer than the request's own time limits allow:
+// a client's head and body often come in two segments. A thread reads at most as much of a
+// request as the intake does in one turn (bodies longer than that are gathered by the intake,
+// within its budget).
+StandinServer::Next StandinServer::readNext(Link& link) {
+    const auto now = Clock::now();
+    const auto linger = now + limits_.nextRequestWait;
+    if (!link.in.empty()) link.started = now;
+    std::size_t taken = 0;
+    for (;;) {
+        if (link.ready()) return Next::Ready;
+        if (link.ended) return link.in.empty() ? Next::Gone : Next::Later;
+        if (taken >= kReadPerTurn) return Next::Later;
+        auto limit = linger;
+        if (!link.in.empty()) {
+            const auto timeLimit =
+                link.state == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
+            limit = std::min(limit, link.started + timeLimit);
+        }
+        if (!waitFor(link.fd, POLLIN, limit, svr_sock_)) return Next::Later;
+        const bool first = link.in.empty();
+        const auto before = link.in.size();
+        if (!link.readSome(kReadPerTurn - taken, received_)) return Next::Gone;
+        taken += link.in.size() - before;
+        if (first && !link.in.empty()) link.started = Clock::now();
+    }
 }
 
 }  // namespace muyou::standin

@@ -22,8 +22,10 @@
 //    Continue" from the intake as soon as its head is whole.
 //  - A connection between requests waits in the intake too, and is closed when it stays silent
 //    for the keep-alive time-out (set_keep_alive_timeout, 5 s by default). A thread that has
-//    answered looks a moment for the connection's next request before it gives the connection
-//    back, so a client sending one request after another is served without a hand-off.
+//    answered reads the connection's next request itself for a moment (`nextRequestWait`, within
+//    the request's time limits, up to 64 KiB of it; also a request whose head and body come in
+//    pieces) before it gives the connection back, so a client sending one request after another
+//    is served without a hand-off.
 //  - A handler may hold its request (hold()): it returns without an answer, its connection waits
 //    in the intake with no thread, and the request is run again, resumed() then true, when the
 //    hold is woken or its time is up. Up to `maxHeldWaits` requests are held at once; past that,
@@ -63,6 +65,8 @@ struct ServerLimits {
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
     std::size_t maxConnections = 64;
     std::size_t maxHeldWaits = 16'384;
+    // How long a thread that has answered looks for the connection's next request.
+    std::chrono::milliseconds nextRequestWait{2};
 };
 
 class StandinServer : public httplib::Server {
@@ -105,20 +109,27 @@ public:
 
     // The bytes read from all clients so far.
     std::uint64_t bytesReceived() const { return received_; }
+    // The requests the intake has handed to a thread so far (the others were read by the thread
+    // that answered the request before them).
+    std::uint64_t handOvers() const { return handOvers_; }
 
     class Core;
     struct Link;
 
 private:
     bool process_and_close_socket(socket_t sock) override;
-    // Answers the connection's whole request, and the next ones while they are whole at once;
-    // then gives the connection back to the intake (or closes it).
+    // Answers the connection's whole request, and the next ones while they come at once; then
+    // gives the connection back to the intake (or closes it).
     void serve(std::unique_ptr<Link> link);
+    enum class Next { Ready, Later, Gone };
+    // Reads the connection's next request for a moment after an answer.
+    Next readNext(Link& link);
     bool refuseLongBody(const httplib::Request& request, httplib::Response& response);
 
     ServerLimits limits_;
     std::function<void(const httplib::Request&, httplib::Response&)> errorReply_;
     std::atomic<std::uint64_t> received_{0};
+    std::atomic<std::uint64_t> handOvers_{0};
     Core* core_ = nullptr;   // the task queue of the server while it listens
 };
 

@@ -450,6 +450,96 @@ TEST_F(StandinEdgeTest, aKeptAliveConnectionCarriesManyRequestsInARow) {
     }
 }
 
+// A server of its own whose thread looks for a connection's next request for `wait`: long enough
+// that the test's steps fall within it on a loaded machine. POST /echo answers the body.
+class LingeringServer {
+public:
+    explicit LingeringServer(ServerLimits limits) : server_(limits) {
+        server_.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.body, "text/plain");
+        });
+        port_ = server_.bindTo("127.0.0.1", 0);
+        listening_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~LingeringServer() {
+        server_.stop();
+        listening_.join();
+    }
+    LingeringServer(const LingeringServer&) = delete;
+    LingeringServer& operator=(const LingeringServer&) = delete;
+
+    int port() const { return port_; }
+    StandinServer& server() { return server_; }
+
+    // Waits until the server has read `count` bytes in all, for 10 s at most.
+    bool waitForBytes(std::uint64_t count) {
+        const auto end = Clock::now() + 10s;
+        while (server_.bytesReceived() < count && Clock::now() < end) std::this_thread::sleep_for(1ms);
+        return server_.bytesReceived() >= count;
+    }
+
+private:
+    StandinServer server_;
+    std::thread listening_;
+    int port_ = 0;
+};
+
+std::string echoHead(std::size_t length) {
+    return "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(length) + "\r\n\r\n";
+}
+
+// The thread that answered a request reads the connection's next one itself, also when its head
+// and body arrive apart: requests sent one after another on a kept-alive connection pass through
+// the intake only when the connection is new, or when a body is longer than a thread reads (the
+// intake gathers it within its budget).
+TEST_F(StandinEdgeTest, theThreadThatAnsweredReadsTheNextRequestAlsoWhenItsHeadAndBodyComeApart) {
+    LingeringServer echo(ServerLimits{.nextRequestWait = 30'000ms});
+    ASSERT_GT(echo.port(), 0);
+    RawClient client(echo.port());
+    ASSERT_TRUE(client.connected());
+    struct Case {
+        std::size_t body;
+        std::uint64_t handOvers;  // by the intake, so far
+    };
+    // The first request comes on a new connection; the last one's body is longer than 64 KiB.
+    const Case cases[] = {{5, 1}, {5, 1}, {5, 1}, {100, 1}, {5, 1}, {200 * 1024, 2}, {5, 2}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const std::string head = echoHead(cases[i].body);
+        const std::string body(cases[i].body, char('a' + i));
+        const auto before = echo.server().bytesReceived();
+        ASSERT_TRUE(client.send(head));
+        // The head alone is read before the body leaves.
+        ASSERT_TRUE(echo.waitForBytes(before + head.size()));
+        ASSERT_TRUE(client.send(body));
+        const auto reply = client.readReply();
+        ASSERT_EQ(statusOf(reply), 200) << reply.substr(0, 200);
+        EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), body);
+        EXPECT_EQ(echo.server().handOvers(), cases[i].handOvers);
+    }
+}
+
+// A thread waiting for the next request keeps to the request's time limits: a head trickled after
+// an answer is cut off at the head's limit, not at the end of the thread's wait.
+TEST_F(StandinEdgeTest, aNextRequestTrickledAfterAnAnswerIsCutOffAtItsTimeLimit) {
+    LingeringServer echo(ServerLimits{.headerTimeLimit = 300ms, .nextRequestWait = 30'000ms});
+    ASSERT_GT(echo.port(), 0);
+    RawClient client(echo.port());
+    ASSERT_TRUE(client.send(echoHead(2) + "hi"));
+    ASSERT_EQ(statusOf(client.readReply()), 200);
+    const auto started = Clock::now();
+    ASSERT_TRUE(client.send("POST /echo HTTP/1.1\r\n"));
+    // A header line every 100 ms, for five seconds at most.
+    for (int line = 0; line < 50 && !client.readable(100ms); ++line) {
+        if (!client.send("X-Slow: " + std::to_string(line) + "\r\n")) break;
+    }
+    const auto took = Clock::now() - started;
+    EXPECT_EQ(statusOf(client.readUntilClosed()), 408);
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 4s) << "cut off, not left to trickle";
+}
+
 // A connection at rest is woken by its next request, and closed once it stays silent for the
 // keep-alive time-out.
 TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterTheKeepAliveTime) {
