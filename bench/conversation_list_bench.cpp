@@ -4,9 +4,12 @@
 // over the rows.
 //
 // Beside it, the anchor: the same work done by the plain libraries without the screen and the
-// kits: as many (time, id) pairs sorted with std::sort, the same reply text parsed with nlohmann's
-// JSON, and the rows that show drawn by hand with cairo and the text engine (HandDrawnFrames.h).
-// The ratios of the refresh to its anchor are printed at the end.
+// kits: as many (time, id) pairs sorted with std::sort, the same look-up posted (the sorted ids
+// joined, the form encoded by libcurl) with one plain libcurl easy handle on a kept-alive
+// connection to the same loopback server, which makes its reply as it does for the refresh, that
+// reply parsed with nlohmann's JSON, and the rows that show drawn by hand with cairo and the text
+// engine (HandDrawnFrames.h). Both sides pay the loopback round trip, so the ratio compares the
+// work around it. The ratios of the refresh to its anchor are printed at the end.
 //
 // Then the drawing alone, a screen a frame from the top of a list of 10, 100 or 1,000
 // conversations to its bottom: the window drawn by the view tree, against the same frames drawn
@@ -26,10 +29,12 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -223,7 +228,58 @@ double medianOfMeasured(const std::vector<std::pair<benchmark::IterationCount, d
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The anchor: sort, parse and draw with the plain libraries, the rows drawn by hand.
+// The look-up as plain libcurl posts it: one easy handle kept for every request, so its
+// connection stays open as the app's does; no "Expect: 100-continue" wait, as the app sends none.
+class PlainLookUp {
+public:
+    explicit PlainLookUp(const std::string& url) : easy_(curl_easy_init()) {
+        if (!easy_) throw std::runtime_error("curl_easy_init failed");
+        headers_ = curl_slist_append(headers_, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        headers_ = curl_slist_append(headers_, "Expect:");
+        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+    }
+    ~PlainLookUp() {
+        curl_easy_cleanup(easy_);
+        curl_slist_free_all(headers_);
+    }
+    PlainLookUp(const PlainLookUp&) = delete;
+    PlainLookUp& operator=(const PlainLookUp&) = delete;
+
+    // Posts "token" and "personChatId" (the ids joined by ","); the reply's body, empty on failure.
+    const std::string& post(const std::string& token, const std::vector<std::string>& ids) {
+        std::string joined;
+        for (std::size_t i = 0; i < ids.size(); ++i) (joined += i ? "," : "") += ids[i];
+        form_ = "token=" + escaped(token) + "&personChatId=" + escaped(joined);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, long(form_.size()));
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, form_.c_str());
+        body_.clear();
+        if (curl_easy_perform(easy_) != CURLE_OK) body_.clear();
+        return body_;
+    }
+
+private:
+    static std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
+        static_cast<std::string*>(body)->append(data, size * count);
+        return size * count;
+    }
+    std::string escaped(const std::string& text) {
+        char* out = curl_easy_escape(easy_, text.data(), int(text.size()));
+        std::string copy(out ? out : "");
+        curl_free(out);
+        return copy;
+    }
+
+    CURL* easy_;
+    curl_slist* headers_ = nullptr;
+    std::string form_, body_;
+};
+
+// The anchor: sort, look up, parse and draw with the plain libraries, the rows drawn by hand.
 void BM_PlainSortParseAndDraw(benchmark::State& state) {
     const int count = int(state.range(0));
     ListScene scene(count);
@@ -231,7 +287,7 @@ void BM_PlainSortParseAndDraw(benchmark::State& state) {
     for (const auto& conversation : kits::IMClient::shared().conversations()) {
         byTime.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
     }
-    const auto reply = lookUpReply(1, count);
+    PlainLookUp lookUp(scene.api.baseUrl() + "friendlist/friendXX");
     // The rows that show, drawn by hand as the views draw them.
     auto& table = scene.list->tableView();
     bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale);
@@ -239,11 +295,19 @@ void BM_PlainSortParseAndDraw(benchmark::State& state) {
         state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
         return;
     }
+    if (lookUp.post("bench", {}).empty()) {
+        state.SkipWithError("the plain look-up got no reply");
+        return;
+    }
     timed(state, anchorOfCountTimes(), count, [&] {
         auto sorted = byTime;
         std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        benchmark::DoNotOptimize(sorted);
-        benchmark::DoNotOptimize(nlohmann::json::parse(reply));
+        std::vector<std::string> ids;
+        ids.reserve(sorted.size());
+        for (const auto& [time, id] : sorted) ids.push_back(id);
+        const auto reply = nlohmann::json::parse(lookUp.post("bench", ids));
+        if (reply.at("data").size() != static_cast<std::size_t>(count)) throw std::runtime_error("the plain look-up named too few");
+        benchmark::DoNotOptimize(reply);
         hand.draw(0);
     });
     perRow(state, count);
