@@ -87,7 +87,7 @@ public:
     std::optional<std::string> nickNameWithChatter(const std::string& chatter) override;
 
     platform::TableView& tableView();
-    const ConversationModels& conversationModels() const { return conversationModels_; }
+    const ConversationModels& conversationModels() const { return *conversationModels_; }
     const std::vector<std::string>& huanxinids() const { return huanxinids_; }
     platform::Button& dian() const { return *dian_; }
 
@@ -123,17 +123,22 @@ private:
     void openNotices();         // "小柚推送"
     void openFriendList();      // "租友"
     void push(const std::shared_ptr<platform::ViewController>& screen, bool whiteBar);
-    // Copies the records and the session's IM id and head image for the chat's questions.
+    // The last message's text and time as a row shows them, from its preview.
+    static std::string lastMessageTextOf(const std::optional<platform::kits::IMStore::LatestPreview>& latest);
+    static std::string lastMessageTimeOf(const std::optional<platform::kits::IMStore::LatestPreview>& latest);
+    // Shares the records and copies the session's IM id and head image for the chat's questions.
     void keepPeersForChat();
 
     std::shared_ptr<platform::kits::IMClient> client_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::Button> dian_;
-    ConversationModels conversationModels_;
+    // The rows' records. Never changed in place: a change makes a new list, so the chat's copy
+    // (chatPeers_) is the same list shared, not a copy of it.
+    std::shared_ptr<const ConversationModels> conversationModels_ = std::make_shared<const ConversationModels>();
     std::vector<std::string> huanxinids_;
 
     struct ChatPeers {
-        ConversationModels peers;
+        std::shared_ptr<const ConversationModels> peers = std::make_shared<const ConversationModels>();
         std::optional<std::string> ownChatId, ownHeadPhotoUrl;
     };
     mutable std::mutex chatPeersMutex_;
