@@ -9,7 +9,10 @@
 // connection to the same loopback server, which makes its reply as it does for the refresh, that
 // reply parsed with nlohmann's JSON, and the rows that show drawn by hand with cairo and the text
 // engine (HandDrawnFrames.h). Both sides pay the loopback round trip, so the ratio compares the
-// work around it. The ratios of the refresh to its anchor are printed at the end.
+// work around it. The ratios of the refresh to its anchor are printed at the end. On a shared
+// machine go by BM_RefreshAndAnchorInTurn: the two in turn in every iteration on one scene, each
+// timed on its own, the ratio of their medians; e.g.
+//   conversation_list_bench --benchmark_filter=InTurn --benchmark_repetitions=5
 //
 // Then the drawing alone, a screen a frame from the top of a list of 10, 100 or 1,000
 // conversations to its bottom: the window drawn by the view tree, against the same frames drawn
@@ -279,40 +282,104 @@ private:
     std::string form_, body_;
 };
 
-// The anchor: sort, look up, parse and draw with the plain libraries, the rows drawn by hand.
-void BM_PlainSortParseAndDraw(benchmark::State& state) {
-    const int count = int(state.range(0));
-    ListScene scene(count);
-    std::vector<std::pair<std::int64_t, std::string>> byTime;
-    for (const auto& conversation : kits::IMClient::shared().conversations()) {
-        byTime.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
+// The anchor's work on a scene: sort, look up, parse and draw with the plain libraries, the rows
+// drawn by hand. `problem` is set when it cannot stand beside the refresh.
+class PlainRefresh {
+public:
+    explicit PlainRefresh(ListScene& scene)
+        : count_(scene.count),
+          lookUp_(scene.api.baseUrl() + "friendlist/friendXX"),
+          // The rows that show, drawn by hand as the views draw them.
+          hand_(*scene.window, scene.list->tableView(), {0}, Screen::main().scale) {
+        for (const auto& conversation : kits::IMClient::shared().conversations()) {
+            byTime_.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
+        }
+        if (!bench::sameFrames(*scene.window, scene.list->tableView(), hand_, {0}, "conversations-refresh")) {
+            problem = "the rows drawn by hand differ from the rows the views draw";
+        } else if (lookUp_.post("bench", {}).empty()) {
+            problem = "the plain look-up got no reply";
+        }
     }
-    PlainLookUp lookUp(scene.api.baseUrl() + "friendlist/friendXX");
-    // The rows that show, drawn by hand as the views draw them.
-    auto& table = scene.list->tableView();
-    bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale);
-    if (!bench::sameFrames(*scene.window, table, hand, {0}, "conversations-refresh")) {
-        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
-        return;
-    }
-    if (lookUp.post("bench", {}).empty()) {
-        state.SkipWithError("the plain look-up got no reply");
-        return;
-    }
-    timed(state, anchorOfCountTimes(), count, [&] {
-        auto sorted = byTime;
+
+    void operator()() {
+        auto sorted = byTime_;
         std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         std::vector<std::string> ids;
         ids.reserve(sorted.size());
         for (const auto& [time, id] : sorted) ids.push_back(id);
-        const auto reply = nlohmann::json::parse(lookUp.post("bench", ids));
-        if (reply.at("data").size() != static_cast<std::size_t>(count)) throw std::runtime_error("the plain look-up named too few");
+        const auto reply = nlohmann::json::parse(lookUp_.post("bench", ids));
+        if (reply.at("data").size() != static_cast<std::size_t>(count_)) throw std::runtime_error("the plain look-up named too few");
         benchmark::DoNotOptimize(reply);
-        hand.draw(0);
-    });
+        hand_.draw(0);
+    }
+
+    const char* problem = nullptr;
+
+private:
+    int count_;
+    std::vector<std::pair<std::int64_t, std::string>> byTime_;
+    PlainLookUp lookUp_;
+    bench::HandDrawnFrames hand_;
+};
+
+void BM_PlainSortParseAndDraw(benchmark::State& state) {
+    const int count = int(state.range(0));
+    ListScene scene(count);
+    PlainRefresh plain(scene);
+    if (plain.problem) {
+        state.SkipWithError(plain.problem);
+        return;
+    }
+    timed(state, anchorOfCountTimes(), count, [&] { plain(); });
     perRow(state, count);
 }
 BENCHMARK(BM_PlainSortParseAndDraw)->Arg(10)->Arg(100)->Arg(kConversations)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The refresh and its anchor in turn in every iteration on one scene (which goes first changes
+// from one iteration to the next), each timed on its own, so that on a shared machine both meet
+// the same load. Counters: refresh_ms and anchor_ms, the medians of the iterations' times, and
+// their ratio; the median of the repetitions' ratios is printed at the end.
+RunTimes& pairedRatios() {
+    static RunTimes ratios;
+    return ratios;
+}
+
+void BM_RefreshAndAnchorInTurn(benchmark::State& state) {
+    const int count = int(state.range(0));
+    ListScene scene(count);
+    PlainRefresh plain(scene);
+    if (plain.problem) {
+        state.SkipWithError(plain.problem);
+        return;
+    }
+    std::vector<double> refresh, anchor;
+    const auto ms = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    bool refreshFirst = true;
+    for (auto _ : state) {
+        if (refreshFirst) {
+            refresh.push_back(ms([&] { scene.refreshAndDraw(); }));
+            anchor.push_back(ms([&] { plain(); }));
+        } else {
+            anchor.push_back(ms([&] { plain(); }));
+            refresh.push_back(ms([&] { scene.refreshAndDraw(); }));
+        }
+        refreshFirst = !refreshFirst;
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
+    };
+    const double refreshMs = median(refresh), anchorMs = median(anchor);
+    state.counters["refresh_ms"] = refreshMs;
+    state.counters["anchor_ms"] = anchorMs;
+    state.counters["ratio"] = anchorMs > 0 ? refreshMs / anchorMs : 0;
+    if (anchorMs > 0) pairedRatios()[count].emplace_back(state.iterations(), refreshMs / anchorMs);
+}
+BENCHMARK(BM_RefreshAndAnchorInTurn)->Arg(10)->Arg(100)->Arg(kConversations)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The list of `rows` conversations drawn a frame at a time by the view tree; the scrolling and
 // layout between frames is not timed.
@@ -342,6 +409,10 @@ int main(int argc, char** argv) {
         const double refresh = medianOfMeasured(runs), anchor = medianOfMeasured(anchorOfCountTimes().at(count));
         std::printf("refresh of %lld conversations: %.2f ms, anchor %.2f ms, ratio %.2fx (goal: within 1.2x)\n",
                     static_cast<long long>(count), refresh, anchor, anchor > 0 ? refresh / anchor : 0.0);
+    }
+    for (const auto& [count, runs] : pairedRatios()) {
+        std::printf("refresh of %lld conversations against its anchor in turn: ratio %.2fx (goal: within 1.2x)\n",
+                    static_cast<long long>(count), medianOfMeasured(runs));
     }
     const auto& times = refreshTimes();
     if (times.contains(100) && times.contains(4 << 20)) {
