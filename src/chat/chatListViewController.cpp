@@ -12,6 +12,7 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Color.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
@@ -261,6 +262,7 @@ void chatListViewController::loadHeaderImagesAndNickName(const std::vector<std::
         switch (outcome.kind) {
             case PeerLookupOutcome::Kind::Accepted:
                 screen->conversationModels_ = std::make_shared<const ConversationModels>(std::move(outcome.peers));
+                screen->rowPreviews_.clear();
                 screen->keepPeersForChat();
                 if (screen->tableView_) screen->tableView_->reloadData();
                 break;
@@ -297,6 +299,29 @@ std::string chatListViewController::lastMessageTimeOf(const std::optional<kits::
 
 int chatListViewController::unreadMessageCountByConversation(const kits::IMConversation& conversation) {
     return conversation.unreadMessagesCount();
+}
+
+kits::IMStore::PreviewRead chatListViewController::rowPreview(kits::IMStore& store, std::size_t row) {
+    const auto& records = *conversationModels_;
+    const std::string& chatter = *records[row].pensonChatId;
+    if (const auto kept = rowPreviews_.find(chatter); kept != rowPreviews_.end()) return kept->second;
+    // This row and those after it that the table can show at once.
+    const double height = tableView_ ? tableView_->bounds().height() : 0;
+    const std::size_t shown = std::size_t(std::max(0.0, height / ChatListCell::rowHeight)) + 2;
+    std::vector<std::string> chatters;
+    for (std::size_t i = row; i < records.size() && chatters.size() < shown; ++i) {
+        const auto& id = records[i].pensonChatId;
+        if (id && !id->empty() && !rowPreviews_.contains(*id)) chatters.push_back(*id);
+    }
+    if (rowPreviews_.empty()) {
+        const std::weak_ptr<chatListViewController> weak = self();
+        platform::RunLoop::main().post([weak] {
+            if (auto screen = weak.lock()) screen->rowPreviews_.clear();
+        });
+    }
+    auto reads = store.latestPreviews(chatters);
+    for (std::size_t i = 0; i < chatters.size(); ++i) rowPreviews_.insert_or_assign(chatters[i], std::move(reads[i]));
+    return rowPreviews_.at(chatter);
 }
 
 // --- The chat's questions ---
@@ -344,7 +369,11 @@ std::shared_ptr<platform::TableViewCell> chatListViewController::cellForRow(plat
     auto conversation = client().conversationForChatter(record.pensonChatId.value_or(""));
     cell->name = record.name.value_or("");
     // One read of the newest message's preview serves the time and the text.
-    const auto latest = conversation ? latestOf(*conversation).preview : std::nullopt;
+    std::optional<kits::IMStore::LatestPreview> latest;
+    if (conversation) {
+        const auto store = client().store();
+        latest = store ? rowPreview(*store, std::size_t(indexPath.row)).preview : latestOf(*conversation).preview;
+    }
     cell->time = lastMessageTimeOf(latest);
     cell->detailMsg = lastMessageTextOf(latest);
     cell->unreadCount = conversation ? unreadMessageCountByConversation(*conversation) : 0;
@@ -363,6 +392,7 @@ void chatListViewController::commitEditingStyle(platform::TableView& table, plat
     if (indexPath.row < 0 || std::size_t(indexPath.row) >= conversationModels_->size()) return;
     const auto chatter = (*conversationModels_)[std::size_t(indexPath.row)].pensonChatId.value_or("");
     if (!chatter.empty()) client().removeConversationByChatter(chatter, true);
+    rowPreviews_.clear();
     auto rest = std::make_shared<ConversationModels>(*conversationModels_);
     rest->erase(rest->begin() + indexPath.row);
     conversationModels_ = std::move(rest);

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chat/chatViewController.h"
@@ -128,6 +129,10 @@ private:
     static std::string lastMessageTimeOf(const std::optional<platform::kits::IMStore::LatestPreview>& latest);
     // Shares the records and copies the session's IM id and head image for the chat's questions.
     void keepPeersForChat();
+    // The preview of the newest message of the row's IM id, for a row being made. The rows a
+    // layout pass makes are read together (the store asked once for all of them, not once per
+    // row) and kept until the main loop's next turn: the same previews, read at one moment.
+    platform::kits::IMStore::PreviewRead rowPreview(platform::kits::IMStore& store, std::size_t row);
 
     std::shared_ptr<platform::kits::IMClient> client_;
     std::shared_ptr<platform::TableView> tableView_;
@@ -136,6 +141,8 @@ private:
     // (chatPeers_) is the same list shared, not a copy of it.
     std::shared_ptr<const ConversationModels> conversationModels_ = std::make_shared<const ConversationModels>();
     std::vector<std::string> huanxinids_;
+    // rowPreview()'s reads of this turn, by IM id; cleared by a task posted when they are made.
+    std::unordered_map<std::string, platform::kits::IMStore::PreviewRead> rowPreviews_;
 
     struct ChatPeers {
         std::shared_ptr<const ConversationModels> peers = std::make_shared<const ConversationModels>();
