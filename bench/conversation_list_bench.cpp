@@ -4,9 +4,15 @@
 // over the rows.
 //
 // Beside it, the anchor: the same work done by the plain libraries without the screen and the
-// kits: as many (time, id) pairs sorted with std::sort, the same reply text parsed with nlohmann's
-// JSON, and the rows that show drawn by hand with cairo and the text engine (HandDrawnFrames.h).
-// The ratios of the refresh to its anchor are printed at the end.
+// kits: as many (time, id) pairs sorted with std::sort, the same look-up posted (the sorted ids
+// joined, the form encoded by libcurl) with one plain libcurl easy handle on a kept-alive
+// connection to the same loopback server, which makes its reply as it does for the refresh, that
+// reply parsed with nlohmann's JSON, and the rows that show drawn by hand with cairo and the text
+// engine (HandDrawnFrames.h). Both sides pay the loopback round trip, so the ratio compares the
+// work around it. The ratios of the refresh to its anchor are printed at the end. On a shared
+// machine go by BM_RefreshAndAnchorInTurn: the two in turn in every iteration on one scene, each
+// timed on its own, the ratio of their medians; e.g.
+//   conversation_list_bench --benchmark_filter=InTurn --benchmark_repetitions=5
 //
 // Then the drawing alone, a screen a frame from the top of a list of 10, 100 or 1,000
 // conversations to its bottom: the window drawn by the view tree, against the same frames drawn
@@ -26,10 +32,12 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -223,32 +231,155 @@ double medianOfMeasured(const std::vector<std::pair<benchmark::IterationCount, d
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The anchor: sort, parse and draw with the plain libraries, the rows drawn by hand.
+// The look-up as plain libcurl posts it: one easy handle kept for every request, so its
+// connection stays open as the app's does; no "Expect: 100-continue" wait, as the app sends none.
+class PlainLookUp {
+public:
+    explicit PlainLookUp(const std::string& url) : easy_(curl_easy_init()) {
+        if (!easy_) throw std::runtime_error("curl_easy_init failed");
+        headers_ = curl_slist_append(headers_, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        headers_ = curl_slist_append(headers_, "Expect:");
+        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+    }
+    ~PlainLookUp() {
+        curl_easy_cleanup(easy_);
+        curl_slist_free_all(headers_);
+    }
+    PlainLookUp(const PlainLookUp&) = delete;
+    PlainLookUp& operator=(const PlainLookUp&) = delete;
+
+    // Posts "token" and "personChatId" (the ids joined by ","); the reply's body, empty on failure.
+    const std::string& post(const std::string& token, const std::vector<std::string>& ids) {
+        std::string joined;
+        for (std::size_t i = 0; i < ids.size(); ++i) (joined += i ? "," : "") += ids[i];
+        form_ = "token=" + escaped(token) + "&personChatId=" + escaped(joined);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, long(form_.size()));
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, form_.c_str());
+        body_.clear();
+        if (curl_easy_perform(easy_) != CURLE_OK) body_.clear();
+        return body_;
+    }
+
+private:
+    static std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
+        static_cast<std::string*>(body)->append(data, size * count);
+        return size * count;
+    }
+    std::string escaped(const std::string& text) {
+        char* out = curl_easy_escape(easy_, text.data(), int(text.size()));
+        std::string copy(out ? out : "");
+        curl_free(out);
+        return copy;
+    }
+
+    CURL* easy_;
+    curl_slist* headers_ = nullptr;
+    std::string form_, body_;
+};
+
+// The anchor's work on a scene: sort, look up, parse and draw with the plain libraries, the rows
+// drawn by hand. `problem` is set when it cannot stand beside the refresh.
+class PlainRefresh {
+public:
+    explicit PlainRefresh(ListScene& scene)
+        : count_(scene.count),
+          lookUp_(scene.api.baseUrl() + "friendlist/friendXX"),
+          // The rows that show, drawn by hand as the views draw them.
+          hand_(*scene.window, scene.list->tableView(), {0}, Screen::main().scale) {
+        for (const auto& conversation : kits::IMClient::shared().conversations()) {
+            byTime_.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
+        }
+        if (!bench::sameFrames(*scene.window, scene.list->tableView(), hand_, {0}, "conversations-refresh")) {
+            problem = "the rows drawn by hand differ from the rows the views draw";
+        } else if (lookUp_.post("bench", {}).empty()) {
+            problem = "the plain look-up got no reply";
+        }
+    }
+
+    void operator()() {
+        auto sorted = byTime_;
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::string> ids;
+        ids.reserve(sorted.size());
+        for (const auto& [time, id] : sorted) ids.push_back(id);
+        const auto reply = nlohmann::json::parse(lookUp_.post("bench", ids));
+        if (reply.at("data").size() != static_cast<std::size_t>(count_)) throw std::runtime_error("the plain look-up named too few");
+        benchmark::DoNotOptimize(reply);
+        hand_.draw(0);
+    }
+
+    const char* problem = nullptr;
+
+private:
+    int count_;
+    std::vector<std::pair<std::int64_t, std::string>> byTime_;
+    PlainLookUp lookUp_;
+    bench::HandDrawnFrames hand_;
+};
+
 void BM_PlainSortParseAndDraw(benchmark::State& state) {
     const int count = int(state.range(0));
     ListScene scene(count);
-    std::vector<std::pair<std::int64_t, std::string>> byTime;
-    for (const auto& conversation : kits::IMClient::shared().conversations()) {
-        byTime.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
-    }
-    const auto reply = lookUpReply(1, count);
-    // The rows that show, drawn by hand as the views draw them.
-    auto& table = scene.list->tableView();
-    bench::HandDrawnFrames hand(*scene.window, table, {0}, Screen::main().scale);
-    if (!bench::sameFrames(*scene.window, table, hand, {0}, "conversations-refresh")) {
-        state.SkipWithError("the rows drawn by hand differ from the rows the views draw");
+    PlainRefresh plain(scene);
+    if (plain.problem) {
+        state.SkipWithError(plain.problem);
         return;
     }
-    timed(state, anchorOfCountTimes(), count, [&] {
-        auto sorted = byTime;
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        benchmark::DoNotOptimize(sorted);
-        benchmark::DoNotOptimize(nlohmann::json::parse(reply));
-        hand.draw(0);
-    });
+    timed(state, anchorOfCountTimes(), count, [&] { plain(); });
     perRow(state, count);
 }
 BENCHMARK(BM_PlainSortParseAndDraw)->Arg(10)->Arg(100)->Arg(kConversations)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The refresh and its anchor in turn in every iteration on one scene (which goes first changes
+// from one iteration to the next), each timed on its own, so that on a shared machine both meet
+// the same load. Counters: refresh_ms and anchor_ms, the medians of the iterations' times, and
+// their ratio; the median of the repetitions' ratios is printed at the end.
+RunTimes& pairedRatios() {
+    static RunTimes ratios;
+    return ratios;
+}
+
+void BM_RefreshAndAnchorInTurn(benchmark::State& state) {
+    const int count = int(state.range(0));
+    ListScene scene(count);
+    PlainRefresh plain(scene);
+    if (plain.problem) {
+        state.SkipWithError(plain.problem);
+        return;
+    }
+    std::vector<double> refresh, anchor;
+    const auto ms = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    bool refreshFirst = true;
+    for (auto _ : state) {
+        if (refreshFirst) {
+            refresh.push_back(ms([&] { scene.refreshAndDraw(); }));
+            anchor.push_back(ms([&] { plain(); }));
+        } else {
+            anchor.push_back(ms([&] { plain(); }));
+            refresh.push_back(ms([&] { scene.refreshAndDraw(); }));
+        }
+        refreshFirst = !refreshFirst;
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
+    };
+    const double refreshMs = median(refresh), anchorMs = median(anchor);
+    state.counters["refresh_ms"] = refreshMs;
+    state.counters["anchor_ms"] = anchorMs;
+    state.counters["ratio"] = anchorMs > 0 ? refreshMs / anchorMs : 0;
+    if (anchorMs > 0) pairedRatios()[count].emplace_back(state.iterations(), refreshMs / anchorMs);
+}
+BENCHMARK(BM_RefreshAndAnchorInTurn)->Arg(10)->Arg(100)->Arg(kConversations)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The list of `rows` conversations drawn a frame at a time by the view tree; the scrolling and
 // layout between frames is not timed.
@@ -278,6 +409,10 @@ int main(int argc, char** argv) {
         const double refresh = medianOfMeasured(runs), anchor = medianOfMeasured(anchorOfCountTimes().at(count));
         std::printf("refresh of %lld conversations: %.2f ms, anchor %.2f ms, ratio %.2fx (goal: within 1.2x)\n",
                     static_cast<long long>(count), refresh, anchor, anchor > 0 ? refresh / anchor : 0.0);
+    }
+    for (const auto& [count, runs] : pairedRatios()) {
+        std::printf("refresh of %lld conversations against its anchor in turn: ratio %.2fx (goal: within 1.2x)\n",
+                    static_cast<long long>(count), medianOfMeasured(runs));
     }
     const auto& times = refreshTimes();
     if (times.contains(100) && times.contains(4 << 20)) {

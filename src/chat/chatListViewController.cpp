@@ -12,6 +12,7 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Color.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
@@ -88,13 +89,19 @@ kits::IMStore::PreviewRead chatListViewController::latestOf(const kits::IMConver
     return {kits::IMStore::previewOf(*latest), false};
 }
 
+namespace {
+
+std::vector<std::string> chattersOf(const kits::IMConversations& conversations) {
+    std::vector<std::string> chatters;
+    chatters.reserve(conversations.size());
+    for (const auto& conversation : conversations) chatters.push_back(conversation->chatter());
+    return chatters;
+}
+
+}  // namespace
+
 std::vector<kits::IMStore::PreviewRead> chatListViewController::latestOf(const kits::IMConversations& conversations) const {
-    if (const auto store = client().store()) {
-        std::vector<std::string> chatters;
-        chatters.reserve(conversations.size());
-        for (const auto& conversation : conversations) chatters.push_back(conversation->chatter());
-        return store->latestPreviews(chatters);
-    }
+    if (const auto store = client().store()) return store->latestPreviews(chattersOf(conversations));
     std::vector<kits::IMStore::PreviewRead> out;
     for (const auto& conversation : conversations) out.push_back(latestOf(*conversation));
     return out;
@@ -222,13 +229,17 @@ void chatListViewController::removeEmptyConversationsFromDB() {
 
 kits::IMConversations chatListViewController::loadDataSource() const {
     auto conversations = client().conversations();
-    const auto latest = latestOf(conversations);
+    // The newest message's time of each (none counts as 0); only the times are read, not whole previews.
+    std::vector<std::int64_t> times;
+    times.reserve(conversations.size());
+    if (const auto store = client().store()) {
+        for (const auto& time : store->latestTimestamps(chattersOf(conversations))) times.push_back(time.value_or(0));
+    } else {
+        for (const auto& read : latestOf(conversations)) times.push_back(read.preview ? read.preview->timestamp : 0);
+    }
     std::vector<std::pair<std::int64_t, std::shared_ptr<kits::IMConversation>>> timed;
     timed.reserve(conversations.size());
-    for (std::size_t i = 0; i < conversations.size(); ++i) {
-        const auto& preview = latest[i].preview;
-        timed.emplace_back(preview ? preview->timestamp : 0, std::move(conversations[i]));
-    }
+    for (std::size_t i = 0; i < conversations.size(); ++i) timed.emplace_back(times[i], std::move(conversations[i]));
     std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     kits::IMConversations sorted;
     sorted.reserve(timed.size());
@@ -250,7 +261,8 @@ void chatListViewController::loadHeaderImagesAndNickName(const std::vector<std::
         if (!screen) return;
         switch (outcome.kind) {
             case PeerLookupOutcome::Kind::Accepted:
-                screen->conversationModels_ = std::move(outcome.peers);
+                screen->conversationModels_ = std::make_shared<const ConversationModels>(std::move(outcome.peers));
+                screen->rowPreviews_.clear();
                 screen->keepPeersForChat();
                 if (screen->tableView_) screen->tableView_->reloadData();
                 break;
@@ -262,7 +274,10 @@ void chatListViewController::loadHeaderImagesAndNickName(const std::vector<std::
 }
 
 std::string chatListViewController::lastMessageTextByConversation(const kits::IMConversation& conversation) const {
-    const auto latest = latestOf(conversation).preview;
+    return lastMessageTextOf(latestOf(conversation).preview);
+}
+
+std::string chatListViewController::lastMessageTextOf(const std::optional<kits::IMStore::LatestPreview>& latest) {
     if (!latest || !latest->lastBodyType) return {};
     switch (*latest->lastBodyType) {
         case kits::IMMessageBodyType::Text: return ConvertToCommonEmoticonsHelper::convertToSystemEmoticons(latest->text);
@@ -275,12 +290,38 @@ std::string chatListViewController::lastMessageTextByConversation(const kits::IM
 }
 
 std::string chatListViewController::lastMessageTimeByConversation(const kits::IMConversation& conversation) const {
-    const auto latest = latestOf(conversation).preview;
+    return lastMessageTimeOf(latestOf(conversation).preview);
+}
+
+std::string chatListViewController::lastMessageTimeOf(const std::optional<kits::IMStore::LatestPreview>& latest) {
     return latest ? formattedTimeFromTimeInterval(latest->timestamp) : std::string();
 }
 
 int chatListViewController::unreadMessageCountByConversation(const kits::IMConversation& conversation) {
     return conversation.unreadMessagesCount();
+}
+
+kits::IMStore::PreviewRead chatListViewController::rowPreview(kits::IMStore& store, std::size_t row) {
+    const auto& records = *conversationModels_;
+    const std::string& chatter = *records[row].pensonChatId;
+    if (const auto kept = rowPreviews_.find(chatter); kept != rowPreviews_.end()) return kept->second;
+    // This row and those after it that the table can show at once.
+    const double height = tableView_ ? tableView_->bounds().height() : 0;
+    const std::size_t shown = std::size_t(std::max(0.0, height / ChatListCell::rowHeight)) + 2;
+    std::vector<std::string> chatters;
+    for (std::size_t i = row; i < records.size() && chatters.size() < shown; ++i) {
+        const auto& id = records[i].pensonChatId;
+        if (id && !id->empty() && !rowPreviews_.contains(*id)) chatters.push_back(*id);
+    }
+    if (rowPreviews_.empty()) {
+        const std::weak_ptr<chatListViewController> weak = self();
+        platform::RunLoop::main().post([weak] {
+            if (auto screen = weak.lock()) screen->rowPreviews_.clear();
+        });
+    }
+    auto reads = store.latestPreviews(chatters);
+    for (std::size_t i = 0; i < chatters.size(); ++i) rowPreviews_.insert_or_assign(chatters[i], std::move(reads[i]));
+    return rowPreviews_.at(chatter);
 }
 
 // --- The chat's questions ---
@@ -301,7 +342,7 @@ std::optional<std::string> chatListViewController::avatarWithChatter(const std::
         std::lock_guard lock(chatPeersMutex_);
         peers = chatPeers_;
     }
-    if (const auto* peer = peerWithChatId(peers->peers, chatter)) return peer->headPhotoUrl;
+    if (const auto* peer = peerWithChatId(*peers->peers, chatter)) return peer->headPhotoUrl;
     // Only the user's own IM id borrows the session's head image; anyone else unknown gets none.
     if (peers->ownChatId && *peers->ownChatId == chatter) return peers->ownHeadPhotoUrl;
     return std::nullopt;
@@ -313,22 +354,28 @@ std::optional<std::string> chatListViewController::nickNameWithChatter(const std
         std::lock_guard lock(chatPeersMutex_);
         peers = chatPeers_;
     }
-    if (const auto* peer = peerWithChatId(peers->peers, chatter)) return peer->name;
+    if (const auto* peer = peerWithChatId(*peers->peers, chatter)) return peer->name;
     return std::string();
 }
 
 // --- Table ---
 
-int chatListViewController::numberOfRows(platform::TableView&, int) { return int(conversationModels_.size()); }
+int chatListViewController::numberOfRows(platform::TableView&, int) { return int(conversationModels_->size()); }
 
 std::shared_ptr<platform::TableViewCell> chatListViewController::cellForRow(platform::TableView& table,
                                                                             IndexPath indexPath) {
     auto cell = std::static_pointer_cast<ChatListCell>(table.dequeueReusableCell(ChatListCell::reuseIdentifier, indexPath));
-    const auto& record = conversationModels_.at(std::size_t(indexPath.row));
+    const auto& record = conversationModels_->at(std::size_t(indexPath.row));
     auto conversation = client().conversationForChatter(record.pensonChatId.value_or(""));
     cell->name = record.name.value_or("");
-    cell->time = conversation ? lastMessageTimeByConversation(*conversation) : std::string();
-    cell->detailMsg = conversation ? lastMessageTextByConversation(*conversation) : std::string();
+    // One read of the newest message's preview serves the time and the text.
+    std::optional<kits::IMStore::LatestPreview> latest;
+    if (conversation) {
+        const auto store = client().store();
+        latest = store ? rowPreview(*store, std::size_t(indexPath.row)).preview : latestOf(*conversation).preview;
+    }
+    cell->time = lastMessageTimeOf(latest);
+    cell->detailMsg = lastMessageTextOf(latest);
     cell->unreadCount = conversation ? unreadMessageCountByConversation(*conversation) : 0;
     cell->refresh(record.headPhotoUrl);
     cell->setNeedsLayout();
@@ -342,18 +389,21 @@ bool chatListViewController::canEditRow(platform::TableView&, IndexPath) { retur
 void chatListViewController::commitEditingStyle(platform::TableView& table, platform::TableViewCellEditingStyle style,
                                                 IndexPath indexPath) {
     if (style != platform::TableViewCellEditingStyle::Delete) return;
-    if (indexPath.row < 0 || std::size_t(indexPath.row) >= conversationModels_.size()) return;
-    const auto chatter = conversationModels_[std::size_t(indexPath.row)].pensonChatId.value_or("");
+    if (indexPath.row < 0 || std::size_t(indexPath.row) >= conversationModels_->size()) return;
+    const auto chatter = (*conversationModels_)[std::size_t(indexPath.row)].pensonChatId.value_or("");
     if (!chatter.empty()) client().removeConversationByChatter(chatter, true);
-    conversationModels_.erase(conversationModels_.begin() + indexPath.row);
+    rowPreviews_.clear();
+    auto rest = std::make_shared<ConversationModels>(*conversationModels_);
+    rest->erase(rest->begin() + indexPath.row);
+    conversationModels_ = std::move(rest);
     keepPeersForChat();
     table.deleteRows({indexPath}, platform::TableViewRowAnimation::Fade);
 }
 
 void chatListViewController::didSelectRow(platform::TableView& table, IndexPath indexPath) {
     table.deselectRow(indexPath, true);
-    if (indexPath.row < 0 || std::size_t(indexPath.row) >= conversationModels_.size()) return;
-    const auto& record = conversationModels_[std::size_t(indexPath.row)];
+    if (indexPath.row < 0 || std::size_t(indexPath.row) >= conversationModels_->size()) return;
+    const auto& record = (*conversationModels_)[std::size_t(indexPath.row)];
     auto conversation = client().conversationForChatter(record.pensonChatId.value_or(""));
     if (!conversation) return;   // a record without an IM id has nobody to chat with
     auto chat = chatViewController::initWithChatter(conversation->chatter(), int(conversation->conversationType()), client_);

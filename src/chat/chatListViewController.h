@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chat/chatViewController.h"
@@ -87,7 +88,7 @@ public:
     std::optional<std::string> nickNameWithChatter(const std::string& chatter) override;
 
     platform::TableView& tableView();
-    const ConversationModels& conversationModels() const { return conversationModels_; }
+    const ConversationModels& conversationModels() const { return *conversationModels_; }
     const std::vector<std::string>& huanxinids() const { return huanxinids_; }
     platform::Button& dian() const { return *dian_; }
 
@@ -123,17 +124,28 @@ private:
     void openNotices();         // "小柚推送"
     void openFriendList();      // "租友"
     void push(const std::shared_ptr<platform::ViewController>& screen, bool whiteBar);
-    // Copies the records and the session's IM id and head image for the chat's questions.
+    // The last message's text and time as a row shows them, from its preview.
+    static std::string lastMessageTextOf(const std::optional<platform::kits::IMStore::LatestPreview>& latest);
+    static std::string lastMessageTimeOf(const std::optional<platform::kits::IMStore::LatestPreview>& latest);
+    // Shares the records and copies the session's IM id and head image for the chat's questions.
     void keepPeersForChat();
+    // The preview of the newest message of the row's IM id, for a row being made. The rows a
+    // layout pass makes are read together (the store asked once for all of them, not once per
+    // row) and kept until the main loop's next turn: the same previews, read at one moment.
+    platform::kits::IMStore::PreviewRead rowPreview(platform::kits::IMStore& store, std::size_t row);
 
     std::shared_ptr<platform::kits::IMClient> client_;
     std::shared_ptr<platform::TableView> tableView_;
     std::shared_ptr<platform::Button> dian_;
-    ConversationModels conversationModels_;
+    // The rows' records. Never changed in place: a change makes a new list, so the chat's copy
+    // (chatPeers_) is the same list shared, not a copy of it.
+    std::shared_ptr<const ConversationModels> conversationModels_ = std::make_shared<const ConversationModels>();
     std::vector<std::string> huanxinids_;
+    // rowPreview()'s reads of this turn, by IM id; cleared by a task posted when they are made.
+    std::unordered_map<std::string, platform::kits::IMStore::PreviewRead> rowPreviews_;
 
     struct ChatPeers {
-        ConversationModels peers;
+        std::shared_ptr<const ConversationModels> peers = std::make_shared<const ConversationModels>();
         std::optional<std::string> ownChatId, ownHeadPhotoUrl;
     };
     mutable std::mutex chatPeersMutex_;

@@ -45,14 +45,40 @@ conversationModel conversationModel::initWithDictionary(const Json& entry) {
 
 std::string peerLookupIds(const std::vector<std::string>& imIds) {
     std::string joined;
-    for (std::size_t i = 0; i < imIds.size(); ++i) joined += (i ? "," : "") + imIds[i];
+    for (std::size_t i = 0; i < imIds.size(); ++i) {
+        if (i) joined += ',';
+        joined += imIds[i];
+    }
     return joined.empty() ? "1" : joined;
 }
 
-PeerLookupOutcome peerLookupOutcome(long httpStatus, const std::string& body) {
+namespace {
+
+// conversationModel::fromEntry for an entry of a reply this side owns: the same fill, key by key
+// in the entry's order, but a text value is moved into its member, not copied.
+conversationModel takeEntry(Json& entry) {
+    conversationModel record;
+    for (auto& [key, value] : entry.items()) {
+        for (const auto& field : kPeerFields) {
+            if (field.key != key) continue;
+            auto& member = record.*std::get<std::optional<std::string> conversationModel::*>(field.member);
+            if (value.is_string()) {
+                member = std::move(value.get_ref<std::string&>());
+            } else {
+                kv::assign(member, value);
+            }
+            break;
+        }
+    }
+    return record;
+}
+
+}  // namespace
+
+PeerLookupOutcome peerLookupOutcome(long httpStatus, std::string_view body) {
     PeerLookupOutcome outcome;
     if (httpStatus < 200 || httpStatus > 299) return outcome;
-    const auto reply = platform::JSONObject(std::string_view(body));
+    auto reply = platform::JSONObject(body);
     if (!reply) return outcome;
     outcome.kind = PeerLookupOutcome::Kind::NoObject;
     if (!reply->is_object()) return outcome;
@@ -66,12 +92,13 @@ PeerLookupOutcome peerLookupOutcome(long httpStatus, const std::string& body) {
     }
     outcome.kind = PeerLookupOutcome::Kind::Accepted;
     // The peers are the list of "data", or of "data"."users" as the request service's callers read it.
-    const Json* data = reply->contains("data") ? &(*reply)["data"] : nullptr;
+    Json* data = reply->contains("data") ? &(*reply)["data"] : nullptr;
     if (data && data->is_object()) data = data->contains("users") ? &(*data)["users"] : nullptr;
     if (data && data->is_array()) {
+        outcome.peers.reserve(data->size());
         // An entry that is no object names nobody: it makes no row.
-        for (const auto& entry : *data) {
-            if (entry.is_object()) outcome.peers.push_back(conversationModel::fromEntry(entry));
+        for (auto& entry : *data) {
+            if (entry.is_object()) outcome.peers.push_back(takeEntry(entry));
         }
     }
     return outcome;
@@ -85,7 +112,8 @@ void lookUpPeers(const std::vector<std::string>& imIds, std::function<void(PeerL
     // The ids and the token stay out of the log.
     platform::logf("looking up {} chat peers", imIds.size());
     request->setCompletion([done](const platform::http::Response& response) {
-        done(peerLookupOutcome(response.status, response.bodyText()));
+        done(peerLookupOutcome(response.status, std::string_view(reinterpret_cast<const char*>(response.body.data()),
+                                                                 response.body.size())));
     });
     request->setFailure([done](const platform::http::Failure& failure) {
         if (failure.kind == platform::http::FailureKind::Cancelled) return;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/JsonFwd.h"
@@ -58,7 +59,7 @@ struct PeerLookupOutcome {
 // The text of the "personChatId" field: the ids joined by ",", "1" when that is empty.
 std::string peerLookupIds(const std::vector<std::string>& imIds);
 // Classifies a reply of the look-up (its HTTP status and body).
-PeerLookupOutcome peerLookupOutcome(long httpStatus, const std::string& body);
+PeerLookupOutcome peerLookupOutcome(long httpStatus, std::string_view body);
 
 // Posts the look-up for `imIds` with the session's token and hands the outcome to `done` on the
 // main loop, once. Main thread.

@@ -349,8 +349,8 @@ void IMStore::checkPreviewsVersion() {
     previewsVersion_ = now;
 }
 
-IMStore::PreviewRead IMStore::previewOfChatter(const std::string& chatter) {
-    if (const auto kept = previews_.find(chatter); kept != previews_.end()) return {kept->second.preview, false};
+const IMStore::KeptPreview* IMStore::keptPreviewOf(const std::string& chatter) {
+    if (const auto kept = previews_.find(chatter); kept != previews_.end()) return &kept->second;
     const auto sql = fmt::format(
         "SELECT {}, seq FROM messages WHERE chatter = ? ORDER BY timestamp DESC, seq DESC LIMIT 1", kColumns);
     KeptPreview kept;
@@ -358,9 +358,15 @@ IMStore::PreviewRead IMStore::previewOfChatter(const std::string& chatter) {
     const auto newest = readMessages(
         *db_, bodyBytesRead_, sql, {chatter}, [&](const DatabaseCursor& row) { kept.seq = row.integer(cAfterColumns); },
         &failed);
-    if (failed) return {std::nullopt, true};  // not kept: the next ask reads again
+    if (failed) return nullptr;  // not kept: the next ask reads again
     if (!newest.empty()) kept.preview = previewOf(*newest.front());
-    return {previews_.insert_or_assign(chatter, std::move(kept)).first->second.preview, false};
+    return &previews_.insert_or_assign(chatter, std::move(kept)).first->second;
+}
+
+IMStore::PreviewRead IMStore::previewOfChatter(const std::string& chatter) {
+    const KeptPreview* kept = keptPreviewOf(chatter);
+    if (!kept) return {std::nullopt, true};
+    return {kept->preview, false};
 }
 
 IMStore::PreviewRead IMStore::latestPreview(const std::string& chatter) {
@@ -375,6 +381,18 @@ std::vector<IMStore::PreviewRead> IMStore::latestPreviews(const std::vector<std:
     std::vector<PreviewRead> out;
     out.reserve(chatters.size());
     for (const auto& chatter : chatters) out.push_back(previewOfChatter(chatter));
+    return out;
+}
+
+std::vector<std::optional<std::int64_t>> IMStore::latestTimestamps(const std::vector<std::string>& chatters) {
+    std::lock_guard lock(previewsMutex_);
+    checkPreviewsVersion();
+    std::vector<std::optional<std::int64_t>> out;
+    out.reserve(chatters.size());
+    for (const auto& chatter : chatters) {
+        const KeptPreview* kept = keptPreviewOf(chatter);
+        out.push_back(kept && kept->preview ? std::optional(kept->preview->timestamp) : std::nullopt);
+    }
     return out;
 }
 

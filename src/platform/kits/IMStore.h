@@ -127,6 +127,10 @@ public:
     // The same for several conversations at once, in their order: whether the file changed is
     // asked once for all of them.
     std::vector<PreviewRead> latestPreviews(const std::vector<std::string>& chatters);
+    // The time (ms) of each conversation's newest message, in their order, as latestPreviews()
+    // would give it, without copying the previews; none when a conversation has no message or
+    // its newest could not be read.
+    std::vector<std::optional<std::int64_t>> latestTimestamps(const std::vector<std::string>& chatters);
     IMMessageRef message(const std::string& sender, const std::string& messageId);
     // A message of a conversation by its id alone (mine first when the peer used the same id).
     IMMessageRef messageIn(const std::string& chatter, const std::string& messageId);
@@ -157,7 +161,10 @@ private:
     // Drops every kept preview when another connection has written the file since they were
     // known. Under previewsMutex_.
     void checkPreviewsVersion();
-    // The preview of `chatter`, kept or read now. Under previewsMutex_.
+    // The kept preview of `chatter`, read now when it is not kept; null when it could not be read
+    // (then nothing is kept, and the next ask reads again). Under previewsMutex_.
+    const KeptPreview* keptPreviewOf(const std::string& chatter);
+    // The same as a copy. Under previewsMutex_.
     PreviewRead previewOfChatter(const std::string& chatter);
 
     std::filesystem::path folder_;
