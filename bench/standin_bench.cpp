@@ -5,10 +5,11 @@
 // turn) and the ratio of the stand-in's time over hello world's; and the same for the CPU time
 // of the whole process (servers and clients) per request, which a loaded machine disturbs less.
 // The stand-in's log lines are collected in memory, not written to the terminal, so that what is
-// measured is the service. A last row runs the same
-// hello world on the stand-in's server (its intake and pool, no service): what the server's
-// plumbing costs apart from the home list's work. Both hello worlds keep a connection alive for
-// as many requests as the stand-in does. Run it pinned (taskset) to compare runs.
+// measured is the service. Two more rows: the same hello world on the stand-in's server (its
+// intake and pool, no service), what the server's plumbing costs apart from the home list's work;
+// and cpp-httplib's hello world as it comes, which opens a new connection every fifth request
+// (the anchor of earlier runs, kept so their ratios compare). The anchor keeps a connection alive
+// for as many requests as the stand-in does. Run it pinned (taskset) to compare runs.
 //
 //   build/rel/bench/standin_bench [requests per client, 2000 by default] [clients, 16 by default]
 
@@ -111,6 +112,17 @@ int main(int argc, char** argv) {
     std::thread helloThread([&] { hello.listen_after_bind(); });
     while (!hello.is_running()) std::this_thread::yield();
 
+    // The same hello world as cpp-httplib serves it by default, a new connection every fifth
+    // request: the anchor of earlier runs of this bench, kept so their ratios can be compared.
+    httplib::Server helloDefault;
+    helloDefault.set_tcp_nodelay(true);
+    helloDefault.Get("/hi", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("Hello World!", "text/plain");
+    });
+    const int helloDefaultPort = helloDefault.bind_to_any_port("127.0.0.1");
+    std::thread helloDefaultThread([&] { helloDefault.listen_after_bind(); });
+    while (!helloDefault.is_running()) std::this_thread::yield();
+
     // The same hello world on the stand-in's server: what its intake and threads cost, apart from
     // the home list's work.
     muyou::standin::StandinServer plain(muyou::standin::ServerLimits{});
@@ -145,7 +157,8 @@ int main(int argc, char** argv) {
     const auto figures = rounds(perClient, {{helloPort, helloWorld},
                                             {standinPort, firstPage},
                                             {standinPort, cityPage},
-                                            {plainPort, helloWorld}});
+                                            {plainPort, helloWorld},
+                                            {helloDefaultPort, helloWorld}});
     const auto& helloFigures = figures[0];
 
     std::printf("%d clients, kept-alive connections, %d requests each, best of %d rounds\n", kClients, perClient, kRounds);
@@ -159,10 +172,15 @@ int main(int argc, char** argv) {
     row("stand-in user/homepage, first page", figures[1]);
     row("stand-in user/homepage, a city's p. 2", figures[2]);
     row("hello world on the stand-in's server", figures[3]);
+    row("cpp-httplib hello world, default keep-alive", figures[4]);
+    std::printf("stand-in first page over the default-keep-alive hello world: %.2f\n",
+                figures[1].microseconds / figures[4].microseconds);
 
     standin.stop();
     plain.stop();
     plainThread.join();
+    helloDefault.stop();
+    helloDefaultThread.join();
     hello.stop();
     helloThread.join();
     return 0;

@@ -303,7 +303,8 @@ int chatListViewController::unreadMessageCountByConversation(const kits::IMConve
 
 kits::IMStore::PreviewRead chatListViewController::rowPreview(kits::IMStore& store, std::size_t row) {
     const auto& records = *conversationModels_;
-    const std::string& chatter = *records[row].pensonChatId;
+    const std::string chatter = records[row].pensonChatId.value_or("");
+    if (chatter.empty()) return {};
     if (const auto kept = rowPreviews_.find(chatter); kept != rowPreviews_.end()) return kept->second;
     // This row and those after it that the table can show at once.
     const double height = tableView_ ? tableView_->bounds().height() : 0;
