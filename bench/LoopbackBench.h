@@ -119,7 +119,8 @@ inline std::size_t collectBody(char* data, std::size_t size, std::size_t count, 
 
 // One easy handle set up once and kept for every request, so it keeps its connection where the
 // server allows it. Without a form it GETs `url`; with one it POSTs the form as
-// "application/x-www-form-urlencoded; charset=utf-8", as the client posts its forms.
+// "application/x-www-form-urlencoded; charset=utf-8", as the client posts its forms (and, like
+// the client, without waiting for "100 Continue" before a long form).
 class PlainCurl {
 public:
     explicit PlainCurl(const std::string& url, std::optional<std::string> form = std::nullopt)
@@ -128,6 +129,8 @@ public:
         curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
         if (form_) {
             headers_ = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+            headers_ = curl_slist_append(headers_, "Expect:");
+            curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, long(form_->size()));
             curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, form_->c_str());
             curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
         } else {
@@ -150,6 +153,15 @@ public:
     bool perform() {
         body_.clear();
         return curl_easy_perform(easy_) == CURLE_OK && !body_.empty();
+    }
+    // POSTs `form` in place of the one given before (a handle made with a form); the reply's body,
+    // empty on failure.
+    const std::string& post(std::string form) {
+        form_ = std::move(form);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, long(form_->size()));
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, form_->c_str());
+        if (!perform()) body_.clear();
+        return body_;
     }
     void clear() { body_.clear(); }
     bool answered() const { return !body_.empty(); }

@@ -42,6 +42,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HandDrawnFrames.h"
+#include "LoopbackBench.h"
 #include "ScreenFrames.h"
 
 #include "chat/chatListViewController.h"
@@ -232,54 +233,27 @@ double medianOfMeasured(const std::vector<std::pair<benchmark::IterationCount, d
 }
 
 // The look-up as plain libcurl posts it: one easy handle kept for every request, so its
-// connection stays open as the app's does; no "Expect: 100-continue" wait, as the app sends none.
+// connection stays open as the app's does.
 class PlainLookUp {
 public:
-    explicit PlainLookUp(const std::string& url) : easy_(curl_easy_init()) {
-        if (!easy_) throw std::runtime_error("curl_easy_init failed");
-        headers_ = curl_slist_append(headers_, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-        headers_ = curl_slist_append(headers_, "Expect:");
-        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
-    }
-    ~PlainLookUp() {
-        curl_easy_cleanup(easy_);
-        curl_slist_free_all(headers_);
-    }
-    PlainLookUp(const PlainLookUp&) = delete;
-    PlainLookUp& operator=(const PlainLookUp&) = delete;
+    explicit PlainLookUp(const std::string& url) : curl_(url, std::string()) {}
 
     // Posts "token" and "personChatId" (the ids joined by ","); the reply's body, empty on failure.
     const std::string& post(const std::string& token, const std::vector<std::string>& ids) {
         std::string joined;
         for (std::size_t i = 0; i < ids.size(); ++i) (joined += i ? "," : "") += ids[i];
-        form_ = "token=" + escaped(token) + "&personChatId=" + escaped(joined);
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, long(form_.size()));
-        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, form_.c_str());
-        body_.clear();
-        if (curl_easy_perform(easy_) != CURLE_OK) body_.clear();
-        return body_;
+        return curl_.post("token=" + escaped(token) + "&personChatId=" + escaped(joined));
     }
 
 private:
-    static std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
-        static_cast<std::string*>(body)->append(data, size * count);
-        return size * count;
-    }
     std::string escaped(const std::string& text) {
-        char* out = curl_easy_escape(easy_, text.data(), int(text.size()));
+        char* out = curl_easy_escape(curl_.easy(), text.data(), int(text.size()));
         std::string copy(out ? out : "");
         curl_free(out);
         return copy;
     }
 
-    CURL* easy_;
-    curl_slist* headers_ = nullptr;
-    std::string form_, body_;
+    muyou::bench::PlainCurl curl_;
 };
 
 // The anchor's work on a scene: sort, look up, parse and draw with the plain libraries, the rows
