@@ -158,6 +158,30 @@ public:
 
     std::size_t rowsRecorded() const { return items_.size(); }
 
+    // Whether a plain text the hand draws (in a row or around the table) is `text`.
+    bool drawsText(const std::string& text) const {
+        const auto in = [&](const Ops& ops) {
+            return std::any_of(ops.begin(), ops.end(), [&](const Op& op) {
+                return op.kind == Kind::Text && !op.attributed && op.text == text;
+            });
+        };
+        return in(chrome_) || std::any_of(items_.begin(), items_.end(), [&](const auto& item) { return in(item.second); });
+    }
+
+    // Each plain text drawn that is a key of `texts` is drawn as its value from now on: rows
+    // that show new content after a refresh, their texts laid out anew as the views lay theirs.
+    void replaceTexts(const std::map<std::string, std::string>& texts) {
+        if (texts.empty()) return;
+        const auto replace = [&](Ops& ops) {
+            for (Op& op : ops) {
+                if (op.kind != Kind::Text || op.attributed) continue;
+                if (const auto found = texts.find(op.text); found != texts.end()) op.text = found->second;
+            }
+        };
+        replace(chrome_);
+        for (auto& item : items_) replace(item.second);
+    }
+
 private:
     enum class Kind { Fill, Picture, Text, Border, Clip, Unclip, Table, Bar };
     struct Op {

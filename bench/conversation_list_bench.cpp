@@ -8,7 +8,8 @@
 // joined, the form encoded by libcurl) with one plain libcurl easy handle on a kept-alive
 // connection to the same loopback server, which makes its reply as it does for the refresh, that
 // reply parsed with nlohmann's JSON, and the rows that show drawn by hand with cairo and the text
-// engine (HandDrawnFrames.h). Both sides pay the loopback round trip, so the ratio compares the
+// engine (HandDrawnFrames.h), with the nicknames that reply gave (every reply names the peers
+// anew, so both sides lay the names that show out again). Both sides pay the loopback round trip, so the ratio compares the
 // work around it. The ratios of the refresh to its anchor are printed at the end. On a shared
 // machine go by BM_RefreshAndAnchorInTurn: the two in turn in every iteration on one scene, each
 // timed on its own, the ratio of their medians; e.g.
@@ -268,8 +269,13 @@ public:
         for (const auto& conversation : kits::IMClient::shared().conversations()) {
             byTime_.emplace_back(conversation->latestMessage()->timestamp, conversation->chatter());
         }
+        for (const auto& row : scene.list->conversationModels()) {
+            if (row.pensonChatId && row.name && hand_.drawsText(*row.name)) shownNames_[*row.pensonChatId] = *row.name;
+        }
         if (!bench::sameFrames(*scene.window, scene.list->tableView(), hand_, {0}, "conversations-refresh")) {
             problem = "the rows drawn by hand differ from the rows the views draw";
+        } else if (shownNames_.empty()) {
+            problem = "the hand draws none of the rows' names";
         } else if (lookUp_.post("bench", {}).empty()) {
             problem = "the plain look-up got no reply";
         }
@@ -282,8 +288,17 @@ public:
         ids.reserve(sorted.size());
         for (const auto& [time, id] : sorted) ids.push_back(id);
         const auto reply = nlohmann::json::parse(lookUp_.post("bench", ids));
-        if (reply.at("data").size() != static_cast<std::size_t>(count_)) throw std::runtime_error("the plain look-up named too few");
-        benchmark::DoNotOptimize(reply);
+        const auto& peers = reply.at("data");
+        if (peers.size() != static_cast<std::size_t>(count_)) throw std::runtime_error("the plain look-up named too few");
+        // The rows that show take the nicknames the reply gives, as the screen's do.
+        std::map<std::string, std::string> renamed;
+        for (const auto& peer : peers) {
+            const auto shown = shownNames_.find(peer.at("personChatId").get_ref<const std::string&>());
+            if (shown == shownNames_.end()) continue;
+            const auto& nickname = peer.at("nickname").get_ref<const std::string&>();
+            if (nickname != shown->second) renamed[std::exchange(shown->second, nickname)] = nickname;
+        }
+        hand_.replaceTexts(renamed);
         hand_.draw(0);
     }
 
@@ -292,6 +307,7 @@ public:
 private:
     int count_;
     std::vector<std::pair<std::int64_t, std::string>> byTime_;
+    std::map<std::string, std::string> shownNames_;  // the names the hand draws, by IM id
     PlainLookUp lookUp_;
     bench::HandDrawnFrames hand_;
 };
