@@ -52,8 +52,12 @@ protected:
 };
 
 TEST_F(Booking, anUntouchedFormSendsTheDefaultsAndNoPlaceOrDescription) {
+    // At the start of a minute, so that the form's reading of the clock (as it loads) and this
+    // one (after the push's frames) name the same minute.
+    auto& clock = platform::RunLoop::main().clock();
+    clock.setManualWallTime(std::chrono::floor<std::chrono::minutes>(clock.now()));
     auto form = openForm();
-    const auto moment = bookingMoment(platform::RunLoop::main().clock().now());
+    const auto moment = bookingMoment(clock.now());
     confirm();
     ASSERT_EQ(bookings(), 1u);
     const auto request = api.last("order/insertOrder");
