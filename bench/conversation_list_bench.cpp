@@ -9,10 +9,10 @@
 // connection to the same loopback server, which makes its reply as it does for the refresh, that
 // reply parsed with nlohmann's JSON, and the rows that show drawn by hand with cairo and the text
 // engine (HandDrawnFrames.h), with the nicknames that reply gave (every reply names the peers
-// anew, so both sides lay the names that show out again). Both sides pay the loopback round trip, so the ratio compares the
-// work around it. The ratios of the refresh to its anchor are printed at the end. On a shared
-// machine go by BM_RefreshAndAnchorInTurn: the two in turn in every iteration on one scene, each
-// timed on its own, the ratio of their medians; e.g.
+// anew, so both sides lay the names that show out again). Both sides pay the loopback round
+// trip, so the ratio compares the work around it. The ratios of the refresh to its anchor are
+// printed at the end. On a shared machine go by BM_RefreshAndAnchorInTurn: the two in turn in
+// every iteration on one scene, each timed on its own, the ratio of their medians; e.g.
 //   conversation_list_bench --benchmark_filter=InTurn --benchmark_repetitions=5
 //
 // Then the drawing alone, a screen a frame from the top of a list of 10, 100 or 1,000

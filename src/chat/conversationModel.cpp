@@ -52,29 +52,6 @@ std::string peerLookupIds(const std::vector<std::string>& imIds) {
     return joined.empty() ? "1" : joined;
 }
 
-namespace {
-
-// conversationModel::fromEntry for an entry of a reply this side owns: the same fill, key by key
-// in the entry's order, but a text value is moved into its member, not copied.
-conversationModel takeEntry(Json& entry) {
-    conversationModel record;
-    for (auto& [key, value] : entry.items()) {
-        for (const auto& field : kPeerFields) {
-            if (field.key != key) continue;
-            auto& member = record.*std::get<std::optional<std::string> conversationModel::*>(field.member);
-            if (value.is_string()) {
-                member = std::move(value.get_ref<std::string&>());
-            } else {
-                kv::assign(member, value);
-            }
-            break;
-        }
-    }
-    return record;
-}
-
-}  // namespace
-
 PeerLookupOutcome peerLookupOutcome(long httpStatus, std::string_view body) {
     PeerLookupOutcome outcome;
     if (httpStatus < 200 || httpStatus > 299) return outcome;
@@ -96,9 +73,11 @@ PeerLookupOutcome peerLookupOutcome(long httpStatus, std::string_view body) {
     if (data && data->is_object()) data = data->contains("users") ? &(*data)["users"] : nullptr;
     if (data && data->is_array()) {
         outcome.peers.reserve(data->size());
-        // An entry that is no object names nobody: it makes no row.
+        // An entry that is no object names nobody: it makes no row. The texts are moved out of
+        // the reply, which is not read again.
         for (auto& entry : *data) {
-            if (entry.is_object()) outcome.peers.push_back(takeEntry(entry));
+            if (!entry.is_object()) continue;
+            kv::take(outcome.peers.emplace_back(), entry, kPeerFields);
         }
     }
     return outcome;

@@ -81,4 +81,23 @@ void fill(Model& model, const Json& dictionary, std::type_identity_t<std::span<c
     for (const auto& [key, value] : dictionary.items()) set(model, key, value, table);
 }
 
+// The same for a dictionary the caller owns and no longer needs: a text given to a text member
+// is moved into it, not copied (the rows of a long reply).
+template <class Model>
+void take(Model& model, Json& dictionary, std::type_identity_t<std::span<const Field<Model>>> table) {
+    if (!dictionary.is_object()) return;
+    for (auto& [key, value] : dictionary.items()) {
+        for (const auto& field : table) {
+            if (field.key != key) continue;
+            const auto* text = std::get_if<std::optional<std::string> Model::*>(&field.member);
+            if (text && value.is_string()) {
+                model.**text = std::move(value.template get_ref<std::string&>());
+            } else {
+                std::visit([&model, &value](auto member) { assign(model.*member, value); }, field.member);
+            }
+            break;
+        }
+    }
+}
+
 }  // namespace muyou::kv

@@ -79,6 +79,30 @@ TEST(KeyValue, eachMemberKindTakesEveryJsonType) {
     }
 }
 
+// take() moves texts out of the dictionary instead of copying them; what the model gets is the same.
+TEST(KeyValue, takingFillsAsFillingDoes) {
+    for (const auto& c : kConversions) {
+        SCOPED_TRACE(c.value);
+        const Json value = Json::parse(c.value);
+        const Json dictionary{{"i32", value}, {"i64", value}, {"text", value}, {"number", value}, {"any", value}, {"x", value}};
+        Sample filled, taken;
+        kv::fill(filled, dictionary, kSampleFields);
+        Json owned = dictionary;
+        kv::take(taken, owned, kSampleFields);
+        EXPECT_EQ(taken.i32, filled.i32);
+        EXPECT_EQ(taken.i64, filled.i64);
+        EXPECT_EQ(taken.text, filled.text);
+        EXPECT_EQ(taken.number, filled.number);
+        EXPECT_EQ(taken.any, filled.any);
+    }
+    for (const char* notObject : {"null", R"([{"i64": 3}])"}) {
+        Sample sample;
+        Json owned = Json::parse(notObject);
+        kv::take(sample, owned, kSampleFields);
+        EXPECT_EQ(sample.i64, 7) << notObject;
+    }
+}
+
 TEST(KeyValue, unknownKeysAreIgnoredAndAbsentKeysKeepTheirValues) {
     Sample sample;
     sample.any = Json("kept");
