@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "DiaryFixture.h"
+#include "app/testing/AppFixture.h"
 #include "app/testing/SeedPhotos.h"
 #include "diary/HomeMoodDiaryCell.h"
 #include "diary/HomeMoodDiaryFooterView.h"
@@ -32,21 +33,6 @@ using platform::IndexPath;
 using platform::collectionElementKindSectionFooter;
 using platform::collectionElementKindSectionHeader;
 using platform::test::Reply;
-
-// An answer held until release() (at the latest when the test ends, so the server can stop).
-class HeldLikeAnswer {
-public:
-    std::shared_future<void> future() { return answer_.get_future().share(); }
-    void release() {
-        if (!released_) answer_.set_value();
-        released_ = true;
-    }
-    ~HeldLikeAnswer() { release(); }
-
-private:
-    std::promise<void> answer_;
-    bool released_ = false;
-};
 
 class CollectionDiary : public DiaryFixture {
 protected:
@@ -190,7 +176,7 @@ TEST_F(CollectionDiary, deletingTheSecondOfThreeRemovesItsSectionAndTheOthersKee
 TEST_F(CollectionDiary, aLikeMovesTheCountUnderTheWaitingIconAndTheNextTapUnlikes) {
     api.route("photo/findPhotoList", ok("[" + post(42, "没有isPraise", "", R"("readCount":7)") + "]"));
     api.route("photo/readCountdel", ok("null"));
-    auto held = std::make_unique<HeldLikeAnswer>();
+    auto held = std::make_unique<HeldReply>();
     api.routeHandler("photo/readCount", [answer = held->future()](const platform::test::RecordedRequest&) {
         answer.wait();
         return ok("null");
@@ -280,8 +266,8 @@ TEST_F(CollectionDiary, aFailedPageEndsItsRefreshKeepsTheSectionsAndIsAskedAgain
 TEST_F(CollectionDiary, aHeaderPullOverlappingAFooterPullShowsEachPostOnce) {
     // The list's first page, then a header pull held on the server while a footer pull leaves:
     // the header's first page (ten posts) comes first, the footer's second page (five) after it.
-    auto heldFirst = std::make_unique<HeldLikeAnswer>();
-    auto heldSecond = std::make_unique<HeldLikeAnswer>();
+    auto heldFirst = std::make_unique<HeldReply>();
+    auto heldSecond = std::make_unique<HeldReply>();
     std::atomic<int> firstPages = 0;
     api.routeHandler("photo/findPhotoList", [&firstPages, first = heldFirst->future(), second = heldSecond->future()](
                                                 const platform::test::RecordedRequest& request) {
@@ -319,7 +305,7 @@ TEST_F(CollectionDiary, aHeaderPullOverlappingAFooterPullShowsEachPostOnce) {
 TEST_F(CollectionDiary, aFooterPageThatLeftBeforeANewerHeaderPullIsDropped) {
     // The first page, then a footer pull held on the server while a header pull leaves and is
     // answered: the footer's page, asked of the list before it was reloaded, comes last.
-    auto heldSecond = std::make_unique<HeldLikeAnswer>();
+    auto heldSecond = std::make_unique<HeldReply>();
     api.routeHandler("photo/findPhotoList",
                      [second = heldSecond->future()](const platform::test::RecordedRequest& request) {
                          if (request.field("from") == "0") return ok(page(1, 10));

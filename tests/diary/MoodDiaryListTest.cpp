@@ -1,11 +1,10 @@
 // The mood diary list as a user works it: paging, another user's diary, likes, deletion, the
 // photo tap and "添加".
 
-#include <future>
-
 #include <gtest/gtest.h>
 
 #include "DiaryFixture.h"
+#include "app/testing/AppFixture.h"
 #include "diary/MoodDiaryPubilshViewController.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/overlays/StatusHUD.h"
@@ -17,17 +16,6 @@ namespace {
 using platform::test::Reply;
 
 class MoodDiaryList : public DiaryFixture {};
-
-// Lets a held answer go at the latest when the test ends, so the server can stop.
-struct HeldAnswer {
-    std::promise<void>& answer;
-    bool released = false;
-    void release() {
-        if (!released) answer.set_value();
-        released = true;
-    }
-    ~HeldAnswer() { release(); }
-};
 
 TEST_F(MoodDiaryList, theOwnDiaryPagesByTenFromTheFooterAndStartsAgainFromTheHeader) {
     api.routeSequence("photo/findPhotoList", {ok(page(1, 10)), ok(page(11, 10)), ok(page(21, 3)), ok(page(100, 2))});
@@ -94,9 +82,8 @@ TEST_F(MoodDiaryList, anotherUsersDiaryIsReadOnly) {
 TEST_F(MoodDiaryList, aLikeSendsTheIdMovesTheCountAndTheNextTapUnlikes) {
     api.route("photo/findPhotoList", ok("[" + post(41, "喜欢") + "," + post(42, "没有isPraise", "", R"("readCount":2)") + "]"));
     // The first like's answer waits until the test lets it go.
-    std::promise<void> letGo;
-    HeldAnswer held{letGo};
-    api.routeHandler("photo/readCount", [answer = letGo.get_future().share()](const platform::test::RecordedRequest&) {
+    HeldReply held;
+    api.routeHandler("photo/readCount", [answer = held.future()](const platform::test::RecordedRequest&) {
         answer.wait();
         return ok("null");
     });

@@ -130,7 +130,7 @@ AppDelegate& AppFixture::relaunch(bool freshHome) {
     return launch();
 }
 
-std::unique_ptr<AppFixture::HeldReply> AppFixture::holdNext(const std::string& path, platform::test::Reply held,
+std::unique_ptr<HeldReply> AppFixture::holdNext(const std::string& path, platform::test::Reply held,
                                                             platform::test::Reply after) {
     auto hold = std::make_unique<HeldReply>();
     auto first = std::make_shared<std::atomic<bool>>(true);

@@ -36,6 +36,28 @@ class StandinService;
 
 namespace muyou::test {
 
+// An answer a loopback route holds until release() (or the end of the test), so the test can
+// look at the screen while its request is under way.
+class HeldReply {
+public:
+    void release() {
+        if (!released_) answer_.set_value();
+        released_ = true;
+    }
+    ~HeldReply() { release(); }
+    std::shared_future<void> future() { return answer_.get_future().share(); }
+    // Whether the held request has reached its route and waits there. A request the server
+    // counts in flight may not have yet: another one to the same path, sent after it, can
+    // overtake it on its way to the route and be the one held.
+    bool holding() const { return *holding_; }
+    const std::shared_ptr<std::atomic<bool>>& holdingFlag() const { return holding_; }
+
+private:
+    std::promise<void> answer_;
+    bool released_ = false;
+    std::shared_ptr<std::atomic<bool>> holding_ = std::make_shared<std::atomic<bool>>(false);
+};
+
 class AppFixture : public platform::test::Fixture {
 protected:
     AppFixture();
@@ -82,28 +104,6 @@ protected:
     // `seconds` of the clock pass frame by frame, so a push, pop or HUD the replies started ends
     // (a toast of one second is still up after 0.4).
     void finishRequests(double seconds = 0.4);
-
-    // An answer a route of `api` holds until release() (or the end of the test), so the test can
-    // look at the screen while its request is under way.
-    class HeldReply {
-    public:
-        void release() {
-            if (!released_) answer_.set_value();
-            released_ = true;
-        }
-        ~HeldReply() { release(); }
-        std::shared_future<void> future() { return answer_.get_future().share(); }
-        // Whether the held request has reached its route and waits there. A request the server
-        // counts in flight may not have yet: another one to the same path, sent after it, can
-        // overtake it on its way to the route and be the one held.
-        bool holding() const { return *holding_; }
-        const std::shared_ptr<std::atomic<bool>>& holdingFlag() const { return holding_; }
-
-    private:
-        std::promise<void> answer_;
-        bool released_ = false;
-        std::shared_ptr<std::atomic<bool>> holding_ = std::make_shared<std::atomic<bool>>(false);
-    };
 
     // The next request to `path` on `api` to reach its route waits for release() of the answer
     // returned; later ones get `after` at once.
