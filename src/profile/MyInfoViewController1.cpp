@@ -48,6 +48,12 @@ constexpr const char* kSignaturePlaceholder = "请填写签名";
 
 Size olderFormScreen() { return Screen::main().bounds().size; }
 
+// Where the form's table stands: under the 64-point bars, not the whole screen high.
+Rect olderFormTableFrame() {
+    const Size screen = olderFormScreen();
+    return Rect(0, 0, screen.width, screen.height - 64);
+}
+
 // The wheel's day as the birth-date card keeps it.
 std::string birthDateText(WallTime date) { return DateFormatter("yyyy年MM月dd日", "en_US_POSIX").string(date); }
 
@@ -124,7 +130,7 @@ void MyInfoViewController1::loadCityData() {
 
 void MyInfoViewController1::creatMainTableView() {
     const Size screen = olderFormScreen();
-    mainTableView_ = View::make<TableView>(Rect(0, 0, screen.width, screen.height - 64), TableViewStyle::Plain);
+    mainTableView_ = View::make<TableView>(olderFormTableFrame(), TableViewStyle::Plain);
     mainTableView_->setBackgroundColor(Color::whiteColor());
     mainTableView_->setSeparatorStyle(TableViewSeparatorStyle::None);
     mainTableView_->registerClass<MyInfoViewCell>(MyInfoViewCell::reuseIdentifier);
@@ -494,9 +500,8 @@ void MyInfoViewController1::changeframe(const Notification& notification) {
 
 void MyInfoViewController1::changeframeHide(const Notification&) {
     lifted_ = false;
-    // Back where the table was made: under the 64-point bars, not the whole screen high.
-    const Size screen = olderFormScreen();
-    mainTableView_->setFrame(Rect(0, 0, screen.width, screen.height - 64));
+    // Back where the table was made.
+    mainTableView_->setFrame(olderFormTableFrame());
 }
 
 // --- The personal image ---

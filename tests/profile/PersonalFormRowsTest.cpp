@@ -76,6 +76,7 @@ TEST_F(PersonalFormRows, aTimeBarKeptPastItsRowDoesNothing) {
     row.reset();
     ASSERT_TRUE(gone.expired());
 
+    ASSERT_EQ(bar->items().size(), 2u) << "its two buttons";
     for (const auto& item : bar->items()) {
         auto* button = dynamic_cast<platform::Button*>(item->customView().get());
         ASSERT_NE(button, nullptr);

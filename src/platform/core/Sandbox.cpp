@@ -14,6 +14,7 @@ std::optional<fs::path>& currentHome() {
     return home;
 }
 
+// scripts/run finds the app's home in the same order (given_home): keep the two alike.
 fs::path defaultHome() {
     if (const char* env = std::getenv("MUYOU_HOME"); env && *env) return env;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return fs::path(data) / "muyou";

@@ -163,9 +163,6 @@ TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
     EXPECT_EQ(delegate->picked.back().cropRect, std::nullopt);
 }
 
-// A camera-sized JPEG picked through the grid comes with its file's bytes, so that preparing it
-// for an upload decodes it again at a fraction of its size rather than shrinking its whole bitmap;
-// the upload's JPEG is the one the file makes.
 // A JPEG larger than the screen is decoded once, at the screen's size, and the upload is drawn
 // from that picture: the same picture, to a few levels, as one decoded small from the file.
 TEST_F(ImagePickerTest, aPickedJpegIsPreparedForAnUploadFromThePictureItGives) {
