@@ -179,10 +179,7 @@ ImageRef thumbnailOf(std::span<const std::uint8_t> data, int maxSide) {
     cairo_surface_t* surface = nullptr;
     ImageOrientation orientation = ImageOrientation::Up;
     if (const auto header = codecs::readJpegHeader(data)) {
-        int eighths = 1;
-        while (eighths < 8 && std::max(codecs::jpegScaledLength(header->width, eighths),
-                                       codecs::jpegScaledLength(header->height, eighths)) < maxSide)
-            ++eighths;
+        const int eighths = codecs::fewestEighthsReaching(header->width, header->height, maxSide);
         const std::uint64_t decoded = std::uint64_t(codecs::jpegScaledLength(header->width, eighths)) *
                                       std::uint64_t(codecs::jpegScaledLength(header->height, eighths));
         if (decoded > Image::kThumbnailDecodePixels) return nullptr;
