@@ -372,12 +372,6 @@ ImageRef Image::stretchableImage(int leftCap, int topCap) const {
                            trailing(leftCap, s.width)});
 }
 
-ImageRef Image::withSourceJpeg(std::shared_ptr<const std::vector<std::uint8_t>> jpeg) const {
-    ImageRef image = variant();
-    image->sourceJpeg_ = std::move(jpeg);
-    return image;
-}
-
 ImageRef Image::withRenderingMode(ImageRenderingMode mode) const {
     ImageRef image = variant();
     image->renderingMode_ = mode;
