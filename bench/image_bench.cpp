@@ -6,10 +6,10 @@
 //   - as before: decoded whole, then scaled,
 //   - the uploader's step alone for a photo the picker decoded whole already: from the JPEG the
 //     photo kept, and as before from its bitmap,
-//   - each picker's road as a whole process, from the picked file to the upload's JPEG written
+//   - the pickers' road as a whole process, from the picked file to the upload's JPEG written
 //     out: photo_road (bench/road/photo_road.cpp, built beside this program, linked as the app
-//     is), "list" the photo list picker's (its screen image, then the upload), "system" the
-//     system picker's, each without and with the head image's PNG the uploader keeps,
+//     is): the photo's screen image, as both pickers open it, then the upload, without and with
+//     the head image's PNG the uploader keeps,
 //   - and, as the anchor, `vipsthumbnail` (Debian's libvips-tools; a process of its own each time)
 //     making the same 800-wide JPEG at the same libjpeg quality from the file, when it is on PATH.
 // Wall-clock times, and CPU times of the processes (every thread of them, start-up included:
@@ -290,26 +290,19 @@ fs::path photoRoadProgram() {
     return fs::read_symlink("/proc/self/exe", ec).parent_path() / "photo_road";
 }
 
-// A picker's road as a whole process: photo_road from the picked file to the upload's JPEG
+// The pickers' road as a whole process: photo_road from the picked file to the upload's JPEG
 // (and the head image's PNG).
 void photoRoadProcess(benchmark::State& state) {
-    const bool system = state.range(0) != 0, png = state.range(1) != 0;
-    std::vector<std::string> command = {photoRoadProgram().string(), system ? "system" : "list", photoFile().string(),
+    const bool png = state.range(0) != 0;
+    std::vector<std::string> command = {photoRoadProgram().string(), photoFile().string(),
                                         (benchFolder() / "road.jpg").string()};
     if (png) command.push_back((benchFolder() / "headimage.png").string());
     if (!runEachIteration(state, command, "photo_road failed (is it built beside this program?)")) return;
     std::error_code ec;
     state.counters["jpeg kB"] = double(fs::file_size(benchFolder() / "road.jpg", ec)) / 1024;
-    state.SetLabel(std::string(system ? "system picker" : "photo list picker") + (png ? ", with headimage.png" : ", JPEG only"));
+    state.SetLabel(png ? "with headimage.png" : "JPEG only");
 }
-BENCHMARK(photoRoadProcess)
-    ->ArgNames({"system", "png"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(photoRoadProcess)->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The anchor: vipsthumbnail makes the 800-wide, quality-10 JPEG from the file.
 void vipsthumbnailAnchor(benchmark::State& state) {
@@ -350,10 +343,8 @@ public:
         if (anchor == times_.end()) return;
         const Times& a = anchor->second;
         const std::pair<const char*, const char*> roads[] = {
-            {"photoRoadProcess/system:0/png:0/real_time", "photo list picker's road, a process"},
-            {"photoRoadProcess/system:0/png:1/real_time", "photo list picker's road with headimage.png, a process"},
-            {"photoRoadProcess/system:1/png:0/real_time", "system picker's road, a process"},
-            {"photoRoadProcess/system:1/png:1/real_time", "system picker's road with headimage.png, a process"},
+            {"photoRoadProcess/png:0/real_time", "a picked photo's road, a process"},
+            {"photoRoadProcess/png:1/real_time", "a picked photo's road with headimage.png, a process"},
         };
         for (const auto& [name, what] : roads) {
             const auto road = times_.find(name);

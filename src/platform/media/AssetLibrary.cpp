@@ -143,14 +143,7 @@ ImageRef AssetRepresentation::fullScreenImage() const {
     // the screen is decoded whole and keeps its bytes.
     ImageRef image;
     const auto header = codecs::readJpegHeader(*data);
-    const int longestStored = header ? std::max(header->width, header->height) : 0;
-    int eighths = 8;
-    for (int fewer = 1; fewer < 8; ++fewer) {
-        if (codecs::jpegScaledLength(longestStored, fewer) >= fullScreenSide) {
-            eighths = fewer;
-            break;
-        }
-    }
+    const int eighths = header ? codecs::fewestEighthsReaching(header->width, header->height, fullScreenSide) : 8;
     if (eighths < 8) {
         ImageOrientation orientation = ImageOrientation::Up;
         image = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);

@@ -179,10 +179,7 @@ ImageRef thumbnailOf(std::span<const std::uint8_t> data, int maxSide) {
     cairo_surface_t* surface = nullptr;
     ImageOrientation orientation = ImageOrientation::Up;
     if (const auto header = codecs::readJpegHeader(data)) {
-        int eighths = 1;
-        while (eighths < 8 && std::max(codecs::jpegScaledLength(header->width, eighths),
-                                       codecs::jpegScaledLength(header->height, eighths)) < maxSide)
-            ++eighths;
+        const int eighths = codecs::fewestEighthsReaching(header->width, header->height, maxSide);
         const std::uint64_t decoded = std::uint64_t(codecs::jpegScaledLength(header->width, eighths)) *
                                       std::uint64_t(codecs::jpegScaledLength(header->height, eighths));
         if (decoded > Image::kThumbnailDecodePixels) return nullptr;
@@ -373,12 +370,6 @@ ImageRef Image::stretchableImage(int leftCap, int topCap) const {
     auto trailing = [](int cap, double length) { return cap > 0 ? std::max(0.0, length - cap - 1) : 0.0; };
     return resizableImage({double(std::max(topCap, 0)), double(std::max(leftCap, 0)), trailing(topCap, s.height),
                            trailing(leftCap, s.width)});
-}
-
-ImageRef Image::withSourceJpeg(std::shared_ptr<const std::vector<std::uint8_t>> jpeg) const {
-    ImageRef image = variant();
-    image->sourceJpeg_ = std::move(jpeg);
-    return image;
 }
 
 ImageRef Image::withRenderingMode(ImageRenderingMode mode) const {

@@ -118,9 +118,6 @@ public:
     // list shows at one size in many rows copies these pixels instead of scaling its own again.
     // None when the size is empty.
     ImageRef filledInto(Size points, double scale) const;
-    // The same pixels keeping `jpeg` as their source: the JPEG they were decoded from (at its own
-    // size, or, upright, smaller), so that ScaledImage can decode it again at the size it needs.
-    ImageRef withSourceJpeg(std::shared_ptr<const std::vector<std::uint8_t>> jpeg) const;
 
     // --- Properties ---
     Size size() const;  // points, upright
@@ -133,8 +130,8 @@ public:
     EdgeInsets capInsets() const { return capInsets_; }
     ImageRenderingMode renderingMode() const { return renderingMode_; }
     const std::string& name() const { return name_; }
-    // The JPEG the pixels were decoded from, kept by decodePhoto(), photoFromFile() and
-    // withSourceJpeg() (and shared by the variants); none for other images.
+    // The JPEG the pixels were decoded from, kept by decodePhoto() and photoFromFile() (and
+    // shared by the variants); none for other images.
     const std::shared_ptr<const std::vector<std::uint8_t>>& sourceJpeg() const { return sourceJpeg_; }
     bool isPlaceholder() const { return placeholder_; }
 

@@ -278,6 +278,13 @@ std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> data) {
 
 int jpegScaledLength(int length, int eighths) { return int((std::int64_t(length) * eighths + 7) / 8); }
 
+int fewestEighthsReaching(int width, int height, int side) {
+    const int longest = std::max(width, height);
+    int eighths = 1;
+    while (eighths < 8 && jpegScaledLength(longest, eighths) < side) ++eighths;
+    return eighths;
+}
+
 JpegRowEncoder::JpegRowEncoder(int width, int height, int quality) : state_(std::make_unique<State>()) {
     state_->failed = width <= 0 || height <= 0 || std::uint32_t(width) > kMaxJpegSide ||
                      std::uint32_t(height) > kMaxJpegSide || !startCompress(state_->compression, width, height, quality);

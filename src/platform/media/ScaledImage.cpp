@@ -90,26 +90,19 @@ std::optional<ScaledImage> ScaledImage::make(ImageRef image, double targetWidth,
     const Size size = image->size();
     if (!(size.width > 0) || !(size.height > 0)) return std::nullopt;
     const double targetHeight = size.height * (targetWidth / size.width);
-    // A photo that kept its JPEG (and is drawn whole, without caps) is decoded again, small: one
-    // whose bitmap is the JPEG's at its size, in the photo's orientation; one drawn upright and
-    // smaller from it (a picked photo's screen image), in the JPEG's own.
+    // A photo that kept its JPEG (and is drawn whole, without caps), its bitmap the JPEG's at its
+    // size, is decoded again, small, and turned upright by the photo's orientation.
     const auto header = image->sourceJpeg() && image->capInsets() == EdgeInsets{}
                             ? codecs::readJpegHeader(*image->sourceJpeg())
                             : std::nullopt;
-    if (header) {
-        const bool whole = header->width == image->pixelWidth() && header->height == image->pixelHeight();
-        std::optional<ImageOrientation> orientation = image->orientation();
-        if (!whole) orientation.reset();
-        const bool transposed = Image::isTransposed(orientation.value_or(header->orientation));
+    if (header && header->width == image->pixelWidth() && header->height == image->pixelHeight()) {
+        const bool transposed = Image::isTransposed(image->orientation());
         const int uprightWidth = transposed ? header->height : header->width;
         const int uprightHeight = transposed ? header->width : header->height;
-        // An upright copy must show the JPEG's proportions, to a pixel of rounding.
-        const bool sameShape = whole || (image->orientation() == ImageOrientation::Up &&
-                                         std::abs(double(uprightHeight) / uprightWidth * size.width - size.height) <= 1);
-        const int eighths = sameShape ? eighthsFor(uprightWidth, uprightHeight, targetWidth, targetHeight) : 8;
+        const int eighths = eighthsFor(uprightWidth, uprightHeight, targetWidth, targetHeight);
         if (eighths < 8) {
-            if (auto scaled = decodedSmall(*image->sourceJpeg(), eighths, orientation, uprightWidth, uprightHeight,
-                                           targetWidth, targetHeight, bandRows))
+            if (auto scaled = decodedSmall(*image->sourceJpeg(), eighths, image->orientation(), uprightWidth,
+                                           uprightHeight, targetWidth, targetHeight, bandRows))
                 return scaled;
         }
     }

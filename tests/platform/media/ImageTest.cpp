@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -426,4 +427,26 @@ TEST(Image, jpegQualityMapsZeroToOneOntoFiftyToNinetyFive) {
     const ImageRef picture = gradient(320, 240);
     EXPECT_LT(picture->jpegData(0.1).size(), picture->jpegData(0.5).size());
     EXPECT_LT(picture->jpegData(0.5).size(), picture->jpegData(1).size());
+}
+
+// The scaled decodes of a photo's screen picture and of thumbnails take the fewest eighths whose
+// longer side (rounded up as libjpeg rounds it) still reaches the length asked for.
+TEST(Image, fewestEighthsReachingTakesTheLongerSideRoundedUp) {
+    struct Case {
+        int width, height, side, eighths;
+    };
+    const Case cases[] = {
+        {4000, 3000, 1334, 3},  // a camera's photo for the screen: 1500 at 3/8, 1000 at 2/8
+        {3000, 4000, 1334, 3},  // upright: the longer side counts, whichever it is
+        {2668, 10, 1334, 4},    // exactly reached at 4/8
+        {3557, 10, 1334, 3},    // 1333.875 at 3/8, which libjpeg rounds up to 1334
+        {100, 100, 13, 1},      // 12.5 at 1/8, rounded up
+        {1334, 100, 1334, 8},   // reached only whole
+        {1000, 1000, 1334, 8},  // never reached: decoded whole
+        {0, 0, 1334, 8},        // no size known
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.side));
+        EXPECT_EQ(codecs::fewestEighthsReaching(c.width, c.height, c.side), c.eighths);
+    }
 }
