@@ -140,9 +140,12 @@ struct StandinServer::Link {
     // The request being read missed a time: it is cut.
     void cutForTime() { cut = state == RequestFramer::State::Head ? Cut::HeadersTooSlow : Cut::BodyTooSlow; }
 
-    // The request was answered and `consumed` bytes of it read: the next one starts.
+    // The request was answered and `consumed` bytes of it read: the next one starts. A long
+    // body's room goes back to the heap then: a connection between requests keeps about what it
+    // holds, which the intake's budget counts, not the room of the longest body it carried.
     void next(std::size_t consumed) {
         in.erase(0, std::min(consumed, in.size()));
+        if (in.capacity() > 2 * std::max(in.size(), kReadPerTurn)) in.shrink_to_fit();
         framer.reset();
         state = RequestFramer::State::Head;
         cut = Cut::No;
