@@ -176,26 +176,30 @@ using Link = StandinServer::Link;
 
 // A request held in the intake: its wake() posts to the intake's mailbox, which outlives it.
 struct Mailbox {
+    using Woken = std::pair<socket_t, std::weak_ptr<const StandinServer::Held>>;
+
     std::mutex mutex;
     bool open = true;
     int wakeFd = -1;
-    std::vector<std::pair<socket_t, const StandinServer::Held*>> woken;
+    // The holds woken, with their connections. A hold is named by a weak reference, not by its
+    // address: a hold run again and freed meanwhile is never taken for a new one made in its place.
+    std::vector<Woken> woken;
 
-    void post(socket_t fd, const StandinServer::Held* held) {
+    void post(socket_t fd, std::weak_ptr<const StandinServer::Held> held) {
         std::lock_guard lock(mutex);
         if (!open) return;
-        woken.emplace_back(fd, held);
+        woken.emplace_back(fd, std::move(held));
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
     }
 };
 
-class HeldRequest final : public StandinServer::Held {
+class HeldRequest final : public StandinServer::Held, public std::enable_shared_from_this<HeldRequest> {
 public:
     HeldRequest(socket_t fd, std::shared_ptr<Mailbox> mailbox) : fd_(fd), mailbox_(std::move(mailbox)) {}
+    // Posts once: the hold is run again once at most.
     void wake() override {
-        woken_ = true;
-        if (waiting_) mailbox_->post(fd_, this);
+        if (!woken_.exchange(true) && waiting_) mailbox_->post(fd_, weak_from_this());
     }
     void done() { waiting_ = false; }
     // Woken already, perhaps before its connection reached the intake.
@@ -323,7 +327,7 @@ private:
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(nextSweep - now, Clock::duration::zero()));
             const int n = ::epoll_wait(epoll_, events, kBatch, static_cast<int>(std::min(wait, kStopCheck).count()));
             std::vector<std::unique_ptr<Link>> incoming;
-            std::vector<std::pair<socket_t, const Held*>> woken;
+            std::vector<Mailbox::Woken> woken;
             {
                 std::lock_guard lock(mailbox_->mutex);
                 if (!mailbox_->open) return;
@@ -377,9 +381,10 @@ private:
                 dueWhileReading(link, at);
                 nextSweep = std::min(nextSweep, link.due);
             }
-            for (const auto& [fd, held] : woken) {
+            for (const auto& [fd, woke] : woken) {
                 auto it = links_.find(fd);
-                if (it != links_.end() && it->second->held.get() == held) {
+                const auto held = woke.lock();
+                if (it != links_.end() && held != nullptr && it->second->held == held) {
                     it->second->resumed = true;
                     handOver(it);
                 }
