@@ -90,8 +90,8 @@ struct StandinServer::Link {
     bool readSome(std::size_t budget, std::atomic<std::uint64_t>& received) {
         char buffer[16 * 1024];
         for (;;) {
-            const std::size_t cap = state == RequestFramer::State::Head ? kMaxHeaderBytes + 1
-                                                                        : framer.headEnd() + framer.maxBody() + 1;
+            const std::size_t cap = framer.state() == RequestFramer::State::Head ? kMaxHeaderBytes + 1
+                                                                                 : framer.headEnd() + framer.maxBody() + 1;
             if (in.size() >= cap || budget == 0 || ended) return true;
             const auto want = std::min({sizeof buffer, cap - in.size(), budget});
             const auto n = ::recv(fd, buffer, want, 0);
@@ -111,7 +111,7 @@ struct StandinServer::Link {
     // stopped sending). Tells a client that waits for it to continue.
     bool ready() {
         if (in.empty()) return false;
-        state = framer.feed(in, ended);
+        const auto state = framer.feed(in, ended);
         switch (state) {
         case RequestFramer::State::Head:
         case RequestFramer::State::Body:
@@ -138,7 +138,7 @@ struct StandinServer::Link {
     }
 
     // The request being read missed a time: it is cut.
-    void cutForTime() { cut = state == RequestFramer::State::Head ? Cut::HeadersTooSlow : Cut::BodyTooSlow; }
+    void cutForTime() { cut = framer.state() == RequestFramer::State::Head ? Cut::HeadersTooSlow : Cut::BodyTooSlow; }
 
     // The request was answered and `consumed` bytes of it read: the next one starts. A long
     // body's room goes back to the heap then: a connection between requests keeps about what it
@@ -147,7 +147,6 @@ struct StandinServer::Link {
         in.erase(0, std::min(consumed, in.size()));
         if (in.capacity() > 2 * std::max(in.size(), kReadPerTurn)) in.shrink_to_fit();
         framer.reset();
-        state = RequestFramer::State::Head;
         cut = Cut::No;
         continueSent = false;
         resumed = false;
@@ -156,7 +155,6 @@ struct StandinServer::Link {
     socket_t fd;
     std::string in;  // read, not yet answered
     RequestFramer framer;
-    RequestFramer::State state = RequestFramer::State::Head;
     std::size_t requestsLeft;
     bool ended = false;         // the client sends no more
     bool continueSent = false;  // "100 Continue" went out for the request being read
@@ -312,7 +310,7 @@ public:
 private:
     // When a request being read is cut: its head's or its whole deadline, or the silence limit.
     void dueWhileReading(Link& link, Clock::time_point now) {
-        const auto limit = link.state == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
+        const auto limit = link.framer.state() == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
         link.due = std::min(now + times_.silence, link.started + limit);
     }
 
@@ -351,7 +349,7 @@ private:
                 // Past the intake's budget, a connection reads no more than its first 64 KiB of a
                 // request (a small request is read whole, as ever) until others have left.
                 std::size_t turn = kReadPerTurn;
-                if (link.state == RequestFramer::State::Body && bytes_ >= budget_ && !link.ended && !link.stalled) {
+                if (link.framer.state() == RequestFramer::State::Body && bytes_ >= budget_ && !link.ended && !link.stalled) {
                     if (link.in.size() >= kReadPerTurn) {
                         stall(link);
                         continue;
@@ -813,7 +811,7 @@ StandinServer::Next StandinServer::readNext(Link& link) {
         auto limit = linger;
         if (!link.in.empty()) {
             const auto timeLimit =
-                link.state == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
+                link.framer.state() == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
             limit = std::min(limit, link.started + timeLimit);
         }
         if (!waitFor(link.fd, POLLIN, limit, svr_sock_)) return Next::Later;
