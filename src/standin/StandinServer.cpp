@@ -251,7 +251,7 @@ public:
             [[maybe_unused]] const auto written = ::write(mailbox_->wakeFd, &one, sizeof one);
         }
         intake_.join();
-        for (auto& [fd, link] : links_) leave(*link);
+        for (auto& [fd, link] : links_) leaveHeld(*link);
         links_.clear();
         {
             std::lock_guard lock(mutex_);
@@ -445,7 +445,7 @@ private:
         const std::uint32_t events = link->mode == Link::Mode::Held ? EPOLLRDHUP : EPOLLIN | EPOLLRDHUP;
         epoll_event entry{.events = events, .data = {.fd = fd}};
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &entry) != 0) {
-            leave(*link);
+            leaveHeld(*link);
             return;
         }
         // A hold woken before its connection came here is run again at once.
@@ -468,13 +468,12 @@ private:
 
     void remove(std::unordered_map<socket_t, std::unique_ptr<Link>>::iterator it) {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
-        leave(*it->second);
+        leaveHeld(*it->second);
         bytes_ -= it->second->in.size();
         links_.erase(it);
     }
 
-    void leave(Link& link) { leaveHeld(link); }
-
+    // A connection leaves the intake: a hold it had is over, and no longer counted.
     void leaveHeld(Link& link) {
         if (link.mode != Link::Mode::Held || !link.held) return;
         static_cast<HeldRequest&>(*link.held).done();
