@@ -39,10 +39,9 @@ void StandinState::insertPages(const json& seedPages) {
     if (seedPages.is_null()) return;
     if (!seedPages.is_array()) throw std::runtime_error("the pages are not a list");
     for (const auto& page : seedPages) {
-        if (!page.is_object() || !page.contains("userId")) throw std::runtime_error("a page lacks \"userId\"");
-        const auto id = seedInteger(page["userId"], "a page's \"userId\"");
-        // A state made with other users may lack a seeded account; its page is left out.
-        if (rows("SELECT 1 FROM accounts WHERE id = ?", {id}).empty()) continue;
+        const auto account = seededAccountOf(page);
+        if (!account) continue;
+        const auto id = *account;
         insertSeedOffers(id, page);
         const auto photos = page.value("photos", json::array());
         if (!photos.is_array() || photos.size() > kMaxPhotos) {
@@ -63,6 +62,13 @@ void StandinState::insertPages(const json& seedPages) {
     }
 }
 
+std::optional<std::int64_t> StandinState::seededAccountOf(const json& page) const {
+    if (!page.is_object() || !page.contains("userId")) throw std::runtime_error("a page lacks \"userId\"");
+    const auto id = seedInteger(page["userId"], "a page's \"userId\"");
+    if (rows("SELECT 1 FROM accounts WHERE id = ?", {id}).empty()) return std::nullopt;
+    return id;
+}
+
 void StandinState::insertSeedOffers(std::int64_t id, const json& page) {
     for (const auto& offer : page.value("offers", json::array())) {
         if (!offer.is_object()) throw std::runtime_error(fmt::format("an offer of user {} is not an object", id));
@@ -78,11 +84,9 @@ void StandinState::insertSeedOffers(std::int64_t id, const json& page) {
 void StandinState::insertSeedOffersOfPeopleWithout(const json& seedPages) {
     if (!seedPages.is_array()) return;
     for (const auto& page : seedPages) {
-        if (!page.is_object() || !page.contains("userId")) throw std::runtime_error("a page lacks \"userId\"");
-        const auto id = seedInteger(page["userId"], "a page's \"userId\"");
-        if (rows("SELECT 1 FROM accounts WHERE id = ?", {id}).empty()) continue;
-        if (!rows("SELECT 1 FROM offers WHERE account = ? LIMIT 1", {id}).empty()) continue;
-        insertSeedOffers(id, page);
+        const auto id = seededAccountOf(page);
+        if (!id || !rows("SELECT 1 FROM offers WHERE account = ? LIMIT 1", {*id}).empty()) continue;
+        insertSeedOffers(*id, page);
     }
 }
 

@@ -90,8 +90,8 @@ struct StandinServer::Link {
     bool readSome(std::size_t budget, std::atomic<std::uint64_t>& received) {
         char buffer[16 * 1024];
         for (;;) {
-            const std::size_t cap = state == RequestFramer::State::Head ? kMaxHeaderBytes + 1
-                                                                        : framer.headEnd() + framer.maxBody() + 1;
+            const std::size_t cap = framer.state() == RequestFramer::State::Head ? kMaxHeaderBytes + 1
+                                                                                 : framer.headEnd() + framer.maxBody() + 1;
             if (in.size() >= cap || budget == 0 || ended) return true;
             const auto want = std::min({sizeof buffer, cap - in.size(), budget});
             const auto n = ::recv(fd, buffer, want, 0);
@@ -111,7 +111,7 @@ struct StandinServer::Link {
     // stopped sending). Tells a client that waits for it to continue.
     bool ready() {
         if (in.empty()) return false;
-        state = framer.feed(in, ended);
+        const auto state = framer.feed(in, ended);
         switch (state) {
         case RequestFramer::State::Head:
         case RequestFramer::State::Body:
@@ -138,13 +138,15 @@ struct StandinServer::Link {
     }
 
     // The request being read missed a time: it is cut.
-    void cutForTime() { cut = state == RequestFramer::State::Head ? Cut::HeadersTooSlow : Cut::BodyTooSlow; }
+    void cutForTime() { cut = framer.state() == RequestFramer::State::Head ? Cut::HeadersTooSlow : Cut::BodyTooSlow; }
 
-    // The request was answered and `consumed` bytes of it read: the next one starts.
+    // The request was answered and `consumed` bytes of it read: the next one starts. A long
+    // body's room goes back to the heap then: a connection between requests keeps about what it
+    // holds, which the intake's budget counts, not the room of the longest body it carried.
     void next(std::size_t consumed) {
         in.erase(0, std::min(consumed, in.size()));
+        if (in.capacity() > 2 * std::max(in.size(), kReadPerTurn)) in.shrink_to_fit();
         framer.reset();
-        state = RequestFramer::State::Head;
         cut = Cut::No;
         continueSent = false;
         resumed = false;
@@ -153,7 +155,6 @@ struct StandinServer::Link {
     socket_t fd;
     std::string in;  // read, not yet answered
     RequestFramer framer;
-    RequestFramer::State state = RequestFramer::State::Head;
     std::size_t requestsLeft;
     bool ended = false;         // the client sends no more
     bool continueSent = false;  // "100 Continue" went out for the request being read
@@ -173,26 +174,30 @@ using Link = StandinServer::Link;
 
 // A request held in the intake: its wake() posts to the intake's mailbox, which outlives it.
 struct Mailbox {
+    using Woken = std::pair<socket_t, std::weak_ptr<const StandinServer::Held>>;
+
     std::mutex mutex;
     bool open = true;
     int wakeFd = -1;
-    std::vector<std::pair<socket_t, const StandinServer::Held*>> woken;
+    // The holds woken, with their connections. A hold is named by a weak reference, not by its
+    // address: a hold run again and freed meanwhile is never taken for a new one made in its place.
+    std::vector<Woken> woken;
 
-    void post(socket_t fd, const StandinServer::Held* held) {
+    void post(socket_t fd, std::weak_ptr<const StandinServer::Held> held) {
         std::lock_guard lock(mutex);
         if (!open) return;
-        woken.emplace_back(fd, held);
+        woken.emplace_back(fd, std::move(held));
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
     }
 };
 
-class HeldRequest final : public StandinServer::Held {
+class HeldRequest final : public StandinServer::Held, public std::enable_shared_from_this<HeldRequest> {
 public:
     HeldRequest(socket_t fd, std::shared_ptr<Mailbox> mailbox) : fd_(fd), mailbox_(std::move(mailbox)) {}
+    // Posts once: the hold is run again once at most.
     void wake() override {
-        woken_ = true;
-        if (waiting_) mailbox_->post(fd_, this);
+        if (!woken_.exchange(true) && waiting_) mailbox_->post(fd_, weak_from_this());
     }
     void done() { waiting_ = false; }
     // Woken already, perhaps before its connection reached the intake.
@@ -246,7 +251,7 @@ public:
             [[maybe_unused]] const auto written = ::write(mailbox_->wakeFd, &one, sizeof one);
         }
         intake_.join();
-        for (auto& [fd, link] : links_) leave(*link);
+        for (auto& [fd, link] : links_) leaveHeld(*link);
         links_.clear();
         {
             std::lock_guard lock(mutex_);
@@ -305,7 +310,7 @@ public:
 private:
     // When a request being read is cut: its head's or its whole deadline, or the silence limit.
     void dueWhileReading(Link& link, Clock::time_point now) {
-        const auto limit = link.state == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
+        const auto limit = link.framer.state() == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
         link.due = std::min(now + times_.silence, link.started + limit);
     }
 
@@ -320,7 +325,7 @@ private:
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(nextSweep - now, Clock::duration::zero()));
             const int n = ::epoll_wait(epoll_, events, kBatch, static_cast<int>(std::min(wait, kStopCheck).count()));
             std::vector<std::unique_ptr<Link>> incoming;
-            std::vector<std::pair<socket_t, const Held*>> woken;
+            std::vector<Mailbox::Woken> woken;
             {
                 std::lock_guard lock(mailbox_->mutex);
                 if (!mailbox_->open) return;
@@ -344,7 +349,7 @@ private:
                 // Past the intake's budget, a connection reads no more than its first 64 KiB of a
                 // request (a small request is read whole, as ever) until others have left.
                 std::size_t turn = kReadPerTurn;
-                if (link.state == RequestFramer::State::Body && bytes_ >= budget_ && !link.ended && !link.stalled) {
+                if (link.framer.state() == RequestFramer::State::Body && bytes_ >= budget_ && !link.ended && !link.stalled) {
                     if (link.in.size() >= kReadPerTurn) {
                         stall(link);
                         continue;
@@ -374,9 +379,10 @@ private:
                 dueWhileReading(link, at);
                 nextSweep = std::min(nextSweep, link.due);
             }
-            for (const auto& [fd, held] : woken) {
+            for (const auto& [fd, woke] : woken) {
                 auto it = links_.find(fd);
-                if (it != links_.end() && it->second->held.get() == held) {
+                const auto held = woke.lock();
+                if (it != links_.end() && held != nullptr && it->second->held == held) {
                     it->second->resumed = true;
                     handOver(it);
                 }
@@ -439,7 +445,7 @@ private:
         const std::uint32_t events = link->mode == Link::Mode::Held ? EPOLLRDHUP : EPOLLIN | EPOLLRDHUP;
         epoll_event entry{.events = events, .data = {.fd = fd}};
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &entry) != 0) {
-            leave(*link);
+            leaveHeld(*link);
             return;
         }
         // A hold woken before its connection came here is run again at once.
@@ -462,13 +468,12 @@ private:
 
     void remove(std::unordered_map<socket_t, std::unique_ptr<Link>>::iterator it) {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
-        leave(*it->second);
+        leaveHeld(*it->second);
         bytes_ -= it->second->in.size();
         links_.erase(it);
     }
 
-    void leave(Link& link) { leaveHeld(link); }
-
+    // A connection leaves the intake: a hold it had is over, and no longer counted.
     void leaveHeld(Link& link) {
         if (link.mode != Link::Mode::Held || !link.held) return;
         static_cast<HeldRequest&>(*link.held).done();
@@ -805,7 +810,7 @@ StandinServer::Next StandinServer::readNext(Link& link) {
         auto limit = linger;
         if (!link.in.empty()) {
             const auto timeLimit =
-                link.state == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
+                link.framer.state() == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
             limit = std::min(limit, link.started + timeLimit);
         }
         if (!waitFor(link.fd, POLLIN, limit, svr_sock_)) return Next::Later;

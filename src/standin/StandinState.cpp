@@ -277,6 +277,9 @@ bool isCodeKey(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// The statement that marks the state as of this program's version.
+std::string currentVersionStatement() { return "PRAGMA user_version = " + std::to_string(kSchemaVersion); }
+
 }  // namespace
 
 int errorCode(Outcome outcome) { return rowOf(outcome).code; }
@@ -419,7 +422,7 @@ void StandinState::createAndSeed(const std::vector<Account>& seed, const json& s
         if (const auto error = db_->executeScript(kImSchema)) throw std::runtime_error(error->message);
         for (const auto& account : seed) insertRow(account);
         insertPages(seedPages);
-        execute("PRAGMA user_version = 5");
+        execute(currentVersionStatement().c_str());
         execute("COMMIT");
     } catch (...) {
         db_->execute("ROLLBACK");
@@ -444,7 +447,7 @@ void StandinState::upgrade(std::int64_t version, const json& seedPages) {
         // Version 5: every seeded person offers time. A seeded person of an older state without
         // any offer gets the seed's, once.
         if (version >= 3) insertSeedOffersOfPeopleWithout(seedPages);
-        execute("PRAGMA user_version = 5");
+        execute(currentVersionStatement().c_str());
         execute("COMMIT");
     } catch (...) {
         db_->execute("ROLLBACK");

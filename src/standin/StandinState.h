@@ -450,6 +450,9 @@ private:
     void upgrade(std::int64_t version, const nlohmann::json& seedPages);
     // Stores the seeded pages of the accounts the state holds; throws when the seed is malformed.
     void insertPages(const nlohmann::json& seedPages);
+    // The account a seeded page belongs to, or none when the state holds no such account (a state
+    // made with other users); throws when the page names none.
+    std::optional<std::int64_t> seededAccountOf(const nlohmann::json& page) const;
     // The offers of the seeded page of account `id`.
     void insertSeedOffers(std::int64_t id, const nlohmann::json& page);
     // The seeded offers of each seeded account that has no offer at all.

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -24,6 +25,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator, which stands in for malloc's: what it gives out now.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Settings.h"
@@ -125,6 +130,16 @@ std::size_t residentBytes() {
     std::size_t size = 0, resident = 0;
     statm >> size >> resident;
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The bytes the process's heap gives out now (not what it keeps freed for later).
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 // The process's threads now.
@@ -612,6 +627,43 @@ TEST_F(StandinEdgeTest, bodiesWaitingForTheirEndTakeABoundedShareOfMemory) {
     const auto read = service_->bytesReceived() - before;
     EXPECT_LT(read, bound) << read / 1024 << " KB read of " << sent / 1024 << " KB sent";
     EXPECT_GE(read, 8 * options_.maxBodyBytes) << "read up to the budget";
+}
+
+// A kept-alive connection that carried a long body keeps none of its room once the body is
+// answered: four connections at rest after 8 MB uploads leave the heap where it was before.
+TEST_F(StandinEdgeTest, aConnectionAtRestAfterALongBodyKeepsNoRoomForIt) {
+    StandinServer server(ServerLimits{});
+    server.set_keep_alive_timeout(60);  // the connections stay open while the test looks
+    server.Post("/sink", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(std::to_string(request.body.size()), "text/plain");
+    });
+    const int bound = server.bindTo("127.0.0.1", 0);
+    ASSERT_GT(bound, 0);
+    std::thread listening([&] { server.listen_after_bind(); });
+    const auto post = [](RawClient& client, std::size_t length) {
+        SCOPED_TRACE(length);
+        const std::string body(length, 'b');
+        EXPECT_TRUE(client.send("POST /sink HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                std::to_string(length) + "\r\n\r\n" + body));
+        const auto reply = client.readReply();
+        EXPECT_EQ(statusOf(reply), 200) << reply.substr(0, 200);
+        EXPECT_TRUE(reply.ends_with("\r\n\r\n" + std::to_string(length))) << reply.substr(0, 200);
+    };
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<RawClient>(bound));
+        post(*clients.back(), 10);  // the connection and the threads that serve it are made
+    }
+    const auto before = heapInUse();
+    for (auto& client : clients) post(*client, 8 * kMB);
+    // Each connection goes back to rest just after its answer left: wait for it (bounded).
+    const auto end = Clock::now() + 10s;
+    while (heapInUse() > before + 4 * kMB && Clock::now() < end) std::this_thread::sleep_for(10ms);
+    const auto after = heapInUse();
+    EXPECT_LT(after, before + 4 * kMB) << "from " << before / kMB << " MB to " << after / kMB << " MB";
+    for (auto& client : clients) post(*client, 10);  // the connections were kept open and still serve
+    server.stop();
+    listening.join();
 }
 
 // No other socket may bind the stand-in's port, not even one of the same user asking to share it:

@@ -198,6 +198,8 @@ struct LoopbackServer::Impl {
     bool pause(Duration duration);
     void waitUntilStopping();
 
+    // Listens on the bound socket on a thread of its own, and returns once the server runs.
+    void start();
     // Ends the exchanges that wait for the server to stop, stops listening and joins.
     void stop();
 
@@ -364,7 +366,15 @@ LoopbackServer::LoopbackServer(Connections connections) : impl_(std::make_unique
 
     impl_->port = server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) throw std::runtime_error("loopback server: cannot bind 127.0.0.1");
-    impl_->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    impl_->start();
+}
+
+void LoopbackServer::Impl::start() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = false;
+    }
+    thread = std::thread([this] { server.listen_after_bind(); });
     // stop() only acts on a running server, so wait until it runs.
     while (!server.is_running()) std::this_thread::yield();
 }
@@ -405,15 +415,8 @@ void LoopbackServer::refuseConnections() {
 
 void LoopbackServer::acceptConnections() {
     if (impl_->heldPort < 0) return;
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->stopping = false;
-    }
-    auto& server = impl_->server;
-    if (!server.bind_to_port("127.0.0.1", impl_->port)) throw std::runtime_error("loopback server: cannot listen again");
-    Impl* impl = impl_.get();
-    impl_->thread = std::thread([impl] { impl->server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::yield();
+    if (!impl_->server.bind_to_port("127.0.0.1", impl_->port)) throw std::runtime_error("loopback server: cannot listen again");
+    impl_->start();
     ::close(impl_->heldPort);
     impl_->heldPort = -1;
 }
