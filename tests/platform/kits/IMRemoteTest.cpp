@@ -161,9 +161,17 @@ TEST_F(IMRemote_, aLoginReplyHoldingAnUnreadableMessageLogsInWithTheOthers) {
 // loop's clock, not at once over and over.
 TEST_F(IMRemote_, pollsAnsweredWithGarbageBackOffOnTheClock) {
     server.route("events", Reply::json("this is not json"));
+    platform::LogCapture log;
     logIn();
-    // The answer is in when the client has set its wait.
-    const auto answered = [&](std::size_t count) { return polls() == count && loop().pendingCount() > 0; };
+    // The answer is in when the client has read it (and so set its wait). Anything pending on
+    // the loop is no sign of that: the server wakes the loop with a task of its own as it takes
+    // the request, before the client has the answer.
+    const auto answered = [&](std::size_t count) {
+        const auto read = std::count_if(log.lines().begin(), log.lines().end(), [](const std::string& line) {
+            return line.find("the events poll's answer cannot be read") != std::string::npos;
+        });
+        return polls() == count && std::size_t(read) == count;
+    };
     ASSERT_TRUE(runUntil([&] { return answered(1); }));
     loop().runUntilIdle();
     EXPECT_EQ(polls(), 1u) << "no poll before the wait is over";
