@@ -15,6 +15,7 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Json.h"
+#include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMRemote.h"
