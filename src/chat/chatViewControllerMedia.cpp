@@ -304,7 +304,9 @@ void chatViewController::copyMenuAction() {
 void chatViewController::deleteMenuAction() {
     if (const auto found = longPressRow()) {
         const auto row = *found;
-        const auto [sender, messageId] = *longPressMessage_;
+        // Copies, not structured bindings: the lambda below captures them.
+        const std::string sender = longPressMessage_->first;
+        const std::string messageId = longPressMessage_->second;
         if (conversation_) conversation_->removeMessage(sender, messageId);
         std::erase_if(messages_, [&](const kits::IMMessageRef& m) { return m && m->from == sender && m->messageId == messageId; });
         std::vector<std::size_t> rows{row};

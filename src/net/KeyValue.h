@@ -86,7 +86,9 @@ void fill(Model& model, const Json& dictionary, std::type_identity_t<std::span<c
 template <class Model>
 void take(Model& model, Json& dictionary, std::type_identity_t<std::span<const Field<Model>>> table) {
     if (!dictionary.is_object()) return;
-    for (auto& [key, value] : dictionary.items()) {
+    for (auto item : dictionary.items()) {
+        const auto& key = item.key();
+        auto& value = item.value();
         for (const auto& field : table) {
             if (field.key != key) continue;
             const auto* text = std::get_if<std::optional<std::string> Model::*>(&field.member);

@@ -278,7 +278,7 @@ bool isCodeKey(const std::string& text) {
 }
 
 // The statement that marks the state as of this program's version.
-std::string currentVersionStatement() { return "PRAGMA user_version = " + std::to_string(kSchemaVersion); }
+std::string currentVersionStatement() { return fmt::format("PRAGMA user_version = {}", kSchemaVersion); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "PersonalInfoFixture.h"
 #include "home/SelectCityViewController.h"
 #include "platform/media/MediaScript.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/pickers/PickerView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/web/WebImage.h"

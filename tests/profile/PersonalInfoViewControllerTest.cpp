@@ -10,6 +10,7 @@
 #include "platform/core/PlistFile.h"
 #include "platform/core/Sandbox.h"
 #include "platform/views/core/Application.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/pickers/PickerView.h"
 #include "platform/views/text/Font.h"

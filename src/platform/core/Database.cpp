@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -72,7 +73,8 @@ const char* skipBlanks(const char* at, const char* end) {
         } else if (end - at >= 2 && at[0] == '-' && at[1] == '-') {
             while (at < end && *at != '\n') ++at;
         } else if (end - at >= 2 && at[0] == '/' && at[1] == '*') {
-            const char* close = std::search(at + 2, end, "*/", "*/" + 2);
+            constexpr std::string_view closing = "*/";
+            const char* close = std::search(at + 2, end, closing.begin(), closing.end());
             at = close == end ? end : close + 2;
         } else {
             break;

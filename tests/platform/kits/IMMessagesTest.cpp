@@ -22,6 +22,7 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Json.h"
+#include "platform/core/Settings.h"
 #include "platform/kits/IMBlockRules.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMStore.h"

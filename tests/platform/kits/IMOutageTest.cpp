@@ -17,7 +17,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/IMKit.h"
+#include "platform/kits/IMStore.h"
 #include "platform/kits/IMWire.h"
+#include "platform/kits/KitJournal.h"
 #include "platform/testing/Fixture.h"
 #include "platform/testing/LoopbackServer.h"
 

@@ -65,7 +65,7 @@ private:
 
     std::weak_ptr<DragRefreshControlDelegate> delegate_;
     std::shared_ptr<ActivityIndicatorView> spinner_;
-    bool refreshing_ = false, missed_ = false, insetGrown_ = false;
+    bool refreshing_ = false, missed_ = false;
     int refreshCount_ = 0;
     double stretch_ = 0, lastPull_ = 0, insetAdded_ = 0;
 };
