@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -119,9 +120,10 @@ inline void framesDrawnByHand(benchmark::State& state, platform::Window& window,
         timeFrames(state, window, table, offsets, settle, [&hand](double y) { hand.draw(y); });
 }
 
-// The ratios (views over hand, per frame) of each repetition of framesInTurn, by row count.
-inline std::map<std::int64_t, std::vector<double>>& inTurnRatios() {
-    static std::map<std::int64_t, std::vector<double>> ratios;
+// The ratios (views over hand, per frame) of each run of framesInTurn with its iterations, by
+// row count; the runs that estimated the iteration count have fewer than the measured ones.
+inline std::map<std::int64_t, std::vector<std::pair<benchmark::IterationCount, double>>>& inTurnRatios() {
+    static std::map<std::int64_t, std::vector<std::pair<benchmark::IterationCount, double>>> ratios;
     return ratios;
 }
 
@@ -177,7 +179,7 @@ inline void framesInTurn(benchmark::State& state, platform::Window& window, plat
     state.counters["hand_ms"] = handMs;
     state.counters["ratio"] = handMs > 0 ? viewsMs / handMs : 0;
     state.counters["text_misses"] = misses;
-    if (handMs > 0) inTurnRatios()[state.range(0)].push_back(viewsMs / handMs);
+    if (handMs > 0) inTurnRatios()[state.range(0)].emplace_back(state.iterations(), viewsMs / handMs);
 }
 
 // The views' frame against the hand's at each row count both were drawn at, and the median of
@@ -192,7 +194,14 @@ inline void printFrameRatios(double goal = 0) {
         if (goal > 0) std::printf(" (goal <= %.2g)", goal);
         std::printf("\n");
     }
-    for (auto [rows, ratios] : inTurnRatios()) {
+    for (const auto& [rows, runs] : inTurnRatios()) {
+        // The measured runs: those with the most iterations.
+        benchmark::IterationCount most = 0;
+        for (const auto& run : runs) most = std::max(most, run.first);
+        std::vector<double> ratios;
+        for (const auto& [iterations, ratio] : runs) {
+            if (iterations == most) ratios.push_back(ratio);
+        }
         std::sort(ratios.begin(), ratios.end());
         std::printf("frames of %lld rows in turn: median ratio %.2f over %zu runs (min %.2f, max %.2f)",
                     static_cast<long long>(rows), ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
