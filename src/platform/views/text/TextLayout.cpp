@@ -163,8 +163,8 @@ using paragraphs::ParagraphSpec;
 // About what a laid-out paragraph holds in memory, with its place in the cache: the layout and
 // its attributes, its copy of the text and the characters' break attributes, each line and run
 // (item, analysis, glyph string) and each glyph (its info and cluster), and the key twice (the
-// list's entry and the map's) with their nodes. Measured against the allocator for lists of
-// short texts (a name, a line of a message, a time) it is within a fifth of the truth.
+// list's entry and the map's) with their nodes. An estimate from the sizes of those pieces,
+// not a count of the allocator's bytes.
 std::size_t paragraphBytes(PangoLayout* layout, std::size_t keyBytes) {
     constexpr std::size_t kLayout = 640, kLine = 96, kRun = 224, kGlyph = sizeof(PangoGlyphInfo) + sizeof(int);
     constexpr std::size_t kEntry = 160;  // list and hash nodes, shared pointer block

@@ -113,8 +113,8 @@ private:
 // the most recently used layouts, at most `capacity` of them holding at most `byteBudget` bytes
 // together (either 0 turns it off). The budget is what the texts of a long list take, so that
 // scrolling a list of a thousand rows back and forth lays each text out once: such a list's
-// rows (a name, a message, a time and a few counts each) lay out to a few thousand layouts of
-// about a kilobyte and a half each. Like all text, main thread only.
+// rows (a name, a message, a time and a few counts each) lay out to a few thousand layouts.
+// bytes() is an estimate of what the kept layouts hold. Like all text, main thread only.
 class TextLayoutCache {
 public:
     static constexpr std::size_t kDefaultCapacity = 32768;
