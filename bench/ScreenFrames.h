@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -30,6 +32,7 @@
 #include "platform/views/core/Window.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace bench {
 
@@ -117,8 +120,70 @@ inline void framesDrawnByHand(benchmark::State& state, platform::Window& window,
         timeFrames(state, window, table, offsets, settle, [&hand](double y) { hand.draw(y); });
 }
 
-// The views' frame against the hand's at each row count both were drawn at; `goal` (when above
-// 0) is the most the ratio may be.
+// The ratios (views over hand, per frame) of each run of framesInTurn with its iterations, by
+// row count; the runs that estimated the iteration count have fewer than the measured ones.
+inline std::map<std::int64_t, std::vector<std::pair<benchmark::IterationCount, double>>>& inTurnRatios() {
+    static std::map<std::int64_t, std::vector<std::pair<benchmark::IterationCount, double>>> ratios;
+    return ratios;
+}
+
+// A pass drawn by the views and a pass drawn by hand in turn in every iteration (which goes
+// first changes from one iteration to the next), each frame timed on its own, so that on a
+// shared machine both meet the same load; the text-layout cache is shared by both, as it is by
+// everything drawn in the app. Counters: views_ms and hand_ms, the medians of a frame over the
+// iterations' passes, their ratio, and text_misses, the share of the views' text-layout
+// look-ups that laid a text out anew over the last pass. The median of the repetitions' ratios
+// is printed at the end (printFrameRatios).
+inline void framesInTurn(benchmark::State& state, platform::Window& window, platform::TableView& table,
+                         const std::string& name, const std::function<void()>& settle = {}) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<double> offsets = frameOffsets(window, table);
+    HandDrawnFrames hand(window, table, offsets, platform::Screen::main().scale, settle);
+    if (!sameFrames(window, table, hand, offsets, name, settle)) {
+        state.SkipWithError(kHandDiffers);
+        return;
+    }
+    std::vector<double> views, byHand;
+    double misses = 0;
+    const auto pass = [&](bool byViews) {
+        auto& cache = platform::TextLayoutCache::shared();
+        cache.resetCounts();
+        Clock::duration drawing{};
+        for (double y : offsets) {
+            showAt(window, table, y, settle);
+            const auto start = Clock::now();
+            if (byViews) {
+                benchmark::DoNotOptimize(platform::renderToImage(window));
+            } else {
+                hand.draw(y);
+            }
+            drawing += Clock::now() - start;
+        }
+        if (byViews && cache.hits() + cache.misses() > 0) {
+            misses = double(cache.misses()) / double(cache.hits() + cache.misses());
+        }
+        (byViews ? views : byHand).push_back(std::chrono::duration<double, std::milli>(drawing).count() / double(offsets.size()));
+    };
+    bool viewsFirst = true;
+    for (auto _ : state) {
+        pass(viewsFirst);
+        pass(!viewsFirst);
+        viewsFirst = !viewsFirst;
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
+    };
+    const double viewsMs = median(views), handMs = median(byHand);
+    state.counters["views_ms"] = viewsMs;
+    state.counters["hand_ms"] = handMs;
+    state.counters["ratio"] = handMs > 0 ? viewsMs / handMs : 0;
+    state.counters["text_misses"] = misses;
+    if (handMs > 0) inTurnRatios()[state.range(0)].emplace_back(state.iterations(), viewsMs / handMs);
+}
+
+// The views' frame against the hand's at each row count both were drawn at, and the median of
+// the in-turn ratios; `goal` (when above 0) is the most the ratio may be.
 inline void printFrameRatios(double goal = 0) {
     const auto& times = frameTimes();
     for (const auto& [rows, views] : times.views) {
@@ -126,6 +191,20 @@ inline void printFrameRatios(double goal = 0) {
         if (hand == times.hand.end() || hand->second <= 0) continue;
         std::printf("a frame of %lld rows: views %.2f ms, by hand %.2f ms, ratio %.2f", static_cast<long long>(rows), views,
                     hand->second, views / hand->second);
+        if (goal > 0) std::printf(" (goal <= %.2g)", goal);
+        std::printf("\n");
+    }
+    for (const auto& [rows, runs] : inTurnRatios()) {
+        // The measured runs: those with the most iterations.
+        benchmark::IterationCount most = 0;
+        for (const auto& run : runs) most = std::max(most, run.first);
+        std::vector<double> ratios;
+        for (const auto& [iterations, ratio] : runs) {
+            if (iterations == most) ratios.push_back(ratio);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("frames of %lld rows in turn: median ratio %.2f over %zu runs (min %.2f, max %.2f)",
+                    static_cast<long long>(rows), ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
         if (goal > 0) std::printf(" (goal <= %.2g)", goal);
         std::printf("\n");
     }

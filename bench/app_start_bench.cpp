@@ -1,5 +1,5 @@
 // Cold start of the app, headless, without the two-second launch hold ("LaunchHoldSeconds" = 0),
-// each case twice: the first launch (no "firstLaunch" in the defaults) to the drawn guide pages,
+// each case twice (and in process the two in turn, the later launch the first one's anchor): the first launch (no "firstLaunch" in the defaults) to the drawn guide pages,
 // and a later launch (the home's defaults file, written before the clock runs, says the guide
 // was seen) to the drawn tab bar:
 //   - in process, a fresh home folder and no named image loaded yet each time, the application
@@ -16,9 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,42 @@ bool hasTabBar(const View& view) {
 // What a launch shows first.
 enum class FirstScreen { Guide, TabBar };
 
+// One launch of the app in a fresh home to `expected` drawn: the home (and, for a later launch,
+// its defaults file saying the guide was seen) made untimed. Answers the milliseconds of the
+// launch and the drawing, or none (with `problem` set) when it showed another first screen.
+std::optional<double> launchOnce(FirstScreen expected, const test::LoopbackServer& api, const char*& problem) {
+    Sandbox::setHome(freshFolder("home"));
+    Settings::set("APIBaseURL", api.baseUrl());
+    Settings::set("LaunchHoldSeconds", "0");
+    if (expected == FirstScreen::TabBar) {
+        UserDefaults seen(UserDefaults::standardFile());
+        seen.setBool(true, "firstLaunch");
+        if (!seen.synchronize()) {
+            problem = "the defaults file could not be written";
+            return std::nullopt;
+        }
+    }
+    Application::shared().reset();
+    Image::clearNamedCache();  // a new process reads its artwork again
+
+    const auto start = std::chrono::steady_clock::now();
+    Application::shared().setDelegate(std::make_shared<muyou::AppDelegate>());
+    Application::shared().launch();
+    Window* window = Application::shared().keyWindow();
+    const bool guide = window && dynamic_cast<muyou::MVUserGuideViewController*>(window->rootViewController().get());
+    if (!window || (expected == FirstScreen::Guide ? !guide || hasTabBar(*window) : guide || !hasTabBar(*window))) {
+        problem = expected == FirstScreen::Guide ? "the first launch showed no guide" : "the later launch showed no tab bar";
+        return std::nullopt;
+    }
+    benchmark::DoNotOptimize(renderToImage(*window));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    Application::shared().terminate();
+    Application::shared().reset();
+    RunLoop::main().runUntilIdle();
+    return ms;
+}
+
 // Launches the app in a fresh home, `state.range(0)` saying which first screen is expected:
 // the guide of a first launch, or the tab bar of a later one, whose home holds the defaults
 // file (written before the clock runs) that the launch reads from the disk.
@@ -71,39 +110,13 @@ void BM_ColdStartInProcess_NoLaunchHold(benchmark::State& state) {
     test::LoopbackServer api;
     LogCapture quiet;  // the kits' start-up lines
     for (auto _ : state) {
-        state.PauseTiming();
-        Sandbox::setHome(freshFolder("home"));
-        Settings::set("APIBaseURL", api.baseUrl());
-        Settings::set("LaunchHoldSeconds", "0");
-        if (expected == FirstScreen::TabBar) {
-            UserDefaults seen(UserDefaults::standardFile());
-            seen.setBool(true, "firstLaunch");
-            if (!seen.synchronize()) {
-                state.SkipWithError("the defaults file could not be written");
-                break;
-            }
-        }
-        Application::shared().reset();
-        Image::clearNamedCache();  // a new process reads its artwork again
-        state.ResumeTiming();
-
-        Application::shared().setDelegate(std::make_shared<muyou::AppDelegate>());
-        Application::shared().launch();
-        Window* window = Application::shared().keyWindow();
-        const bool guide =
-            window && dynamic_cast<muyou::MVUserGuideViewController*>(window->rootViewController().get());
-        if (!window || (expected == FirstScreen::Guide ? !guide || hasTabBar(*window) : guide || !hasTabBar(*window))) {
-            state.SkipWithError(expected == FirstScreen::Guide ? "the first launch showed no guide"
-                                                               : "the later launch showed no tab bar");
+        const char* problem = nullptr;
+        const auto ms = launchOnce(expected, api, problem);
+        if (!ms) {
+            state.SkipWithError(problem);
             break;
         }
-        benchmark::DoNotOptimize(renderToImage(*window));
-
-        state.PauseTiming();
-        Application::shared().terminate();
-        Application::shared().reset();
-        RunLoop::main().runUntilIdle();
-        state.ResumeTiming();
+        state.SetIterationTime(*ms / 1000);
     }
     state.SetLabel(expected == FirstScreen::Guide ? "first launch, to the guide drawn"
                                                   : "later launch, to the tab bar drawn");
@@ -114,7 +127,50 @@ BENCHMARK(BM_ColdStartInProcess_NoLaunchHold)
     ->ArgName("tabBar")
     ->Arg(int(FirstScreen::Guide))
     ->Arg(int(FirstScreen::TabBar))
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The first launch against its anchor, a later launch to the tab bar, in turn in every
+// iteration (which goes first changes), each timed on its own, so that on a shared machine
+// both meet the same load. Counters: first_ms and later_ms, the medians of the iterations'
+// times, and their ratio. Run with repetitions and go by the median ratio:
+//   app_start_bench --benchmark_filter=InTurn --benchmark_repetitions=5
+void BM_FirstLaunchAndLaterLaunchInTurn(benchmark::State& state) {
+    test::LoopbackServer api;
+    LogCapture quiet;
+    std::vector<double> first, later;
+    bool firstFirst = true;
+    for (auto _ : state) {
+        const char* problem = nullptr;
+        std::optional<double> a, b;
+        if (firstFirst) {
+            a = launchOnce(FirstScreen::Guide, api, problem);
+            if (a) b = launchOnce(FirstScreen::TabBar, api, problem);
+        } else {
+            b = launchOnce(FirstScreen::TabBar, api, problem);
+            if (b) a = launchOnce(FirstScreen::Guide, api, problem);
+        }
+        if (!a || !b) {
+            state.SkipWithError(problem);
+            break;
+        }
+        first.push_back(*a);
+        later.push_back(*b);
+        state.SetIterationTime((*a + *b) / 1000);
+        firstFirst = !firstFirst;
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
+    };
+    const double firstMs = median(first), laterMs = median(later);
+    state.counters["first_ms"] = firstMs;
+    state.counters["later_ms"] = laterMs;
+    state.counters["ratio"] = laterMs > 0 ? firstMs / laterMs : 0;
+    std::error_code ec;
+    fs::remove_all(benchFolder(), ec);
+}
+BENCHMARK(BM_FirstLaunchAndLaterLaunchInTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The program beside this benchmark's build folder: build/rel/src/muyou.
 fs::path programPath() {

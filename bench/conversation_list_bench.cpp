@@ -386,6 +386,15 @@ void BM_FramesDrawnByHand(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The two in turn on one scene, each pass timed on its own (ScreenFrames.h); on a shared machine
+// go by this one:
+//   conversation_list_bench --benchmark_filter=FramesInTurn --benchmark_repetitions=5
+void BM_FramesInTurn(benchmark::State& state) {
+    ListScene scene(int(state.range(0)));
+    bench::framesInTurn(state, *scene.window, scene.list->tableView(), fmt::format("conversations-{}", state.range(0)));
+}
+BENCHMARK(BM_FramesInTurn)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

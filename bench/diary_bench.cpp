@@ -173,6 +173,16 @@ void BM_FramesDrawnByHand(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The two in turn on one scene, each pass timed on its own (ScreenFrames.h); on a shared machine
+// go by this one:
+//   diary_bench --benchmark_filter=InTurn --benchmark_repetitions=5
+void BM_FramesInTurn(benchmark::State& state) {
+    DiaryScene scene(int(state.range(0)));
+    const auto diary = scene.open(std::size_t(state.range(0)));
+    bench::framesInTurn(state, *scene.window, diary->mainTableView(), fmt::format("diary-{}", state.range(0)), settle);
+}
+BENCHMARK(BM_FramesInTurn)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return bench::runThenPrintFrameRatios(argc, argv, 1.1); }

@@ -121,6 +121,16 @@ void BM_FramesDrawnByHand(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesDrawnByHand)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The two in turn on one scene, each pass timed on its own (ScreenFrames.h); on a shared machine
+// go by this one:
+//   user_page_bench --benchmark_filter=InTurn --benchmark_repetitions=5
+void BM_FramesInTurn(benchmark::State& state) {
+    PageScene scene(int(state.range(0)));
+    const auto page = scene.open();
+    bench::framesInTurn(state, *scene.window, *page->mainTabkeView(), fmt::format("user-page-{}", state.range(0)));
+}
+BENCHMARK(BM_FramesInTurn)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 void BM_TagCloudLayout(benchmark::State& state) {
     const auto tags = thirtyTags();
     for (auto _ : state) benchmark::DoNotOptimize(muyou::layoutTagCloud(tags, 20, Screen::main().points.width));

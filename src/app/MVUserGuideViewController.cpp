@@ -69,17 +69,19 @@ void MVUserGuideViewController::viewDidLoad() {
         std::static_pointer_cast<MVUserGuideViewController>(sharedFromThis())));
     root.addSubview(scrollView);
 
-    const auto names = guidePictureNames(device.modelIdentifier, device.modeSize());
+    // Only the first page's picture is read now; the second page's pictures are read when the
+    // page starts to come in (loadSecondPage()), so the launch decodes what it shows.
+    pictureNames_ = guidePictureNames(device.modelIdentifier, device.modeSize());
     const int pages = static_cast<int>(scrollView->contentSize().width / W);
-    for (int i = 0; i < pages && i < static_cast<int>(names.size()); ++i) {
+    for (int i = 0; i < pages && i < static_cast<int>(pictureNames_.size()); ++i) {
         auto picture = View::make<ImageView>(Rect(i * W, 0, W, H));
-        picture->setImage(Image::named(names[static_cast<std::size_t>(i)]));
+        if (i == 0) picture->setImage(Image::named(pictureNames_[0]));
+        pages_.push_back(picture);
         scrollView->addSubview(picture);
     }
 
     // On the second page, so it moves with it.
     enterButton = View::make<Button>(Rect(1.5 * W - 67.5, H - 60, 135, 40));
-    enterButton->setBackgroundImage(Image::named("浏览--未点击"));
     enterButton->setBorderWidth(1);
     enterButton->setBorderColor(Color::whiteColor());
     enterButton->setCornerRadius(3);
@@ -97,6 +99,17 @@ void MVUserGuideViewController::viewDidLoad() {
     root.addSubview(pageControl);
 }
 
+void MVUserGuideViewController::loadSecondPage() {
+    if (secondPageLoaded_ || !enterButton) return;
+    secondPageLoaded_ = true;
+    if (pages_.size() > 1) pages_[1]->setImage(Image::named(pictureNames_[1]));
+    enterButton->setBackgroundImage(Image::named("浏览--未点击"));
+}
+
+void MVUserGuideViewController::scrollViewDidScroll(ScrollView& scroll) {
+    if (scroll.contentOffset().x > 0) loadSecondPage();
+}
+
 void MVUserGuideViewController::enterTabBarController() {
     // The tab bar replaces this screen as the root; keep it alive until the action returns.
     const auto keep = sharedFromThis();
@@ -105,6 +118,7 @@ void MVUserGuideViewController::enterTabBarController() {
 
 void MVUserGuideViewController::doTapPageControlAction() {
     if (!scrollView || !pageControl) return;
+    loadSecondPage();
     const Size size = Screen::main().points;
     scrollView->scrollRectToVisible(Rect(pageControl->currentPage() * size.width, 0, size.width, size.height), true);
 }

@@ -7,11 +7,14 @@
 //
 // The picture size is chosen from the device (platform::Screen::main(): the model identifier
 // and the display mode in pixels) by guidePictureNames(), a plain rule tests call without a
-// window. A picture whose file is missing shows as a placeholder of its name.
+// window. A picture whose file is missing shows as a placeholder of its name. The launch reads
+// (decodes) only the first page's picture; the second page's picture and the enter button's
+// face are read when the pages first move.
 
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Geometry.h"
 #include "platform/views/controls/ScrollView.h"
@@ -19,6 +22,7 @@
 
 namespace platform {
 class Button;
+class ImageView;
 class PageControl;
 }  // namespace platform
 
@@ -39,6 +43,11 @@ public:
     std::shared_ptr<platform::PageControl> pageControl;  // two dots, in the screen's view
     std::shared_ptr<platform::Button> enterButton;       // "浏览--未点击", on page 2
 
+    // Whether the second page's picture and the enter button's face have been read: not at
+    // launch, which shows the first page only; as soon as the pages move (or the dots are
+    // tapped).
+    bool secondPageLoaded() const { return secondPageLoaded_; }
+
     // Ends the guide: a new tab bar in the application delegate, made the window's root.
     void enterTabBarController();
     // Scrolls, animated, to the page the dots show.
@@ -47,9 +56,18 @@ public:
     // when the drag ended on one (a drag past the last page stops there, with nothing to glide).
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
+    // The second page's pictures are read as the pages begin to move.
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
 protected:
     void viewDidLoad() override;
+
+private:
+    void loadSecondPage();
+
+    std::array<std::string, 2> pictureNames_;
+    std::vector<std::shared_ptr<platform::ImageView>> pages_;  // the pages' pictures, left to right
+    bool secondPageLoaded_ = false;
 };
 
 }  // namespace muyou

@@ -26,7 +26,7 @@
 
 namespace {
 
-int usage(const char* problem) {
+int usage(const std::string& problem) {
     std::cerr << "muyou-standin: " << problem << "\n"
               << "usage: muyou-standin [--port N] [--data DIR] [--seed DIR] [--verbose]\n";
     return 2;
@@ -90,17 +90,17 @@ int main(int argc, char** argv) {
             platform::setLogVerbose(true);
             continue;
         }
-        if (i + 1 >= argc) return usage("an option lacks its value");
+        if (arg != "--port" && arg != "--data" && arg != "--seed") {
+            return usage("unknown option " + std::string(arg));
+        }
+        if (i + 1 >= argc) return usage(std::string(arg) + " lacks its value");
         const char* value = argv[++i];
         if (arg == "--port") {
             if (!parsePort(value, port)) return usage("--port takes a number from 0 to 65535");
         } else if (arg == "--data") {
             options.dataDir = value;
-        } else if (arg == "--seed") {
-            options.seedDir = value;
         } else {
-            --i;
-            return usage("unknown option");
+            options.seedDir = value;
         }
     }
 

@@ -70,7 +70,43 @@ TEST_F(GuideScreen, thePictureSetFollowsTheModelFirstThenTheDisplayMode) {
         Screen::setMain(device);
         const auto guide = show(std::make_shared<MVUserGuideViewController>());
         const std::string set = c.set;
+        EXPECT_EQ(pageImages(*guide), (std::vector<std::string>{set + "--1.jpg"}));
+        guide->scrollView->setContentOffset({1, 0});
         EXPECT_EQ(pageImages(*guide), (std::vector<std::string>{set + "--1.jpg", set + "--2.jpg"}));
+    }
+}
+
+// The launch reads only what the first page shows: the second page's picture and the enter
+// button's face are read as the pages begin to move, by a drag or by the dots, and are there
+// by the time the second page shows.
+TEST_F(GuideScreen, theLaunchReadsOnlyTheFirstPagesPicture) {
+    const double W = Screen::main().points.width;
+    const auto secondPage = [](const MVUserGuideViewController& guide) {
+        const auto* picture = dynamic_cast<const ImageView*>(guide.scrollView->subviews().at(1).get());
+        return picture ? picture->image() : nullptr;
+    };
+    for (const bool byDots : {false, true}) {
+        SCOPED_TRACE(byDots ? "the dots" : "a drag");
+        const auto guide = show(std::make_shared<MVUserGuideViewController>());
+        ASSERT_TRUE(renderToImage(window()));
+        EXPECT_EQ(pageImages(*guide).size(), 1u);
+        EXPECT_FALSE(secondPage(*guide));
+        EXPECT_FALSE(guide->enterButton->backgroundImageForState(ControlStateNormal));
+        EXPECT_FALSE(guide->secondPageLoaded());
+
+        if (byDots) {
+            ui.tap(*guide->pageControl);
+        } else {
+            ui.swipe(*guide->scrollView, -0.6 * W, 0);
+        }
+        ui.settle();
+        EXPECT_EQ(guide->scrollView->contentOffset().x, W);
+        EXPECT_TRUE(guide->secondPageLoaded());
+        ASSERT_TRUE(secondPage(*guide));
+        EXPECT_FALSE(secondPage(*guide)->isPlaceholder());
+        const auto face = guide->enterButton->backgroundImageForState(ControlStateNormal);
+        ASSERT_TRUE(face);
+        EXPECT_FALSE(face->isPlaceholder());
     }
 }
 
@@ -126,6 +162,7 @@ TEST_F(GuideScreen, thePicturesTheDotsAndTheEnterButtonCanBeSeen) {
         device.pixelMode = mode;
         Screen::setMain(device);
         const auto guide = show(std::make_shared<MVUserGuideViewController>());
+        guide->scrollView->setContentOffset({Screen::main().points.width, 0});
         for (const ViewRef& view : guide->scrollView->subviews()) {
             if (const auto* picture = dynamic_cast<const ImageView*>(view.get())) {
                 ASSERT_TRUE(picture->image());

@@ -470,9 +470,9 @@ TEST_F(ChatScreen, aLocationPickedOnTheLocationScreenIsSentAndShownAtTheEnd) {
     ASSERT_EQ(shape(), "TM");
     const auto& model = *screen.dataSource()[1].model;
     EXPECT_EQ(model.type, 4);
-    EXPECT_EQ(model.address, "上海市");
+    EXPECT_EQ(model.address, "人民广场");
     EXPECT_DOUBLE_EQ(model.latitude, 31.2304);
-    EXPECT_TRUE(ui.shows("上海市"));
+    EXPECT_TRUE(ui.shows("人民广场"));
     ASSERT_EQ(peerEar->received.size(), 1u);
     EXPECT_EQ(peerEar->received[0]->bodyType(), kits::IMMessageBodyType::Location);
 }

@@ -208,7 +208,7 @@ TEST_F(ChatTwoApps, textImageAndLocationMeetUnderOneTimeRowAndTheReadOnesTurnRea
     EXPECT_EQ(text, 1u);
     EXPECT_EQ(model(b, text).content, "你好😊");
     EXPECT_FALSE(model(b, text).isSender);
-    EXPECT_EQ(model(b, place).address, "上海市");
+    EXPECT_EQ(model(b, place).address, "人民广场");
     EXPECT_DOUBLE_EQ(model(b, place).latitude, 31.2304);
     EXPECT_FALSE(model(b, picture).imageRemoteURL.value_or("").empty());
     // The picture's thumbnail comes down for its row.

@@ -115,6 +115,38 @@ TEST_F(LocationScreen, sendIsDisabledUntilTheFirstNamedPositionAndSendsTheLastNa
     EXPECT_EQ(nav->topViewController(), chat.get());
 }
 
+// The device as a desktop session places it (the setting "lat,lon,city", no listed places):
+// the screen names the gazetteer's place the device stands at, and sends that name.
+TEST_F(LocationScreen, aPositionIsNamedByTheGazetteersPlaceThereElseByItsCity) {
+    struct Case {
+        const char* setting;
+        const char* name;
+    } cases[] = {
+        {"31.2304,121.4737,上海市", "人民广场"},
+        {"31.2287,121.4752,上海市", "上海博物馆"},  // nearer the museum than the square
+        {"31.2400,121.4900,上海市", "上海市"},      // no place within reach
+        {"30.2590,120.1480,杭州市", "西湖"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        auto script = MapStandin::parseSetting(c.setting);
+        ASSERT_TRUE(script && script->fix);
+        MapStandin::setScript(*script);
+        chat->sent.clear();
+        auto screen = openToSend();
+        advance(0);
+        advance(0);
+        ui.settle();
+        EXPECT_EQ(screen->addressString(), c.name);
+        EXPECT_TRUE(ui.shows(c.name));
+        ui.tap("发送");
+        ui.settle();
+        ASSERT_EQ(chat->sent.size(), 1u);
+        EXPECT_EQ(chat->sent[0].address, c.name);
+        EXPECT_EQ(nav->topViewController(), chat.get());
+    }
+}
+
 TEST_F(LocationScreen, aFailureToLocateHidesTheHudAndAlertsOnlyForCodeZero) {
     struct Case {
         const char* name;

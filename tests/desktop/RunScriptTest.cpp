@@ -243,6 +243,28 @@ TEST_F(RunScript, aHeadlessRunBesideAWindowSessionKeepsToItsOwnFilesAndJoinJoins
     EXPECT_FALSE(fs::exists(records / "alone.args"));
 }
 
+TEST_F(RunScript, helpPrintsTheUsageAndStartsNothingWithOrWithoutADisplay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args, env;
+    } cases[] = {
+        {"no-display", {"--help"}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+        {"display", {"--help"}, {"SDL_VIDEODRIVER=dummy"}},
+        {"short-headless", {"--headless", "--script", "x.txt", "-h"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto status = runToEnd(c.name, c.args, c.env);
+        ASSERT_TRUE(status) << output[c.name];
+        EXPECT_EQ(*status, 0) << output[c.name];
+        EXPECT_NE(output[c.name].find("Usage: scripts/run [--api URL | --join]"), std::string::npos) << output[c.name];
+        EXPECT_NE(output[c.name].find("--headless --script FILE"), std::string::npos) << output[c.name];
+        EXPECT_EQ(output[c.name].find("no display"), std::string::npos) << output[c.name];
+        EXPECT_FALSE(fs::exists(records / (std::string(c.name) + ".args"))) << "no app was started";
+        EXPECT_TRUE(sessionFiles().empty()) << "no stand-in was started";
+    }
+}
+
 }  // namespace
 
 #endif

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -196,18 +197,36 @@ TEST_F(StandinProgramTest, theTerminalShowsTheAddressAndTheCodesAndWithVerboseEa
     }
 }
 
-TEST_F(StandinProgramTest, badArgumentsAreRefusedWithUsage) {
-    const std::vector<std::vector<std::string>> rows = {
-        {"--port", "http"},
-        {"--port", "70000"},
-        {"--port"},
-        {"--colour", "blue"},
+TEST_F(StandinProgramTest, badArgumentsAreRefusedWithUsageSayingWhatIsWrong) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string says;  // the first line on standard error
     };
-    for (const auto& args : rows) {
-        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
-        Program program(args);
-        EXPECT_EQ(program.firstLine(), "") << "no URL is printed";
-        EXPECT_EQ(program.exitStatus(), 2);
+    const std::vector<Row> rows = {
+        {{"--port", "http"}, "muyou-standin: --port takes a number from 0 to 65535"},
+        {{"--port", "70000"}, "muyou-standin: --port takes a number from 0 to 65535"},
+        {{"--port"}, "muyou-standin: --port lacks its value"},
+        {{"--data"}, "muyou-standin: --data lacks its value"},
+        {{"--colour", "blue"}, "muyou-standin: unknown option --colour"},
+        {{"--bogus"}, "muyou-standin: unknown option --bogus"},
+        {{"--verbose", "--bogus", "--port", "0"}, "muyou-standin: unknown option --bogus"},
+    };
+    const fs::path errors = home() / "errors.txt";
+    for (const Row& row : rows) {
+        std::string args;
+        for (const auto& arg : row.args) args += arg + " ";
+        SCOPED_TRACE(args);
+        {
+            Program program(row.args, {}, errors);
+            EXPECT_EQ(program.firstLine(), "") << "no URL is printed";
+            EXPECT_EQ(program.exitStatus(), 2);
+        }
+        std::ifstream in(errors);
+        std::string first, second;
+        std::getline(in, first);
+        std::getline(in, second);
+        EXPECT_EQ(first, row.says);
+        EXPECT_TRUE(second.starts_with("usage: muyou-standin")) << second;
     }
 
     Program missingSeed({"--seed", (home() / "nothing").string()});

@@ -479,6 +479,20 @@ void Geocoder::reverseGeocodeLocation(LocationCoordinate2D coordinate, Completio
                 return;
             }
         }
+        // The gazetteer's place nearest the point, within the reach of a place search: a
+        // position is named by the place it is at before the city it is in.
+        if (const GazetteerCity* city = MapStandin::gazetteer().cityAt(coordinate)) {
+            const GazetteerPlace* nearest = nullptr;
+            double nearestMetres = GeoCodeSearch::kNearbyMetres;
+            for (const auto& place : city->places) {
+                const double metres = distanceBetween(coordinate, place.at);
+                if (metres <= nearestMetres) nearest = &place, nearestMetres = metres;
+            }
+            if (nearest) {
+                completion({Placemark{nearest->name, coordinate}}, std::nullopt);
+                return;
+            }
+        }
         if (script.city) {
             completion({Placemark{*script.city, coordinate}}, std::nullopt);
             return;

@@ -19,8 +19,9 @@
 // neither. A dropping pin lands at once (the drawing has no frames to show).
 //
 // The reverse geocoder (Geocoder) names a position from the same script: the name of a place
-// the script lists at that coordinate, else the script's city; no name and no error gives an
-// empty list, the script's geocode error an error. Answers come on a later turn of the main loop.
+// the script lists at that coordinate, else the gazetteer's place nearest to it within
+// GeoCodeSearch::kNearbyMetres, else the script's city; no name and no error gives an empty
+// list, the script's geocode error an error. Answers come on a later turn of the main loop.
 //
 // Main thread only.
 

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -304,7 +306,70 @@ TEST(TextLayoutCache, aLabelMeasuredAndDrawnAtOneWidthIsLaidOutOnce) {
     textSize("一", Font::system(14));
     EXPECT_EQ(cache.misses(), 2u);
     EXPECT_EQ(cache.size(), 0u);
-    cache.setCapacity(512);
+    cache.setCapacity(TextLayoutCache::kDefaultCapacity);
+}
+
+// A list of a thousand rows as the conversation list shows them (a name, a two-line message, a
+// time and a count each), scrolled a screen a frame from the top to the bottom, each row's
+// labels measured as a layout does and the screen drawn: a second pass lays no text out again,
+// and the layouts kept stay within the cache's budget.
+TEST(TextLayoutCache, aLongListScrolledAgainLaysNoTextOutAgain) {
+    TextLayoutCache& cache = TextLayoutCache::shared();
+    cache.clear();
+    constexpr int kRows = 1000;
+    constexpr double kRowHeight = 64, kWidth = 320, kHeight = 568;
+    auto screen = View::make<View>(Rect(0, 0, kWidth, kHeight));
+    screen->setClipsToBounds(true);
+    screen->setBackgroundColor(Color::whiteColor());
+    std::vector<std::shared_ptr<Label>> labels;
+    const auto label = [&](View& row, Rect frame, std::string text, Font font, int lines) {
+        auto made = View::make<Label>(frame);
+        made->setText(std::move(text));
+        made->setFont(font);
+        made->setNumberOfLines(lines);
+        made->setLineBreakMode(LineBreakMode::TruncateTail);
+        row.addSubview(made);
+        labels.push_back(made);
+    };
+    for (int i = 0; i < kRows; ++i) {
+        auto row = View::make<View>(Rect(0, i * kRowHeight, kWidth, kRowHeight));
+        const std::string n = std::to_string(i);
+        label(*row, Rect(60, 6, 180, 20), "用户" + n + "号", Font::boldSystem(16), 1);
+        label(*row, Rect(60, 26, 250, 34), "第" + n + "条消息：明天下午三点在人民广场见，别迟到了", Font::system(13), 2);
+        label(*row, Rect(250, 6, 60, 16), "12:" + std::to_string(i % 60), Font::system(11), 1);
+        label(*row, Rect(20, 40, 30, 16), std::to_string(i % 99 + 1), Font::system(11), 1);
+        screen->addSubview(row);
+    }
+    const auto pass = [&] {
+        for (double y = 0; y < kRows * kRowHeight; y += kHeight) {
+            screen->setBounds(Rect(0, y, kWidth, kHeight));
+            for (const auto& l : labels) {
+                const Rect frame = l->superview()->frame();
+                if (frame.maxY() > y && frame.minY() < y + kHeight) l->sizeThatFits(l->bounds().size);
+            }
+            ASSERT_TRUE(renderToImage(*screen, 1));
+        }
+    };
+    pass();
+    const std::size_t laidOut = cache.size();
+    EXPECT_GE(laidOut, std::size_t(4 * kRows)) << "every text of the list was laid out";
+    cache.resetCounts();
+    pass();
+    EXPECT_EQ(cache.misses(), 0u) << "a text laid out again on the second pass";
+    EXPECT_GT(cache.hits(), std::size_t(4 * kRows));
+    EXPECT_LE(cache.bytes(), cache.byteBudget());
+    EXPECT_GT(cache.bytes(), laidOut * 500) << "what a layout holds is counted";
+
+    // A budget smaller than the list keeps the most recent and drops the rest, by bytes.
+    cache.setByteBudget(cache.bytes() / 4);
+    EXPECT_LE(cache.bytes(), cache.byteBudget());
+    EXPECT_LT(cache.size(), laidOut / 2);
+    cache.resetCounts();
+    pass();
+    EXPECT_GT(cache.misses(), std::size_t(kRows));
+    EXPECT_LE(cache.bytes(), cache.byteBudget());
+    cache.setByteBudget(TextLayoutCache::kDefaultByteBudget);
+    cache.clear();
 }
 
 TEST(Label, sizesItselfFromItsText) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <list>
 #include <unordered_map>
@@ -159,14 +160,42 @@ using paragraphs::Paragraph;
 using paragraphs::ParagraphRef;
 using paragraphs::ParagraphSpec;
 
+// About what a laid-out paragraph holds in memory, with its place in the cache: the layout and
+// its attributes, its copy of the text and the characters' break attributes, each line and run
+// (item, analysis, glyph string) and each glyph (its info and cluster), and the key twice (the
+// list's entry and the map's) with their nodes. An estimate from the sizes of those pieces,
+// not a count of the allocator's bytes.
+std::size_t paragraphBytes(PangoLayout* layout, std::size_t keyBytes) {
+    constexpr std::size_t kLayout = 640, kLine = 96, kRun = 224, kGlyph = sizeof(PangoGlyphInfo) + sizeof(int);
+    constexpr std::size_t kEntry = 160;  // list and hash nodes, shared pointer block
+    const std::size_t textBytes = std::strlen(pango_layout_get_text(layout));
+    std::size_t bytes = kLayout + kEntry + 2 * keyBytes + textBytes + (textBytes + 1) * sizeof(PangoLogAttr);
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+        bytes += kLine;
+        for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+            const auto* item = static_cast<const PangoGlyphItem*>(run->data);
+            bytes += kRun + (item->glyphs ? std::size_t(item->glyphs->num_glyphs) * kGlyph : 0);
+        }
+    }
+    return bytes;
+}
+
 struct TextLayoutCache::Entries {
-    using Entry = std::pair<std::string, ParagraphRef>;
+    struct Entry {
+        std::string key;
+        ParagraphRef paragraph;
+        std::size_t bytes = 0;
+    };
     std::list<Entry> recent;  // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> byKey;
+    std::size_t bytes = 0;  // the entries' paragraphBytes together
 
-    void trim(std::size_t capacity) {
-        while (recent.size() > capacity) {
-            byKey.erase(recent.back().first);
+    // Drops the least recently used until at most `capacity` entries of at most `budget` bytes
+    // together are left.
+    void trim(std::size_t capacity, std::size_t budget) {
+        while (!recent.empty() && (recent.size() > capacity || bytes > budget)) {
+            bytes -= recent.back().bytes;
+            byKey.erase(recent.back().key);
             recent.pop_back();
         }
     }
@@ -182,15 +211,24 @@ TextLayoutCache& TextLayoutCache::shared() {
 
 void TextLayoutCache::setCapacity(std::size_t capacity) {
     capacity_ = capacity;
-    entries_->trim(capacity_);
+    entries_->trim(capacity_, byteBudget_);
+}
+
+void TextLayoutCache::setByteBudget(std::size_t bytes) {
+    byteBudget_ = bytes;
+    entries_->trim(capacity_, byteBudget_);
 }
 
 std::size_t TextLayoutCache::size() const {
     return entries_->recent.size();
 }
 
+std::size_t TextLayoutCache::bytes() const {
+    return entries_->bytes;
+}
+
 void TextLayoutCache::clear() {
-    entries_->trim(0);
+    entries_->trim(0, 0);
 }
 
 // Where layouts get their paragraphs: from the cache, or laid out anew.
@@ -198,7 +236,7 @@ struct TextLayoutCacheAccess {
     static ParagraphRef paragraphFor(const ParagraphSpec& spec) {
         TextLayoutCache& cache = TextLayoutCache::shared();
         auto& entries = *cache.entries_;
-        if (cache.capacity_ == 0) {
+        if (cache.capacity_ == 0 || cache.byteBudget_ == 0) {
             ++cache.misses_;
             return std::make_shared<const Paragraph>(spec.make());
         }
@@ -206,13 +244,17 @@ struct TextLayoutCacheAccess {
         if (auto found = entries.byKey.find(key); found != entries.byKey.end()) {
             ++cache.hits_;
             entries.recent.splice(entries.recent.begin(), entries.recent, found->second);
-            return found->second->second;
+            return found->second->paragraph;
         }
         ++cache.misses_;
         auto paragraph = std::make_shared<const Paragraph>(spec.make());
-        entries.recent.emplace_front(key, paragraph);
+        // Laid out now (Pango lays out lazily), so that what it holds can be counted.
+        pango_layout_get_line_count(paragraph->layout);
+        const std::size_t bytes = paragraphBytes(paragraph->layout, key.size());
+        entries.recent.push_front({key, paragraph, bytes});
+        entries.bytes += bytes;
         entries.byKey.emplace(std::move(key), entries.recent.begin());
-        entries.trim(cache.capacity_);
+        entries.trim(cache.capacity_, cache.byteBudget_);
         return paragraph;
     }
 };

@@ -110,14 +110,25 @@ private:
 
 // The Pango layouts of recent texts, by text (and runs), font, alignment, width and line break
 // mode: a layout asked for again is taken from here instead of being laid out anew. It keeps
-// the most recently used `capacity` layouts (0 turns it off). Like all text, main thread only.
+// the most recently used layouts, at most `capacity` of them holding at most `byteBudget` bytes
+// together (either 0 turns it off). The budget is what the texts of a long list take, so that
+// scrolling a list of a thousand rows back and forth lays each text out once: such a list's
+// rows (a name, a message, a time and a few counts each) lay out to a few thousand layouts.
+// bytes() is an estimate of what the kept layouts hold. Like all text, main thread only.
 class TextLayoutCache {
 public:
+    static constexpr std::size_t kDefaultCapacity = 32768;
+    static constexpr std::size_t kDefaultByteBudget = 24u << 20;
+
     static TextLayoutCache& shared();
 
     std::size_t capacity() const { return capacity_; }
     void setCapacity(std::size_t capacity);
+    std::size_t byteBudget() const { return byteBudget_; }
+    void setByteBudget(std::size_t bytes);
     std::size_t size() const;
+    // About the memory the layouts kept hold (their layouts, texts, lines, glyphs and keys).
+    std::size_t bytes() const;
     void clear();
 
     // Layouts made (laid out anew) and reused since the last resetCounts().
@@ -131,9 +142,10 @@ private:
     friend struct TextLayoutCacheAccess;
     TextLayoutCache();
     ~TextLayoutCache();
-    std::size_t capacity_ = 512;
+    std::size_t capacity_ = kDefaultCapacity;
     std::size_t misses_ = 0, hits_ = 0;
     std::unique_ptr<Entries> entries_;
+    std::size_t byteBudget_ = kDefaultByteBudget;
 };
 
 // The size of `text` on one line (newlines still break it).
