@@ -1,6 +1,7 @@
 // The stand-in's social side over HTTP: its open platforms of WeChat, QQ and Weibo (under
 // "/wechat/", "/qq/" and "/weibo/") and the grants and social sign-ins of the API, as the app's
-// sign-in and binding screens and the other apps' stand-in use them.
+// sign-in and binding screens and the other apps' stand-in use them; and the platforms' tokens
+// themselves (expiry, what is kept), asked directly on a clock of the test's own.
 
 #include <httplib.h>
 
