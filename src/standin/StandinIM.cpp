@@ -282,10 +282,22 @@ struct StandinIM::Impl {
         }
     };
 
+    // A session replaced by a login elsewhere is kept this long for its device to hear so (its
+    // held poll hears at once; a device between polls asks within a poll's time).
+    static constexpr std::chrono::seconds kReplacedKept{60};
+    struct Replaced {
+        std::string token;
+        platform::WallTime at;
+    };
+
     StandinIMOptions options;
-    mutable std::mutex mutex;   // guards sessions, live and stopping; never held across the store
+    mutable std::mutex mutex;   // guards sessions, live, replaced and stopping; never held across the store
     std::unordered_map<std::string, std::shared_ptr<Session>> sessions;   // by token
     std::unordered_map<std::string, std::shared_ptr<Live>> live;          // by account
+    // The one session of each account replaced last and not yet told, by account: an earlier
+    // one is forgotten when another login replaces the next, so repeated logins keep nothing.
+    std::unordered_map<std::string, Replaced> replaced;
+    platform::WallTime nextSweep{};
     std::shared_ptr<StandinIMStore> store;
     bool stopping = false;
     // The IM passwords looked up so far: an account's never changes once given.
@@ -338,8 +350,29 @@ struct StandinIM::Impl {
             l->second->wake();
             if (l->second->token == token) live.erase(l);
         }
-        // A session that hears it was replaced is forgotten by its poll; a logged-off one now.
+        // A session that hears it was replaced is forgotten by its poll (or, unasked, by
+        // replaced(), below); a logged-off one now.
         if (!kicked) sessions.erase(it);
+    }
+
+    // Holds the lock. The account's session `token` was just replaced: it waits for its poll, in
+    // place of the one replaced before it.
+    void keepReplaced(const std::string& account, const std::string& token, platform::WallTime now) {
+        auto& entry = replaced[account];
+        if (!entry.token.empty()) sessions.erase(entry.token);
+        entry = {.token = token, .at = now};
+    }
+
+    // Holds the lock. The replaced sessions nobody asked about within kReplacedKept are forgotten
+    // (looked for once in that time).
+    void forgetUnaskedReplaced(platform::WallTime now) {
+        if (now < nextSweep) return;
+        nextSweep = now + kReplacedKept;
+        std::erase_if(replaced, [&](const auto& entry) {
+            if (now - entry.second.at < kReplacedKept) return false;
+            sessions.erase(entry.second.token);
+            return true;
+        });
     }
 
     // {"events": [...]} as stored, each with its seq; "after" for the login reply.
@@ -375,10 +408,16 @@ struct StandinIM::Impl {
         if (!events) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
         const auto after = events->empty() ? cursor.confirmed : events->back().seq;
         const auto token = randomHex(16);
+        const auto now = options.clock();
         {
             std::lock_guard lock(mutex);
+            forgetUnaskedReplaced(now);
             // One device per account: the session there before hears it and ends.
-            if (auto earlier = live.find(username); earlier != live.end()) endSession(earlier->second->token, true);
+            if (auto earlier = live.find(username); earlier != live.end()) {
+                const auto before = earlier->second->token;
+                endSession(before, true);
+                keepReplaced(username, before, now);
+            }
             auto session = std::make_shared<Session>();
             session->account = username;
             sessions[token] = session;
@@ -552,6 +591,8 @@ struct StandinIM::Impl {
             std::lock_guard lock(mutex);
             if (auto it = sessions.find(token); it != sessions.end()) {
                 kicked = it->second->kicked;
+                if (auto entry = replaced.find(it->second->account); entry != replaced.end() && entry->second.token == token)
+                    replaced.erase(entry);
                 sessions.erase(it);
             }
         }

@@ -50,31 +50,79 @@ int seconds(platform::Duration duration) { return static_cast<int>(duration.coun
 
 }  // namespace
 
-// --- OpenPlatform ---
+// --- TokenBook ---
 
-bool OpenPlatform::isValid(const std::string& accessToken, const std::string& openid, platform::WallTime now) const {
-    return !openid.empty() && ownerOf(accessToken, now) == openid;
-}
+TokenBook::TokenBook(platform::Duration lifetime, std::size_t perUser, std::size_t capacity)
+    : lifetime_(lifetime), perUser_(std::max<std::size_t>(perUser, 1)), capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-std::string OpenPlatform::issue(const std::string& openid, platform::Duration lifetime, platform::WallTime now) {
-    const auto token = randomHex(24);
-    accessTokens_[token] =
-        Issued{.openid = openid, .expires = now + std::chrono::duration_cast<platform::WallTime::duration>(lifetime)};
+std::string TokenBook::issue(const std::string& owner, platform::WallTime now) {
+    makeRoom(now);
+    // The user's oldest make way (ending the last of them forgets the user).
+    for (auto mine = byOwner_.find(owner); mine != byOwner_.end() && mine->second.size() >= perUser_;
+         mine = byOwner_.find(owner)) {
+        end(tokens_.find(mine->second.front()));
+    }
+    auto token = randomHex(24);
+    tokens_[token] = Issued{.owner = owner, .expires = now + std::chrono::duration_cast<platform::WallTime::duration>(lifetime_)};
+    byOwner_[owner].push_back(token);
+    issued_.push_back(token);
     return token;
 }
 
-std::string OpenPlatform::ownerOf(const std::string& accessToken, platform::WallTime now) const {
-    const auto it = accessTokens_.find(accessToken);
-    return it != accessTokens_.end() && now < it->second.expires ? it->second.openid : std::string();
+void TokenBook::makeRoom(platform::WallTime now) {
+    while (!issued_.empty()) {
+        const auto front = tokens_.find(issued_.front());
+        if (front != tokens_.end() && now < front->second.expires && issued_.size() < capacity_) break;
+        if (front != tokens_.end()) end(front);
+        issued_.pop_front();
+    }
 }
 
-platform::WallTime OpenPlatform::expiryOf(const std::string& accessToken) const {
-    const auto it = accessTokens_.find(accessToken);
-    return it == accessTokens_.end() ? platform::WallTime() : it->second.expires;
+void TokenBook::end(Tokens::iterator token) {
+    // Its place in issued_ goes when it reaches the front.
+    const auto mine = byOwner_.find(token->second.owner);
+    if (mine != byOwner_.end()) {
+        std::erase(mine->second, token->first);
+        if (mine->second.empty()) byOwner_.erase(mine);
+    }
+    tokens_.erase(token);
 }
 
-void OpenPlatform::endTokensOf(const std::string& openid) {
-    std::erase_if(accessTokens_, [&](const auto& entry) { return entry.second.openid == openid; });
+std::string TokenBook::ownerOf(const std::string& token, platform::WallTime now) const {
+    const auto it = tokens_.find(token);
+    return it != tokens_.end() && now < it->second.expires ? it->second.owner : std::string();
+}
+
+std::optional<platform::WallTime> TokenBook::expiryOf(const std::string& token, platform::WallTime now) const {
+    const auto it = tokens_.find(token);
+    if (it == tokens_.end() || !(now < it->second.expires)) return std::nullopt;
+    return it->second.expires;
+}
+
+std::string TokenBook::newestOf(const std::string& owner, platform::WallTime now) const {
+    const auto mine = byOwner_.find(owner);
+    if (mine == byOwner_.end()) return {};
+    for (auto it = mine->second.rbegin(); it != mine->second.rend(); ++it) {
+        if (!ownerOf(*it, now).empty()) return *it;
+    }
+    return {};
+}
+
+void TokenBook::endTokensOf(const std::string& owner) {
+    const auto mine = byOwner_.find(owner);
+    if (mine == byOwner_.end()) return;
+    const auto tokens = std::move(mine->second);
+    byOwner_.erase(mine);
+    for (const auto& token : tokens) tokens_.erase(token);
+}
+
+// --- OpenPlatform ---
+
+OpenPlatform::OpenPlatform(platform::Duration accessTokenLifetime)
+    : accessTokens_(accessTokenLifetime, kTokensPerUser, kTokensKept) {}
+
+bool OpenPlatform::isValid(const std::string& accessToken, const std::string& openid, platform::WallTime now) const {
+    return !openid.empty() && accessTokens_.ownerOf(accessToken, now) == openid;
 }
 
 std::string OpenPlatform::value(const Query& query, const char* name) {
@@ -83,6 +131,9 @@ std::string OpenPlatform::value(const Query& query, const char* name) {
 }
 
 // --- WeChatOpenPlatform ---
+
+WeChatOpenPlatform::WeChatOpenPlatform()
+    : OpenPlatform(kAccessTokenLifetime), refreshTokens_(kRefreshTokenLifetime, 1, kTokensKept) {}
 
 std::string WeChatOpenPlatform::openidForCode(const std::string& code) {
     return fmt::format("o{}", platform::md5Hex("wechat-code:" + code).substr(0, 27));
@@ -102,16 +153,10 @@ OpenPlatform::Answer WeChatOpenPlatform::refusal(int code, const std::string& me
 }
 
 OpenPlatform::Answer WeChatOpenPlatform::issueTokens(const std::string& openid, platform::WallTime now) {
-    // One refresh token per user, kept across refreshes.
-    std::string refreshToken;
-    for (const auto& [token, owner] : refreshTokens_) {
-        if (owner == openid) refreshToken = token;
-    }
-    if (refreshToken.empty()) {
-        refreshToken = randomHex(24);
-        refreshTokens_[refreshToken] = openid;
-    }
-    return {.body = {{"access_token", issue(openid, kAccessTokenLifetime, now)},
+    // One refresh token per user, kept across refreshes until it expires.
+    auto refreshToken = refreshTokens_.newestOf(openid, now);
+    if (refreshToken.empty()) refreshToken = refreshTokens_.issue(openid, now);
+    return {.body = {{"access_token", accessTokens_.issue(openid, now)},
                      {"expires_in", seconds(kAccessTokenLifetime)},
                      {"refresh_token", refreshToken},
                      {"openid", openid},
@@ -130,10 +175,9 @@ OpenPlatform::Answer WeChatOpenPlatform::exchangeCode(const Query& query, platfo
 OpenPlatform::Answer WeChatOpenPlatform::refresh(const Query& query, platform::WallTime now) {
     if (value(query, "appid").empty()) return refusal(41002, "appid missing", {});
     if (value(query, "grant_type") != "refresh_token") return refusal(40002, "invalid grant_type", {});
-    const auto it = refreshTokens_.find(value(query, "refresh_token"));
-    if (it == refreshTokens_.end()) return refusal(40030, "invalid refresh_token", {});
-    const auto openid = it->second;
-    endTokensOf(openid);
+    const auto openid = refreshTokens_.ownerOf(value(query, "refresh_token"), now);
+    if (openid.empty()) return refusal(40030, "invalid refresh_token", {});
+    accessTokens_.endTokensOf(openid);
     return issueTokens(openid, now);
 }
 
@@ -174,12 +218,12 @@ std::optional<OpenPlatform::Answer> QQOpenPlatform::answer(const std::string& pa
         const auto code = value(query, "code");
         if (code.empty()) return refusal(100019, "code to access token error", path);
         const auto openid = openidForCode(code);
-        return Answer{.body = {{"access_token", issue(openid, kAccessTokenLifetime, now)},
+        return Answer{.body = {{"access_token", accessTokens_.issue(openid, now)},
                                {"expires_in", seconds(kAccessTokenLifetime)},
                                {"openid", openid}}};
     }
     if (path == "oauth2.0/me") {
-        const auto openid = ownerOf(value(query, "access_token"), now);
+        const auto openid = accessTokens_.ownerOf(value(query, "access_token"), now);
         if (openid.empty()) return refusal(100016, "access token check failed", path);
         return Answer{.body = {{"openid", openid}}};
     }
@@ -203,16 +247,17 @@ std::optional<OpenPlatform::Answer> WeiboOpenPlatform::answer(const std::string&
         if (value(query, "grant_type") != "authorization_code") return refusal(21323, "invalid_request", path);
         const auto code = value(query, "code");
         if (code.empty()) return refusal(21325, "invalid_grant", path);
-        return Answer{.body = {{"access_token", issue(uidForCode(code), kAccessTokenLifetime, now)},
+        return Answer{.body = {{"access_token", accessTokens_.issue(uidForCode(code), now)},
                                {"expires_in", seconds(kAccessTokenLifetime)},
                                {"remind_in", std::to_string(seconds(kAccessTokenLifetime))},
                                {"uid", uidForCode(code)}}};
     }
     if (path == "oauth2/get_token_info") {
         const auto token = value(query, "access_token");
-        const auto uid = ownerOf(token, now);
-        if (uid.empty()) return refusal(21332, "invalid_access_token", path);
-        const auto left = std::chrono::duration_cast<std::chrono::seconds>(expiryOf(token) - now);
+        const auto uid = accessTokens_.ownerOf(token, now);
+        const auto expires = accessTokens_.expiryOf(token, now);
+        if (uid.empty() || !expires) return refusal(21332, "invalid_access_token", path);
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(*expires - now);
         return Answer{.body = {{"uid", uid}, {"expire_in", left.count()}}};
     }
     return std::nullopt;

@@ -9,16 +9,64 @@
 // id. Each exchange issues a fresh access token, valid for the platform's lifetime on the
 // service's clock. An open id's information is made up from it. Not thread-safe: the service
 // locks around them. No token, code or secret is ever logged.
+//
+// Anyone may exchange codes, as often as they like: what a platform keeps of its tokens is
+// bounded (TokenBook), and each exchange costs the same however many came before.
 
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Clock.h"
 
 namespace muyou::standin {
+
+// The tokens of one kind a platform issued, each for one user (an open id) and valid for the
+// book's lifetime from its issue. Tokens are kept in the order they were issued, which (one
+// lifetime for all) is the order they expire: the expired ones at the front are dropped as new
+// ones come. A user's tokens are found through the user. A user holds at most `perUser` live
+// tokens (another ends the oldest of them) and the book at most `capacity` (another ends the
+// oldest of all, before its time), so that no caller can grow it without bound.
+class TokenBook {
+public:
+    TokenBook(platform::Duration lifetime, std::size_t perUser, std::size_t capacity);
+
+    platform::Duration lifetime() const { return lifetime_; }
+    // A fresh token for `owner`, valid from `now`.
+    std::string issue(const std::string& owner, platform::WallTime now);
+    // The owner of a live token; empty when it is unknown, ended or expired.
+    std::string ownerOf(const std::string& token, platform::WallTime now) const;
+    // When a live token expires; none when it is unknown, ended or expired.
+    std::optional<platform::WallTime> expiryOf(const std::string& token, platform::WallTime now) const;
+    // The newest live token of `owner`; empty when it has none.
+    std::string newestOf(const std::string& owner, platform::WallTime now) const;
+    // Ends every token of `owner`.
+    void endTokensOf(const std::string& owner);
+    // The tokens kept (live, or expired and not yet dropped).
+    std::size_t size() const { return tokens_.size(); }
+
+private:
+    struct Issued {
+        std::string owner;
+        platform::WallTime expires;
+    };
+    using Tokens = std::unordered_map<std::string, Issued>;
+    void end(Tokens::iterator token);
+    // Drops the expired tokens at the front and, while the book is full, the oldest.
+    void makeRoom(platform::WallTime now);
+
+    platform::Duration lifetime_;
+    std::size_t perUser_, capacity_;
+    Tokens tokens_;
+    std::unordered_map<std::string, std::vector<std::string>> byOwner_;  // each user's, oldest first
+    std::deque<std::string> issued_;  // every token kept, oldest first, and some ended since
+};
 
 class OpenPlatform {
 public:
@@ -29,6 +77,13 @@ public:
         int error = 0;  // the platform's error code; 0 for a success
     };
 
+    // Live access tokens past this many end the oldest before its time: a stand-in serves a
+    // few people, and a flood of exchanges must not grow it.
+    static constexpr std::size_t kTokensKept = 4096;
+    // The live access tokens one user holds at most (signed in on a few devices).
+    static constexpr std::size_t kTokensPerUser = 4;
+
+    explicit OpenPlatform(platform::Duration accessTokenLifetime);
     virtual ~OpenPlatform() = default;
 
     // The answer to a request of `path` (below the prefix, e.g. "sns/auth"); none for a path the
@@ -39,25 +94,13 @@ public:
 
     // Whether `accessToken` was issued for `openid` and has neither expired nor been replaced.
     bool isValid(const std::string& accessToken, const std::string& openid, platform::WallTime now) const;
+    // The tokens the platform keeps, of every kind.
+    virtual std::size_t tokensKept() const { return accessTokens_.size(); }
 
 protected:
-    // A fresh access token for `openid`.
-    std::string issue(const std::string& openid, platform::Duration lifetime, platform::WallTime now);
-    // The open id a live access token was issued for; empty when it is unknown or expired.
-    std::string ownerOf(const std::string& accessToken, platform::WallTime now) const;
-    // When a live access token expires.
-    platform::WallTime expiryOf(const std::string& accessToken) const;
-    // Ends every access token of `openid`.
-    void endTokensOf(const std::string& openid);
-
     static std::string value(const Query& query, const char* name);
 
-private:
-    struct Issued {
-        std::string openid;
-        platform::WallTime expires;
-    };
-    std::map<std::string, Issued> accessTokens_;
+    TokenBook accessTokens_;
 };
 
 // WeChat, the endpoints the app's WeChat sign-in and binding call:
@@ -67,10 +110,15 @@ private:
 //   "sns/auth" (access_token, openid): {"errcode": 0, "errmsg": "ok"}
 //   "sns/userinfo" (access_token, openid): the user's nickname, "sex" 1, ...
 // A refusal is {"errcode", "errmsg"}. A refresh replaces the access token and ends the old one;
-// the refresh token stays.
+// the refresh token stays. A user has one refresh token, valid for thirty days from the exchange
+// that issued it; an exchange after that issues a new one.
 class WeChatOpenPlatform final : public OpenPlatform {
 public:
     static constexpr platform::Duration kAccessTokenLifetime{7200};
+    static constexpr platform::Duration kRefreshTokenLifetime{2'592'000};  // thirty days
+
+    WeChatOpenPlatform();
+    std::size_t tokensKept() const override { return accessTokens_.size() + refreshTokens_.size(); }
 
     std::optional<Answer> answer(const std::string& path, const Query& query, platform::WallTime now) override;
     Answer refusal(int code, const std::string& message, const std::string& path) const override;
@@ -85,7 +133,7 @@ private:
     Answer check(const Query& query, platform::WallTime now) const;
     Answer userInfo(const Query& query, platform::WallTime now) const;
 
-    std::map<std::string, std::string> refreshTokens_;  // refresh token -> open id
+    TokenBook refreshTokens_;
 };
 
 // QQ, what the QQ app does for the app's QQ sign-in and binding:
@@ -96,6 +144,8 @@ private:
 class QQOpenPlatform final : public OpenPlatform {
 public:
     static constexpr platform::Duration kAccessTokenLifetime{7'776'000};  // ninety days
+
+    QQOpenPlatform() : OpenPlatform(kAccessTokenLifetime) {}
 
     std::optional<Answer> answer(const std::string& path, const Query& query, platform::WallTime now) override;
     Answer refusal(int code, const std::string& message, const std::string& path) const override;
@@ -111,6 +161,8 @@ public:
 class WeiboOpenPlatform final : public OpenPlatform {
 public:
     static constexpr platform::Duration kAccessTokenLifetime{2'592'000};  // thirty days
+
+    WeiboOpenPlatform() : OpenPlatform(kAccessTokenLifetime) {}
 
     std::optional<Answer> answer(const std::string& path, const Query& query, platform::WallTime now) override;
     Answer refusal(int code, const std::string& message, const std::string& path) const override;

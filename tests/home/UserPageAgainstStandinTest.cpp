@@ -94,7 +94,7 @@ TEST_F(UserPageAgainstStandin, aSeededPersonsPageShowsTheStandinsOfferAndAReport
     ASSERT_TRUE(page->rowValues());
     EXPECT_EQ((*page->rowValues())[0], "60元/小时");
     EXPECT_EQ((*page->rowValues())[1], "09:00-21:45");
-    EXPECT_EQ(page->tagNames(), (std::vector<std::string>{"跑步", "看电影", "拍照"}));
+    EXPECT_EQ(page->tagNames(), (std::vector<std::string>{"跑步", "看电影", "陪跑"}));
     EXPECT_EQ(page->headView()->nameLable->text(), "小满");
     EXPECT_EQ(page->bottomButtons().size(), 2u) << "not a friend of user 1";
 

@@ -108,7 +108,7 @@ TEST_F(OrdersAgainstStandin, bookAgreeCallCancelAndDeleteFromBothSides) {
     ASSERT_TRUE(ui.settle());
     auto* form = ui.top<HomeAppointmentViewController>();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->selectLabelArray(), (std::vector<std::string>{"跑步", "看电影", "拍照"}));
+    EXPECT_EQ(form->selectLabelArray(), (std::vector<std::string>{"跑步", "看电影", "陪跑"}));
     ui.scrollToRow(*form->tableView(), IndexPath{1, 0});
     ASSERT_TRUE(ui.tap(ui.within(*form->tagCell()).find("看电影")));
     ASSERT_TRUE(ui.tap(ui.within(*form->tagCell()).find("跑步")));

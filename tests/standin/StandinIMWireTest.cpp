@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -62,7 +63,7 @@ protected:
     void start(const std::filesystem::path& data = {}) {
         StandinOptions options;
         options.dataDir = data.empty() ? home() / "data" : data;
-        options.clock = [] { return kNow; };
+        options.clock = [this] { return kNow + std::chrono::seconds(passed.load()); };
         service = std::make_unique<StandinService>(options);
         service->start();
     }
@@ -105,6 +106,7 @@ protected:
         return texts;
     }
 
+    std::atomic<int> passed{0};   // seconds on the service's clock after kNow
     std::unique_ptr<StandinService> service;
     std::vector<Account> accounts;
     Account a, b, c;
@@ -229,6 +231,34 @@ TEST_F(StandinIMWireTest, aWaitingPollHearsTheMessageAndAReplacedSessionHearsItW
     EXPECT_EQ(kicked.body["events"][0]["seq"], seen) << "a kicked device's cursor skips nothing";
     EXPECT_EQ(im("events", json{{"session", device}, {"after", seen}}).status, 401);
     EXPECT_EQ(im("send", json{{"session", device}, {"message", text(b, a, "x", "x")}}).body["code"], 1);
+}
+
+// A replaced session waits to be told, once, for a short time, and only the one replaced last of
+// an account: logging in again and again keeps nothing.
+TEST_F(StandinIMWireTest, aReplacedSessionIsToldOnceAndForgottenThenOrAfterAShortTime) {
+    const auto poll = [&](const std::string& session) { return im("events", json{{"session", session}, {"after", 0}}); };
+    const auto heardKicked = [](const Answer& answer) {
+        return answer.status == 200 && answer.body["events"].size() == 1 && answer.body["events"][0]["kind"] == "kicked";
+    };
+    const auto first = session(b);
+    const auto second = session(b);
+    passed = 30;
+    EXPECT_TRUE(heardKicked(poll(first)));
+    EXPECT_EQ(poll(first).status, 401) << "told once, then forgotten";
+
+    const auto third = session(b);   // replaces the second, which nobody asks about
+    passed = 91;
+    session(c);   // the service goes on; the second was replaced 61 s ago
+    EXPECT_EQ(poll(second).status, 401) << "forgotten unasked after a short time";
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 5; ++i) many.push_back(session(b));
+    for (std::size_t i = 0; i + 1 < many.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heardKicked(poll(i == 0 ? third : many[i - 1])), false) << "replaced before the last";
+    }
+    EXPECT_TRUE(heardKicked(poll(many[many.size() - 2])));
+    EXPECT_TRUE(service->imLoggedIn(b.imId));
 }
 
 // A login whose reply never reaches the device (it hung up before reading) gives away nothing:

@@ -227,7 +227,7 @@ TEST_F(StandinPagesService, aPersonsPageHasTheirPhotosRecordAndLatestOfferWithNu
     EXPECT_EQ(offer["starttime"], 540);
     EXPECT_EQ(offer["endtime"], 1305);
     EXPECT_EQ(offer["rentalrange"], "101,202");
-    EXPECT_EQ(offer["skill"], "拍照");
+    EXPECT_EQ(offer["skill"], "陪跑");
 
     // A person without an offer (one who signed up and has published none) still says whose page
     // it is.

@@ -5,6 +5,13 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -133,6 +140,73 @@ TEST_F(StandinSeedBooking, aNewcomerCanBookEveryoneTheHomeListShows) {
         booked += reply["errorCode"] == 0;
     }
     EXPECT_EQ(booked, 40u);
+}
+
+// What the home list's class filter promises: everyone it shows under a class offers that class.
+// Each class of the strip stands for tags of the catalogue (by name); an offer fits a class when
+// one of its tags is one of them. A custom word of an offer ("skill") names what one of its
+// tags means; the seed's words are listed here with that tag, so a word that fits none of its
+// offer's tags (or a new word nobody placed) fails.
+TEST_F(StandinSeedBooking, everySeededOfferFitsItsPersonsClassAndItsWordsFitItsTags) {
+    const std::map<std::string, std::set<std::string>> tagsOfClass = {
+        {"陪聊", {"陪聊"}},       {"吃饭", {"做饭", "烘焙", "品茶"}},           {"看电影", {"看电影"}},
+        {"运动", {"跑步", "羽毛球", "游泳", "健身"}},                          {"游戏", {"桌游"}},
+        {"唱歌", {"唱歌"}},       {"旅行", {"导游", "爬山", "露营", "骑行"}},
+    };
+    const std::map<std::string, std::string> tagOfWord = {
+        {"陪跑", "跑步"},   {"晨跑", "跑步"},     {"打羽毛球", "羽毛球"}, {"游泳", "游泳"}, {"K歌", "唱歌"},
+        {"桌游局", "桌游"}, {"家常菜", "做饭"},   {"逛展", "逛街"},       {"老街小吃", "导游"},
+        {"探店", "导游"},   {"口语陪练", "英语"}, {"周末爬山", "爬山"},
+    };
+    const auto split = [](const std::string& list) {
+        std::vector<std::string> parts;
+        std::stringstream in(list);
+        for (std::string part; std::getline(in, part, ',');) {
+            if (!part.empty()) parts.push_back(part);
+        }
+        return parts;
+    };
+
+    std::map<std::string, std::string> tagNames;  // id -> name
+    const auto tagList = post("cacheData/getSkillTagList", {});
+    for (const auto& [group, record] : tagList["data"].items()) {
+        for (const auto& tag : record.value("tagList", json::array())) tagNames[tag["_id"].dump()] = tag["tag"];
+    }
+    const auto classes = post("cacheData/getHomePageSkillClassList", {})["data"];
+    ASSERT_EQ(classes.size(), 8u);
+
+    std::set<std::int64_t> everyone;
+    for (const auto& skillClass : classes) {
+        const std::string className = skillClass["classes"];
+        if (skillClass["_id"] == 999) continue;  // every class
+        SCOPED_TRACE(className);
+        ASSERT_TRUE(tagsOfClass.contains(className));
+        const auto& fitting = tagsOfClass.at(className);
+        const auto page = post("user/homepage", {{"from", "0"}, {"pageSize", "50"}, {"rentType", skillClass["_id"].dump()}});
+        for (const auto& person : page["data"]) {
+            const auto id = person["id"].get<std::int64_t>();
+            SCOPED_TRACE(person["nickname"].get<std::string>() + " (" + std::to_string(id) + ")");
+            EXPECT_TRUE(everyone.insert(id).second) << "in one class only";
+            const auto offers = service->offersOf(id);
+            EXPECT_FALSE(offers.empty());
+            for (const auto& offer : offers) {
+                SCOPED_TRACE(offer.dump());
+                std::set<std::string> tags;
+                for (const auto& tagId : split(offer.value("rentalrange", ""))) {
+                    EXPECT_TRUE(tagNames.contains(tagId)) << "a tag of the catalogue: " << tagId;
+                    if (tagNames.contains(tagId)) tags.insert(tagNames[tagId]);
+                }
+                EXPECT_TRUE(std::any_of(tags.begin(), tags.end(), [&](const auto& tag) { return fitting.contains(tag); }))
+                    << "the offer fits the class the list shows its person under";
+                for (const auto& word : split(offer.value("skill", ""))) {
+                    const auto placed = tagOfWord.find(word);
+                    EXPECT_TRUE(placed != tagOfWord.end() && tags.contains(placed->second))
+                        << "the word " << word << " fits none of the offer's tags";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(everyone.size(), 40u) << "every seeded person is under a class";
 }
 
 // A state kept by a version whose seed left people without an offer gives each seeded person

@@ -1,16 +1,22 @@
 // The stand-in's social side over HTTP: its open platforms of WeChat, QQ and Weibo (under
 // "/wechat/", "/qq/" and "/weibo/") and the grants and social sign-ins of the API, as the app's
-// sign-in and binding screens and the other apps' stand-in use them.
+// sign-in and binding screens and the other apps' stand-in use them; and the platforms' tokens
+// themselves (expiry, what is kept), asked directly on a clock of the test's own.
 
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/testing/Fixture.h"
 #include "standin/StandinService.h"
+#include "standin/StandinSocial.h"
 
 namespace muyou::standin {
 namespace {
@@ -383,6 +389,112 @@ TEST_F(StandinSocialTest, aQQOrWeiboGrantWithoutAnAccessTokenChangesNothing) {
         EXPECT_FALSE(user.contains("nickname")) << "no profile was kept";
         EXPECT_FALSE(user.contains("gender"));
     }
+}
+
+
+// --- The issuer platforms' token books, on a clock of the test's own ---
+
+// One issuer platform's code exchange, for the tables below.
+struct PlatformUnderTest {
+    const char* name;
+    std::function<std::unique_ptr<OpenPlatform>()> make;
+    std::string exchangePath, idKey;
+    OpenPlatform::Query exchangeQuery;     // without the code
+    platform::Duration longestLifetime;    // after this every token it issued has expired
+};
+
+const PlatformUnderTest kPlatforms[] = {
+    {"WeChat", [] { return std::make_unique<WeChatOpenPlatform>(); }, "sns/oauth2/access_token", "openid",
+     {{"appid", "wx1"}, {"secret", "s"}, {"grant_type", "authorization_code"}}, WeChatOpenPlatform::kRefreshTokenLifetime},
+    {"QQ", [] { return std::make_unique<QQOpenPlatform>(); }, "oauth2.0/token", "openid",
+     {{"grant_type", "authorization_code"}}, QQOpenPlatform::kAccessTokenLifetime},
+    {"Weibo", [] { return std::make_unique<WeiboOpenPlatform>(); }, "oauth2/access_token", "uid", {{"grant_type", "authorization_code"}}, WeiboOpenPlatform::kAccessTokenLifetime},
+};
+
+class OpenPlatformTokens : public ::testing::Test {
+protected:
+    // {access token, issuer id} for `code`.
+    std::pair<std::string, std::string> exchange(const PlatformUnderTest& p, OpenPlatform& issuer,
+                                                 const std::string& code) {
+        auto query = p.exchangeQuery;
+        query.emplace("code", code);
+        const auto answer = issuer.answer(p.exchangePath, query, now);
+        if (!answer || answer->error != 0) {
+            ADD_FAILURE() << "no tokens for " << code;
+            return {};
+        }
+        return {answer->body["access_token"].get<std::string>(), answer->body[p.idKey].get<std::string>()};
+    }
+    // Whether the platform takes the token as its user's, as a sign-in asks it.
+    bool takes(OpenPlatform& issuer, const std::pair<std::string, std::string>& tokens) const {
+        return issuer.isValid(tokens.first, tokens.second, now);
+    }
+
+    platform::WallTime now{std::chrono::seconds(1'800'000'000)};
+};
+
+TEST_F(OpenPlatformTokens, expiredTokensAreRefusedAndDroppedAsNewOnesComeIn) {
+    for (const auto& p : kPlatforms) {
+        SCOPED_TRACE(p.name);
+        const auto issuer = p.make();
+        std::vector<std::pair<std::string, std::string>> early;
+        for (int i = 0; i < 500; ++i) early.push_back(exchange(p, *issuer, "early-" + std::to_string(i)));
+        EXPECT_TRUE(takes(*issuer, early.front()));
+
+        now += std::chrono::duration_cast<platform::WallTime::duration>(p.longestLifetime);
+        const auto late = exchange(p, *issuer, "late");
+        EXPECT_TRUE(takes(*issuer, late));
+        for (const auto& tokens : {early.front(), early.back()}) EXPECT_FALSE(takes(*issuer, tokens)) << "expired";
+        EXPECT_LE(issuer->tokensKept(), 2u) << "the expired ones are gone";
+    }
+}
+
+TEST_F(OpenPlatformTokens, aFloodOfExchangesKeepsABoundedBookAndEachUsersNewestTokens) {
+    for (const auto& p : kPlatforms) {
+        SCOPED_TRACE(p.name);
+        const auto issuer = p.make();
+        // Many users within one lifetime: the oldest tokens end before their time.
+        const auto first = exchange(p, *issuer, "user-0");
+        std::pair<std::string, std::string> last;
+        for (std::size_t i = 1; i <= 2 * OpenPlatform::kTokensKept; ++i) last = exchange(p, *issuer, "user-" + std::to_string(i));
+        EXPECT_LE(issuer->tokensKept(), 2 * OpenPlatform::kTokensKept) << "an access and a refresh token a user at most";
+        EXPECT_TRUE(takes(*issuer, last));
+        EXPECT_FALSE(takes(*issuer, first));
+
+        // One user exchanging again and again keeps only the newest few.
+        const auto before = issuer->tokensKept();
+        std::vector<std::pair<std::string, std::string>> mine;
+        for (int i = 0; i < 50; ++i) mine.push_back(exchange(p, *issuer, "again"));
+        EXPECT_LE(issuer->tokensKept(), before + 2);
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(takes(*issuer, mine[i]), i + OpenPlatform::kTokensPerUser >= mine.size());
+        }
+    }
+}
+
+TEST_F(OpenPlatformTokens, aWeChatRefreshTokenLastsThirtyDaysAndTheNextExchangeGivesANewOne) {
+    WeChatOpenPlatform wechat;
+    const OpenPlatform::Query exchangeQuery = {{"appid", "wx1"}, {"secret", "s"}, {"code", "c"}, {"grant_type", "authorization_code"}};
+    const auto refreshWith = [&](const std::string& token) {
+        return wechat.answer("sns/oauth2/refresh_token",
+                             {{"appid", "wx1"}, {"grant_type", "refresh_token"}, {"refresh_token", token}}, now);
+    };
+    const auto first = wechat.answer("sns/oauth2/access_token", exchangeQuery, now);
+    ASSERT_TRUE(first && first->error == 0);
+    const std::string refresh = first->body["refresh_token"];
+
+    now += std::chrono::days(29);
+    const auto renewed = refreshWith(refresh);
+    ASSERT_TRUE(renewed && renewed->error == 0);
+    EXPECT_EQ(renewed->body["refresh_token"], refresh) << "a refresh keeps the refresh token";
+
+    now += std::chrono::days(1);
+    EXPECT_EQ(refreshWith(refresh)->error, 40030) << "thirty days after the exchange that issued it";
+    const auto again = wechat.answer("sns/oauth2/access_token", exchangeQuery, now);
+    ASSERT_TRUE(again && again->error == 0);
+    EXPECT_NE(again->body["refresh_token"], refresh);
+    EXPECT_EQ(refreshWith(again->body["refresh_token"])->error, 0);
 }
 
 }  // namespace
