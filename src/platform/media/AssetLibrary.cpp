@@ -156,8 +156,8 @@ ImageRef AssetRepresentation::fullScreenImage() const {
     // (the width of the whole photo and of its middle square alike), or the photo's own where it
     // has fewer. A JPEG is decoded once, at the fewest eighths of its size that hold both (the
     // decoder scales as it reads, at a fraction of the time of decoding it whole), and kept as
-    // decoded: at eighths whose sides are whole (those of a camera's photo are) it has the
-    // photo's proportions exactly, so an upload of it is as tall as one of the photo would be.
+    // decoded, with the photo's exact proportions (ScaledImage keeps them where the sides do not
+    // divide evenly), so an upload of it is as tall as one of the photo would be.
     // Drawn down to the screen's side first, a photo taller than 5:3 would leave the upload
     // less than 800 pixels across to enlarge, and the rounding of that drawing would show in
     // the upload's height.
@@ -166,7 +166,14 @@ ImageRef AssetRepresentation::fullScreenImage() const {
         header ? codecs::fewestEighthsReaching(header->width, header->height, fullScreenSide, uploadSide) : 8;
     if (eighths < 8) {
         ImageOrientation orientation = ImageOrientation::Up;
-        return Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+        const ImageRef decoded = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+        if (!decoded) return nullptr;
+        // Sides that do not divide evenly leave part of a pixel in the last column or row: the
+        // picture keeps the photo's exact proportions for what is drawn from it.
+        const bool transposed = Image::isTransposed(orientation);
+        const Size exact{(transposed ? header->height : header->width) * eighths / 8.0,
+                         (transposed ? header->width : header->height) * eighths / 8.0};
+        return decoded->size() == exact ? decoded : decoded->withExactSize(exact);
     }
     const ImageRef image = Image::decode(*data);
     if (!image) return nullptr;

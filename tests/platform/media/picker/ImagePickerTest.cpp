@@ -142,17 +142,19 @@ TEST_F(ImagePickerTest, aLargePhotoIsPickedDecodedSmall) {
 
 // Whatever a photo's shape, the picked picture and its square hold the 800 pixels an upload is
 // drawn across, so neither upload is enlarged, and the whole photo's upload is as tall as the
-// photo's proportions make it at 800 across (4:3: 800 x 600).
+// photo's proportions make it at 800 across (4:3: 800 x 600), also where the decoder's eighths
+// leave part of a pixel at an edge.
 TEST_F(ImagePickerTest, photosOfEveryShapeGiveUploadsThatAreNeverEnlarged) {
     const struct {
         Size photo, picked;
         int uploadHeight, square;
     } cases[] = {
         {{1600, 1200}, {1400, 1050}, 600, 1050},   // 4:3 at 7/8
-        {{2160, 3840}, {810, 1440}, 1423, 810},    // 9:16 at 3/8 (to the screen's side: 750 across)
+        {{2250, 4000}, {844, 1500}, 1423, 844},    // 9:16 at 3/8: 843.75 across (to the screen's side: 750)
         {{1846, 4000}, {923, 2000}, 1734, 923},    // 9:19.5 at 4/8 (616 across at the screen's side)
         {{1440, 3120}, {900, 1950}, 1734, 900},    // 9:19.5 at 5/8
         {{1920, 1080}, {1440, 810}, 450, 810},     // 16:9 at 6/8: its square 810 (750 at the screen's side)
+        {{4032, 2268}, {1512, 851}, 450, 851},     // 16:9 at 3/8: 850.5 high, still 800 x 450 across
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{}x{}", c.photo.width, c.photo.height));
