@@ -110,6 +110,14 @@ protected:
         return image ? image->size().width : 0;
     }
 
+    // In the source sheet on top: the album, the picture, and its upload to `path` answered.
+    void pickFromTheAlbum(const char* path) {
+        ASSERT_TRUE(ui.tapAlertButton("从手机相册选择"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.pickPhoto("相机胶卷/IMG_0001.JPG"));
+        finishRequests(1.1);
+        ASSERT_EQ(api.requestsTo(path).size(), 1u);
+    }
     // 我的信息's personal image, picked from the album, then back to "我的".
     void pickPersonalImage() {
         ASSERT_TRUE(ui.tap(*header().personalBtn));
@@ -118,11 +126,7 @@ protected:
         ASSERT_TRUE(editor);
         ASSERT_TRUE(ui.tapRow(editor->mainTableView(), {1, 1}));
         ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.tapAlertButton("从手机相册选择"));
-        ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.pickPhoto("相机胶卷/IMG_0001.JPG"));
-        finishRequests(1.1);
-        ASSERT_EQ(api.requestsTo("user/updatePersonalimage").size(), 1u);
+        pickFromTheAlbum("user/updatePersonalimage");
         ASSERT_TRUE(ui.tapBack());
         ASSERT_TRUE(ui.settle());
     }
@@ -130,11 +134,15 @@ protected:
     void pickOnTheDisc() {
         ASSERT_TRUE(ui.tap(*header().headerBtn));
         ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.tapAlertButton("从手机相册选择"));
+        pickFromTheAlbum("user/updatePersonHeardPhoto");
+    }
+    // "我的" leaves and comes back: it loads the picture again, in full, from the service.
+    void comeBackToTheCentre() {
+        ASSERT_TRUE(ui.tapRow(table(), {1, 0}));
         ASSERT_TRUE(ui.settle());
-        ASSERT_TRUE(ui.pickPhoto("相机胶卷/IMG_0001.JPG"));
-        finishRequests(1.1);
-        ASSERT_EQ(api.requestsTo("user/updatePersonHeardPhoto").size(), 1u);
+        ASSERT_TRUE(ui.tapBack());
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(waitFor([&] { return shownWidth() == 800; })) << "the service's picture, loaded in full";
     }
 };
 
@@ -149,11 +157,7 @@ TEST_F(CentreHeadPicture, aPersonalImagePickedIn我的信息ShowsWholeInTheDisc)
     EXPECT_TRUE(ui.matchesReference("personal-centre-personal-image"));
 
     // The next appearance loads it again from the service's address, and shows it the same way.
-    ASSERT_TRUE(ui.tapRow(table(), {1, 0}));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapBack());
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(waitFor([&] { return shownWidth() == 800; }));
+    comeBackToTheCentre();
     expectWholeTargetInTheDisc();
 }
 
@@ -165,11 +169,7 @@ TEST_F(CentreHeadPicture, aHeadPicturePickedOnTheDiscShowsWholeAtEveryStep) {
     ASSERT_TRUE(waitFor([&] { return shownWidth() == 160; })) << "the thumbnail of the service's picture";
     expectWholeTargetInTheDisc();
 
-    ASSERT_TRUE(ui.tapRow(table(), {1, 0}));
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(ui.tapBack());
-    ASSERT_TRUE(ui.settle());
-    ASSERT_TRUE(waitFor([&] { return shownWidth() == 800; }));
+    comeBackToTheCentre();
     expectWholeTargetInTheDisc();
 }
 
