@@ -8,14 +8,21 @@
 //     photo kept, and as before from its bitmap,
 //   - the pickers' road as a whole process, from the picked file to the upload's JPEG written
 //     out: photo_road (bench/road/photo_road.cpp, built beside this program, linked as the app
-//     is): the photo's screen image, as both pickers open it, then the upload, without and with
-//     the head image's PNG the uploader keeps,
+//     is): the photo opened as both pickers open it, then the upload, for photos of three shapes
+//     (4:3, 9:16 and 9:19.5, photo-like with thin hard-edged strokes, 4000 pixels along), the 4:3
+//     one also with the head image's PNG the uploader keeps,
 //   - and, as the anchor, `vipsthumbnail` (Debian's libvips-tools; a process of its own each time)
-//     making the same 800-wide JPEG at the same libjpeg quality from the file, when it is on PATH.
+//     making the same 800-wide JPEG at the same libjpeg quality from the same file, when it is on
+//     PATH.
 // Wall-clock times, and CPU times of the processes (every thread of them, start-up included:
 // "child CPU ms"); the summary at the end gives each road's process over the anchor's process
 // (medians when repeated): like with like. On a busy machine the wall-clock figures mostly
 // measure waiting for a processor, the anchor's threads more than the road's one: compare CPU.
+// The summary also gives, for each shape, the fine detail the upload keeps: the mean square of
+// its luminance's Laplacian (each pixel against its four neighbours, what blurring or enlarging
+// takes first) over that of the same upload drawn from the photo decoded whole with the good
+// filter, for the road, for the road as it was (the photo drawn to the screen's 1334 pixels
+// first, the upload drawn from that: enlarged for a photo taller than 5:3) and for the anchor.
 // Run: build/<dir>/bench/image_bench [--benchmark_repetitions=5]
 
 #include <fcntl.h>
@@ -30,10 +37,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,9 +188,10 @@ void pickedPhotoToUploadJpeg(benchmark::State& state) {
 }
 BENCHMARK(pickedPhotoToUploadJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The pickers' road in this process: a picked file opened for the screen
+// The pickers' road in this process: a picked file opened as the pickers open it
 // (AssetRepresentation::fullScreenImage, the picture the screens hold: a large JPEG decoded once,
-// at the fewest eighths that reach the screen) and prepared for the upload from that picture.
+// at the fewest eighths that hold the screen's side and the upload's width) and prepared for the
+// upload from that picture.
 void pickedFileToUploadJpeg(benchmark::State& state) {
     photoFile();
     std::size_t bytes = 0;
@@ -290,34 +301,127 @@ fs::path photoRoadProgram() {
     return fs::read_symlink("/proc/self/exe", ec).parent_path() / "photo_road";
 }
 
+// --- The roads for photos of three shapes ---
+
+struct Shape {
+    const char* name;
+    int width, height;
+};
+constexpr Shape kShapes[] = {{"4:3", 4000, 3000}, {"9:16", 2250, 4000}, {"9:19.5", 1846, 4000}};
+constexpr int kShapeCount = int(std::size(kShapes));
+
+// The photo-like JPEG of a shape, with its hard-edged strokes, written once into the bench's folder.
+const fs::path& shapeFile(int shape) {
+    static fs::path files[kShapeCount];
+    fs::path& file = files[shape];
+    if (file.empty()) {
+        const Shape& s = kShapes[shape];
+        const auto jpeg = muyou::bench::photoLikeJpeg(s.width, s.height, true);
+        fs::create_directories(benchFolder());
+        file = benchFolder() / ("shape" + std::to_string(shape) + ".jpg");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    }
+    return file;
+}
+fs::path roadOutput(int shape) { return benchFolder() / ("road" + std::to_string(shape) + ".jpg"); }
+fs::path anchorOutput(int shape) { return benchFolder() / ("vips" + std::to_string(shape) + ".jpg"); }
+
 // The pickers' road as a whole process: photo_road from the picked file to the upload's JPEG
 // (and the head image's PNG).
 void photoRoadProcess(benchmark::State& state) {
-    const bool png = state.range(0) != 0;
-    std::vector<std::string> command = {photoRoadProgram().string(), photoFile().string(),
-                                        (benchFolder() / "road.jpg").string()};
+    const int shape = int(state.range(0));
+    const bool png = state.range(1) != 0;
+    std::vector<std::string> command = {photoRoadProgram().string(), shapeFile(shape).string(), roadOutput(shape).string()};
     if (png) command.push_back((benchFolder() / "headimage.png").string());
     if (!runEachIteration(state, command, "photo_road failed (is it built beside this program?)")) return;
     std::error_code ec;
-    state.counters["jpeg kB"] = double(fs::file_size(benchFolder() / "road.jpg", ec)) / 1024;
-    state.SetLabel(png ? "with headimage.png" : "JPEG only");
+    state.counters["jpeg kB"] = double(fs::file_size(roadOutput(shape), ec)) / 1024;
+    state.SetLabel(std::string(kShapes[shape].name) + (png ? ", with headimage.png" : ", JPEG only"));
 }
-BENCHMARK(photoRoadProcess)->ArgName("png")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(photoRoadProcess)
+    ->ArgNames({"shape", "png"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// The anchor: vipsthumbnail makes the 800-wide, quality-10 JPEG from the file.
+// The anchor: vipsthumbnail makes the 800-wide, quality-10 JPEG from the same file.
 void vipsthumbnailAnchor(benchmark::State& state) {
+    const int shape = int(state.range(0));
     if (!onPath("vipsthumbnail")) {
         state.SkipWithError("vipsthumbnail is not on PATH, so there is no anchor figure "
                             "(apt-get install libvips-tools gives it)");
         return;
     }
-    const fs::path out = benchFolder() / "vips.jpg";
-    const std::vector<std::string> command = {"vipsthumbnail", photoFile().string(), "--size",
+    const std::vector<std::string> command = {"vipsthumbnail", shapeFile(shape).string(), "--size",
                                               std::to_string(int(kUploadWidth)) + "x", "-o",
-                                              out.string() + "[Q=" + std::to_string(codecs::jpegQuality(kUploadQuality)) + ",strip]"};
-    if (runEachIteration(state, command, "vipsthumbnail failed")) state.SetLabel("a process each time");
+                                              anchorOutput(shape).string() + "[Q=" +
+                                                  std::to_string(codecs::jpegQuality(kUploadQuality)) + ",strip]"};
+    if (runEachIteration(state, command, "vipsthumbnail failed")) state.SetLabel(std::string(kShapes[shape].name) + ", a process each time");
 }
-BENCHMARK(vipsthumbnailAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(vipsthumbnailAnchor)->ArgName("shape")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- Fine detail ---
+
+// The mean square of the luminance's Laplacian over the inner pixels of an upright picture.
+double fineDetail(const Image& image) {
+    cairo_surface_t* surface = image.surface();
+    cairo_surface_flush(surface);
+    const int width = image.pixelWidth(), height = image.pixelHeight();
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<float> luma(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            luma[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                0.299f * float(p >> 16 & 0xFF) + 0.587f * float(p >> 8 & 0xFF) + 0.114f * float(p & 0xFF);
+        }
+    }
+    double sum = 0;
+    for (int y = 1; y + 1 < height; ++y) {
+        for (int x = 1; x + 1 < width; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            const double laplacian = 4.0 * luma[i] - luma[i - 1] - luma[i + 1] - luma[i - std::size_t(width)] - luma[i + std::size_t(width)];
+            sum += laplacian * laplacian;
+        }
+    }
+    return sum / (double(width - 2) * double(height - 2));
+}
+
+// The upload as sent (the JPEG decoded again) of a picture drawn 800 wide from `image`.
+ImageRef sentFrom(const ImageRef& image, Interpolation interpolation) {
+    const Size size = image->size();
+    const Size upload{kUploadWidth, std::ceil(size.height * kUploadWidth / size.width - 1e-6)};
+    ImageContext context(upload, true, 1);
+    DrawOptions options;
+    options.interpolation = interpolation;
+    image->draw(context.context(), Rect({0, 0}, upload), options);
+    return Image::decode(context.image()->jpegData(kUploadQuality));
+}
+
+// The road as it was: the photo decoded at the fewest eighths that reach the screen's side,
+// drawn down to 1334 pixels along, the upload drawn from that.
+ImageRef sentThroughTheScreenPicture(const fs::path& file) {
+    const auto data = codecs::readFile(file);
+    const auto header = data ? codecs::readJpegHeader(*data) : std::nullopt;
+    if (!header) return nullptr;
+    const int eighths = codecs::fewestEighthsReaching(header->width, header->height, AssetRepresentation::fullScreenSide);
+    ImageOrientation orientation = ImageOrientation::Up;
+    const ImageRef decoded = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+    if (!decoded) return nullptr;
+    const Size size = decoded->size();
+    const double k = AssetRepresentation::fullScreenSide / std::max(size.width, size.height);
+    const Size screen{std::round(size.width * k), std::round(size.height * k)};
+    ImageContext context(screen, true, 1);
+    decoded->draw(context.context(), Rect({0, 0}, screen));
+    const auto scaled = ScaledImage::make(context.image(), kUploadWidth);
+    const auto jpeg = scaled ? scaled->jpegData(kUploadQuality) : std::nullopt;
+    return jpeg ? Image::decode(*jpeg) : nullptr;
+}
 
 // Prints as the console does, and keeps each case's real and CPU time per iteration (the
 // medians when repeated) for the summary.
@@ -337,21 +441,35 @@ public:
         }
     }
 
-    // Each road's process over the anchor's process, when both ran.
+    // For each shape: the fine detail each upload keeps, and the road's process over the anchor's.
     void printSummary() const {
-        const auto anchor = times_.find("vipsthumbnailAnchor/real_time");
-        if (anchor == times_.end()) return;
-        const Times& a = anchor->second;
-        const std::pair<const char*, const char*> roads[] = {
-            {"photoRoadProcess/png:0/real_time", "a picked photo's road, a process"},
-            {"photoRoadProcess/png:1/real_time", "a picked photo's road with headimage.png, a process"},
-        };
-        for (const auto& [name, what] : roads) {
-            const auto road = times_.find(name);
-            if (road == times_.end()) continue;
-            const Times& r = road->second;
-            std::printf("%s over vipsthumbnail: wall %.1f / %.1f ms = %.2fx, CPU %.1f / %.1f ms = %.2fx\n", what, r.real,
-                        a.real, r.real / a.real, r.cpu, a.cpu, r.cpu / a.cpu);
+        for (int shape = 0; shape < kShapeCount; ++shape) {
+            const Shape& s = kShapes[shape];
+            std::error_code ec;
+            if (!fs::exists(roadOutput(shape), ec)) continue;
+            const ImageRef road = Image::fromFile(roadOutput(shape));
+            const ImageRef whole = Image::fromFile(shapeFile(shape));
+            const ImageRef reference = whole ? sentFrom(whole, Interpolation::High) : nullptr;
+            const ImageRef before = sentThroughTheScreenPicture(shapeFile(shape));
+            if (!road || !reference || !before) continue;
+            const double base = fineDetail(*reference);
+            std::printf("%s photo (%d x %d): upload %d x %d; fine detail kept, of the upload drawn from the photo "
+                        "decoded whole: road %.2f, road as it was (through the %d x %d screen picture) %.2f",
+                        s.name, s.width, s.height, road->pixelWidth(), road->pixelHeight(), fineDetail(*road) / base,
+                        int(std::round(std::min(1.0, double(AssetRepresentation::fullScreenSide) / std::max(s.width, s.height)) * s.width)),
+                        int(std::round(std::min(1.0, double(AssetRepresentation::fullScreenSide) / std::max(s.width, s.height)) * s.height)),
+                        fineDetail(*before) / base);
+            if (const ImageRef anchor = fs::exists(anchorOutput(shape), ec) ? Image::fromFile(anchorOutput(shape)) : nullptr)
+                std::printf(", vipsthumbnail %.2f", fineDetail(*anchor) / base);
+            std::printf("\n");
+            const auto anchor = times_.find("vipsthumbnailAnchor/shape:" + std::to_string(shape) + "/real_time");
+            for (const int png : {0, 1}) {
+                const auto timed = times_.find("photoRoadProcess/shape:" + std::to_string(shape) + "/png:" + std::to_string(png) + "/real_time");
+                if (timed == times_.end() || anchor == times_.end()) continue;
+                const Times &r = timed->second, &a = anchor->second;
+                std::printf("  %s road%s, a process, over vipsthumbnail: wall %.1f / %.1f ms = %.2fx, CPU %.1f / %.1f ms = %.2fx\n",
+                            s.name, png ? " with headimage.png" : "", r.real, a.real, r.real / a.real, r.cpu, a.cpu, r.cpu / a.cpu);
+            }
         }
     }
 

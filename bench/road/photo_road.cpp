@@ -5,9 +5,10 @@
 //
 //   photo_road PHOTO OUT.jpg [HEAD.png]
 //
-// Both pickers open a picked photo the same way, as its screen image
-// (AssetRepresentation::fullScreenImage): the photo list picker (PeloImagePickerController) and
-// the system picker (ImagePickerController::pickAsset), so one road serves both.
+// Both pickers open a picked photo the same way (AssetRepresentation::fullScreenImage: decoded
+// once, at the size that holds the screen's side and the upload's width): the photo list picker
+// (PeloImagePickerController) and the system picker (ImagePickerController::pickAsset), so one
+// road serves both.
 // Linked as the app is (the same archives taken in), so its start costs what the app's code does.
 
 #include <cstdio>

@@ -49,6 +49,12 @@ PersonalCenterHeaderView::PersonalCenterHeaderView(const Rect& frame) : View(fra
     headerBtn->setBackgroundColor(Color::whiteColor());
     headerBtn->setCornerRadius(kHeadSize / 2);
     headerBtn->setClipsToBounds(true);
+    // The picture fills the disc whatever its own size (the service's head image is 800 pixels
+    // across, its thumbnail 160, a picked square larger still): the image view takes the
+    // button's whole area, rather than the picture's size, and its content mode scales the
+    // picture into it.
+    headerBtn->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Fill);
+    headerBtn->setContentVerticalAlignment(platform::ContentVerticalAlignment::Fill);
     headerBtn->imageView().setContentMode(platform::ContentMode::ScaleAspectFill);
     headerBtn->imageView().setClipsToBounds(true);
     childView->addSubview(headerBtn);

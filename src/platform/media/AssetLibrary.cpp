@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <numeric>
 
 #include <fmt/format.h>
 
@@ -67,6 +68,22 @@ ImageRef redraw(const Image& image, Size size, const Rect& dest, Interpolation i
     ImageContext context(size, !image.hasAlpha(), 1);
     image.draw(context.context(), dest, {BlendMode::Normal, 1, interpolation, std::nullopt});
     return context.image();
+}
+
+// The least size of the proportions of a picture of `width` x `height` pixels, in whole pixels
+// both ways, whose longer side holds the screen's side and whose shorter side the upload's
+// width (either no more than the picture has): a multiple of the proportions in lowest terms.
+// The picture's own size when no smaller multiple does.
+Size leastSizeServing(int width, int height) {
+    const int longer = std::max(width, height), shorter = std::min(width, height);
+    const int common = std::gcd(width, height);
+    if (common <= 1) return {double(width), double(height)};
+    const int unitLonger = longer / common, unitShorter = shorter / common;
+    const int needLonger = std::min(longer, AssetRepresentation::fullScreenSide);
+    const int needShorter = std::min(shorter, AssetRepresentation::uploadSide);
+    const int times = std::max((needLonger + unitLonger - 1) / unitLonger, (needShorter + unitShorter - 1) / unitShorter);
+    if (times >= common) return {double(width), double(height)};
+    return {double(width / common * times), double(height / common * times)};
 }
 
 ImageRef playMark(int side) {
@@ -133,30 +150,37 @@ ImageRef AssetRepresentation::fullScreenImage() const {
     if (AssetLibrary::typeOfFile(path_) != AssetType::Photo) return nullptr;
     auto data = codecs::readFile(path_);
     if (!data) return nullptr;
-    // A JPEG is decoded once, at the fewest eighths of its size whose longer side still reaches
-    // the screen's (the decoder scales as it reads, at a fraction of the time of decoding it
-    // whole), and drawn the rest of the way below. For a camera's 12-megapixel photo (4000
-    // pixels long: 1500 at 3/8) that is a shrink by under 1.33, which the default filter draws
-    // from neighbouring pixels in a few milliseconds; from the decoder's half it would average
-    // boxes of pixels, ten times slower. The upload is drawn from this picture too: it holds
-    // more pixels than an upload needs, so the file is never decoded again. One no larger than
-    // the screen is decoded whole and keeps its bytes.
-    ImageRef image;
+    // One decode serves every use of the picture: the screens draw it down to what they show,
+    // the crop cuts its square from it and the upload draws its 800 pixels across from it, so
+    // it holds the screen's side on its longer side and the upload's width on its shorter one
+    // (the width of the whole photo and of its middle square alike), or the photo's own where it
+    // has fewer. A JPEG is decoded once, at the fewest eighths of its size that hold both (the
+    // decoder scales as it reads, at a fraction of the time of decoding it whole), and kept as
+    // decoded, with the photo's exact proportions (ScaledImage keeps them where the sides do not
+    // divide evenly), so an upload of it is as tall as one of the photo would be.
+    // Drawn down to the screen's side first, a photo taller than 5:3 would leave the upload
+    // less than 800 pixels across to enlarge, and the rounding of that drawing would show in
+    // the upload's height.
     const auto header = codecs::readJpegHeader(*data);
-    const int eighths = header ? codecs::fewestEighthsReaching(header->width, header->height, fullScreenSide) : 8;
+    const int eighths =
+        header ? codecs::fewestEighthsReaching(header->width, header->height, fullScreenSide, uploadSide) : 8;
     if (eighths < 8) {
         ImageOrientation orientation = ImageOrientation::Up;
-        image = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
-    } else {
-        image = Image::decodePhoto(std::move(*data));
+        const ImageRef decoded = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+        if (!decoded) return nullptr;
+        // Sides that do not divide evenly leave part of a pixel in the last column or row: the
+        // picture keeps the photo's exact proportions for what is drawn from it.
+        const bool transposed = Image::isTransposed(orientation);
+        const Size exact{(transposed ? header->height : header->width) * eighths / 8.0,
+                         (transposed ? header->width : header->height) * eighths / 8.0};
+        return decoded->size() == exact ? decoded : decoded->withExactSize(exact);
     }
+    const ImageRef image = Image::decode(*data);
     if (!image) return nullptr;
     const Size size = image->size();
-    const double longest = std::max(size.width, size.height);
-    if (longest <= fullScreenSide) return image;
-    const double k = fullScreenSide / longest;
-    const Size scaled{std::max(1.0, std::round(size.width * k)), std::max(1.0, std::round(size.height * k))};
-    return redraw(*image, scaled, Rect({0, 0}, scaled), eighths < 8 ? Interpolation::Default : Interpolation::High);
+    const Size shown = leastSizeServing(int(size.width), int(size.height));
+    if (shown == size) return image;
+    return redraw(*image, shown, Rect({0, 0}, shown), Interpolation::High);
 }
 
 // --- Asset ---

@@ -60,9 +60,9 @@ cairo_surface_t* decodeJpegEighths(std::span<const std::uint8_t> data, int eight
 // A side of `length` pixels decoded at `eighths` eighths: rounded up, as libjpeg rounds it.
 int jpegScaledLength(int length, int eighths);
 // The fewest eighths (1..8) at which a JPEG of `width` x `height` decodes with its longer side
-// at least `side` pixels long; 8 when no fewer reach it (a picture shorter than `side`, or no
-// size known: 0 x 0).
-int fewestEighthsReaching(int width, int height, int side);
+// at least `side` pixels long and its shorter side at least `shorterSide` (0: any); 8 when no
+// fewer reach both (a picture shorter than `side`, or no size known: 0 x 0).
+int fewestEighthsReaching(int width, int height, int side, int shorterSide = 0);
 
 // A quality of 0..1 (clamped) as libjpeg's, linearly from 50 at 0 to 95 at 1. Below about 50
 // libjpeg's 8 x 8 blocks show in a photo drawn at 2x (the screens upload at 0.1, which gives 55);

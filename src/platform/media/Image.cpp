@@ -355,6 +355,13 @@ ImageRef Image::fromSurface(cairo_surface_t* surface, double scale, ImageOrienta
 ImageRef Image::withOrientation(ImageOrientation orientation) const {
     ImageRef image = variant();
     image->orientation_ = orientation;
+    image->exactSize_.reset();
+    return image;
+}
+
+ImageRef Image::withExactSize(Size exact) const {
+    ImageRef image = variant();
+    image->exactSize_ = exact;
     return image;
 }
 

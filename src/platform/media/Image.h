@@ -113,6 +113,12 @@ public:
     // direction whole.
     ImageRef stretchableImage(int leftCap, int topCap) const;
     ImageRef withRenderingMode(ImageRenderingMode mode) const;
+    // The same pixels standing for a picture of `exact` upright points, a little smaller than
+    // size(): the bitmap's last column or row holds part of a pixel of it (a JPEG decoded at a
+    // fraction of its size whose sides do not divide evenly: 4032 x 2268 at 3/8 is 1512 x 850.5,
+    // held in 1512 x 851 pixels). ScaledImage keeps the exact proportions. A new orientation
+    // drops it.
+    ImageRef withExactSize(Size exact) const;
     // The upright image drawn once at `points` (points, at `scale` pixels a point), filling them
     // with its aspect and cut at the middle, keeping its name and rendering mode: a picture a
     // list shows at one size in many rows copies these pixels instead of scaling its own again.
@@ -134,6 +140,8 @@ public:
     // shared by the variants); none for other images.
     const std::shared_ptr<const std::vector<std::uint8_t>>& sourceJpeg() const { return sourceJpeg_; }
     bool isPlaceholder() const { return placeholder_; }
+    // The exact upright size withExactSize() gave; none: size() is exact.
+    const std::optional<Size>& exactSize() const { return exactSize_; }
 
     // --- Encoders (the upright pixels) ---
     // Quality 0..1 maps to libjpeg's 50..95 (codecs::jpegQuality); an image with alpha is
@@ -166,6 +174,7 @@ private:
 
     std::shared_ptr<cairo_surface_t> surface_;
     std::shared_ptr<const std::vector<std::uint8_t>> sourceJpeg_;
+    std::optional<Size> exactSize_;
     double scale_ = 1;
     ImageOrientation orientation_ = ImageOrientation::Up;
     EdgeInsets capInsets_;

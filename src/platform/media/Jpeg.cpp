@@ -278,10 +278,12 @@ std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> data) {
 
 int jpegScaledLength(int length, int eighths) { return int((std::int64_t(length) * eighths + 7) / 8); }
 
-int fewestEighthsReaching(int width, int height, int side) {
-    const int longest = std::max(width, height);
+int fewestEighthsReaching(int width, int height, int side, int shorterSide) {
+    const int longest = std::max(width, height), shortest = std::min(width, height);
     int eighths = 1;
-    while (eighths < 8 && jpegScaledLength(longest, eighths) < side) ++eighths;
+    while (eighths < 8 &&
+           (jpegScaledLength(longest, eighths) < side || jpegScaledLength(shortest, eighths) < shorterSide))
+        ++eighths;
     return eighths;
 }
 

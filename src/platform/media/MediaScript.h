@@ -31,8 +31,11 @@ struct PickerAnswer {
     Kind kind = Kind::Cancel;
     // PickAsset: the asset's path under the library folder, such as "相机胶卷/IMG_0001.JPG".
     std::string asset;
-    // When the picker offers the square crop: the square kept, in the photo's upright pixels;
-    // none keeps the middle square.
+    // When the picker offers the square crop: the square kept, in the upright pixels of the
+    // picture the picker gives (PickedMedia::originalImage): a photo taken at its own size, a
+    // photo of the library as the pickers open it, which for a large JPEG is a fraction of the
+    // file's size (AssetRepresentation::fullScreenImage: 4000 x 3000 opens as 1500 x 1125); none
+    // keeps the middle square.
     std::optional<Rect> crop;
 
     static PickerAnswer pick(std::string asset, std::optional<Rect> crop = std::nullopt) {

@@ -89,7 +89,12 @@ std::optional<ScaledImage> ScaledImage::make(ImageRef image, double targetWidth,
     if (!image || !(targetWidth > 0) || !std::isfinite(targetWidth)) return std::nullopt;
     const Size size = image->size();
     if (!(size.width > 0) || !(size.height > 0)) return std::nullopt;
-    const double targetHeight = size.height * (targetWidth / size.width);
+    // A picture whose bitmap's last column or row holds part of a pixel keeps its exact
+    // proportions: as tall as they make it, drawn so that its own part meets the target's edges.
+    const std::optional<Size> exact = image->capInsets() == EdgeInsets{} ? image->exactSize() : std::nullopt;
+    if (exact && (!(exact->width > 0) || !(exact->height > 0))) return std::nullopt;
+    const Size shape = exact.value_or(size);
+    const double targetHeight = shape.height * (targetWidth / shape.width);
     // A photo that kept its JPEG (and is drawn whole, without caps), its bitmap the JPEG's at its
     // size, is decoded again, small, and turned upright by the photo's orientation.
     const auto header = image->sourceJpeg() && image->capInsets() == EdgeInsets{}
@@ -106,7 +111,12 @@ std::optional<ScaledImage> ScaledImage::make(ImageRef image, double targetWidth,
                 return scaled;
         }
     }
-    return sized(std::move(image), targetWidth, targetHeight, bandRows);
+    auto scaled = sized(std::move(image), targetWidth, targetHeight, bandRows);
+    if (scaled && exact) {
+        scaled->drawnWidth_ = targetWidth * size.width / exact->width;
+        scaled->drawnHeight_ = targetHeight * size.height / exact->height;
+    }
+    return scaled;
 }
 
 std::optional<ScaledImage> ScaledImage::sized(ImageRef image, double targetWidth, double targetHeight, int bandRows) {

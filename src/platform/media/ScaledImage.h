@@ -21,6 +21,10 @@
 // turned upright by its image's orientation: decoding it small again costs less than shrinking
 // its whole bitmap.
 //
+// An image that stands for a picture a little smaller than its bitmap (Image::withExactSize: a
+// JPEG decoded at eighths whose sides do not divide evenly) is scaled to that picture's exact
+// proportions, its part-pixel edge drawn past the target's.
+//
 // Typical use, one image of an upload, its JPEG sent and its PNG kept as a file:
 //
 //     const auto scaled = ScaledImage::make(image, 800);   // or ScaledImage::fromFile(file, 800)

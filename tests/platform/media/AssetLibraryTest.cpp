@@ -139,17 +139,19 @@ TEST_F(AssetLibraryTest, postersAndThumbnailsAreSquaresOfTheMiddleAndMoviesGetAP
     EXPECT_EQ(AssetGroup(root, "空相册", AssetGroupAlbum).posterImage(), nullptr);
 }
 
-// A camera's photo is decoded once for the screen, at the fewest eighths of its size that still
-// reach the screen's side, not whole: with a pixel limit below the photo's size (and below the
-// decoder's half of a 4000 x 3000 one) it still opens, with the picture the photo holds. The
-// upload is drawn from that picture, without decoding the file again.
+// A camera's photo is decoded once, at the fewest eighths of its size that still hold the
+// screen's side and the upload's width, not whole: with a pixel limit below the photo's size
+// (and below the decoder's half of a 4000 x 3000 one) it still opens, with the picture the photo
+// holds. The upload is drawn from that picture, without decoding the file again, and is as tall
+// as one drawn from the photo.
 TEST_F(AssetLibraryTest, aLargePhotoIsDecodedOnceForTheScreenAndItsUploadIsDrawnFromThatPicture) {
     const struct {
         Size photo;
-        Size screen;
+        Size picked;
+        int uploadHeight;
     } cases[] = {
-        {{3000, 2000}, {1334, 889}},   // 1500 x 1000 at 4/8
-        {{4000, 3000}, {1334, 1001}},  // 1500 x 1125 at 3/8; 2000 x 1500 at 4/8 is over the limit
+        {{3000, 2000}, {1500, 1000}, 534},  // 4/8: 3/8 would be 750 high
+        {{4000, 3000}, {1500, 1125}, 600},  // 3/8; 2000 x 1500 at 4/8 is over the limit
     };
     Settings::set("MaxImagePixels", "2000000");
     for (const auto& c : cases) {
@@ -159,19 +161,20 @@ TEST_F(AssetLibraryTest, aLargePhotoIsDecodedOnceForTheScreenAndItsUploadIsDrawn
         const auto asset = AssetLibrary().assetAtPath("相机胶卷/camera.jpg");
         ASSERT_TRUE(asset);
         EXPECT_FALSE(asset->defaultRepresentation().fullResolutionImage());
-        const ImageRef screen = asset->defaultRepresentation().fullScreenImage();
-        ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->size(), c.screen);
-        const double across = c.photo.width / 1334.0;
-        for (const int x : {100, 667, 1200}) {
+        const ImageRef picked = asset->defaultRepresentation().fullScreenImage();
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->size(), c.picked);
+        const double across = c.photo.width / c.picked.width;
+        for (const int x : {100, 750, 1400}) {
             SCOPED_TRACE(x);
-            const auto a = colourAt(*screen, x, 400).rgba8(), b = colourAt(*bands, int(x * across), 900).rgba8();
+            const auto a = colourAt(*picked, x, 400).rgba8(), b = colourAt(*bands, int(x * across), 900).rgba8();
             for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 12);
         }
-        const auto upload = ScaledImage::make(screen, 800);
+        const auto upload = ScaledImage::make(picked, 800);
         ASSERT_TRUE(upload);
-        EXPECT_EQ(upload->decodedEighths(), 8) << "drawn from the screen's picture, the file not decoded again";
+        EXPECT_EQ(upload->decodedEighths(), 8) << "drawn from the picked picture, the file not decoded again";
         EXPECT_EQ(upload->width(), 800);
+        EXPECT_EQ(upload->height(), c.uploadHeight);
         const ImageRef sent = Image::decode(upload->jpegData(0.1).value());
         ASSERT_TRUE(sent);
         for (const int x : {100, 400, 700}) {
@@ -204,16 +207,24 @@ TEST_F(AssetLibraryTest, thumbnailsOfALargePhotoAreDecodedSmall) {
     EXPECT_GT(colourAt(*fitted, 10, 25).r, 0.8) << "the red left band";
 }
 
-TEST_F(AssetLibraryTest, fullScreenImagesFitTheScreenAndFullSizeOnesKeepTheirPixels) {
+// The picked picture holds the screen's side and the upload's width (or the photo's own sides
+// where they are shorter): a JPEG decoded small as it is, any other picture drawn down to the
+// least size of its own proportions, so that an upload drawn from it is as tall as one drawn
+// from the photo.
+TEST_F(AssetLibraryTest, fullScreenImagesHoldTheScreenAndTheUploadAndFullSizeOnesKeepTheirPixels) {
     writePhoto("相机胶卷/wide.jpg", grey({3000, 2000}));
     writePhoto("相机胶卷/tall.png", grey({900, 1600}));
+    writePhoto("相机胶卷/four-three.png", grey({1600, 1200}));
+    writePhoto("相机胶卷/odd.png", grey({1601, 1201}));
     writePhoto("相机胶卷/small.jpg", grey({640, 480}));
     const struct {
         const char* file;
         Size full, screen;
     } cases[] = {
-        {"相机胶卷/wide.jpg", {3000, 2000}, {1334, 889}},
-        {"相机胶卷/tall.png", {900, 1600}, {750, 1334}},
+        {"相机胶卷/wide.jpg", {3000, 2000}, {1500, 1000}},       // 4/8
+        {"相机胶卷/tall.png", {900, 1600}, {801, 1424}},         // 89 x (9, 16): 800 across
+        {"相机胶卷/four-three.png", {1600, 1200}, {1336, 1002}},  // 334 x (4, 3): 1334 along
+        {"相机胶卷/odd.png", {1601, 1201}, {1601, 1201}},        // no smaller multiple: kept whole
         {"相机胶卷/small.jpg", {640, 480}, {640, 480}},
     };
     for (const auto& c : cases) {

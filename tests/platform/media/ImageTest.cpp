@@ -429,24 +429,32 @@ TEST(Image, jpegQualityMapsZeroToOneOntoFiftyToNinetyFive) {
     EXPECT_LT(picture->jpegData(0.5).size(), picture->jpegData(1).size());
 }
 
-// The scaled decodes of a photo's screen picture and of thumbnails take the fewest eighths whose
-// longer side (rounded up as libjpeg rounds it) still reaches the length asked for.
-TEST(Image, fewestEighthsReachingTakesTheLongerSideRoundedUp) {
+// The scaled decodes of a picked photo and of thumbnails take the fewest eighths whose longer
+// side (rounded up as libjpeg rounds it) still reaches the length asked for and, when one is
+// asked for, whose shorter side reaches its own.
+TEST(Image, fewestEighthsReachingTakesTheLongerSideRoundedUpAndTheShorterWhenAsked) {
     struct Case {
-        int width, height, side, eighths;
+        int width, height, side, shorter, eighths;
     };
     const Case cases[] = {
-        {4000, 3000, 1334, 3},  // a camera's photo for the screen: 1500 at 3/8, 1000 at 2/8
-        {3000, 4000, 1334, 3},  // upright: the longer side counts, whichever it is
-        {2668, 10, 1334, 4},    // exactly reached at 4/8
-        {3557, 10, 1334, 3},    // 1333.875 at 3/8, which libjpeg rounds up to 1334
-        {100, 100, 13, 1},      // 12.5 at 1/8, rounded up
-        {1334, 100, 1334, 8},   // reached only whole
-        {1000, 1000, 1334, 8},  // never reached: decoded whole
-        {0, 0, 1334, 8},        // no size known
+        {4000, 3000, 1334, 0, 3},    // a camera's photo for the screen: 1500 at 3/8, 1000 at 2/8
+        {3000, 4000, 1334, 0, 3},    // upright: the longer side counts, whichever it is
+        {2668, 10, 1334, 0, 4},      // exactly reached at 4/8
+        {3557, 10, 1334, 0, 3},      // 1333.875 at 3/8, which libjpeg rounds up to 1334
+        {100, 100, 13, 0, 1},        // 12.5 at 1/8, rounded up
+        {1334, 100, 1334, 0, 8},     // reached only whole
+        {1000, 1000, 1334, 0, 8},    // never reached: decoded whole
+        {0, 0, 1334, 0, 8},          // no size known
+        {4000, 3000, 1334, 800, 3},  // 1125 across at 3/8 holds 800 too
+        {2250, 4000, 1334, 800, 3},  // 9:16: 844 x 1500
+        {1846, 4000, 1334, 800, 4},  // 9:19.5: 693 across at 3/8 is too narrow, 923 at 4/8
+        {4000, 1846, 1334, 800, 4},  // the same lying down
+        {1080, 1920, 1334, 800, 6},  // 675 at 5/8, 810 at 6/8
+        {900, 1600, 1334, 800, 8},   // 788 at 7/8: decoded whole
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.side));
-        EXPECT_EQ(codecs::fewestEighthsReaching(c.width, c.height, c.side), c.eighths);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.side) + " and " +
+                     std::to_string(c.shorter));
+        EXPECT_EQ(codecs::fewestEighthsReaching(c.width, c.height, c.side, c.shorter), c.eighths);
     }
 }

@@ -40,11 +40,13 @@ inline constexpr const char* mediaTypeMovie = "public.movie";
 // What a pick gives.
 struct PickedMedia {
     std::string mediaType;              // mediaTypeImage or mediaTypeMovie
-    // A photo as taken, or as stored scaled to the screen (AssetRepresentation::fullScreenImage:
-    // all the app shows, crops or uploads of it; a large JPEG decoded once, small).
+    // A photo as taken, or one of the library as the pickers open it
+    // (AssetRepresentation::fullScreenImage: decoded once, no larger than what the app shows,
+    // crops and uploads of it needs, so a large JPEG at a fraction of the file's size).
     ImageRef originalImage;
     ImageRef editedImage;               // the square crop, when editing is on
-    std::optional<Rect> cropRect;       // the part kept, in the original's upright pixels
+    // The part kept, in originalImage's upright pixels (not the file's, for a photo decoded small).
+    std::optional<Rect> cropRect;
     std::filesystem::path mediaURL;     // a movie: a new file in the temporary folder
     std::string referenceURL;           // an asset of the library: its reference URL
 };

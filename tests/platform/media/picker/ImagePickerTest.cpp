@@ -52,6 +52,14 @@ protected:
         for (int i = 1; i <= 40; ++i) writePhoto(fmt::format("旅行/{:02d}.png", i), Image::solid(Color::rgb(0, 0, 6 * i), {20, 20}));
     }
 
+    // A photo as a camera stores it (a JPEG); returns its path.
+    fs::path writeJpeg(const fs::path& relative, const ImageRef& image) {
+        const fs::path path = photoLibraryFolder() / relative;
+        fs::create_directories(path.parent_path());
+        const auto bytes = image->jpegData(0.9);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
     void writePhoto(const fs::path& relative, const ImageRef& image) {
         const fs::path path = photoLibraryFolder() / relative;
         fs::create_directories(path.parent_path());
@@ -112,21 +120,17 @@ TEST_F(ImagePickerTest, aScriptedPickAndAScriptedCancelReachTheDelegate) {
     EXPECT_EQ(ui.imagePicker(), third.get());
 }
 
-// A camera's photo comes out of the picker at the screen's size, as the photo list picker gives
-// it: decoded once, small, and all that the app shows, crops and uploads of it.
-TEST_F(ImagePickerTest, aLargePhotoIsPickedAtTheScreensSize) {
-    {
-        const auto jpeg = test::threeBands({3000, 2000})->jpegData(0.9);
-        const fs::path path = photoLibraryFolder() / "相机胶卷/IMG_0009.jpg";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-    }
+// A camera's photo comes out of the picker as the photo list picker gives it: decoded once,
+// small, and all that the app shows, crops and uploads of it.
+TEST_F(ImagePickerTest, aLargePhotoIsPickedDecodedSmall) {
+    writeJpeg("相机胶卷/IMG_0009.jpg", test::threeBands({3000, 2000}));
     mediaScript().answers = {PickerAnswer::pick("相机胶卷/IMG_0009.jpg")};
     present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, true);
     ASSERT_EQ(delegate->picked.size(), 1u);
     const PickedMedia& media = delegate->picked.front();
     ASSERT_TRUE(media.originalImage);
-    EXPECT_EQ(media.originalImage->size(), (Size{AssetRepresentation::fullScreenSide, 889}));
-    EXPECT_EQ(media.cropRect, Rect(222, 0, 889, 889)) << "the middle square of that picture";
+    EXPECT_EQ(media.originalImage->size(), (Size{1500, 1000})) << "at 4/8, the fewest that hold 1334 along and 800 across";
+    EXPECT_EQ(media.cropRect, Rect(250, 0, 1000, 1000)) << "the middle square of that picture";
     const Color red = pixelAt(*media.originalImage, {100, 400});
     EXPECT_GT(red.r, 0.95);
     EXPECT_LT(red.g + red.b, 0.05);
@@ -134,6 +138,53 @@ TEST_F(ImagePickerTest, aLargePhotoIsPickedAtTheScreensSize) {
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->decodedEighths(), 8) << "the upload is drawn from that picture, not decoded again";
     EXPECT_TRUE(dismissed());
+}
+
+// Whatever a photo's shape, the picked picture and its square hold the 800 pixels an upload is
+// drawn across, so neither upload is enlarged, and the whole photo's upload is as tall as the
+// photo's proportions make it at 800 across (4:3: 800 x 600), also where the decoder's eighths
+// leave part of a pixel at an edge.
+TEST_F(ImagePickerTest, photosOfEveryShapeGiveUploadsThatAreNeverEnlarged) {
+    const struct {
+        Size photo, picked;
+        int uploadHeight, square;
+    } cases[] = {
+        {{1600, 1200}, {1400, 1050}, 600, 1050},   // 4:3 at 7/8
+        {{2250, 4000}, {844, 1500}, 1423, 844},    // 9:16 at 3/8: 843.75 across (to the screen's side: 750)
+        {{1846, 4000}, {923, 2000}, 1734, 923},    // 9:19.5 at 4/8 (616 across at the screen's side)
+        {{1440, 3120}, {900, 1950}, 1734, 900},    // 9:19.5 at 5/8
+        {{1920, 1080}, {1440, 810}, 450, 810},     // 16:9 at 6/8: its square 810 (750 at the screen's side)
+        {{4032, 2268}, {1512, 851}, 450, 851},     // 16:9 at 3/8: 850.5 high, still 800 x 450 across
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{}x{}", c.photo.width, c.photo.height));
+        writeJpeg("相机胶卷/IMG_0010.jpg", test::threeBands(c.photo));
+        mediaScript().answers = {PickerAnswer::pick("相机胶卷/IMG_0010.jpg")};
+        present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, true);
+        ASSERT_FALSE(delegate->picked.empty());
+        const PickedMedia media = delegate->picked.back();
+        ASSERT_TRUE(media.originalImage && media.editedImage);
+        EXPECT_EQ(media.originalImage->size(), c.picked);
+        EXPECT_EQ(media.editedImage->size(), (Size{double(c.square), double(c.square)}));
+        const auto whole = ScaledImage::make(media.originalImage, 800);
+        const auto square = ScaledImage::make(media.editedImage, 800);
+        ASSERT_TRUE(whole && square);
+        EXPECT_EQ(whole->width(), 800);
+        EXPECT_EQ(whole->height(), c.uploadHeight);
+        EXPECT_EQ(square->height(), 800);
+        // The upload shows what one drawn from the file shows: the three bands where they are.
+        const auto fromFile = ScaledImage::fromFile(photoLibraryFolder() / "相机胶卷/IMG_0010.jpg", 800);
+        ASSERT_TRUE(fromFile);
+        EXPECT_EQ(fromFile->height(), c.uploadHeight);
+        const ImageRef sent = whole->image(), drawn = fromFile->image();
+        ASSERT_TRUE(sent && drawn);
+        for (const double x : {40.0, 400.0, 760.0}) {
+            SCOPED_TRACE(x);
+            const auto a = pixelAt(*sent, {x, c.uploadHeight / 2.0}).rgba8(), b = pixelAt(*drawn, {x, c.uploadHeight / 2.0}).rgba8();
+            for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 8);
+        }
+        EXPECT_TRUE(dismissed());
+    }
 }
 
 TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
@@ -163,34 +214,32 @@ TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
     EXPECT_EQ(delegate->picked.back().cropRect, std::nullopt);
 }
 
-// A JPEG larger than the screen is decoded once, at the screen's size, and the upload is drawn
-// from that picture: the same picture, to a few levels, as one decoded small from the file.
+// A JPEG larger than the screen is decoded once, no larger than its uses need, and the upload is
+// drawn from that picture: 800 x 600 from a 1600 x 1200 photo, the same picture, to a few
+// levels, as one decoded small from the file.
 TEST_F(ImagePickerTest, aPickedJpegIsPreparedForAnUploadFromThePictureItGives) {
-    const auto jpeg = test::threeBands({1600, 1200})->jpegData(0.9);
-    const fs::path file = photoLibraryFolder() / "下载/IMG_0100.jpg";
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    const fs::path file = writeJpeg("下载/IMG_0100.jpg", test::threeBands({1600, 1200}));
 
     present(ImagePickerSourceType::PhotoLibrary);
     ASSERT_TRUE(ui.pickPhoto("下载/IMG_0100.jpg"));
     ASSERT_EQ(delegate->picked.size(), 1u);
     const ImageRef picked = delegate->picked.front().originalImage;
     ASSERT_TRUE(picked);
-    EXPECT_EQ(picked->size(), (Size{1334, 1001}));
+    EXPECT_EQ(picked->size(), (Size{1400, 1050}));
     EXPECT_FALSE(picked->sourceJpeg()) << "nothing is left to decode again";
 
-    const auto scaled = ScaledImage::make(picked, 400);
+    const auto scaled = ScaledImage::make(picked, 800);
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->decodedEighths(), 8);
-    EXPECT_EQ(scaled->width(), 400);
-    EXPECT_EQ(scaled->height(), 301);
-    const auto fromFile = ScaledImage::fromFile(file, 400);
+    EXPECT_EQ(scaled->width(), 800);
+    EXPECT_EQ(scaled->height(), 600);
+    const auto fromFile = ScaledImage::fromFile(file, 800);
     ASSERT_TRUE(fromFile);
     const ImageRef sent = Image::decode(scaled->jpegData(0.9).value()), small = fromFile->image();
     ASSERT_TRUE(sent && small);
-    for (const double x : {20.0, 66.0, 200.0, 330.0, 380.0}) {
+    for (const double x : {40.0, 132.0, 400.0, 660.0, 760.0}) {
         SCOPED_TRACE(x);
-        const auto a = pixelAt(*sent, {x, 150}).rgba8(), b = pixelAt(*small, {x, 150}).rgba8();
+        const auto a = pixelAt(*sent, {x, 300}).rgba8(), b = pixelAt(*small, {x, 300}).rgba8();
         for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 8);
     }
     EXPECT_TRUE(dismissed());
