@@ -280,7 +280,7 @@ TEST_F(StandinPhotosTest, anUploadIsSentFromItsFileAndItsNeverReadersHoldNoThrea
     StandinService service(options);
     const int port = service.start();
     const std::string name = "offer-1-" + std::string(32, 'a') + ".jpg";
-    std::string bytes(12 * 1024 * 1024, '\0');
+    std::string bytes(7 * 1024 * 1024, '\0');  // under an upload's limit, past what a socket holds
     std::mt19937 random(62);
     for (auto& c : bytes) c = static_cast<char>(random());
     const auto file = service.stateFile().parent_path() / "uploads" / name;
