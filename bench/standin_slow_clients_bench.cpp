@@ -391,3 +391,5 @@ void readPhoto(muyou::standin::StandinService& standin, int port, int count) {
                     p.median, p.longest, left, double(taken) / 1e6);
     }
 }
+
+}  // namespace
