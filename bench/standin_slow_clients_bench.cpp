@@ -4,13 +4,17 @@
 //   1. 1,000 clients trickle a request body and 1,000 a request line, one byte each every 3 s
 //      (until the stand-in cuts them off: 10 s for a head, 30 s for a whole request), and
 //   2. 2,000 events polls are held (50 for each of 40 accounts: the setting
-//      "StandinIMPollsPerAccount" is raised to let them).
+//      "StandinIMPollsPerAccount" is raised to let them),
+//   3. 1,000 clients ask for an uploaded 6.9 MB photo and never read the answer, and
+//   4. 1,000 clients ask for it and read 64 KB of it every 4 s.
 // Prints the ordinary request's median and longest time in each phase and with nothing else
-// going on (the anchor), when the trickling clients were cut off, and the most threads and the
-// most resident memory of the process (the stand-in and this bench's two threads) in each.
-// All traffic is on 127.0.0.1; each phase ends by itself (45 s and 20 s at most).
+// going on (the anchor), and their ratio to the anchor's; when the trickling clients and the
+// photo's readers were cut off; the most threads and the most resident memory of the process
+// (the stand-in and this bench's two threads) in each, and its memory at rest before them.
+// All traffic is on 127.0.0.1; each phase ends by itself (45 s, 20 s, 30 s and 90 s at most).
 //
-//   build/rel/bench/standin_slow_clients_bench [trickling clients of each kind, 1000 by default]
+//   build/rel/bench/standin_slow_clients_bench [clients of each kind, 1000 by default]
+//                                              [phases: all (the default), trickle, polls, photo]
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,9 +116,59 @@ Ordinary ordinaryRequests(int port, Until until) {
     return result;
 }
 
+Percentiles anchor;  // the ordinary request alone
+
 void printOrdinary(const char* phase, const Ordinary& o) {
     const auto p = percentiles(o.millis);
-    std::printf("%-40s %6zu %9.2f %9.2f %7zu %8zu %6zu\n", phase, p.count, p.median, p.longest, o.failed, o.threads, o.megabytes);
+    std::printf("%-40s %6zu %9.2f %9.2f %7zu %8zu %6zu   x%.1f median, x%.1f max\n", phase, p.count, p.median, p.longest,
+                o.failed, o.threads, o.megabytes, anchor.median > 0 ? p.median / anchor.median : 0.0,
+                anchor.longest > 0 ? p.longest / anchor.longest : 0.0);
+}
+
+// Clients that asked for a large answer, driven from one thread: each reads `slice` bytes every
+// `every` (none: never), until the stand-in cuts it off or `limit` passes. Answers when each was
+// cut off (seconds after it asked), or none, and the bytes each had read.
+struct Reader {
+    int fd = -1;
+    Clock::time_point asked, next;
+    double closedAfter = -1;
+    std::size_t taken = 0;
+};
+
+void readLargeAnswers(std::vector<Reader>& readers, std::size_t slice, Clock::duration every, Clock::duration limit,
+                      std::atomic<std::size_t>& open) {
+    const auto end = Clock::now() + limit;
+    std::vector<pollfd> entries;
+    std::vector<char> buffer(64 * 1024);
+    while (open > 0 && Clock::now() < end) {
+        entries.clear();
+        // No events asked: poll tells of a connection reset or closed, never of bytes to read.
+        for (const auto& r : readers) entries.push_back({.fd = r.closedAfter < 0 ? r.fd : -1, .events = 0, .revents = 0});
+        ::poll(entries.data(), entries.size(), 50);
+        const auto now = Clock::now();
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            auto& r = readers[i];
+            if (r.closedAfter >= 0) continue;
+            bool gone = entries[i].revents != 0;
+            if (!gone && slice > 0 && now >= r.next) {
+                r.next = now + every;
+                for (std::size_t got = 0; got < slice;) {
+                    const auto n = ::recv(r.fd, buffer.data(), std::min(buffer.size(), slice - got), MSG_DONTWAIT);
+                    if (n <= 0) {
+                        gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                        break;
+                    }
+                    got += std::size_t(n);
+                    r.taken += std::size_t(n);
+                }
+            }
+            if (gone) {
+                r.closedAfter = std::chrono::duration<double>(now - r.asked).count();
+                ::close(r.fd);
+                --open;
+            }
+        }
+    }
 }
 
 // Clients that trickle their requests, driven from one thread: the moment the stand-in closed
@@ -126,10 +181,16 @@ struct Trickler {
     std::string reply;
 };
 
+void trickle(int port, int perKind);
+void holdPolls(muyou::standin::StandinService& standin, int port);
+void readPhoto(muyou::standin::StandinService& standin, int port, int count);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int perKind = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const std::string phases = argc > 2 ? argv[2] : "all";
+    const auto runs = [&](const char* phase) { return phases == "all" || phases == phase; };
     // Room for the connections of both sides.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
@@ -149,10 +210,22 @@ int main(int argc, char** argv) {
                 "failed", "threads", "MB");
     {
         const auto end = Clock::now() + 3s;
-        printOrdinary("alone (the anchor)", ordinaryRequests(port, [&] { return Clock::now() >= end; }));
+        const auto alone = ordinaryRequests(port, [&] { return Clock::now() >= end; });
+        anchor = percentiles(alone.millis);
+        printOrdinary("alone (the anchor)", alone);
     }
+    if (runs("trickle")) trickle(port, perKind);
+    if (runs("polls")) holdPolls(standin, port);
+    if (runs("photo")) readPhoto(standin, port, perKind);
+    standin.stop();
+    return 0;
+}
 
-    // 1. Trickling clients.
+namespace {
+
+// 1. Trickling clients.
+void trickle(int port, int perKind) {
+    char phase[80];
     std::vector<Trickler> tricklers;
     const auto begun = Clock::now();
     for (int i = 0; i < 2 * perKind; ++i) {
@@ -202,7 +275,6 @@ int main(int argc, char** argv) {
             }
         }
     });
-    char phase[80];
     std::snprintf(phase, sizeof phase, "%d trickling bodies, %d trickling heads", perKind, perKind);
     printOrdinary(phase, ordinaryRequests(port, [&] { return open == 0 || Clock::now() >= begun + 45s; }));
     driver.join();
@@ -223,8 +295,11 @@ int main(int argc, char** argv) {
         std::printf("  trickling %-5s: %zu cut off after %.1f s (median), %.1f s (last); %zu answered 408; %zu never cut\n",
                     body ? "bodies" : "heads", p.count, p.median, p.longest, answered408, left);
     }
+}
 
-    // 2. Held events polls.
+// 2. Held events polls.
+void holdPolls(muyou::standin::StandinService& standin, int port) {
+    char phase[80];
     const auto accounts = standin.accounts();
     std::vector<int> polls;
     for (const auto& account : accounts) {
@@ -253,6 +328,68 @@ int main(int argc, char** argv) {
     std::printf("  polls answered within 8 s (they wait 15 s for an event): %d of %zu\n", std::max(answeredEarly, 0),
                 polls.size());
     for (const int fd : polls) ::close(fd);
-    standin.stop();
-    return 0;
 }
+
+// 3-4. An upload of 6.9 MB put in the stand-in's uploads folder (as a kept upload is named; its bytes
+// are not looked at when it is sent), asked for by `count` clients that never read the answer,
+// then by `count` that read 64 KB of it every 4 s.
+void readPhoto(muyou::standin::StandinService& standin, int port, int count) {
+    const auto folder = standin.stateFile().parent_path() / "uploads";
+    const std::string name = "offer-1-0123456789abcdef0123456789abcdef.jpg";
+    {
+        std::string bytes(6'900'000, '\0');
+        std::mt19937 random(62);
+        for (auto& c : bytes) c = static_cast<char>(random());
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    const std::string request = "GET /standin/photos/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    {
+        httplib::Client client("127.0.0.1", port);
+        const auto reply = client.Get(("/standin/photos/" + name).c_str());
+        std::printf("the photo: %zu bytes, answered %d\n", reply ? reply->body.size() : 0, reply ? reply->status : 0);
+    }
+    std::printf("the stand-in at rest: %zu MB\n", residentMegabytes());
+    struct Kind {
+        const char* name;
+        std::size_t slice;
+        Clock::duration limit;
+    };
+    for (const Kind kind : {Kind{"never read it", 0, 30s}, Kind{"read 64 KB every 4 s", 64 * 1024, 90s}}) {
+        std::vector<Reader> readers;
+        const auto begun = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            Reader r;
+            r.fd = connectTo(port);
+            if (r.fd < 0) {
+                std::fprintf(stderr, "connection %d failed\n", i);
+                continue;
+            }
+            r.asked = r.next = Clock::now();
+            [[maybe_unused]] const auto sent = ::send(r.fd, request.data(), request.size(), MSG_NOSIGNAL);
+            readers.push_back(r);
+        }
+        std::atomic<std::size_t> open{readers.size()};
+        std::thread driver([&] { readLargeAnswers(readers, kind.slice, 4s, kind.limit, open); });
+        char phase[80];
+        std::snprintf(phase, sizeof phase, "%d ask for the photo and %s", count, kind.name);
+        printOrdinary(phase, ordinaryRequests(port, [&] { return open == 0 || Clock::now() >= begun + kind.limit; }));
+        driver.join();
+        std::vector<double> cut;
+        std::size_t left = 0, taken = 0;
+        for (auto& r : readers) {
+            taken += r.taken;
+            if (r.closedAfter < 0) {
+                ++left;
+                ::close(r.fd);
+                continue;
+            }
+            cut.push_back(r.closedAfter);
+        }
+        const auto p = percentiles(cut);
+        std::printf("  %zu cut off after %.1f s (median), %.1f s (last); %zu never cut; %.1f MB read in all\n", p.count,
+                    p.median, p.longest, left, double(taken) / 1e6);
+    }
+}
+
+}  // namespace

@@ -2,20 +2,28 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -55,6 +63,89 @@ Clock::duration durationOf(time_t sec, time_t usec) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(sec) + std::chrono::microseconds(usec));
 }
 
+// The most bytes the intake sends to one connection in one turn.
+constexpr std::size_t kWritePerTurn = 256 * 1024;
+
+// A file an answer sends from, open for reading; closed with the last piece of it.
+struct OpenFile {
+    explicit OpenFile(int descriptor) : fd(descriptor) {}
+    ~OpenFile() { ::close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+};
+
+// What an answer has still to send, in order: bytes kept in memory, and pieces of open files,
+// which are sent from the disk (sendfile) and never read into memory.
+class Outgoing {
+public:
+    enum class Sent { All, Some, Failed };
+
+    bool empty() const { return pieces_.empty(); }
+    void clear() { pieces_.clear(); }
+    // The bytes sent so far.
+    std::uint64_t sent() const { return sent_; }
+
+    void append(const char* data, std::size_t size) {
+        if (size == 0) return;
+        if (pieces_.empty() || pieces_.back().file) pieces_.emplace_back();
+        pieces_.back().bytes.append(data, size);
+    }
+    void appendFile(std::shared_ptr<const OpenFile> file, std::uint64_t offset, std::uint64_t length) {
+        if (length > 0) pieces_.push_back({.bytes = {}, .file = std::move(file), .offset = offset, .left = length});
+    }
+
+    // Sends up to `budget` bytes, as many as the socket takes without waiting. Needs SIGPIPE
+    // blocked on the thread: sendfile() to a connection the client closed raises it.
+    Sent send(socket_t fd, std::size_t budget) {
+        while (!pieces_.empty()) {
+            if (budget == 0) return Sent::Some;
+            auto& piece = pieces_.front();
+            ssize_t n = 0;
+            if (piece.file) {
+                auto offset = static_cast<off_t>(piece.offset);
+                n = ::sendfile(fd, piece.file->fd, &offset, static_cast<std::size_t>(std::min<std::uint64_t>(piece.left, budget)));
+                if (n == 0) return Sent::Failed;  // the file is shorter than the answer said
+            } else {
+                n = ::send(fd, piece.bytes.data() + piece.offset, std::min(piece.bytes.size() - piece.offset, budget), MSG_NOSIGNAL);
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Sent::Some : Sent::Failed;
+            const auto count = static_cast<std::size_t>(n);
+            budget -= count;
+            sent_ += count;
+            piece.offset += count;
+            if (piece.file) piece.left -= count;
+            if (piece.file ? piece.left == 0 : piece.offset == piece.bytes.size()) pieces_.pop_front();
+        }
+        return Sent::All;
+    }
+
+private:
+    struct Piece {
+        std::string bytes;                     // none for a piece of a file
+        std::shared_ptr<const OpenFile> file;  // none for bytes
+        std::uint64_t offset = 0;              // where the file's piece (or what is left of the bytes) starts
+        std::uint64_t left = 0;                // the file's bytes still to send
+    };
+    std::deque<Piece> pieces_;
+    std::uint64_t sent_ = 0;
+};
+
+// What the connection's socket has still to send to the client, or 0.
+int unsentBytes(socket_t fd) {
+    int unsent = 0;
+    return ::ioctl(fd, SIOCOUTQ, &unsent) == 0 ? unsent : 0;
+}
+
+// Keeps SIGPIPE from the thread, for sendfile() to connections the client closed.
+void blockBrokenPipe() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 // Waits for `events` on `fd` until `limit`, or until the server stops (`listening` invalid).
 bool waitFor(socket_t fd, short events, Clock::time_point limit, const std::atomic<socket_t>& listening) {
     for (;;) {
@@ -74,7 +165,7 @@ bool waitFor(socket_t fd, short events, Clock::time_point limit, const std::atom
 // times by which it must arrive. Owned by the intake while it waits for bytes (or is held), by a
 // thread of the pool while it is answered.
 struct StandinServer::Link {
-    enum class Mode { Idle, Reading, Held };
+    enum class Mode { Idle, Reading, Held, Writing };
 
     Link(socket_t socket, std::size_t requests, const ServerLimits& limits)
         : fd(socket), framer(kMaxHeaderBytes, limits.maxBodyBytes), requestsLeft(requests) {}
@@ -163,7 +254,14 @@ struct StandinServer::Link {
     Cut cut = Cut::No;
     Mode mode = Mode::Idle;
     Clock::time_point started;  // the request's first byte
-    Clock::time_point due;      // when the intake acts: closes it (idle), cuts it (reading), runs it again (held)
+    Clock::time_point due;      // when the intake acts: closes it (idle), cuts it (reading), runs it again
+                                // (held), looks whether the client took some of the answer (writing)
+    // The answer not sent yet; sent by the intake (Writing) once a thread could not send it at once.
+    Outgoing out;
+    bool closeAfterAnswer = false;  // the connection carries no other request
+    Clock::time_point answerDue;    // when the whole answer must have left
+    std::uint64_t sentAtCheck = 0;  // the answer's bytes sent, and those the socket had still to
+    int unsentAtCheck = 0;          // send, when it was last looked whether the client takes them
     std::shared_ptr<Held> held;
     std::optional<Address> remote, local;  // looked up when first asked for
 };
@@ -217,7 +315,7 @@ private:
 class StandinServer::Core final : public httplib::TaskQueue {
 public:
     struct Times {
-        Clock::duration idle, silence;
+        Clock::duration idle, silence, quiet;  // the keep-alive, read and write time-outs
     };
 
     Core(StandinServer& server, Times times)
@@ -227,7 +325,10 @@ public:
         mailbox_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         epoll_event entry{.events = EPOLLIN, .data = {.fd = mailbox_->wakeFd}};
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, mailbox_->wakeFd, &entry);
-        intake_ = std::thread([this] { run(); });
+        intake_ = std::thread([this] {
+            blockBrokenPipe();
+            run();
+        });
     }
     ~Core() override {
         shutdown();
@@ -273,16 +374,34 @@ public:
         return true;
     }
 
-    // Gives a connection whose request is ready to a thread of the pool.
+    // Gives a connection whose request is ready to a thread of the pool. A request cut for time
+    // waits behind the others: a thousand deadlines falling at once hold up no ordinary request.
     void answer(std::unique_ptr<Link> link) {
         ++server_.handOvers_;
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(link));
-        if (jobs_.size() > idle_ && threads_.size() < max_) {
-            threads_.emplace_back([this] { work(); });
+        const bool late = link->cut == Cut::HeadersTooSlow || link->cut == Cut::BodyTooSlow;
+        (late ? lateJobs_ : jobs_).push_back(std::move(link));
+        if (jobs_.size() + lateJobs_.size() > idle_ && threads_.size() < max_) {
+            threads_.emplace_back([this] {
+                blockBrokenPipe();
+                work();
+            });
         } else {
             ready_.notify_one();
         }
+    }
+
+    // The rest of an answer a thread could not send at once: the intake sends it as the client
+    // takes it, then reads the connection's next request (or closes it).
+    void sendRest(std::unique_ptr<Link> link, bool closeAfter) {
+        const auto now = Clock::now();
+        link->mode = Link::Mode::Writing;
+        link->closeAfterAnswer = closeAfter;
+        link->answerDue = now + limits_.answerTimeLimit;
+        link->due = std::min(now + times_.quiet, link->answerDue);
+        link->sentAtCheck = link->out.sent();
+        link->unsentAtCheck = unsentBytes(link->fd);
+        admit(std::move(link));
     }
 
     // A held request of the connection `fd`, counted against maxHeldWaits; none past it.
@@ -341,6 +460,10 @@ private:
                 auto it = links_.find(fd);
                 if (it == links_.end()) continue;
                 Link& link = *it->second;
+                if (link.mode == Link::Mode::Writing) {
+                    write(it, events[i].events, nextSweep);
+                    continue;
+                }
                 if (link.mode == Link::Mode::Held) {
                     // A held request's client has gone: it is dropped.
                     remove(it);
@@ -392,6 +515,41 @@ private:
         }
     }
 
+    // Sends what the client takes of the connection's answer; once it has all left, reads the
+    // connection's next request (or closes it).
+    void write(std::unordered_map<socket_t, std::unique_ptr<Link>>::iterator it, std::uint32_t events,
+               Clock::time_point& nextSweep) {
+        Link& link = *it->second;
+        const auto sent = events & (EPOLLERR | EPOLLHUP) ? Outgoing::Sent::Failed : link.out.send(link.fd, kWritePerTurn);
+        if (sent == Outgoing::Sent::Some) return;
+        if (sent == Outgoing::Sent::Failed || link.closeAfterAnswer) {
+            remove(it);
+            return;
+        }
+        epoll_event entry{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = link.fd}};
+        ::epoll_ctl(epoll_, EPOLL_CTL_MOD, link.fd, &entry);
+        // A request the client sent while it read the answer may be whole already.
+        link.started = Clock::now();
+        if (link.ready()) {
+            handOver(it);
+            return;
+        }
+        startReading(link);
+        nextSweep = std::min(nextSweep, link.due);
+    }
+
+    // Whether the client took some of its answer since this was last asked: the intake sent
+    // more, or the socket has less to send (the intake hears that the socket takes more only
+    // once much of its buffer is free).
+    static bool takesItsAnswer(Link& link) {
+        const auto sent = link.out.sent();
+        const int unsent = unsentBytes(link.fd);
+        const bool took = sent != link.sentAtCheck || unsent < link.unsentAtCheck;
+        link.sentAtCheck = sent;
+        link.unsentAtCheck = unsent;
+        return took;
+    }
+
     // Reads no more of the connection for now; its times still run.
     void stall(Link& link) {
         epoll_event entry{.events = EPOLLRDHUP, .data = {.fd = link.fd}};
@@ -434,6 +592,19 @@ private:
                 link.resumed = true;
                 handOver(current);
                 break;
+            case Link::Mode::Writing:
+                if (now < link.answerDue && takesItsAnswer(link)) {
+                    link.due = std::min(now + times_.quiet, link.answerDue);
+                    next = std::min(next, link.due);
+                } else {
+                    // Reset, not closed: what the socket holds for the client is dropped at once,
+                    // not kept by the system until the client reads it or goes.
+                    ++server_.answersCut_;
+                    const linger reset{.l_onoff = 1, .l_linger = 0};
+                    ::setsockopt(link.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    remove(current);
+                }
+                break;
             }
         }
         return next;
@@ -441,8 +612,11 @@ private:
 
     void enter(std::unique_ptr<Link> link, Clock::time_point& nextSweep) {
         const socket_t fd = link->fd;
-        // A held request's connection is watched only for its client going away.
-        const std::uint32_t events = link->mode == Link::Mode::Held ? EPOLLRDHUP : EPOLLIN | EPOLLRDHUP;
+        // A held request's connection is watched only for its client going away; one with an
+        // answer to send, for room to send it.
+        const std::uint32_t events = link->mode == Link::Mode::Held      ? EPOLLRDHUP
+                                     : link->mode == Link::Mode::Writing ? EPOLLOUT
+                                                                         : EPOLLIN | EPOLLRDHUP;
         epoll_event entry{.events = events, .data = {.fd = fd}};
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &entry) != 0) {
             leaveHeld(*link);
@@ -485,11 +659,12 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            ready_.wait(lock, [this] { return stopping_ || !jobs_.empty() || !lateJobs_.empty(); });
             --idle_;
-            if (jobs_.empty()) return;
-            auto link = std::move(jobs_.front());
-            jobs_.pop_front();
+            auto& queue = jobs_.empty() ? lateJobs_ : jobs_;
+            if (queue.empty()) return;
+            auto link = std::move(queue.front());
+            queue.pop_front();
             lock.unlock();
             server_.serve(std::move(link));
             lock.lock();
@@ -514,6 +689,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::unique_ptr<Link>> jobs_;
+    std::deque<std::unique_ptr<Link>> lateJobs_;  // requests cut for time
     std::vector<std::thread> threads_;
     std::size_t idle_ = 0;
     bool stopping_ = false;
@@ -522,12 +698,11 @@ private:
 namespace {
 
 // The request a thread answers, as cpp-httplib reads it: the bytes the intake gathered, never
-// more (reading past them fails at once, no thread waits for a client); the answer is written
-// to the socket.
+// more (reading past them fails at once, no thread waits for a client); the answer is kept in
+// the connection's Outgoing, sent once it is made (serve()).
 class Connection final : public httplib::Stream {
 public:
-    Connection(Link& link, std::size_t end, Clock::duration writeLimit, const std::atomic<socket_t>& listening)
-        : link_(link), end_(end), writeLimit_(writeLimit), listening_(listening) {}
+    Connection(Link& link, std::size_t end) : link_(link), end_(end) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -549,7 +724,8 @@ public:
     Clock::duration holdFor() const { return holdFor_; }
 
     bool is_readable() const override { return at_ < end_; }
-    bool is_writable() const override { return waitFor(link_.fd, POLLOUT, Clock::now() + writeLimit_, listening_); }
+    // The answer is kept, never waited for.
+    bool is_writable() const override { return true; }
 
     ssize_t read(char* out, size_t size) override {
         if (at_ >= end_) {
@@ -563,27 +739,31 @@ public:
         return static_cast<ssize_t>(n);
     }
 
-    // An answer's head and body are kept and sent together by flush(), so a small answer leaves
-    // in one segment: the client wakes once for it, not once for the head and again for the body.
+    // An answer's head and body are kept and sent together, so a small answer leaves in one
+    // segment: the client wakes once for it, not once for the head and again for the body.
     ssize_t write(const char* data, size_t size) override {
         if (holding()) return static_cast<ssize_t>(size);
+        // What stands for the piece of a file just kept (sendFile()).
+        if (fileBytes_ > 0) {
+            const auto n = std::min<std::uint64_t>(size, fileBytes_);
+            fileBytes_ -= n;
+            return static_cast<ssize_t>(n);
+        }
         // The intake told the client to continue already.
         if (link_.continueSent && std::string_view(data, size) == kContinue) {
             link_.continueSent = false;
             return static_cast<ssize_t>(size);
         }
-        if (pending_.size() + size > kWriteBuffer && !flush()) return -1;
-        if (size >= kWriteBuffer) return sendAll(data, size) ? static_cast<ssize_t>(size) : -1;
-        pending_.append(data, size);
+        link_.out.append(data, size);
         return static_cast<ssize_t>(size);
     }
 
-    // Sends what write() kept; false when the connection cannot take it.
-    bool flush() {
-        if (holding()) pending_.clear();
-        const bool sent = sendAll(pending_.data(), pending_.size());
-        pending_.clear();
-        return sent;
+    // Keeps `length` bytes of `file` from `offset` as the answer's next bytes; the next `length`
+    // bytes written stand for them and are not kept.
+    void sendFile(std::shared_ptr<const OpenFile> file, std::uint64_t offset, std::uint64_t length) {
+        if (holding()) return;
+        link_.out.appendFile(std::move(file), offset, length);
+        fileBytes_ += length;
     }
 
     // Asked for every request; the addresses of a connection do not change, so each is looked up once.
@@ -592,24 +772,6 @@ public:
     socket_t socket() const override { return link_.fd; }
 
 private:
-    // The most bytes write() keeps before it sends them.
-    static constexpr std::size_t kWriteBuffer = 64 * 1024;
-
-    bool sendAll(const char* data, std::size_t size) {
-        while (size > 0) {
-            const auto n = ::send(link_.fd, data, size, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (!is_writable()) return false;
-                continue;
-            }
-            if (n <= 0) return false;
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
     template <typename Name>
     void addressOnce(std::optional<Address>& known, Name name, std::string& ip, int& port) const {
         if (!known) {
@@ -637,10 +799,8 @@ private:
 
     Link& link_;
     const std::size_t end_;
-    const Clock::duration writeLimit_;
-    const std::atomic<socket_t>& listening_;
     std::size_t at_ = 0;
-    std::string pending_;  // written, not sent yet
+    std::uint64_t fileBytes_ = 0;  // bytes still to be written that stand for a file's piece
     std::string outcome_;
     Clock::duration holdFor_{};
 };
@@ -667,7 +827,8 @@ std::string printablePath(const std::string& path) {
 StandinServer::StandinServer(ServerLimits limits) : limits_(limits) {
     new_task_queue = [this] {
         core_ = new Core(*this, {.idle = std::chrono::seconds(keep_alive_timeout_sec_),
-                                 .silence = durationOf(read_timeout_sec_, read_timeout_usec_)});
+                                 .silence = durationOf(read_timeout_sec_, read_timeout_usec_),
+                                 .quiet = durationOf(write_timeout_sec_, write_timeout_usec_)});
         return core_;
     };
     // The port is this socket's alone: no SO_REUSEPORT, which would let another socket bound to it
@@ -729,6 +890,43 @@ std::shared_ptr<StandinServer::Held> StandinServer::hold(std::chrono::millisecon
 
 bool StandinServer::resumed() { return tConnection != nullptr && tConnection->resumed(); }
 
+bool StandinServer::answerFile(httplib::Response& response, const std::filesystem::path& file, const std::string& contentType) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    auto opened = std::make_shared<const OpenFile>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) {
+        response.set_content(std::string(), contentType);
+        return true;
+    }
+    response.set_content_provider(size, contentType, [opened](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        // Written with sink.write() all the same, for cpp-httplib to count them: on a connection of
+        // this server the written bytes only stand for the file's, which are sent from the disk.
+        static const std::array<char, 64 * 1024> kStandIn{};
+        if (tConnection != nullptr) {
+            tConnection->sendFile(opened, offset, length);
+            for (std::size_t left = length; left > 0;) {
+                const auto n = std::min(left, kStandIn.size());
+                if (!sink.write(kStandIn.data(), n)) return false;
+                left -= n;
+            }
+            return true;
+        }
+        // Another stream: the file's bytes themselves, a piece at a time.
+        std::array<char, 64 * 1024> piece;
+        for (std::size_t left = length; left > 0;) {
+            const auto n = ::pread(opened->fd, piece.data(), std::min(left, piece.size()), static_cast<off_t>(offset));
+            if (n <= 0 || !sink.write(piece.data(), static_cast<std::size_t>(n))) return false;
+            offset += static_cast<std::size_t>(n);
+            left -= static_cast<std::size_t>(n);
+        }
+        return true;
+    });
+    return true;
+}
+
 int StandinServer::bindTo(const std::string& host, int port) {
     const int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
     if (bound > 0) ::listen(svr_sock_, SOMAXCONN);  // listening again only changes the backlog
@@ -763,13 +961,11 @@ bool StandinServer::process_and_close_socket(socket_t sock) {
 
 void StandinServer::serve(std::unique_ptr<Link> link) {
     tCore = core_;
-    const auto writeLimit = durationOf(write_timeout_sec_, write_timeout_usec_);
     for (;;) {
-        Connection connection(*link, link->requestEnd(), writeLimit, svr_sock_);
+        Connection connection(*link, link->requestEnd());
         tConnection = &connection;
         bool closed = false;
         const bool ok = process_request(connection, link->requestsLeft == 1, closed, nullptr);
-        const bool sent = connection.flush();
         tConnection = nullptr;
         if (connection.holding()) {
             // The request waits in the intake, as it is, to be run again.
@@ -779,8 +975,12 @@ void StandinServer::serve(std::unique_ptr<Link> link) {
             if (!core_->admit(std::move(link))) static_cast<HeldRequest&>(*held).done();
             break;
         }
-        if (!ok || !sent || closed || link->cut != Cut::No || --link->requestsLeft == 0) break;
-        link->next(connection.consumed());
+        const bool again = ok && !closed && link->cut == Cut::No && --link->requestsLeft > 0;
+        if (again) link->next(connection.consumed());
+        // What the socket does not take at once is sent by the intake, with no thread waiting.
+        const auto sent = link->out.send(link->fd, std::numeric_limits<std::size_t>::max());
+        if (sent == Outgoing::Sent::Some) core_->sendRest(std::move(link), !again);
+        if (sent != Outgoing::Sent::All || !again) break;
         // The next request, when it is here already or comes at once, is answered on this thread.
         const auto next = readNext(*link);
         if (next == Next::Ready) continue;

@@ -20,6 +20,18 @@
 //    one without a length, is cut off at the limit and answered 413. The connection then closes,
 //    since the rest of the body is never read. A client that asks to continue hears "100
 //    Continue" from the intake as soon as its head is whole.
+//  - An answer is sent by the thread that made it as far as the socket takes it at once; what is
+//    left is sent by the intake, as the client reads (EPOLLOUT), so a client that reads slowly or
+//    not at all holds no thread. The whole answer must leave within `answerTimeLimit` of its
+//    start, and the client must take some of it within the server's write time-out (5 s) of the
+//    last time it did (measured by what the socket still has to send, not only by what the
+//    server could hand it); else its connection is closed. The connection's next request is read
+//    only once the answer has left: a connection holds one answer at most.
+//  - A file answered with answerFile() is sent from the disk in pieces (sendfile) as the client
+//    takes them, never read into memory; cpp-httplib answers ranges and HEAD of it as of any
+//    other answer.
+//  - Requests cut for time (408) wait behind the other requests for a thread: many deadlines
+//    falling at once do not hold up the ordinary requests.
 //  - A connection between requests waits in the intake too, and is closed when it stays silent
 //    for the keep-alive time-out (set_keep_alive_timeout, 5 s by default). A thread that has
 //    answered reads the connection's next request itself for a moment (`nextRequestWait`, within
@@ -53,6 +65,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +80,8 @@ struct ServerLimits {
     std::size_t maxHeldWaits = 16'384;
     // How long a thread that has answered looks for the connection's next request.
     std::chrono::milliseconds nextRequestWait{2};
+    // How long the whole of an answer may take to leave.
+    std::chrono::milliseconds answerTimeLimit{60'000};
 };
 
 class StandinServer : public httplib::Server {
@@ -106,12 +121,18 @@ public:
     static std::shared_ptr<Held> hold(std::chrono::milliseconds wait);
     // Whether the request the handler on this thread serves is a held one run again.
     static bool resumed();
+    // Answers with the regular file `file`, sent from the disk in pieces as the client takes them
+    // (never read whole); a range or HEAD of it is answered as of any other answer. False, with
+    // the response untouched, when the file cannot be opened.
+    static bool answerFile(httplib::Response& response, const std::filesystem::path& file, const std::string& contentType);
 
     // The bytes read from all clients so far.
     std::uint64_t bytesReceived() const { return received_; }
     // The requests the intake has handed to a thread so far (the others were read by the thread
     // that answered the request before them).
     std::uint64_t handOvers() const { return handOvers_; }
+    // The answers cut off so far because their client did not take them in time.
+    std::uint64_t answersCut() const { return answersCut_; }
 
     class Core;
     struct Link;
@@ -130,6 +151,7 @@ private:
     std::function<void(const httplib::Request&, httplib::Response&)> errorReply_;
     std::atomic<std::uint64_t> received_{0};
     std::atomic<std::uint64_t> handOvers_{0};
+    std::atomic<std::uint64_t> answersCut_{0};
     Core* core_ = nullptr;   // the task queue of the server while it listens
 };
 

@@ -1071,12 +1071,15 @@ struct StandinService::Impl {
                 response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
                 return;
             }
-            if (const auto upload = uploads->find(name)) {
-                if (const auto thumbnail = form.empty() ? nullptr : thumbnails.thumbnail(name, *upload, form)) {
+            // An upload is sent from its file as the client takes it, never read whole; only a
+            // thumbnail is made from its bytes.
+            if (const auto upload = form.empty() ? std::nullopt : uploads->find(name)) {
+                if (const auto thumbnail = thumbnails.thumbnail(name, *upload, form)) {
                     response.set_content(*thumbnail, "image/jpeg");
                     return;
                 }
-                response.set_content(*upload, contentTypeOf(name));
+            }
+            if (const auto file = uploads->fileOf(name); file && StandinServer::answerFile(response, *file, contentTypeOf(name))) {
                 return;
             }
             // A URL with a query carries the form at the query's end ("icon_logo.jpg?t1.4.1@!p8080").

@@ -187,6 +187,11 @@ std::optional<std::string> UploadedPictures::find(std::string_view name) const {
     return platform::readWholeFile(folder_ / std::string(name), maxBytes);
 }
 
+std::optional<fs::path> UploadedPictures::fileOf(std::string_view name) const {
+    if (!parseUploadName(name)) return std::nullopt;
+    return folder_ / std::string(name);
+}
+
 std::optional<std::int64_t> UploadedPictures::privateOwner(std::string_view name) {
     const auto parsed = parseUploadName(name);
     if (!parsed || parsed->kind != kPrivateKind) return std::nullopt;

@@ -16,10 +16,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +34,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinServer.h"
@@ -48,7 +52,10 @@ constexpr std::size_t kMB = 1024 * 1024;
 // A connection of the test's own, for requests that httplib's client would not send.
 class RawClient {
 public:
-    explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // `receiveRoom`: the connection's receive buffer, when not the system's (a small one makes a
+    // client that does not read stop the server's sending soon).
+    explicit RawClient(int port, int receiveRoom = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        if (receiveRoom > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveRoom, sizeof receiveRoom);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -862,6 +869,216 @@ TEST_F(StandinEdgeTest, aHeldRequestIsAnsweredWhenWokenAndDroppedWhenItsClientGo
     server.stop();
     listening.join();
     taken.front()->wake();  // after the server is gone: nothing happens
+}
+
+// A server of its own with a large answer (12 MB, more than a socket holds), sent from a file
+// (GET /file) and from memory (GET /memory), and a small one (GET /ping).
+class LargeAnswers {
+public:
+    LargeAnswers(const std::filesystem::path& folder, ServerLimits limits, std::chrono::seconds writeTimeout)
+        : server_(limits), file_(folder / "large.bin") {
+        std::mt19937 random(62);
+        bytes_.resize(12 * kMB);
+        for (auto& c : bytes_) c = static_cast<char>(random());
+        std::ofstream(file_, std::ios::binary).write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+        server_.Get("/file", [this](const httplib::Request&, httplib::Response& response) {
+            EXPECT_TRUE(StandinServer::answerFile(response, file_, "application/octet-stream"));
+        });
+        server_.Get("/memory", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(bytes_, "application/octet-stream");
+        });
+        server_.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.set_content("pong", "text/plain"); });
+        server_.set_write_timeout(writeTimeout);
+        port_ = server_.bindTo("127.0.0.1", 0);
+        listening_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~LargeAnswers() {
+        server_.stop();
+        listening_.join();
+    }
+    LargeAnswers(const LargeAnswers&) = delete;
+    LargeAnswers& operator=(const LargeAnswers&) = delete;
+
+    int port() const { return port_; }
+    StandinServer& server() { return server_; }
+    const std::string& bytes() const { return bytes_; }
+
+    // How long GET /ping takes on a new connection; fails past 30 s.
+    std::chrono::milliseconds ping() {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(30, 0);
+        const auto started = Clock::now();
+        const auto reply = client.Get("/ping");
+        EXPECT_TRUE(reply && reply->body == "pong");
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    }
+
+private:
+    StandinServer server_;
+    std::filesystem::path file_;
+    std::string bytes_;
+    std::thread listening_;
+    int port_ = 0;
+};
+
+// Clients that ask for `path` and never read the answer.
+std::vector<std::unique_ptr<RawClient>> neverReaders(int port, const std::string& path, int count) {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<RawClient>(port, 4096));
+        EXPECT_TRUE(clients.back()->send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    }
+    return clients;
+}
+
+// Clients that never read a large answer hold no thread: with twice as many of them as the server
+// has threads, and a write time-out of a minute, another request is answered at once.
+TEST_F(StandinEdgeTest, clientsThatNeverReadALargeAnswerHoldNoThread) {
+    LargeAnswers server(home(), ServerLimits{.maxConnections = 4}, 60s);
+    for (const std::string path : {"/file", "/memory"}) {
+        SCOPED_TRACE(path);
+        const auto clients = neverReaders(server.port(), path, 8);
+        // Each has had its answer's head (the answers are under way).
+        for (const auto& client : clients) EXPECT_TRUE(client->readable(10'000ms));
+        EXPECT_LT(server.ping(), 5000ms);
+    }
+}
+
+// A client that takes nothing more of its answer is cut off at the answer's time limit, also when
+// the write time-out is far away; one that keeps reading, however slowly, is not cut for silence.
+TEST_F(StandinEdgeTest, anAnswerTheClientDoesNotTakeIsCutOffAtItsTimeLimit) {
+    LargeAnswers server(home(), ServerLimits{.answerTimeLimit = 500ms}, 60s);
+    const auto clients = neverReaders(server.port(), "/file", 1);
+    const auto asked = Clock::now();
+    const auto end = asked + 20s;
+    while (server.server().answersCut() == 0 && Clock::now() < end) std::this_thread::sleep_for(5ms);
+    const auto cutAfter = Clock::now() - asked;
+    EXPECT_EQ(server.server().answersCut(), 1u);
+    EXPECT_GE(cutAfter, 500ms);
+    EXPECT_LT(cutAfter, 20s);
+    // The connection ends short of the answer.
+    const auto reading = Clock::now();
+    const auto reply = clients[0]->readUntilClosed(20'000ms);
+    EXPECT_LT(Clock::now() - reading, 20s);
+    EXPECT_LT(reply.size(), server.bytes().size());
+    EXPECT_LT(server.ping(), 5000ms) << "still serving";
+}
+
+TEST_F(StandinEdgeTest, aClientThatReadsSlowlyIsNotCutForSilenceBeforeTheAnswersTimeLimit) {
+    LargeAnswers server(home(), ServerLimits{.answerTimeLimit = 60s}, 1s);
+    const auto clients = neverReaders(server.port(), "/file", 1);
+    // 16 KB every 100 ms for 3 s: three times the write time-out, while the server's socket
+    // stays full (it hears that there is room only once half of it is free).
+    std::size_t taken = 0;
+    for (const auto end = Clock::now() + 3s; Clock::now() < end;) {
+        char buffer[16 * 1024];
+        const auto n = ::recv(clients[0]->fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0) break;
+        if (n > 0) taken += static_cast<std::size_t>(n);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(server.server().answersCut(), 0u);
+    EXPECT_GT(taken, 0u);
+}
+
+// A file answer is sent from the disk in pieces and arrives byte-exact: whole, in ranges, and as
+// a HEAD; many of them in flight hold no copy of the file.
+TEST_F(StandinEdgeTest, aFileAnswerArrivesByteExactWholeInRangesAndToHead) {
+    LargeAnswers server(home(), ServerLimits{}, 60s);
+    const auto& bytes = server.bytes();
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(30, 0);
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"whole", {}, 200, bytes},
+        {"a range", {{"Range", "bytes=1000-1999"}}, 206, bytes.substr(1000, 1000)},
+        {"the last bytes", {{"Range", "bytes=-77"}}, 206, bytes.substr(bytes.size() - 77)},
+        {"from an offset to the end", {{"Range", "bytes=5000000-"}}, 206, bytes.substr(5'000'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply = client.Get("/file", c.headers);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        EXPECT_EQ(reply->body.size(), c.body.size());
+        EXPECT_TRUE(reply->body == c.body);
+    }
+    {
+        SCOPED_TRACE("two ranges");
+        const auto reply = client.Get("/file", {{"Range", "bytes=0-9,100-109"}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 206);
+        EXPECT_NE(reply->body.find(bytes.substr(0, 10)), std::string::npos);
+        EXPECT_NE(reply->body.find(bytes.substr(100, 10)), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("HEAD");
+        const auto reply = client.Head("/file");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->get_header_value("Content-Length"), std::to_string(bytes.size()));
+        EXPECT_TRUE(reply->body.empty());
+    }
+    // Sixteen answers in flight that nobody reads hold far less memory than one copy of the file.
+    const auto before = heapInUse();
+    const auto clients = neverReaders(server.port(), "/file", 16);
+    for (const auto& client : clients) EXPECT_TRUE(client->readable(10'000ms));
+    EXPECT_LT(heapInUse() - std::min(heapInUse(), before), 4 * kMB);
+}
+
+// Requests cut for time wait behind ordinary ones for a thread: with the one thread busy, twenty
+// deadlines fall, then an ordinary request comes; it is answered before any of the twenty.
+TEST_F(StandinEdgeTest, requestsCutForTimeWaitBehindOrdinaryRequests) {
+    platform::LogCapture log;
+    StandinServer server(ServerLimits{.headerTimeLimit = 200ms, .maxConnections = 1});
+    std::mutex mutex;
+    std::condition_variable released;
+    bool busy = true;
+    server.Get("/busy", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return !busy; });
+        response.set_content("done", "text/plain");
+    });
+    server.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.set_content("pong", "text/plain"); });
+    const int port = server.bindTo("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread listening([&] { server.listen_after_bind(); });
+    RawClient holder(port);
+    ASSERT_TRUE(holder.send("GET /busy HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    std::vector<std::unique_ptr<RawClient>> late;
+    for (int i = 0; i < 20; ++i) {
+        late.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(late.back()->send("GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    // The busy request and the twenty cut ones have been handed to the pool.
+    const auto end = Clock::now() + 20s;
+    while (server.handOvers() < 21 && Clock::now() < end) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(server.handOvers(), 21u);
+    RawClient ordinary(port);
+    ASSERT_TRUE(ordinary.send("GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    while (server.handOvers() < 22 && Clock::now() < end) std::this_thread::sleep_for(5ms);
+    {
+        std::lock_guard lock(mutex);
+        busy = false;
+    }
+    released.notify_all();
+    EXPECT_EQ(statusOf(ordinary.readReply()), 200);
+    for (auto& client : late) EXPECT_EQ(statusOf(client->readReply()), 408);
+    server.stop();
+    listening.join();
+    // The log shows the order the answers were made in.
+    std::vector<std::string> order;
+    for (const auto& line : log.lines()) {
+        if (line.find("/ping -> 200") != std::string::npos) order.push_back("ping");
+        if (line.find("-> 408") != std::string::npos) order.push_back("408");
+    }
+    ASSERT_EQ(order.size(), 21u);
+    EXPECT_EQ(order.front(), "ping");
 }
 
 }  // namespace

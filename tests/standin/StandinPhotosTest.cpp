@@ -1,15 +1,23 @@
 // The seeded people's photos and the thumbnail forms the stand-in makes of them.
 
+#include <arpa/inet.h>
 #include <cairo.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -231,6 +239,88 @@ TEST_F(StandinPhotosTest, theThumbnailFormsTheAppAsksForAreSmallerJpegsOfThePhot
     const auto missing = client.Get("/standin/photos/user99.jpg@!p640x");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
+}
+
+// A connection that asks for `path` and never reads the answer (its receive room kept small, so
+// the stand-in's sending stops soon); closed when it goes.
+class NeverReader {
+public:
+    NeverReader(int port, const std::string& path) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        const int room = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        asked_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    }
+    ~NeverReader() { ::close(fd_); }
+    NeverReader(const NeverReader&) = delete;
+    NeverReader& operator=(const NeverReader&) = delete;
+    bool asked() const { return asked_; }
+    // Whether the answer has begun to arrive within `wait`.
+    bool answering(std::chrono::milliseconds wait) const {
+        pollfd entry{.fd = fd_, .events = POLLIN, .revents = 0};
+        return ::poll(&entry, 1, static_cast<int>(wait.count())) > 0;
+    }
+
+private:
+    int fd_;
+    bool asked_ = false;
+};
+
+// A person's upload is sent from its file as the client takes it: byte-exact whole, by range and
+// to HEAD; and clients that ask for a large one and never read it hold none of the stand-in's
+// threads (twice as many of them as it has).
+TEST_F(StandinPhotosTest, anUploadIsSentFromItsFileAndItsNeverReadersHoldNoThread) {
+    StandinOptions options;
+    options.maxConnections = 4;
+    StandinService service(options);
+    const int port = service.start();
+    const std::string name = "offer-1-" + std::string(32, 'a') + ".jpg";
+    std::string bytes(7 * 1024 * 1024, '\0');  // under an upload's limit, past what a socket holds
+    std::mt19937 random(62);
+    for (auto& c : bytes) c = static_cast<char>(random());
+    const auto file = service.stateFile().parent_path() / "uploads" / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto path = "/standin/photos/" + name;
+
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);
+    const auto whole = client.Get(path.c_str());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_TRUE(whole->body == bytes);
+    const auto range = client.Get(path.c_str(), {{"Range", "bytes=4000000-4000099"}});
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->status, 206);
+    EXPECT_EQ(range->body, bytes.substr(4'000'000, 100));
+    const auto head = client.Head(path.c_str());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_TRUE(head->body.empty());
+
+    std::vector<std::unique_ptr<NeverReader>> readers;
+    for (int i = 0; i < 8; ++i) {
+        readers.push_back(std::make_unique<NeverReader>(port, path));
+        EXPECT_TRUE(readers.back()->asked());
+    }
+    // The stand-in is sending to as many of them as it has threads, at least.
+    int answering = 0;
+    for (const auto& reader : readers) answering += reader->answering(std::chrono::milliseconds(answering < 4 ? 10'000 : 0));
+    EXPECT_GE(answering, 4);
+    httplib::Client other("127.0.0.1", port);
+    other.set_read_timeout(30, 0);
+    const auto started = std::chrono::steady_clock::now();
+    const auto seed = other.Get("/standin/photos/user7.jpg");
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(seed);
+    EXPECT_EQ(seed->status, 200);
+    EXPECT_LT(took, std::chrono::seconds(3)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 }  // namespace
