@@ -348,7 +348,11 @@ void IMClient::connect(LoginCompletion completion) {
                 const bool unbind = it->second;
                 abandoned.erase(it);
                 logf("im: a login answered after the log-off was dropped{}", result.error ? "" : "; its session is ended");
-                if (!result.error) link->logoff(unbind);
+                if (!result.error) {
+                    // The messages that waited for it were not taken: they wait for the next login.
+                    if (!result.offline.empty()) link->offlineNotStored();
+                    link->logoff(unbind);
+                }
                 link->cancelAll();
                 return;
             }
