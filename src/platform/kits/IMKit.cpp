@@ -390,7 +390,9 @@ void IMClient::connect(LoginCompletion completion) {
         if (self->loginUser_ != username || !self->store_) self->adoptAccount(username);
         self->link_ = link;
         self->online_ = true;
-        self->backoff_->reset();
+        // The waits between logins start again from the shortest, unless my first message keeps
+        // failing on its way: then the next try waits longer still, whatever the login said.
+        if (!self->sendsFailing_) self->backoff_->reset();
         // The service answers; the sends that waited end the outage when one of them gets through.
         if (self->outbox_.empty()) self->outageEnded();
         IMMessages offline;
@@ -457,8 +459,10 @@ void IMClient::sessionLost(const IMServiceLink* link) {
     link_->cancelAll();
     link_.reset();
     online_ = false;
-    // The message on its way starts again from where it was once the session is back.
+    // The message on its way starts again from where it was once the session is back; its
+    // answer will not come, so a give-up that waited for it is due now.
     sending_ = false;
+    scheduleGiveUp();
     scheduleReconnect();
 }
 
