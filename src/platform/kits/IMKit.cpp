@@ -84,9 +84,12 @@ public:
             }
             const bool ok = !result.error;
             done(std::move(result));
+            // The answer may have cancelled the link, or let go of it (a login a sign-out left):
+            // then nothing of it is touched any more.
+            if (!*alive) return;
             offlineGiven_.clear();
             // The read receipts that waited come after the login, once the client has taken it.
-            if (!ok || !*alive || service_->clientOf(username) != client_ || client_->link_.get() != this) return;
+            if (!ok || service_->clientOf(username) != client_ || client_->link_.get() != this) return;
             auto& account = service_->accounts_[username];
             auto receipts = std::move(account.receipts);
             account.receipts.clear();
