@@ -308,6 +308,32 @@ TEST_F(StandinIMTest, aMessageSentWhileTheStandinIsDownWaitsForItAndFailsOnlyAft
     EXPECT_EQ(a.client->conversationForChatter(b.account.imId)->latestMessage()->deliveryState, IMDeliveryState::Failed);
 }
 
+// A file larger than the service takes (20 MB against its 8 MB): its refusal comes from the
+// request's head and is read before the file goes, every time, never cut off by a broken pipe;
+// the message fails at once with that reason, and the client neither logs in again nor sends
+// the file again.
+TEST_F(StandinIMTest, aFileLargerThanTheServiceTakesFailsAtOnceWithoutBeingSent) {
+    const auto path = home() / "large.dat";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string megabyte(1 << 20, 'x');
+        for (int i = 0; i < 20; ++i) out << megabyte;
+    }
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto body = std::make_shared<IMFileMessageBody>();
+        body->displayName = "large.dat";
+        body->localPath = path.string();
+        const auto received = service_->bytesReceived();
+        auto message = send(a, std::make_shared<IMMessage>(b.account.imId, IMMessageBodies{body}));
+        ASSERT_TRUE(a.ear->sendErrors.back().has_value());
+        EXPECT_EQ(a.ear->sendErrors.back()->code, IMErrorCode::TooLarge) << a.ear->sendErrors.back()->description;
+        EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
+        EXPECT_LT(service_->bytesReceived() - received, 1u << 20) << "the file itself did not go";
+        EXPECT_TRUE(a.client->isLoggedIn()) << "a refusal is no outage";
+    }
+}
+
 TEST_F(StandinIMTest, aBlockAnswersInTheCallAndTheSendersRowFailsUntilItIsLifted) {
     ASSERT_EQ(a.client->blockUser(b.account.imId, true), std::nullopt);
     struct Refusal {

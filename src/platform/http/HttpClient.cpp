@@ -32,7 +32,9 @@ const detail::CurlFunctions* cx = nullptr;
 // A body follows its head at once. libcurl would otherwise ask a large body's server to agree
 // first ("Expect: 100-continue") and hold the body up to a second for an answer many servers
 // never send; all that while the body had not left its first send buffer, so the first-buffer
-// grace stretched the limit of an upload whose server had stopped reading.
+// grace stretched the limit of an upload whose server had stopped reading. A request that names
+// an Expect header of its own asks for that agreement: a server that refuses the body from its
+// head (too large, say) is heard before any of the body goes.
 constexpr const char* kNoExpect = "Expect:";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -633,7 +635,9 @@ void Client::Impl::begin(Transfer& transfer) {
         cx->easy_setopt(easy, CURLOPT_MIMEPOST, transfer.mime);
         break;
     }
-    if (request.kind() != Request::Kind::Get && transfer.headers != formHeaders) addHeader(kNoExpect);
+    const bool ownExpect = std::any_of(request.headers().begin(), request.headers().end(),
+                                       [](const Header& header) { return equalsIgnoringCase(header.name, "Expect"); });
+    if (request.kind() != Request::Kind::Get && transfer.headers != formHeaders && !ownExpect) addHeader(kNoExpect);
     for (const auto& header : request.headers()) addHeader(header.name + ": " + header.value);
     cx->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
 

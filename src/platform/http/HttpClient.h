@@ -11,8 +11,10 @@
 // the first send buffer (kFirstSendBuffer, the upload buffer the client gives libcurl), its limit
 // is one and a half times as long, so a small form post fails after 15 s of silence with a 10 s
 // setting. A body follows its head at once, so a larger one leaves that buffer at once and from
-// then on has the setting itself. Without the grace (the default), and for a GET, the limit is
-// the setting itself. Silence is judged only after the transfer's socket has been read, so
+// then on has the setting itself; a request that adds "Expect: 100-continue" itself waits for
+// the server's go-ahead first (up to a second, libcurl's wait), so a refusal from the head (a
+// body too large) is read before any of the body is sent. Without the grace (the default), and
+// for a GET, the limit is the setting itself. Silence is judged only after the transfer's socket has been read, so
 // bytes that arrived while the loop was busy count; a reset or a close ends the exchange as a
 // failure as soon as the loop sees it.
 //

@@ -84,9 +84,12 @@ public:
             }
             const bool ok = !result.error;
             done(std::move(result));
+            // The answer may have cancelled the link, or let go of it (a login a sign-out left):
+            // then nothing of it is touched any more.
+            if (!*alive) return;
             offlineGiven_.clear();
             // The read receipts that waited come after the login, once the client has taken it.
-            if (!ok || !*alive || service_->clientOf(username) != client_ || client_->link_.get() != this) return;
+            if (!ok || service_->clientOf(username) != client_ || client_->link_.get() != this) return;
             auto& account = service_->accounts_[username];
             auto receipts = std::move(account.receipts);
             account.receipts.clear();
@@ -348,7 +351,11 @@ void IMClient::connect(LoginCompletion completion) {
                 const bool unbind = it->second;
                 abandoned.erase(it);
                 logf("im: a login answered after the log-off was dropped{}", result.error ? "" : "; its session is ended");
-                if (!result.error) link->logoff(unbind);
+                if (!result.error) {
+                    // The messages that waited for it were not taken: they wait for the next login.
+                    if (!result.offline.empty()) link->offlineNotStored();
+                    link->logoff(unbind);
+                }
                 link->cancelAll();
                 return;
             }
@@ -386,7 +393,9 @@ void IMClient::connect(LoginCompletion completion) {
         if (self->loginUser_ != username || !self->store_) self->adoptAccount(username);
         self->link_ = link;
         self->online_ = true;
-        self->backoff_->reset();
+        // The waits between logins start again from the shortest, unless my first message keeps
+        // failing on its way: then the next try waits longer still, whatever the login said.
+        if (!self->sendsFailing_) self->backoff_->reset();
         // The service answers; the sends that waited end the outage when one of them gets through.
         if (self->outbox_.empty()) self->outageEnded();
         IMMessages offline;
@@ -453,8 +462,10 @@ void IMClient::sessionLost(const IMServiceLink* link) {
     link_->cancelAll();
     link_.reset();
     online_ = false;
-    // The message on its way starts again from where it was once the session is back.
+    // The message on its way starts again from where it was once the session is back; its
+    // answer will not come, so a give-up that waited for it is due now.
     sending_ = false;
+    scheduleGiveUp();
     scheduleReconnect();
 }
 

@@ -436,6 +436,9 @@ private:
     std::deque<std::shared_ptr<SendJob>> outbox_;   // my messages in their order; the first on its way
     std::deque<std::shared_ptr<BlockJob>> blockJobs_;   // block-list calls waiting for the session
     bool sending_ = false;
+    // The first message's send found no working service (no answer, a server error, or the
+    // session gone) and none has been answered since: a login alone does not end the back-off.
+    bool sendsFailing_ = false;
     std::uint64_t sendTicket_ = 0;
     std::shared_ptr<Timer> giveUp_;       // ends the first send's wait when the outage lasts too long
     bool outage_ = false;                 // the service has not answered since a failure

@@ -42,6 +42,9 @@ IMError refusal(const http::Response& response) {
         if (auto d = body->find("description"); d != body->end() && d->is_string()) description = d->get<std::string>();
     }
     if (response.status == 401) return IMError{IMErrorCode::NotLoggedIn, description};
+    // Too large a body for the service: that file will never go, so its message fails at once.
+    if (response.status == 413)
+        return IMError{IMErrorCode::TooLarge, "The file is larger than the IM service takes"};
     // A server error is the service failing, not refusing: the exchange may go again later.
     if (response.status >= 500) return IMError{IMErrorCode::ServiceUnavailable, description};
     const bool known = (code >= 1 && code <= 13) || code == 1014;
@@ -129,6 +132,10 @@ public:
         auto request = http::Request::rawPost(base_ + "upload?session=" + http::percentEncode(session_), std::move(data),
                                               "application/octet-stream");
         request->setTimeout(kExchangeTimeout);
+        // The service may refuse a file from the request's head (larger than it takes): the body
+        // waits for its go-ahead, so the refusal is read rather than cut off by a broken pipe,
+        // and the file is not sent for nothing.
+        request->addHeader("Expect", "100-continue");
         request->setCompletion([done](const http::Response& response) {
             if (response.status != 200) return done({{}, refusal(response)});
             auto reply = JSONObject(std::span<const std::uint8_t>(response.body));

@@ -19,10 +19,12 @@
 //   receipt {"session", "chatId", "to"} -> {}: once stored for "to"; only then is the receipt sent.
 //   logoff  {"session", "unbind"}        token {"session", "deviceToken"}
 //   block   {"session", "imId", "bothWays"}   unblock {"session", "imId"}   (the caller waits)
-//   upload  raw bytes, "?session=" in the URL -> {"remotePath"}
+//   upload  raw bytes, "?session=" in the URL -> {"remotePath"}; asks for the go-ahead first
+//           ("Expect: 100-continue"), so a file the service refuses from the head is not sent
 //   file    {"session", "remotePath"} -> the bytes
 // A refusal is answered with a status of 4xx and {"code": n, "description"}: 401 ("not logged
-// in") is a session the service does not know, so the client logs in again; 400 is a malformed
+// in") is a session the service does not know, so the client logs in again; 413 is a file larger
+// than the service takes (TooLarge: its message fails at once); 400 is a malformed
 // request, a failure of that one exchange (a send fails with it); 1014 is refused content.
 // Delivery is at least once: an unconfirmed event can come again, and the client keeps each
 // message (by sender and id) once.

@@ -134,6 +134,7 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
     IMMessageRef message;
     std::uint64_t ticket = 0;   // the run of it the client waits for
     std::optional<std::int64_t> waitingSince;   // when it began to wait through an outage (clock ms)
+    bool messageOnItsWay = false;   // its files are up and the message itself is with the service
 
     void done(std::optional<IMError> e, std::int64_t timestamp) {
         if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp);
@@ -144,6 +145,7 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
         if (!owner) return;
         auto self = shared_from_this();
         const auto ticketNow = ticket;
+        messageOnItsWay = false;
         for (const auto& body : message->messageBodies) {
             auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
             if (!file) continue;
@@ -165,6 +167,7 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
             });
             return;
         }
+        messageOnItsWay = true;
         link->send(toWire(*message), [self, ticketNow](IMSendResult result) {
             if (self->ticket == ticketNow) self->done(std::move(result.error), result.timestamp);
         });
@@ -173,6 +176,7 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
 
 void IMClient::endSends(bool silently) {
     sending_ = false;
+    sendsFailing_ = false;
     ++sendTicket_;
     outageEnded();
     auto queued = std::move(outbox_);
@@ -188,6 +192,11 @@ Duration sendGiveUp() { return Duration{double(Settings::positiveNumber("IMSendG
 
 IMError gaveUp() {
     return error(IMErrorCode::ServerNotReachable, "The IM service could not be reached for too long");
+}
+
+// Whether a message has waited through the outage as long as it may.
+bool waitIsOver(const std::optional<std::int64_t>& waitingSince, std::int64_t now) {
+    return waitingSince && now - *waitingSince >= std::int64_t(sendGiveUp().count() * 1000);
 }
 
 }  // namespace
@@ -223,12 +232,15 @@ void IMClient::scheduleGiveUp() {
 void IMClient::giveUpSends() {
     if (!outage_) return;
     const auto now = nowMillis();
-    const auto limit = std::int64_t(sendGiveUp().count() * 1000);
-    while (!outbox_.empty() && outbox_.front()->waitingSince && now - *outbox_.front()->waitingSince >= limit) {
-        logWarning("im: the IM service could not be reached for too long; a waiting message failed");
+    while (!outbox_.empty() && waitIsOver(outbox_.front()->waitingSince, now)) {
         auto job = outbox_.front();
+        // The message itself on its way may yet be taken: its answer decides (within the
+        // exchange's time-out), so that the two sides never tell it differently. It fails when
+        // it fails on its way (sendEnded), with the ones behind it.
+        if (sending_ && job->messageOnItsWay) return;
+        logWarning("im: the IM service could not be reached for too long; a waiting message failed");
         outbox_.pop_front();
-        // A message on its way is let go as well: its answer is not waited for.
+        // A file on its way is let go: no message names it yet.
         if (sending_) {
             sending_ = false;
             ++sendTicket_;
@@ -236,6 +248,7 @@ void IMClient::giveUpSends() {
         job->link.reset();
         finishSend(job->message, gaveUp(), 0);
     }
+    if (outbox_.empty()) sendsFailing_ = false;
     scheduleGiveUp();
     pumpSends();
 }
@@ -268,10 +281,14 @@ void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMEr
         logWarning("im: a message did not reach the IM service ({}); it waits for the session", failure->description);
         sendTicket_++;
         sending_ = false;
+        sendsFailing_ = true;
         outageBegan();
         const auto* link = job->link.get();
         job->link.reset();
         sessionLost(link);
+        // It was on its way when its wait ran out: it fails now, with the ones behind it whose
+        // wait is over too.
+        if (waitIsOver(job->waitingSince, nowMillis())) return giveUpSends();
         // The session was lost and is back already (the poll noticed first): on with it.
         pumpSends();
         return;
@@ -279,8 +296,12 @@ void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMEr
     outbox_.pop_front();
     sending_ = false;
     job->link.reset();
-    // The service answered: an outage is over.
+    // The service answered: an outage is over, and so is the back-off of a failing send.
     outageEnded();
+    if (sendsFailing_) {
+        sendsFailing_ = false;
+        backoff_->reset();
+    }
     finishSend(job->message, std::move(failure), timestamp);
     pumpSends();
 }

@@ -206,11 +206,12 @@ bool ok(const std::optional<DatabaseError>& error) {
     return !error;
 }
 
+// The folder of every account's folder in the current home.
+std::filesystem::path accountsFolder() { return Sandbox::home() / "Library" / "IM"; }
+
 }  // namespace
 
-std::filesystem::path IMStore::folderFor(const std::string& username) {
-    return Sandbox::home() / "Library" / "IM" / folderName(username);
-}
+std::filesystem::path IMStore::folderFor(const std::string& username) { return accountsFolder() / folderName(username); }
 
 std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -218,8 +219,9 @@ std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder / "files", ec);
     if (ec) return nullptr;
     // The chat history is the account's alone: folders only its owner opens, files only it reads,
-    // those of a store made before this rule included.
-    if (!parentWasThere) keepPrivate(folder.parent_path(), true);
+    // those of a store made before this rule included. The folder of the accounts' folders is
+    // closed as well (their names are the accounts'), whoever made it.
+    if (!parentWasThere || folder.parent_path() == accountsFolder()) keepPrivate(folder.parent_path(), true);
     keepPrivate(folder, true);
     keepPrivate(folder / "files", true);
     const auto file = folder / "messages.sqlite";
@@ -283,11 +285,13 @@ std::vector<IMStore::StoredConversation> IMStore::conversations() {
 }
 
 bool IMStore::saveConversation(const std::string& chatter, IMConversationType type) {
+    const std::lock_guard writing(writeMutex_);
     return ok(db_->execute("INSERT OR IGNORE INTO conversations (chatter, type) VALUES (?, ?)",
                            {chatter, static_cast<std::int64_t>(type)}));
 }
 
 bool IMStore::removeConversation(const std::string& chatter, bool withMessages) {
+    const std::lock_guard writing(writeMutex_);
     if (withMessages) removeAll(chatter);
     return ok(db_->execute("DELETE FROM conversations WHERE chatter = ?", {chatter}));
 }
@@ -422,6 +426,7 @@ void IMStore::keepPreview(const std::string& chatter, std::int64_t seq, const IM
 }
 
 IMStore::Added IMStore::add(const IMMessage& message) {
+    const std::lock_guard writing(writeMutex_);
     const auto sql = fmt::format(
         "INSERT OR IGNORE INTO messages ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING seq, chatter",
         kColumns);
@@ -434,6 +439,7 @@ IMStore::Added IMStore::add(const IMMessage& message) {
 }
 
 bool IMStore::update(const IMMessage& message) {
+    const std::lock_guard writing(writeMutex_);
     auto values = rowValues(message);
     values.push_back(message.from);
     values.push_back(message.messageId);
@@ -448,11 +454,13 @@ bool IMStore::update(const IMMessage& message) {
 }
 
 bool IMStore::updateExt(const IMMessage& message) {
+    const std::lock_guard writing(writeMutex_);
     return changedRows(*db_, "UPDATE messages SET ext = ? WHERE sender = ? AND id = ? RETURNING seq",
                        {extValue(message), message.from, message.messageId}) == 1;
 }
 
 bool IMStore::updateSent(const IMMessage& message) {
+    const std::lock_guard writing(writeMutex_);
     std::lock_guard lock(previewsMutex_);
     const auto rows = touchedRows(
         *db_, "UPDATE messages SET state = ?, timestamp = ?, bodies = ? WHERE sender = ? AND id = ? RETURNING seq, chatter",
@@ -464,6 +472,7 @@ bool IMStore::updateSent(const IMMessage& message) {
 }
 
 bool IMStore::updateBodies(const IMMessage& message) {
+    const std::lock_guard writing(writeMutex_);
     std::lock_guard lock(previewsMutex_);
     const auto rows = touchedRows(*db_, "UPDATE messages SET bodies = ? WHERE sender = ? AND id = ? RETURNING seq, chatter",
                                   {bodiesToText(message.messageBodies), message.from, message.messageId});
@@ -473,6 +482,7 @@ bool IMStore::updateBodies(const IMMessage& message) {
 }
 
 int IMStore::setRead(const std::string& chatter, const std::string& messageId, bool read, const std::string& me) {
+    const std::lock_guard writing(writeMutex_);
     return std::max(0, changedRows(*db_,
                                    "UPDATE messages SET is_read = ? WHERE chatter = ? AND id = ? AND is_read <> ? AND "
                                    "sender <> ? RETURNING seq",
@@ -480,6 +490,7 @@ int IMStore::setRead(const std::string& chatter, const std::string& messageId, b
 }
 
 int IMStore::setAllRead(const std::string& chatter, bool read, const std::string& me) {
+    const std::lock_guard writing(writeMutex_);
     // Marking read, the conversation's unread messages are found through the index of unread
     // ones (its condition must stand in the statement as written, not bound), so opening a chat
     // does not read every message of it; marking unread, rare, reads them all.
@@ -489,11 +500,13 @@ int IMStore::setAllRead(const std::string& chatter, bool read, const std::string
 }
 
 bool IMStore::setReadAcked(const std::string& sender, const std::string& messageId, Receipt receipt) {
+    const std::lock_guard writing(writeMutex_);
     return changedRows(*db_, "UPDATE messages SET read_acked = ? WHERE sender = ? AND id = ? RETURNING seq",
                        {static_cast<std::int64_t>(receipt), sender, messageId}) == 1;
 }
 
 bool IMStore::setReadBy(const std::string& me, const std::string& messageId, const std::string& reader) {
+    const std::lock_guard writing(writeMutex_);
     return changedRows(*db_,
                        "UPDATE messages SET read_acked = ? WHERE sender = ? AND id = ? AND chatter = ? RETURNING seq",
                        {static_cast<std::int64_t>(Receipt::Sent), me, messageId, reader}) == 1 ||
@@ -551,6 +564,7 @@ IMMessageRef IMStore::messageIn(const std::string& chatter, const std::string& m
 }
 
 bool IMStore::remove(const std::string& sender, const std::string& messageId) {
+    const std::lock_guard writing(writeMutex_);
     std::lock_guard lock(previewsMutex_);
     const auto rows =
         touchedRows(*db_, "DELETE FROM messages WHERE sender = ? AND id = ? RETURNING seq, chatter", {sender, messageId});
@@ -562,6 +576,7 @@ bool IMStore::remove(const std::string& sender, const std::string& messageId) {
 }
 
 void IMStore::removeAll(const std::string& chatter) {
+    const std::lock_guard writing(writeMutex_);
     std::lock_guard lock(previewsMutex_);
     if (ok(db_->execute("DELETE FROM messages WHERE chatter = ?", {chatter}))) previews_[chatter] = KeptPreview{};
     else previews_.erase(chatter);
@@ -573,6 +588,9 @@ std::int64_t IMStore::count() {
 }
 
 bool IMStore::inTransaction(const std::function<bool()>& work) {
+    // Another thread's change waits for the transaction's end: on the shared connection it would
+    // become part of it, and be undone with it when it does not commit.
+    const std::lock_guard writing(writeMutex_);
     if (!ok(db_->execute("BEGIN IMMEDIATE"))) return work();
     if (!work() || !ok(db_->execute("COMMIT"))) {
         // What the work changed is undone, and with it what the previews took from it.

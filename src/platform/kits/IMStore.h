@@ -22,7 +22,8 @@
 // and parses no message, however long the newest one is.
 //
 // Thread-safe: the database connection serialises its use, so the chat screen's worker reads
-// pages while the main thread stores arrivals.
+// pages while the main thread stores arrivals; a change waits for a transaction under way on
+// another thread to end, so it is never undone with that one.
 
 #include <atomic>
 #include <cstdint>
@@ -170,6 +171,10 @@ private:
     std::filesystem::path folder_;
     std::unique_ptr<Database> db_;
     std::atomic<std::int64_t> bodyBytesRead_{0};
+    // Held by every change of the file, and across a transaction: a change made on another thread
+    // (the chat screen's worker marking a message read) never lands inside another's transaction
+    // on the shared connection. Taken before previewsMutex_.
+    std::recursive_mutex writeMutex_;
     // Held across a change of messages and its preview's, so a preview read meanwhile is never kept.
     std::mutex previewsMutex_;
     std::unordered_map<std::string, KeptPreview> previews_;

@@ -146,6 +146,31 @@ TEST_F(IMClientTest, aResetDropsALoginOnItsWay) {
     EXPECT_FALSE(client.isLoggedIn());
 }
 
+// A sign-out while the account's login is still on its way: the messages that waited for the
+// account are not lost with the login it let go; the next login brings them, in their order.
+TEST_F(IMClientTest, messagesThatWaitedForALoginASignOutLetGoComeWithTheNextLogin) {
+    service->registerAccount("u2", "p2");
+    ASSERT_TRUE(service->deliverUnread("u1", "u2", 3));
+    ASSERT_EQ(service->offlineCount("u1"), 3u);
+    auto& abandoned = login(client, "u1", "p1");
+    EXPECT_EQ(client.logoff(false), std::nullopt);
+    loop().runUntilIdle();
+    EXPECT_FALSE(abandoned.done);
+    EXPECT_FALSE(service->isLoggedIn("u1"));
+    EXPECT_EQ(service->offlineCount("u1"), 3u) << "they wait for the next login";
+
+    loggedIn();
+    const auto conversations = client.conversations();
+    ASSERT_EQ(conversations.size(), 1u);
+    std::vector<std::string> texts;
+    for (const auto& message : conversations[0]->loadAllMessages()) {
+        const auto* body = dynamic_cast<const IMTextMessageBody*>(message->firstBody().get());
+        texts.push_back(body ? body->text : "<no text>");
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(service->offlineCount("u1"), 0u);
+}
+
 // A remote client let go of while its service has not answered the login: the login's request
 // goes with it. (Its answer once held the link that owns the request, a cycle the leak check at
 // the end of the test program reported.)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMStore.h"
@@ -68,6 +71,7 @@ protected:
         if (remote) remote->reset();
         remote.reset();
         platform::Settings::set("IMSendGiveUpSeconds", std::nullopt);
+        platform::Settings::set("IMReconnectMaxSeconds", std::nullopt);
         resetAllKits();
         Fixture::TearDown();
     }
@@ -200,11 +204,12 @@ TEST_F(IMOutage_, aMessageWaitingThroughAnOutageLongerThanTheSettingFails) {
     EXPECT_EQ(taken(), std::vector<std::string>{"later"});
 }
 
-// A login held by the service until the test lets it answer.
-struct HeldLogin {
+// An answer held by the service until the test lets it go.
+struct HeldAnswer {
     std::mutex mutex;
     std::condition_variable released;
     bool free = false;
+    std::atomic<bool> asked{false};   // the request has come
     void release() {
         {
             std::lock_guard lock(mutex);
@@ -213,6 +218,7 @@ struct HeldLogin {
         released.notify_all();
     }
     Reply wait(Reply reply) {
+        asked = true;
         std::unique_lock lock(mutex);
         released.wait(lock, [&] { return free; });
         return reply;
@@ -236,7 +242,7 @@ TEST_F(IMOutage_, aLogOffEndsTheLoginOnItsWayAndEveryRetry) {
         SCOPED_TRACE(c.what);
         platform::LogCapture log;
         LoopbackServer service;
-        auto held = std::make_shared<HeldLogin>();
+        auto held = std::make_shared<HeldAnswer>();
         service.routeHandler("login", [held, answer = c.answer](const platform::test::RecordedRequest&) {
             return held->wait(answer);
         });
@@ -266,6 +272,111 @@ TEST_F(IMOutage_, aLogOffEndsTheLoginOnItsWayAndEveryRetry) {
         EXPECT_TRUE(service.requestsTo("events").empty());
         EXPECT_EQ(client->logoff(false)->code, IMErrorCode::NotLoggedIn) << "nothing left to end";
         client->reset();
+    }
+}
+
+// The service keeps failing my message with a server error while its logins go well: the client
+// logs in and sends again after waits that double up to the reconnect's cap, as it does while the
+// service cannot be reached, not once a second; once the service takes the message, the next
+// failure waits the shortest time again.
+TEST_F(IMOutage_, aSendTheServiceKeepsFailingGoesAgainAfterWaitsThatGrowToTheCap) {
+    platform::Settings::set("IMReconnectMaxSeconds", "8");
+    logIn();
+    server.route("send", Reply::json(R"({"code":6,"description":"restarting"})", 503));
+    server.clearRecord();
+    const auto now = [] { return platform::RunLoop::main().clock().nowMillis(); };
+    const auto start = now();
+    auto message = send("在吗");
+    // The clock's time of each login, seen as it moves on (it stands still while one is answered).
+    std::vector<std::int64_t> logins;
+    const auto noteLogins = [&] {
+        while (logins.size() < server.requestsTo("login").size()) logins.push_back(now());
+    };
+    (void)advanceUntil([&] {
+        noteLogins();
+        return false;
+    }, 60);
+    std::vector<double> waits;
+    for (std::size_t i = 0; i < logins.size(); ++i)
+        waits.push_back(double(logins[i] - (i == 0 ? start : logins[i - 1])) / 1000);
+    const std::vector<double> expected = {1, 2, 4, 8, 8, 8, 8, 8, 8};
+    ASSERT_EQ(waits.size(), expected.size()) << ::testing::PrintToString(waits);
+    for (std::size_t i = 0; i < waits.size(); ++i) EXPECT_NEAR(waits[i], expected[i], 0.2) << "wait " << i;
+    EXPECT_EQ(server.requestsTo("send").size(), logins.size() + 1) << "one send after each login";
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering) << "within the give-up time it waits";
+    EXPECT_TRUE(ear->sent.empty());
+
+    // The service takes it at last; a later failure starts the waits again from the shortest.
+    server.route("send", Reply::json(R"({"timestamp":7000})"));
+    ASSERT_TRUE(advanceUntil([&] { return message->deliveryState == IMDeliveryState::Delivered; }, 9));
+    server.route("send", Reply::json(R"({"code":6,"description":"restarting"})", 503));
+    server.clearRecord();
+    logins.clear();
+    const auto failedAt = now();
+    send("又失败了");
+    (void)advanceUntil([&] {
+        noteLogins();
+        return false;
+    }, 4);
+    ASSERT_GE(logins.size(), 2u);
+    EXPECT_NEAR(double(logins[0] - failedAt) / 1000, 1, 0.2);
+    EXPECT_NEAR(double(logins[1] - logins[0]) / 1000, 2, 0.2);
+}
+
+// The give-up time of a message waiting through an outage runs out while the message itself is
+// on its way: its answer decides, so that sender and receiver never tell it differently. Taken,
+// it is delivered; failed on its way, it fails then, and is not sent again.
+TEST_F(IMOutage_, aMessageOnItsWayWhenItsWaitRunsOutWaitsForItsAnswer) {
+    struct Case {
+        const char* what;
+        Reply answer;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the service takes it", Reply::json(R"({"timestamp":7000})"), true},
+        {"a server error", Reply::json(R"({"code":6,"description":"restarting"})", 503), false},
+    };
+    platform::Settings::set("IMSendGiveUpSeconds", "20");
+    platform::Settings::set("IMReconnectMaxSeconds", "1");   // a login every second
+    // Each login's poll ends soon, so the polls of the many logins never hold every server thread.
+    Reply poll = Reply::json(R"({"events":[]})");
+    poll.delay = platform::Duration(0.2);
+    server.route("events", poll);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logIn();
+        server.route("send", Reply::json(R"({"code":6,"description":"restarting"})", 503));
+        auto message = send("路上");
+        advanceSeconds(18);
+        ASSERT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+
+        auto held = std::make_shared<HeldAnswer>();
+        server.routeHandler("send", [held, answer = c.answer](const platform::test::RecordedRequest&) {
+            return held->wait(answer);
+        });
+        ASSERT_TRUE(advanceUntil([&] { return held->asked.load(); }, 3)) << "sent again after a login";
+        const auto sends = server.requestsTo("send").size();
+        advance(5);   // the give-up time (20 s) passes while it is on its way
+        loop().runUntilIdle();
+        EXPECT_TRUE(ear->sent.empty()) << "its answer is waited for";
+        EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+
+        held->release();
+        ASSERT_TRUE(runUntil([&] { return !ear->sent.empty(); }));
+        ASSERT_EQ(ear->sent.size(), 1u);
+        if (c.taken) {
+            EXPECT_EQ(ear->sent[0].second, std::nullopt);
+            EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
+        } else {
+            ASSERT_TRUE(ear->sent[0].second.has_value());
+            EXPECT_EQ(ear->sent[0].second->code, IMErrorCode::ServerNotReachable);
+            EXPECT_EQ(message->deliveryState, IMDeliveryState::Failed);
+        }
+        EXPECT_EQ(remote->store()->message("u1", message->messageId)->deliveryState, message->deliveryState);
+        advanceSeconds(5);
+        EXPECT_EQ(server.requestsTo("send").size(), sends) << "not sent again";
+        remote->reset();
+        ear->sent.clear();
     }
 }
 

@@ -1,15 +1,20 @@
 // The IM store's preview of each conversation's newest message: right after every kind of change
 // (an arrival, a send and its outcome, a fetch, a removal, a rolled-back transaction, a message
 // moved), read from the file only when it cannot be known from the message in hand, and a read
-// that fails told apart from an empty conversation. Its open, and who may read its files.
+// that fails told apart from an empty conversation. Its open, who may read its files, and a
+// change on another thread kept out of a transaction under way.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Database.h"
@@ -231,8 +236,9 @@ TEST_F(IMStore_, aStoreOpensWithoutReadingEveryMessageAnEarlierStoreIncluded) {
     }
 }
 
-// The chat history is its owner's alone: the folders 0700, the database and its log files 0600,
-// a store made with looser modes closed when it opens.
+// The chat history is its owner's alone: the folders 0700 (the folder of the accounts' folders,
+// whose names are the accounts', too), the database and its log files 0600, a store made with
+// looser modes closed when it opens.
 TEST_F(IMStore_, theStoresFoldersAndFilesAreClosedToOtherUsers) {
     namespace fs = std::filesystem;
     const auto mode = [](const fs::path& path) {
@@ -251,9 +257,7 @@ TEST_F(IMStore_, theStoresFoldersAndFilesAreClosedToOtherUsers) {
         ASSERT_NE(opened, nullptr);
         ASSERT_EQ(opened->add(storedText("ann", "ann", earlier ? "a2" : "a1", 1'000, "私密")), IMStore::Added::Added);
         open.push_back(opened);
-        if (!earlier) {
-            EXPECT_EQ(mode(folder.parent_path()), 0700u);
-        }
+        EXPECT_EQ(mode(folder.parent_path()), 0700u);
         EXPECT_EQ(mode(folder), 0700u);
         EXPECT_EQ(mode(folder / "files"), 0700u);
         for (const char* name : {"messages.sqlite", "messages.sqlite-wal", "messages.sqlite-shm"}) {
@@ -262,4 +266,42 @@ TEST_F(IMStore_, theStoresFoldersAndFilesAreClosedToOtherUsers) {
             EXPECT_EQ(mode(folder / name), 0600u);
         }
     }
+}
+
+// The chat screen's worker marks a message read while the main loop stores a batch of arrivals in
+// one transaction on the same connection, and the batch is undone: the read mark, which was no
+// part of it, stays.
+TEST_F(IMStore_, aChangeOnAnotherThreadIsNotUndoneWithATransactionUnderWay) {
+    ASSERT_EQ(store->add(storedText("ann", "ann", "a1", 1'000, "read me")), IMStore::Added::Added);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false, marked = false;
+    std::thread worker;
+    const bool kept = store->inTransaction([&] {
+        EXPECT_EQ(store->add(storedText("ann", "ann", "a2", 2'000, "undone")), IMStore::Added::Added);
+        worker = std::thread([&] {
+            {
+                std::lock_guard lock(mutex);
+                started = true;
+            }
+            changed.notify_all();
+            EXPECT_EQ(store->setRead("ann", "a1", true, "me"), 1);
+            {
+                std::lock_guard lock(mutex);
+                marked = true;
+            }
+            changed.notify_all();
+        });
+        // The worker's change, given a while to land inside the transaction (it must not).
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started; });
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return marked; });
+        return false;   // the batch fails: what it wrote is undone
+    });
+    worker.join();
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(store->message("ann", "a2"), nullptr) << "the batch was undone";
+    const auto read = store->message("ann", "a1");
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->isRead) << "the read mark is no part of the batch";
 }
