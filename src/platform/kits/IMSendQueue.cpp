@@ -299,4 +299,24 @@ void IMClient::finishSend(const IMMessageRef& message, std::optional<IMError> fa
     notifyDelegates([message, failure](IMClientDelegate& d) { d.didSendMessage(message, failure); });
 }
 
+std::int64_t IMClient::sendsResumedSince() { return nowMillis() - std::int64_t(sendGiveUp().count() * 1000); }
+
+void IMClient::resumeSends() {
+    if (!store_) return;
+    // What an earlier run left on its way (the store failed what is older than the give-up):
+    // it goes again in its order, with its own id, having waited since it was sent.
+    const auto left = store_->delivering();
+    for (const auto& message : left) {
+        auto job = std::make_shared<SendJob>();
+        job->client = weak_from_this();
+        job->message = message;
+        job->waitingSince = message->timestamp;
+        outbox_.push_back(std::move(job));
+    }
+    if (left.empty()) return;
+    logf("im: {} message(s) left on their way by an earlier run go again", left.size());
+    if (outage_) scheduleGiveUp();
+    pumpSends();
+}
+
 }  // namespace platform::kits
