@@ -494,8 +494,10 @@ TEST_F(IMMessages_, aRestartKeepsMessagesTheirStatesFlagsExtensionsAndTextsAsTyp
     // Both apps end and start again: new clients read the stores the old ones left; the text
     // still waiting for the service goes then, with its own id.
     const auto aliceId = text->messageId;
+    const std::weak_ptr<IMClient> aliceGone = alice;
     alice.reset();
     bob.reset();
+    ASSERT_TRUE(aliceGone.expired()) << "the first run's client is gone";
     service->setReachable(true);
     auto alice2 = IMClient::make(service);
     auto bob2 = IMClient::make(service);

@@ -275,6 +275,10 @@ TEST_F(IMOutage_, aLoginWithoutAUserNameIsRefusedAndNotTriedAgain) {
 // left on its way (the app ended or was killed during an outage) goes again when the store opens.
 class IMSendKept_ : public IMOutage_ {
 protected:
+    void TearDown() override {
+        if (held) held->release();   // a test that stopped early lets the server end
+        IMOutage_::TearDown();
+    }
     // A new client (as a new run of the app) starts its login to "u1", not waiting for it.
     void startLogin() {
         remote = IMClient::makeRemote(server.baseUrl());
@@ -297,6 +301,8 @@ protected:
         if (!message) return std::nullopt;
         return message->deliveryState;
     }
+
+    std::shared_ptr<HeldLogin> held;
 };
 
 // The account is known from the login's call: a text sent while the first login is still on its
@@ -319,8 +325,8 @@ TEST_F(IMSendKept_, aTextSentBeforeTheFirstLoginAnswersWaitsForItAsMine) {
         std::filesystem::remove_all(IMStore::folderFor("u1"));
         server.clearRecord();
         ear->sent.clear();
-        auto held = std::make_shared<HeldLogin>();
-        server.routeHandler("login", [held, answer = c.answer](const platform::test::RecordedRequest&) { return held->wait(answer); });
+        held = std::make_shared<HeldLogin>();
+        server.routeHandler("login", [held = held, answer = c.answer](const platform::test::RecordedRequest&) { return held->wait(answer); });
         startLogin();
         ASSERT_TRUE(runUntil([&] { return server.requestsTo("login").size() == 1; }));
 
