@@ -324,6 +324,13 @@ void IMClient::asyncLogin(const std::string& username, const std::string& passwo
     if (reconnect_) reconnect_->invalidate();
     wantedUser_ = username;
     password_ = password;
+    // The account is known from here on, before the service answers: a chat opened meanwhile
+    // reads and writes its store, and a text sent meanwhile is stored as mine and waits for the
+    // session in its order. An earlier account is logged off first.
+    if (loginUser_ != username) {
+        if (hasAccount()) leaveAccount(false);
+        adoptAccount(username);
+    }
     connect(std::move(completion));
 }
 
@@ -368,7 +375,7 @@ void IMClient::connect(LoginCompletion completion) {
         if (result.error) {
             link->cancelAll();
             const bool unreachable = isTransportFailure(result.error);
-            if (unreachable || self->loginUser_ == username) {
+            if (unreachable || self->accountTaken_) {
                 // The account stays: its conversations can be read and its sends wait for the
                 // session, which is tried again later.
                 logWarning("im: the login failed ({}); trying again later", result.error->description);
@@ -376,9 +383,12 @@ void IMClient::connect(LoginCompletion completion) {
                 self->outageBegan();
                 self->scheduleReconnect();
             } else {
+                // The service refused the account it never took: it is let go, and what was sent
+                // for it meanwhile fails, to be sent again by hand.
                 logWarning("im: the login failed ({})", result.error->description);
                 self->wantedUser_.clear();
                 self->password_.clear();
+                if (self->loginUser_ == username) self->leaveAccount(false);
             }
             if (completion) completion(info, result.error);
             return;
@@ -410,6 +420,7 @@ void IMClient::connect(LoginCompletion completion) {
         if (!offline.empty() && !self->received(std::move(offline), true)) link->offlineNotStored();
         // The link's cursor went on from the client's, and goes back only over what was not stored.
         self->cursor_ = link->cursor();
+        self->accountTaken_ = true;
         if (completion) completion(info, std::nullopt);
         self->notifyDelegates([](IMClientDelegate& d) { d.didFinishedReceiveOfflineMessages(); });
         // What waited for the session goes now: block-list calls, my messages in their order,
@@ -427,6 +438,7 @@ void IMClient::adoptAccount(const std::string& username) {
     if (loginUser_ != username) {
         endAccount(false);
         cursor_ = 0;
+        accountTaken_ = false;
     }
     {
         std::lock_guard lock(loginMutex_);
@@ -486,19 +498,7 @@ std::optional<IMError> IMClient::logoff(bool unbindDeviceToken) {
         if (wasLoggingIn) return std::nullopt;
         return IMError{IMErrorCode::NotLoggedIn, "Not logged in"};
     }
-    endAccount(false);
-    if (link_) {
-        link_->logoff(unbindDeviceToken);
-        link_->cancelAll();
-        link_.reset();
-    }
-    online_ = false;
-    if (service_) service_->detach(this);
-    {
-        std::lock_guard lock(loginMutex_);
-        loginUser_.clear();
-    }
-    closeStore();
+    leaveAccount(unbindDeviceToken);
     return std::nullopt;
 }
 
@@ -517,9 +517,27 @@ std::optional<IMLoginInfo> IMClient::loginInfo() const {
 
 void IMClient::openStore(const std::string& username) {
     closeStore();
-    store_ = IMStore::open(IMStore::folderFor(username));
+    store_ = IMStore::open(IMStore::folderFor(username), sendsResumedSince());
     if (!store_) logError("im: the message store of an account cannot be opened");
     loadAllConversationsFromDatabase();
+    resumeSends();
+}
+
+void IMClient::leaveAccount(bool unbindDeviceToken) {
+    endAccount(false);
+    if (link_) {
+        link_->logoff(unbindDeviceToken);
+        link_->cancelAll();
+        link_.reset();
+    }
+    online_ = false;
+    if (service_) service_->detach(this);
+    {
+        std::lock_guard lock(loginMutex_);
+        loginUser_.clear();
+    }
+    closeStore();
+    accountTaken_ = false;
 }
 
 void IMClient::closeStore() {

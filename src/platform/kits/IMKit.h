@@ -15,8 +15,10 @@
 // in elsewhere makes the earlier client's delegates hear didLoginFromOtherDevice, and that client
 // is logged out.
 //
-// The session: a client logged in to an account keeps that account (its store, conversations
-// and messages) until it logs off or another device takes the account. When the service no
+// The session: a client keeps the account of its login (its store, conversations and messages)
+// from the call of asyncLogin on, before the service has answered, until it logs off, another
+// device takes the account, or the service refuses that first login (then what was sent for it
+// meanwhile fails). When the service no
 // longer knows the session (it restarted, or answers "not logged in"), or cannot be reached, or
 // the first login could not reach it, the client logs in again by itself, waiting longer after
 // each failure (IMBackoff in IMServiceLink.h: about 1 s, doubling up to about 60 s, on the main
@@ -29,6 +31,10 @@
 // refusal fails a message, or waiting through an outage for longer than the setting
 // "IMSendGiveUpSeconds" (300 by default, on the main loop's clock; counted from the outage's start,
 // or from the send when it came later): such a message fails, the ones behind it wait on.
+// Messages of mine an earlier run left delivering (the app ended or was killed while they waited)
+// go back into the queue in their order when the account's store opens, with their own ids (a
+// receiver that has one already drops the repeat), counted as waiting since they were sent; those
+// older than the setting's time fail then.
 //
 // A log-off ends a login under way too: its answer is dropped (a session it opened on the service
 // is logged off) and it is not tried again.
@@ -362,6 +368,9 @@ private:
     void reconnectNow();
     // Takes `username` as the client's account (its store open), the earlier account's link gone.
     void adoptAccount(const std::string& username);
+    // Lets the account go: its session ended (unbinding the device token when asked), its waiting
+    // sends failed, its store closed.
+    void leaveAccount(bool unbindDeviceToken);
     // Ends the account's session for good (log-off, another device, reset): queued sends fail
     // unless `silently`.
     void endAccount(bool silently);
@@ -389,7 +398,8 @@ private:
     // The link to the service for a login: in process, or the stand-in's when the client is
     // remote (or the shared one and the setting "IMServiceURL" is set).
     std::shared_ptr<IMServiceLink> makeLink(const std::shared_ptr<IMClientEvents>& events);
-    // Opens the account's store and reads its conversations.
+    // Opens the account's store, reads its conversations and queues again what an earlier run
+    // left on its way.
     void openStore(const std::string& username);
     void closeStore();
     std::shared_ptr<IMConversation> conversationFor(const std::string& chatter, IMConversationType type,
@@ -407,6 +417,10 @@ private:
     struct SendJob;
     // Queues a message of mine; the queue sends one at a time while the session is up.
     void startSend(const IMMessageRef& message);
+    // Messages stamped before this time (Unix ms) have waited longer than the give-up.
+    static std::int64_t sendsResumedSince();
+    // Queues the store's messages still delivering (an earlier run's), in their order.
+    void resumeSends();
     void pumpSends();
     void sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> error, std::int64_t timestamp);
     void finishSend(const IMMessageRef& message, std::optional<IMError> error, std::int64_t timestamp);
@@ -443,6 +457,7 @@ private:
     std::shared_ptr<Timer> giveUp_;       // ends the first send's wait when the outage lasts too long
     bool outage_ = false;                 // the service has not answered since a failure
     bool autoLogin_ = false;
+    bool accountTaken_ = false;           // a login of the account has succeeded since it was taken
     std::uint64_t loginGeneration_ = 0;   // tells a login's completion from a later one
     std::vector<DelegateEntry> delegates_;
 };

@@ -39,6 +39,55 @@ ImageRef thumbnailOf(const Image& image) {
 
 }  // namespace
 
+// One message of the send queue: its files go up one after the other, then the message that
+// names them. A lost session stops it; it goes on from its first file not yet up once the
+// session is back.
+struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
+    std::weak_ptr<IMClient> client;
+    std::shared_ptr<IMServiceLink> link;
+    IMMessageRef message;
+    std::uint64_t ticket = 0;   // the run of it the client waits for
+    std::optional<std::int64_t> waitingSince;   // when it began to wait through an outage (clock ms)
+    bool messageOnItsWay = false;   // its files are up and the message itself is with the service
+
+    void done(std::optional<IMError> e, std::int64_t timestamp) {
+        if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp);
+    }
+
+    void step() {
+        auto owner = client.lock();
+        if (!owner) return;
+        auto self = shared_from_this();
+        const auto ticketNow = ticket;
+        messageOnItsWay = false;
+        for (const auto& body : message->messageBodies) {
+            auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
+            if (!file) continue;
+            auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+            bool thumbnail = false;
+            if (!file->remotePath.empty()) {
+                if (!visual || !visual->thumbnailRemotePath.empty() || visual->thumbnailLocalPath.empty()) continue;
+                thumbnail = true;
+            }
+            const std::string path = thumbnail ? visual->thumbnailLocalPath : file->localPath;
+            auto data = path.empty() ? std::nullopt : readWholeFile(path);
+            if (!data) return done(error(IMErrorCode::FileNotFound, "The file to send is not there"), 0);
+            link->upload(std::move(*data), [self, ticketNow, file, visual, thumbnail](IMUploadResult result) {
+                if (self->ticket != ticketNow) return;
+                if (result.error) return self->done(std::move(result.error), 0);
+                if (thumbnail) visual->thumbnailRemotePath = result.remotePath;
+                else file->remotePath = result.remotePath;
+                self->step();
+            });
+            return;
+        }
+        messageOnItsWay = true;
+        link->send(toWire(*message), [self, ticketNow](IMSendResult result) {
+            if (self->ticket == ticketNow) self->done(std::move(result.error), result.timestamp);
+        });
+    }
+};
+
 IMMessageRef IMClient::asyncSendMessage(const IMMessageRef& message, Progress) {
     KitJournal::shared().record(kKit, "asyncSendMessage", {message ? message->to : std::string()});
     if (!message) return message;
@@ -124,55 +173,6 @@ IMMessageRef IMClient::asyncResendMessage(const IMMessageRef& message, Progress)
     reconnectNow();
     return message;
 }
-
-// One message of the send queue: its files go up one after the other, then the message that
-// names them. A lost session stops it; it goes on from its first file not yet up once the
-// session is back.
-struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
-    std::weak_ptr<IMClient> client;
-    std::shared_ptr<IMServiceLink> link;
-    IMMessageRef message;
-    std::uint64_t ticket = 0;   // the run of it the client waits for
-    std::optional<std::int64_t> waitingSince;   // when it began to wait through an outage (clock ms)
-    bool messageOnItsWay = false;   // its files are up and the message itself is with the service
-
-    void done(std::optional<IMError> e, std::int64_t timestamp) {
-        if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp);
-    }
-
-    void step() {
-        auto owner = client.lock();
-        if (!owner) return;
-        auto self = shared_from_this();
-        const auto ticketNow = ticket;
-        messageOnItsWay = false;
-        for (const auto& body : message->messageBodies) {
-            auto file = std::dynamic_pointer_cast<IMFileMessageBody>(body);
-            if (!file) continue;
-            auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
-            bool thumbnail = false;
-            if (!file->remotePath.empty()) {
-                if (!visual || !visual->thumbnailRemotePath.empty() || visual->thumbnailLocalPath.empty()) continue;
-                thumbnail = true;
-            }
-            const std::string path = thumbnail ? visual->thumbnailLocalPath : file->localPath;
-            auto data = path.empty() ? std::nullopt : readWholeFile(path);
-            if (!data) return done(error(IMErrorCode::FileNotFound, "The file to send is not there"), 0);
-            link->upload(std::move(*data), [self, ticketNow, file, visual, thumbnail](IMUploadResult result) {
-                if (self->ticket != ticketNow) return;
-                if (result.error) return self->done(std::move(result.error), 0);
-                if (thumbnail) visual->thumbnailRemotePath = result.remotePath;
-                else file->remotePath = result.remotePath;
-                self->step();
-            });
-            return;
-        }
-        messageOnItsWay = true;
-        link->send(toWire(*message), [self, ticketNow](IMSendResult result) {
-            if (self->ticket == ticketNow) self->done(std::move(result.error), result.timestamp);
-        });
-    }
-};
 
 void IMClient::endSends(bool silently) {
     sending_ = false;
@@ -318,6 +318,26 @@ void IMClient::finishSend(const IMMessageRef& message, std::optional<IMError> fa
         });
     }
     notifyDelegates([message, failure](IMClientDelegate& d) { d.didSendMessage(message, failure); });
+}
+
+std::int64_t IMClient::sendsResumedSince() { return nowMillis() - std::int64_t(sendGiveUp().count() * 1000); }
+
+void IMClient::resumeSends() {
+    if (!store_) return;
+    // What an earlier run left on its way (the store failed what is older than the give-up):
+    // it goes again in its order, with its own id, having waited since it was sent.
+    const auto left = store_->delivering();
+    for (const auto& message : left) {
+        auto job = std::make_shared<SendJob>();
+        job->client = weak_from_this();
+        job->message = message;
+        job->waitingSince = message->timestamp;
+        outbox_.push_back(std::move(job));
+    }
+    if (left.empty()) return;
+    logf("im: {} message(s) left on their way by an earlier run go again", left.size());
+    if (outage_) scheduleGiveUp();
+    pumpSends();
 }
 
 }  // namespace platform::kits

@@ -69,6 +69,7 @@ CREATE INDEX IF NOT EXISTS messages_delivering ON messages (state) WHERE state =
 // the condition as it stands in the statement (not bound), so an open does not read every message.
 static_assert(static_cast<int>(IMDeliveryState::Delivering) == 1 && static_cast<int>(IMDeliveryState::Failed) == 3);
 constexpr std::string_view kDeliveringFails = "UPDATE messages SET state = 3 WHERE state = 1";
+constexpr std::string_view kDeliveringFailsBefore = "UPDATE messages SET state = 3 WHERE state = 1 AND timestamp < ?";
 constexpr std::string_view kAnyDelivering = "SELECT 1 FROM messages WHERE state = 1 LIMIT 1";
 
 // The user_version of a store whose tables and indexes are those above.
@@ -213,7 +214,7 @@ std::filesystem::path accountsFolder() { return Sandbox::home() / "Library" / "I
 
 std::filesystem::path IMStore::folderFor(const std::string& username) { return accountsFolder() / folderName(username); }
 
-std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
+std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder, std::optional<std::int64_t> resumeSince) {
     std::error_code ec;
     const bool parentWasThere = std::filesystem::is_directory(folder.parent_path(), ec);
     std::filesystem::create_directories(folder / "files", ec);
@@ -247,14 +248,16 @@ std::shared_ptr<IMStore> IMStore::open(const std::filesystem::path& folder) {
     std::optional<std::int64_t> version;
     if (db.forEachRow("PRAGMA user_version", {}, [&version](const DatabaseCursor& row) { version = row.integer(0); })) version.reset();
     // Nothing of this run is on its way yet: a message still delivering was cut off by the end of
-    // an earlier run and fails, so its resend button shows.
+    // an earlier run and fails, so its resend button shows; with `resumeSince`, only one older than
+    // that, the others being sent again.
     if (version == kStoreVersion) {
         bool delivering = false;
         if (auto error = db.forEachRow(kAnyDelivering, {}, [&delivering](const DatabaseCursor&) { delivering = true; })) {
             ok(error);
             return nullptr;
         }
-        if (delivering && !ok(db.execute(kDeliveringFails))) return nullptr;
+        if (delivering && !ok(resumeSince ? db.execute(kDeliveringFailsBefore, {*resumeSince}) : db.execute(kDeliveringFails)))
+            return nullptr;
     } else {
         if (!ok(migrateMessageKey(db))) return nullptr;
         const auto setUp = fmt::format("BEGIN IMMEDIATE;\n{}\n{}\n{}\n{};\nPRAGMA user_version = {};\nCOMMIT;", kSchema,
@@ -520,6 +523,12 @@ bool IMStore::holdsMessageOf(const std::string& sender, const std::string& messa
 
 IMMessages IMStore::receiptsWanted() {
     const auto sql = fmt::format("SELECT {} FROM messages WHERE read_acked = 2 ORDER BY seq", kColumns);
+    return readMessages(*db_, bodyBytesRead_, sql, {});
+}
+
+IMMessages IMStore::delivering() {
+    // Through the index of delivering messages: the condition stands in the statement, not bound.
+    const auto sql = fmt::format("SELECT {} FROM messages WHERE state = 1 ORDER BY timestamp, seq", kColumns);
     return readMessages(*db_, bodyBytesRead_, sql, {});
 }
 

@@ -12,8 +12,10 @@
 // messages, so nobody can make another's message look like a repeat. A store written when the id
 // alone was the key is rebuilt with the new key when it opens. A message of mine left delivering
 // by an earlier run (the app ended, crashed or signed out while it was on its way) turns failed
-// when the store opens, so it can be sent again (found through an index of delivering messages,
-// so an open costs the same however many messages are stored).
+// when the store opens, so it can be sent again; an opener that sends such messages again (the IM
+// client) keeps the recent ones delivering and fails only those stamped before a time it gives
+// (found through an index of delivering messages, so an open costs the same however many messages
+// are stored).
 //
 // A conversation list shows each conversation's newest message in one line: the store keeps a
 // preview of it (its id, time and kind, and a text's first kilobyte) for every conversation it
@@ -49,8 +51,11 @@ public:
     // The account's folder in the current home.
     static std::filesystem::path folderFor(const std::string& username);
     // Opens or makes the store in `folder`; a damaged file is set aside and made anew. None
-    // when the folder cannot be made or the file opened.
-    static std::shared_ptr<IMStore> open(const std::filesystem::path& folder);
+    // when the folder cannot be made or the file opened. Messages left delivering fail, all of
+    // them, or with `resumeSince` (Unix ms) those stamped before it: the others stay delivering
+    // for the opener to send (delivering()).
+    static std::shared_ptr<IMStore> open(const std::filesystem::path& folder,
+                                         std::optional<std::int64_t> resumeSince = std::nullopt);
     ~IMStore();
 
     const std::filesystem::path& folder() const { return folder_; }
@@ -95,6 +100,8 @@ public:
     bool holdsMessageOf(const std::string& sender, const std::string& messageId);
     // Received messages whose read receipt still waits for the service, oldest first.
     IMMessages receiptsWanted();
+    // Messages still delivering, in the order they were sent (by time, then as stored).
+    IMMessages delivering();
     // Received messages not read, in one conversation.
     int unreadCount(const std::string& chatter, const std::string& me);
 

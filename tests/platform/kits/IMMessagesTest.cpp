@@ -482,7 +482,7 @@ TEST_F(IMMessages_, aRestartKeepsMessagesTheirStatesFlagsExtensionsAndTextsAsTyp
         "bob", IMMessageBodies{std::make_shared<IMLocationMessageBody>(IMChatLocation{31.23, 121.47, "上海'市"})}));
     loop().runUntilIdle();
     service->setReachable(false);
-    auto failed = aliceSends("lost");
+    auto waiting = aliceSends("waits");
     loop().runUntilIdle();
     ASSERT_EQ(bobEar->received.size(), 2u);
     bob->sendReadAckForMessage(bobEar->received[0]);
@@ -493,10 +493,12 @@ TEST_F(IMMessages_, aRestartKeepsMessagesTheirStatesFlagsExtensionsAndTextsAsTyp
     loop().runUntilIdle();
 
     // Both apps end and start again: new clients read the stores the old ones left; the text
-    // still waiting for the service is failed then.
+    // still waiting for the service goes then, with its own id.
     const auto aliceId = text->messageId;
+    const std::weak_ptr<IMClient> aliceGone = alice;
     alice.reset();
     bob.reset();
+    ASSERT_TRUE(aliceGone.expired()) << "the first run's client is gone";
     service->setReachable(true);
     auto alice2 = IMClient::make(service);
     auto bob2 = IMClient::make(service);
@@ -514,18 +516,20 @@ TEST_F(IMMessages_, aRestartKeepsMessagesTheirStatesFlagsExtensionsAndTextsAsTyp
     EXPECT_EQ(place->address, "上海'市");
     EXPECT_DOUBLE_EQ(place->latitude, 31.23);
     EXPECT_DOUBLE_EQ(place->longitude, 121.47);
-    EXPECT_EQ(mine[2]->deliveryState, IMDeliveryState::Failed);
-    EXPECT_EQ(mine[2]->messageId, failed->messageId);
+    EXPECT_EQ(mine[2]->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(mine[2]->messageId, waiting->messageId);
     EXPECT_EQ(mine[0]->ext, nullptr) << "no extension stays none";
 
     auto theirs = bob2->conversationForChatter("alice")->loadAllMessages();
-    ASSERT_EQ(theirs.size(), 2u);
+    ASSERT_EQ(theirs.size(), 3u);
+    EXPECT_EQ(theirs[2]->messageId, waiting->messageId);
+    EXPECT_EQ(textOf(theirs[2]), "waits");
     EXPECT_TRUE(theirs[0]->isRead);
     EXPECT_TRUE(theirs[0]->isReadAcked);
     EXPECT_FALSE(theirs[1]->isRead);
     ASSERT_NE(theirs[1]->ext, nullptr);
     EXPECT_EQ(*theirs[1]->ext, (platform::Json{{"isPlayed", true}, {"note", "a'b"}}));
-    EXPECT_EQ(bob2->conversationForChatter("alice")->unreadMessagesCount(), 1);
+    EXPECT_EQ(bob2->conversationForChatter("alice")->unreadMessagesCount(), 2);
     ASSERT_EQ(bob2->conversations().size(), 1u);
     EXPECT_EQ(bob2->conversations()[0]->chatter(), "alice");
 }

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +24,7 @@
 #include "platform/kits/IMWire.h"
 #include "platform/kits/KitJournal.h"
 #include "platform/testing/Fixture.h"
+#include "platform/testing/HeldReply.h"
 #include "platform/testing/LoopbackServer.h"
 
 using namespace platform::kits;
@@ -205,25 +206,8 @@ TEST_F(IMOutage_, aMessageWaitingThroughAnOutageLongerThanTheSettingFails) {
 }
 
 // An answer held by the service until the test lets it go.
-struct HeldAnswer {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool free = false;
-    std::atomic<bool> asked{false};   // the request has come
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            free = true;
-        }
-        released.notify_all();
-    }
-    Reply wait(Reply reply) {
-        asked = true;
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return free; });
-        return reply;
-    }
-};
+using HeldAnswer = platform::test::HeldReply;
+using HeldLogin = platform::test::HeldReply;
 
 // Signing out while the first login is still on its way: the login's answer is dropped, a session
 // it opened at the service is logged off (unbinding the token as the log-off asked), and nothing
@@ -394,6 +378,160 @@ TEST_F(IMOutage_, aLoginWithoutAUserNameIsRefusedAndNotTriedAgain) {
     EXPECT_TRUE(server.requestsTo("login").empty());
     EXPECT_FALSE(log.contains("trying again")) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("without a user name")) << ::testing::PrintToString(log.lines());
+}
+
+// Texts the client accepted are kept until they are delivered or plainly failed: one sent before
+// the account's first login has answered waits for that login as mine, and what an earlier run
+// left on its way (the app ended or was killed during an outage) goes again when the store opens.
+class IMSendKept_ : public IMOutage_ {
+protected:
+    void TearDown() override {
+        if (held) held->release();   // a test that stopped early lets the server end
+        IMOutage_::TearDown();
+    }
+    // A new client (as a new run of the app) starts its login to "u1", not waiting for it.
+    void startLogin() {
+        remote = IMClient::makeRemote(server.baseUrl());
+        remote->addDelegate(ear);
+        remote->asyncLogin("u1", "p1", nullptr);
+    }
+    // The messages the service took, as (id, text), in the order it took them.
+    std::vector<std::pair<std::string, std::string>> takenWithIds() const {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& request : server.requestsTo("send")) {
+            const auto message = nlohmann::json::parse(request.body).at("message");
+            out.emplace_back(message.at("id").get<std::string>(), message.at("bodies").at(0).at("text").get<std::string>());
+        }
+        return out;
+    }
+    // The state of my message as the store holds it, read without failing what is left delivering.
+    static std::optional<IMDeliveryState> storedState(const std::string& messageId) {
+        auto store = IMStore::open(IMStore::folderFor("u1"), 0);
+        auto message = store ? store->message("u1", messageId) : nullptr;
+        if (!message) return std::nullopt;
+        return message->deliveryState;
+    }
+
+    std::shared_ptr<HeldLogin> held;
+};
+
+// The account is known from the login's call: a text sent while the first login is still on its
+// way is stored as mine in the account's store (a chat opened meanwhile reads it there) and waits,
+// delivering; it goes once the service takes the login, and fails, to be sent again by hand, when
+// the service refuses the login for good (then the account is let go and not tried again).
+TEST_F(IMSendKept_, aTextSentBeforeTheFirstLoginAnswersWaitsForItAsMine) {
+    struct Case {
+        const char* what;
+        Reply answer;
+        IMDeliveryState ends;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"the login is taken", Reply::json(R"({"session":"s1","after":0,"events":[]})"), IMDeliveryState::Delivered, true},
+        {"the login is refused", Reply::json(R"({"code":4,"description":"wrong password"})", 403), IMDeliveryState::Failed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(IMStore::folderFor("u1"));
+        server.clearRecord();
+        ear->sent.clear();
+        held = std::make_shared<HeldLogin>();
+        server.routeHandler("login", [held = held, answer = c.answer](const platform::test::RecordedRequest&) { return held->wait(answer); });
+        startLogin();
+        ASSERT_TRUE(runUntil([&] { return server.requestsTo("login").size() == 1; }));
+
+        EXPECT_EQ(remote->loginUser(), "u1");
+        EXPECT_FALSE(remote->isLoggedIn());
+        const auto conversation = remote->conversationForChatter("u2");
+        ASSERT_NE(conversation, nullptr);
+        auto message = send("早");
+        loop().runUntilIdle();
+        EXPECT_TRUE(ear->sent.empty()) << "it waits; nothing failed";
+        EXPECT_EQ(message->from, "u1") << "mine";
+        EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+        EXPECT_EQ(storedState(message->messageId), IMDeliveryState::Delivering);
+        const auto shown = conversation->latestMessage();
+        ASSERT_NE(shown, nullptr) << "the chat opened before the login reads the account's store";
+        EXPECT_EQ(shown->messageId, message->messageId);
+
+        held->release();
+        ASSERT_TRUE(runUntil([&] { return ear->sent.size() == 1; }));
+        EXPECT_EQ(message->deliveryState, c.ends);
+        EXPECT_EQ(storedState(message->messageId), c.ends);
+        EXPECT_EQ(ear->sent[0].second.has_value(), !c.goes);
+        decltype(takenWithIds()) wanted;
+        if (c.goes) wanted.emplace_back(message->messageId, "早");
+        EXPECT_EQ(takenWithIds(), wanted);
+        EXPECT_EQ(remote->isLoggedIn(), c.goes);
+        EXPECT_EQ(remote->loginUser(), c.goes ? "u1" : "");
+        if (!c.goes) {
+            advanceSeconds(130);
+            EXPECT_EQ(server.requestsTo("login").size(), 1u) << "a refused login is not tried again";
+        }
+        remote->reset();
+    }
+}
+
+// The app ends (killed, nothing told) while texts wait out an outage. At the next start the
+// account's store gives them back to the queue in their order, with their own ids, counted as
+// waiting since they were sent: they go once the client has logged in, or fail when the outage
+// outlasts the setting from their send; one that had waited longer than the setting already
+// fails at once.
+TEST_F(IMSendKept_, textsLeftOnTheirWayByAnEarlierRunGoAgainAfterTheRestart) {
+    struct Case {
+        const char* what;
+        bool serviceBack;
+    };
+    const Case cases[] = {{"the service is back", true}, {"the service is still away", false}};
+    platform::Settings::set("IMSendGiveUpSeconds", "60");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(IMStore::folderFor("u1"));
+        server.acceptConnections();
+        server.clearRecord();
+        ear->sent.clear();
+        startLogin();
+        ASSERT_TRUE(runUntil([&] { return remote->isLoggedIn(); }));
+        server.refuseConnections();
+        const auto old = send("old");
+        ASSERT_TRUE(runUntil([&] { return !remote->isLoggedIn(); }));
+        advanceSeconds(40);
+        const auto first = send("第9条");
+        const auto second = send("第10条");
+        loop().runUntilIdle();
+        ASSERT_TRUE(ear->sent.empty());
+        const std::vector<std::string> ids = {old->messageId, first->messageId, second->messageId};
+        remote.reset();   // the app is killed
+
+        advanceSeconds(30);   // "old" has waited 70 s, the other two 30 s
+        if (c.serviceBack) server.acceptConnections();
+        ear->sent.clear();
+        startLogin();
+        loop().runUntilIdle();
+        EXPECT_EQ(storedState(ids[0]), IMDeliveryState::Failed) << "waited longer than the setting";
+        EXPECT_EQ(storedState(ids[1]), IMDeliveryState::Delivering);
+        if (c.serviceBack) {
+            ASSERT_TRUE(runUntil([&] { return ear->sent.size() == 2; }));
+            EXPECT_EQ(takenWithIds(), (decltype(takenWithIds()){{ids[1], "第9条"}, {ids[2], "第10条"}}));
+            for (const auto& [text, outcome] : ear->sent) EXPECT_EQ(outcome, std::nullopt) << text;
+            EXPECT_EQ(storedState(ids[1]), IMDeliveryState::Delivered);
+            EXPECT_EQ(storedState(ids[2]), IMDeliveryState::Delivered);
+        } else {
+            advanceSeconds(29);
+            EXPECT_TRUE(ear->sent.empty()) << "within 60 s of their send they wait";
+            advanceSeconds(2);
+            ASSERT_EQ(ear->sent.size(), 2u);
+            EXPECT_EQ(ear->sent[0].first, "第9条");
+            EXPECT_EQ(ear->sent[1].first, "第10条");
+            for (const auto& [text, outcome] : ear->sent) {
+                ASSERT_TRUE(outcome.has_value()) << text;
+                EXPECT_EQ(outcome->code, IMErrorCode::ServerNotReachable);
+            }
+            EXPECT_EQ(storedState(ids[2]), IMDeliveryState::Failed);
+            EXPECT_TRUE(takenWithIds().empty());
+        }
+        remote->reset();
+    }
 }
 
 }  // namespace
