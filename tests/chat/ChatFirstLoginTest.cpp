@@ -19,6 +19,7 @@
 #include "platform/testing/HeldReply.h"
 #include "platform/testing/LoopbackServer.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/lists/TableView.h"
 
