@@ -72,7 +72,9 @@ protected:
     void annotationViewForBubble(platform::kits::MapView& map, platform::kits::AnnotationView& view) override;
     void regionWillChangeAnimated(platform::kits::MapView& map, bool animated) override;
     void regionDidChangeAnimated(platform::kits::MapView& map, bool animated) override;
-    // Location service
+    // Location service (the map view's own location callbacks keep their defaults)
+    using platform::kits::MapViewDelegate::didFailToLocateUserWithError;
+    using platform::kits::MapViewDelegate::didUpdateUserLocation;
     void didUpdateUserLocation(const platform::kits::UserLocation& userLocation) override;
     void didFailToLocateUserWithError(platform::kits::LocationError error) override;
     // Geocoding
