@@ -131,7 +131,7 @@ TEST_F(ChatRows, aSecondPullBeforeTheFirstPageIsInLoadsNoPageTwice) {
     waitForChat();
     ui.settle();
     EXPECT_EQ(screen.messages().size(), 30u);
-    EXPECT_EQ(shape(), "T" + std::string(30, 'M'));
+    EXPECT_EQ(shape(), std::string("T").append(30, 'M'));
     EXPECT_EQ(texts().front(), "m0");
 }
 

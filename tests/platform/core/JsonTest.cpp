@@ -56,7 +56,7 @@ TEST_F(JsonReader, bracketsInsideTextDoNotCountAsNesting) {
         {R"({"text":")" + brackets + R"("})", true},
         {R"({"text":"\")" + brackets + R"(\"","more":[1]})", true},
         {R"({"text":"\\"})" + std::string(","), false},
-        {"[" + nested(kDefaultMaxJsonDepth - 1, '[', ']') + R"(,"]]]]"])", true},
+        {std::string("[").append(nested(kDefaultMaxJsonDepth - 1, '[', ']')).append(R"(,"]]]]"])"), true},
         {R"(["\\",)" + nested(kDefaultMaxJsonDepth, '[', ']') + "]", false},
     };
     for (const auto& c : cases) {
