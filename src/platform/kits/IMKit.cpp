@@ -399,6 +399,12 @@ void IMClient::connect(LoginCompletion completion) {
             if (!dynamic_cast<InProcessLink*>(self->link_.get())) self->link_->logoff(false);
             self->link_->cancelAll();
             self->link_.reset();
+            // A message on its way there gets no answer now: it goes again on this session,
+            // from where it was (pumpSends below).
+            if (self->sending_) {
+                self->sending_ = false;
+                ++self->sendTicket_;
+            }
         }
         if (self->loginUser_ != username || !self->store_) self->adoptAccount(username);
         self->link_ = link;

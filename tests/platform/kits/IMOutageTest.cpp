@@ -364,6 +364,34 @@ TEST_F(IMOutage_, aMessageOnItsWayWhenItsWaitRunsOutWaitsForItsAnswer) {
     }
 }
 
+// The app logs in again to the account it holds while a text of mine is on its way: the new
+// session replaces the old, whose answer no longer comes, so the text goes again on the new one
+// (the same id: a receiver that has it drops the repeat) rather than waiting for ever.
+TEST_F(IMOutage_, aTextOnItsWayWhenTheAccountLogsInAgainGoesOnTheNewSession) {
+    logIn();
+    auto held = std::make_shared<HeldAnswer>();
+    server.routeHandler("send", [held](const platform::test::RecordedRequest&) {
+        return held->wait(Reply::json(R"({"timestamp":7000})"));
+    });
+    auto message = send("路上");
+    ASSERT_TRUE(runUntil([&] { return held->asked.load(); }));
+
+    server.route("send", Reply::json(R"({"timestamp":7001})"));
+    bool again = false;
+    remote->asyncLogin("u1", "p1", [&](const IMLoginInfo&, const std::optional<IMError>& e) {
+        EXPECT_EQ(e, std::nullopt);
+        again = true;
+    });
+    const bool sentAgain = runUntil([&] { return again && !ear->sent.empty(); });
+    held->release();
+    ASSERT_TRUE(sentAgain) << "the text waits for an answer the old session will not give";
+    ASSERT_EQ(ear->sent.size(), 1u);
+    EXPECT_EQ(ear->sent[0].second, std::nullopt);
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(taken(), (std::vector<std::string>{"路上", "路上"}));
+    EXPECT_EQ(remote->store()->message("u1", message->messageId)->deliveryState, IMDeliveryState::Delivered);
+}
+
 // A login without a user name is refused on a later turn and never tried again, and the log says so.
 TEST_F(IMOutage_, aLoginWithoutAUserNameIsRefusedAndNotTriedAgain) {
     platform::LogCapture log;
