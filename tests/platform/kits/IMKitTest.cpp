@@ -67,6 +67,19 @@ protected:
         ASSERT_TRUE(client.isLoggedIn());
     }
 
+    // The texts of the shared client's only conversation, oldest first.
+    std::vector<std::string> textsOfTheOneConversation() {
+        const auto conversations = client.conversations();
+        EXPECT_EQ(conversations.size(), 1u);
+        std::vector<std::string> texts;
+        if (conversations.empty()) return texts;
+        for (const auto& message : conversations[0]->loadAllMessages()) {
+            const auto* body = dynamic_cast<const IMTextMessageBody*>(message->firstBody().get());
+            texts.push_back(body ? body->text : "<no text>");
+        }
+        return texts;
+    }
+
     std::shared_ptr<IMService> service = IMService::shared();
     IMClient& client = IMClient::shared();
     std::deque<LoginResult> results;
@@ -160,15 +173,26 @@ TEST_F(IMClientTest, messagesThatWaitedForALoginASignOutLetGoComeWithTheNextLogi
     EXPECT_EQ(service->offlineCount("u1"), 3u) << "they wait for the next login";
 
     loggedIn();
-    const auto conversations = client.conversations();
-    ASSERT_EQ(conversations.size(), 1u);
-    std::vector<std::string> texts;
-    for (const auto& message : conversations[0]->loadAllMessages()) {
-        const auto* body = dynamic_cast<const IMTextMessageBody*>(message->firstBody().get());
-        texts.push_back(body ? body->text : "<no text>");
-    }
-    EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(textsOfTheOneConversation(), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(service->offlineCount("u1"), 0u);
+}
+
+// A login to another account overtakes the account's login on its way: the messages that waited
+// for the first account are not lost with the login it dropped; its next login brings them.
+TEST_F(IMClientTest, messagesThatWaitedForALoginAnotherAccountOvertookComeWithTheNextLogin) {
+    service->registerAccount("u2", "p2");
+    ASSERT_TRUE(service->deliverUnread("u1", "u2", 3));
+    auto& overtaken = login(client, "u1", "p1");
+    auto& other = login(client, "u2", "p2");
+    loop().runUntilIdle();
+    EXPECT_FALSE(overtaken.done);
+    ASSERT_TRUE(other.done);
+    EXPECT_EQ(other.error, std::nullopt);
+    EXPECT_EQ(service->offlineCount("u1"), 3u) << "they wait for the next login";
+
+    EXPECT_EQ(client.logoff(false), std::nullopt);
+    loggedIn();
+    EXPECT_EQ(textsOfTheOneConversation(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 // A remote client let go of while its service has not answered the login: the login's request
