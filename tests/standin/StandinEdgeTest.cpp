@@ -875,6 +875,16 @@ TEST_F(StandinEdgeTest, aHeldRequestIsAnsweredWhenWokenAndDroppedWhenItsClientGo
     taken.front()->wake();  // after the server is gone: nothing happens
 }
 
+// How long GET /ping takes on a new connection to `port`; fails past 30 s.
+std::chrono::milliseconds pingTime(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);
+    const auto started = Clock::now();
+    const auto reply = client.Get("/ping");
+    EXPECT_TRUE(reply && reply->body == "pong");
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+}
+
 // A server of its own with a large answer (12 MB, more than a socket holds), sent from a file
 // (GET /file) and from memory (GET /memory), and a small one (GET /ping).
 class LargeAnswers {
@@ -907,15 +917,7 @@ public:
     StandinServer& server() { return server_; }
     const std::string& bytes() const { return bytes_; }
 
-    // How long GET /ping takes on a new connection; fails past 30 s.
-    std::chrono::milliseconds ping() {
-        httplib::Client client("127.0.0.1", port_);
-        client.set_read_timeout(30, 0);
-        const auto started = Clock::now();
-        const auto reply = client.Get("/ping");
-        EXPECT_TRUE(reply && reply->body == "pong");
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    }
+    std::chrono::milliseconds ping() const { return pingTime(port_); }
 
 private:
     StandinServer server_;
@@ -1103,14 +1105,7 @@ public:
         }
         return clients;
     }
-    std::chrono::milliseconds ping() {
-        httplib::Client client("127.0.0.1", port_);
-        client.set_read_timeout(30, 0);
-        const auto started = Clock::now();
-        const auto reply = client.Get("/ping");
-        EXPECT_TRUE(reply && reply->body == "pong");
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    }
+    std::chrono::milliseconds ping() const { return pingTime(port_); }
 
 private:
     StandinServer server_;
