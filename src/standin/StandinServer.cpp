@@ -65,6 +65,10 @@ Clock::duration durationOf(time_t sec, time_t usec) {
 
 // The most bytes the intake sends to one connection in one turn.
 constexpr std::size_t kWritePerTurn = 256 * 1024;
+// The room asked of the system for a connection's unsent bytes (it keeps twice that for its own
+// bookkeeping): enough for a client on the same machine to read at full speed while the intake
+// refills it.
+constexpr int kSendRoom = 256 * 1024;
 
 // A file an answer sends from, open for reading; closed with the last piece of it.
 struct OpenFile {
@@ -991,6 +995,11 @@ bool StandinServer::refuseLongBody(const httplib::Request& request, httplib::Res
 bool StandinServer::process_and_close_socket(socket_t sock) {
     const int flags = ::fcntl(sock, F_GETFL, 0);
     ::fcntl(sock, F_SETFL, flags | O_NONBLOCK);
+    // The system's room for what the connection has still to send is bounded, not left to grow
+    // to megabytes: a thousand clients that never read a large answer would otherwise fill the
+    // memory the system gives all TCP sockets together, and every connection of the machine
+    // would stall. The intake refills it as the client takes its answer.
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &kSendRoom, sizeof kSendRoom);
     auto link = std::make_unique<Link>(sock, keep_alive_max_count_, limits_);
     core_->startReading(*link);
     core_->admit(std::move(link));

@@ -50,6 +50,9 @@
 //  - A kept-alive connection carries up to kKeepAliveRequests requests (cpp-httplib closes it
 //    after five), so a client that sends one request after another, like the app's IM link,
 //    does not pay for a new connection every fifth.
+//  - The system keeps 256 KiB (doubled for its bookkeeping) at most of what a connection has
+//    still to send, so that clients that never read cannot use up the memory the system gives
+//    all TCP sockets together.
 //  - Every connection has TCP_NODELAY, so a small answer leaves at once instead of waiting for
 //    the client's delayed acknowledgement; its head and body are sent together (up to 64 KiB are
 //    gathered), so it leaves in one segment and the client wakes once for it.
