@@ -6,7 +6,8 @@
 //   2. 2,000 events polls are held (50 for each of 40 accounts: the setting
 //      "StandinIMPollsPerAccount" is raised to let them),
 //   3. 1,000 clients ask for an uploaded 6.9 MB photo and never read the answer, and
-//   4. 1,000 clients ask for it and read 64 KB of it every 4 s.
+//   4. 1,000 clients ask for it and read 64 KB of it every 4 s,
+//   5-6. the same with a 6.9 MB file sent in a chat (an IM file, kept in the stand-in's state).
 // Prints the ordinary request's median and longest time in each phase and with nothing else
 // going on (the anchor), and their ratio to the anchor's; when the trickling clients and the
 // photo's readers were cut off; the most threads and the most resident memory of the process
@@ -14,7 +15,9 @@
 // All traffic is on 127.0.0.1; each phase ends by itself (45 s, 20 s, 30 s and 90 s at most).
 //
 //   build/rel/bench/standin_slow_clients_bench [clients of each kind, 1000 by default]
-//                                              [phases: all (the default), trickle, polls, photo]
+//                                              [phases: all (the default), trickle, polls, photo, im]
+// (photo and im run both their kinds of readers; photo-never, photo-slow, im-never and im-slow
+// one of them.)
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -31,10 +34,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -92,11 +97,14 @@ Percentiles percentiles(std::vector<double> values) {
 struct Ordinary {
     std::vector<double> millis;
     std::size_t failed = 0, threads = 0, megabytes = 0;
+    double longestAt = 0;  // seconds into the phase when the longest was asked
 };
 
 template <typename Until>
 Ordinary ordinaryRequests(int port, Until until) {
     Ordinary result;
+    const auto begun = Clock::now();
+    double longest = -1;
     while (!until()) {
         httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(10, 0);
@@ -106,6 +114,10 @@ Ordinary ordinaryRequests(int port, Until until) {
         const double took = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         if (reply && reply->status == 200) {
             result.millis.push_back(took);
+            if (took > longest) {
+                longest = took;
+                result.longestAt = std::chrono::duration<double>(started - begun).count();
+            }
         } else {
             ++result.failed;
         }
@@ -120,9 +132,9 @@ Percentiles anchor;  // the ordinary request alone
 
 void printOrdinary(const char* phase, const Ordinary& o) {
     const auto p = percentiles(o.millis);
-    std::printf("%-40s %6zu %9.2f %9.2f %7zu %8zu %6zu   x%.1f median, x%.1f max\n", phase, p.count, p.median, p.longest,
-                o.failed, o.threads, o.megabytes, anchor.median > 0 ? p.median / anchor.median : 0.0,
-                anchor.longest > 0 ? p.longest / anchor.longest : 0.0);
+    std::printf("%-40s %6zu %9.2f %9.2f %7zu %8zu %6zu   x%.1f median, x%.1f max (the longest at %.1f s)\n", phase, p.count,
+                p.median, p.longest, o.failed, o.threads, o.megabytes, anchor.median > 0 ? p.median / anchor.median : 0.0,
+                anchor.longest > 0 ? p.longest / anchor.longest : 0.0, o.longestAt);
 }
 
 // Clients that asked for a large answer, driven from one thread: each reads `slice` bytes every
@@ -183,14 +195,17 @@ struct Trickler {
 
 void trickle(int port, int perKind);
 void holdPolls(muyou::standin::StandinService& standin, int port);
-void readPhoto(muyou::standin::StandinService& standin, int port, int count);
+// Which of the large answers' readers a phase runs.
+enum class Readers { Both, Never, Slow };
+void readPhoto(muyou::standin::StandinService& standin, int port, int count, Readers readers);
+void readIMFile(muyou::standin::StandinService& standin, int port, int count, Readers readers);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int perKind = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     const std::string phases = argc > 2 ? argv[2] : "all";
-    const auto runs = [&](const char* phase) { return phases == "all" || phases == phase; };
+    const auto runs = [&](const std::string& phase) { return phases == "all" || phases == phase; };
     // Room for the connections of both sides.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
@@ -216,7 +231,10 @@ int main(int argc, char** argv) {
     }
     if (runs("trickle")) trickle(port, perKind);
     if (runs("polls")) holdPolls(standin, port);
-    if (runs("photo")) readPhoto(standin, port, perKind);
+    for (const auto& [name, readers] : {std::pair{"", Readers::Both}, std::pair{"-never", Readers::Never}, std::pair{"-slow", Readers::Slow}}) {
+        if (runs("photo" + std::string(name))) readPhoto(standin, port, perKind, readers);
+        if (runs("im" + std::string(name))) readIMFile(standin, port, perKind, readers);
+    }
     standin.stop();
     return 0;
 }
@@ -330,32 +348,27 @@ void holdPolls(muyou::standin::StandinService& standin, int port) {
     for (const int fd : polls) ::close(fd);
 }
 
-// 3-4. An upload of 6.9 MB put in the stand-in's uploads folder (as a kept upload is named; its bytes
-// are not looked at when it is sent), asked for by `count` clients that never read the answer,
-// then by `count` that read 64 KB of it every 4 s.
-void readPhoto(muyou::standin::StandinService& standin, int port, int count) {
-    const auto folder = standin.stateFile().parent_path() / "uploads";
-    const std::string name = "offer-1-0123456789abcdef0123456789abcdef.jpg";
-    {
-        std::string bytes(6'900'000, '\0');
-        std::mt19937 random(62);
-        for (auto& c : bytes) c = static_cast<char>(random());
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    const std::string request = "GET /standin/photos/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    {
-        httplib::Client client("127.0.0.1", port);
-        const auto reply = client.Get(("/standin/photos/" + name).c_str());
-        std::printf("the photo: %zu bytes, answered %d\n", reply ? reply->body.size() : 0, reply ? reply->status : 0);
-    }
+// 6.9 MB of random bytes.
+std::string largeBytes() {
+    std::string bytes(6'900'000, '\0');
+    std::mt19937 random(62);
+    for (auto& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// `count` clients send `request` for a large answer and never read it, then `count` send it and
+// read 64 KB of the answer every 4 s (or one kind of them only); what an ordinary request takes
+// meanwhile, and when they were cut off.
+void readLarge(int port, int count, const std::string& what, const std::string& request, Readers which) {
     std::printf("the stand-in at rest: %zu MB\n", residentMegabytes());
     struct Kind {
         const char* name;
         std::size_t slice;
         Clock::duration limit;
+        Readers readers;
     };
-    for (const Kind kind : {Kind{"never read it", 0, 30s}, Kind{"read 64 KB every 4 s", 64 * 1024, 90s}}) {
+    for (const Kind kind : {Kind{"never read it", 0, 30s, Readers::Never}, Kind{"read 64 KB every 4 s", 64 * 1024, 90s, Readers::Slow}}) {
+        if (which != Readers::Both && which != kind.readers) continue;
         std::vector<Reader> readers;
         const auto begun = Clock::now();
         for (int i = 0; i < count; ++i) {
@@ -372,7 +385,7 @@ void readPhoto(muyou::standin::StandinService& standin, int port, int count) {
         std::atomic<std::size_t> open{readers.size()};
         std::thread driver([&] { readLargeAnswers(readers, kind.slice, 4s, kind.limit, open); });
         char phase[80];
-        std::snprintf(phase, sizeof phase, "%d ask for the photo and %s", count, kind.name);
+        std::snprintf(phase, sizeof phase, "%d ask for the %s and %s", count, what.c_str(), kind.name);
         printOrdinary(phase, ordinaryRequests(port, [&] { return open == 0 || Clock::now() >= begun + kind.limit; }));
         driver.join();
         std::vector<double> cut;
@@ -390,6 +403,53 @@ void readPhoto(muyou::standin::StandinService& standin, int port, int count) {
         std::printf("  %zu cut off after %.1f s (median), %.1f s (last); %zu never cut; %.1f MB read in all\n", p.count,
                     p.median, p.longest, left, double(taken) / 1e6);
     }
+}
+
+// 3-4. An upload of 6.9 MB put in the stand-in's uploads folder (as a kept upload is named; its
+// bytes are not looked at when it is sent).
+void readPhoto(muyou::standin::StandinService& standin, int port, int count, Readers readers) {
+    const auto folder = standin.stateFile().parent_path() / "uploads";
+    const std::string name = "offer-1-0123456789abcdef0123456789abcdef.jpg";
+    {
+        const auto bytes = largeBytes();
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    {
+        httplib::Client client("127.0.0.1", port);
+        const auto reply = client.Get(("/standin/photos/" + name).c_str());
+        std::printf("the photo: %zu bytes, answered %d\n", reply ? reply->body.size() : 0, reply ? reply->status : 0);
+    }
+    readLarge(port, count, "photo", "GET /standin/photos/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", readers);
+}
+
+// 5-6. A file of 6.9 MB uploaded through the IM service by an account, asked for with its session.
+void readIMFile(muyou::standin::StandinService& standin, int port, int count, Readers readers) {
+    const auto accounts = standin.accounts();
+    const auto account = *std::find_if(accounts.begin(), accounts.end(), [](const auto& a) { return !a.personChatId.empty(); });
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);
+    const auto login = client.Post(
+        "/im/login", nlohmann::json{{"username", account.personChatId}, {"password", account.chatpwd}}.dump(), "application/json");
+    if (!login || login->status != 200) {
+        std::printf("the IM login failed\n");
+        return;
+    }
+    const std::string session = nlohmann::json::parse(login->body).value("session", "");
+    const auto uploaded = client.Post(("/im/upload?session=" + session).c_str(), largeBytes(), "application/octet-stream");
+    if (!uploaded || uploaded->status != 200) {
+        std::printf("the IM upload failed\n");
+        return;
+    }
+    const auto body = nlohmann::json{{"session", session}, {"remotePath", nlohmann::json::parse(uploaded->body).value("remotePath", "")}}.dump();
+    {
+        const auto reply = client.Post("/im/file", body, "application/json");
+        std::printf("the IM file: %zu bytes, answered %d\n", reply ? reply->body.size() : 0, reply ? reply->status : 0);
+    }
+    readLarge(port, count, "IM file",
+              "POST /im/file HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body,
+              readers);
 }
 
 }  // namespace

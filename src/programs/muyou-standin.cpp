@@ -56,6 +56,7 @@ constexpr const char* help =
     "                             answered at once, empty [3]\n"
     "  StandinHeaderSeconds       the longest a request's line and headers may take [10]\n"
     "  StandinRequestSeconds      the longest a whole request, with its body, may take [30]\n"
+    "  StandinAnswerSeconds       the longest a whole answer may take to leave [60]\n"
     "  PayPasswordTries           wrong pay passwords in a row before tries are refused [5]\n"
     "  PayPasswordLockoutMinutes  how long they are refused then [15]\n"
     "  MaxRechargeYuan            the largest recharge [10000]\n"

@@ -1,5 +1,6 @@
 #include "standin/StandinIM.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "standin/PasswordHash.h"
+#include "standin/SharedCopies.h"
 #include "standin/StandinServer.h"
 
 namespace muyou::standin {
@@ -299,13 +301,17 @@ struct StandinIM::Impl {
     std::unordered_map<std::string, Replaced> replaced;
     platform::WallTime nextSweep{};
     std::shared_ptr<StandinIMStore> store;
+    // The files being sent, one copy of each shared by its answers in flight (a file's path is
+    // never given to other bytes, so a copy never goes stale).
+    SharedCopies files;
     bool stopping = false;
     // The IM passwords looked up so far: an account's never changes once given.
     std::mutex passwordsMutex;
     std::unordered_map<std::string, std::string> passwords;
 
     explicit Impl(StandinIMOptions opts)
-        : options(std::move(opts)), store(options.store ? options.store : StandinIMStore::inMemory()) {
+        : options(std::move(opts)), store(options.store ? options.store : StandinIMStore::inMemory()),
+          files(std::max(options.maxFileBytesInFlight, options.maxFileBytes)) {
         if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
     }
 
@@ -537,10 +543,17 @@ struct StandinIM::Impl {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"remotePath", Kind::Text}}))
             return refuse(response, 400, kFileNotFound, *why);
         if (!accountOf(textOf(body, "session"))) return notLoggedIn(response);
-        const auto bytes = store->file(textOf(body, "remotePath"));
-        if (!bytes) return refuse(response, 404, kFileNotFound, "no such file");
+        const auto& path = textOf(body, "remotePath");
+        const auto found = files.find(path, [&] { return store->file(path); });
+        if (found.busy) {
+            response.set_header("Retry-After", "1");
+            return refuse(response, 503, kServiceUnavailable, "too many files are being sent; ask again later");
+        }
+        if (!found.bytes) return refuse(response, 404, kFileNotFound, "no such file");
+        // Sent from the shared copy as the client takes it: a client that reads slowly or not at
+        // all holds no copy of its own.
         response.status = 200;
-        response.set_content(*bytes, "application/octet-stream");
+        StandinServer::answerShared(response, found.bytes, "application/octet-stream");
         StandinServer::noteOutcome("ok");
     }
 

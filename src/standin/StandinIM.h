@@ -31,7 +31,8 @@
 // stamps it with its own clock (replacing the wire's "timestamp") and answers that time. Its text
 // is checked against the word list (the setting "StandinIMRefusedWords", words separated by
 // ","; refused with code 1014); a block (platform/kits/IMBlockRules.h) refuses it with code 12.
-// Files uploaded are kept and fetched by their remote path with a session. Session tokens and
+// Files uploaded are kept and fetched by their remote path with a session; the files being sent
+// at once are bounded (maxFileBytesInFlight: past it, 503 with code 6 and "Retry-After"). Session tokens and
 // file names are random (OpenSSL). Nothing of a message's content, a password or a session
 // token is logged.
 //
@@ -126,6 +127,10 @@ struct StandinIMOptions {
     std::shared_ptr<StandinIMStore> store;
     // The most bytes one uploaded file may have.
     std::size_t maxFileBytes = 8 * 1024 * 1024;
+    // The most bytes of files being sent at once: a file is sent from one copy in memory that its
+    // answers in flight share, and a file that would take the copies past this (at least
+    // maxFileBytes) is answered 503 with "Retry-After", to be asked for again.
+    std::size_t maxFileBytesInFlight = 64 * 1024 * 1024;
     // The most bytes the body of any other exchange (a message with its envelope) may have: the
     // setting "StandinIMMaxMessageBytes", 8 MiB by default, as much as the app's text input
     // lets a person paste and the stand-in's request limit lets through.

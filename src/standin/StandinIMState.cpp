@@ -141,11 +141,12 @@ public:
 
     std::optional<std::string> file(const std::string& path) override {
         std::lock_guard lock(mutex_);
-        auto found = db_->query("SELECT bytes FROM im_files WHERE path = ?", {path});
-        if (found.error || found.rows.empty()) return std::nullopt;
-        const auto bytes = found.rows[0].blob("bytes");
-        if (!bytes) return std::nullopt;
-        return std::string(bytes->begin(), bytes->end());
+        // Read in place: the file's bytes are copied once, into what is answered.
+        std::optional<std::string> bytes;
+        const auto error = db_->forEachRow("SELECT bytes FROM im_files WHERE path = ? AND bytes IS NOT NULL", {path},
+                                           [&](const platform::DatabaseCursor& row) { bytes.emplace(row.text(0)); });
+        if (error) return std::nullopt;
+        return bytes;
     }
 
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {

@@ -65,6 +65,10 @@ Clock::duration durationOf(time_t sec, time_t usec) {
 
 // The most bytes the intake sends to one connection in one turn.
 constexpr std::size_t kWritePerTurn = 256 * 1024;
+// The room asked of the system for a connection's unsent bytes (it keeps twice that for its own
+// bookkeeping): enough for a client on the same machine to read at full speed while the intake
+// refills it.
+constexpr int kSendRoom = 256 * 1024;
 
 // A file an answer sends from, open for reading; closed with the last piece of it.
 struct OpenFile {
@@ -75,8 +79,9 @@ struct OpenFile {
     const int fd;
 };
 
-// What an answer has still to send, in order: bytes kept in memory, and pieces of open files,
-// which are sent from the disk (sendfile) and never read into memory.
+// What an answer has still to send, in order: bytes kept in memory, pieces of bytes other answers
+// share (held by reference, never copied), and pieces of open files, which are sent from the disk
+// (sendfile) and never read into memory.
 class Outgoing {
 public:
     enum class Sent { All, Some, Failed };
@@ -92,7 +97,11 @@ public:
         pieces_.back().bytes.append(data, size);
     }
     void appendFile(std::shared_ptr<const OpenFile> file, std::uint64_t offset, std::uint64_t length) {
-        if (length > 0) pieces_.push_back({.bytes = {}, .file = std::move(file), .offset = offset, .left = length});
+        if (length > 0) pieces_.push_back({.bytes = {}, .shared = {}, .file = std::move(file), .offset = offset, .left = length});
+    }
+    // `length` bytes of `shared` from `offset`; `shared` is held until they have left.
+    void appendShared(std::shared_ptr<const std::string> shared, std::uint64_t offset, std::uint64_t length) {
+        if (length > 0) pieces_.push_back({.bytes = {}, .shared = std::move(shared), .file = {}, .offset = offset, .left = length});
     }
 
     // Sends up to `budget` bytes, as many as the socket takes without waiting. Needs SIGPIPE
@@ -106,6 +115,9 @@ public:
                 auto offset = static_cast<off_t>(piece.offset);
                 n = ::sendfile(fd, piece.file->fd, &offset, static_cast<std::size_t>(std::min<std::uint64_t>(piece.left, budget)));
                 if (n == 0) return Sent::Failed;  // the file is shorter than the answer said
+            } else if (piece.shared) {
+                n = ::send(fd, piece.shared->data() + piece.offset, static_cast<std::size_t>(std::min<std::uint64_t>(piece.left, budget)),
+                           MSG_NOSIGNAL);
             } else {
                 n = ::send(fd, piece.bytes.data() + piece.offset, std::min(piece.bytes.size() - piece.offset, budget), MSG_NOSIGNAL);
             }
@@ -115,18 +127,20 @@ public:
             budget -= count;
             sent_ += count;
             piece.offset += count;
-            if (piece.file) piece.left -= count;
-            if (piece.file ? piece.left == 0 : piece.offset == piece.bytes.size()) pieces_.pop_front();
+            const bool counted = piece.file || piece.shared;  // else the piece is its bytes
+            if (counted) piece.left -= count;
+            if (counted ? piece.left == 0 : piece.offset == piece.bytes.size()) pieces_.pop_front();
         }
         return Sent::All;
     }
 
 private:
     struct Piece {
-        std::string bytes;                     // none for a piece of a file
-        std::shared_ptr<const OpenFile> file;  // none for bytes
-        std::uint64_t offset = 0;              // where the file's piece (or what is left of the bytes) starts
-        std::uint64_t left = 0;                // the file's bytes still to send
+        std::string bytes;                          // none for a piece of shared bytes or of a file
+        std::shared_ptr<const std::string> shared;  // none for own bytes or a file
+        std::shared_ptr<const OpenFile> file;       // none for bytes
+        std::uint64_t offset = 0;                   // where the piece (or what is left of the bytes) starts
+        std::uint64_t left = 0;                     // the shared bytes' or the file's bytes still to send
     };
     std::deque<Piece> pieces_;
     std::uint64_t sent_ = 0;
@@ -743,10 +757,10 @@ public:
     // segment: the client wakes once for it, not once for the head and again for the body.
     ssize_t write(const char* data, size_t size) override {
         if (holding()) return static_cast<ssize_t>(size);
-        // What stands for the piece of a file just kept (sendFile()).
-        if (fileBytes_ > 0) {
-            const auto n = std::min<std::uint64_t>(size, fileBytes_);
-            fileBytes_ -= n;
+        // What stands for the piece of a file or of shared bytes just kept (keepFile(), keepShared()).
+        if (keptBytes_ > 0) {
+            const auto n = std::min<std::uint64_t>(size, keptBytes_);
+            keptBytes_ -= n;
             return static_cast<ssize_t>(n);
         }
         // The intake told the client to continue already.
@@ -758,12 +772,17 @@ public:
         return static_cast<ssize_t>(size);
     }
 
-    // Keeps `length` bytes of `file` from `offset` as the answer's next bytes; the next `length`
-    // bytes written stand for them and are not kept.
-    void sendFile(std::shared_ptr<const OpenFile> file, std::uint64_t offset, std::uint64_t length) {
+    // Keeps `length` bytes of `file` (or of `shared`) from `offset` as the answer's next bytes; the
+    // next `length` bytes written stand for them and are not kept.
+    void keepFile(std::shared_ptr<const OpenFile> file, std::uint64_t offset, std::uint64_t length) {
         if (holding()) return;
         link_.out.appendFile(std::move(file), offset, length);
-        fileBytes_ += length;
+        keptBytes_ += length;
+    }
+    void keepShared(std::shared_ptr<const std::string> shared, std::uint64_t offset, std::uint64_t length) {
+        if (holding()) return;
+        link_.out.appendShared(std::move(shared), offset, length);
+        keptBytes_ += length;
     }
 
     // Asked for every request; the addresses of a connection do not change, so each is looked up once.
@@ -800,7 +819,7 @@ private:
     Link& link_;
     const std::size_t end_;
     std::size_t at_ = 0;
-    std::uint64_t fileBytes_ = 0;  // bytes still to be written that stand for a file's piece
+    std::uint64_t keptBytes_ = 0;  // bytes still to be written that stand for a kept piece
     std::string outcome_;
     Clock::duration holdFor_{};
 };
@@ -890,41 +909,64 @@ std::shared_ptr<StandinServer::Held> StandinServer::hold(std::chrono::millisecon
 
 bool StandinServer::resumed() { return tConnection != nullptr && tConnection->resumed(); }
 
+namespace {
+
+// Answers with `size` bytes that are never copied into the answer: on a connection of this server
+// `keep(offset, length)` keeps each piece in the send queue, and the bytes cpp-httplib writes for
+// it only stand for it (they are written all the same, for cpp-httplib to count them); on another
+// stream `copy(offset, length, sink)` writes the bytes themselves. A range or HEAD of it is
+// answered as of any other answer.
+template <typename Keep, typename Copy>
+void answerKept(httplib::Response& response, std::size_t size, const std::string& contentType, Keep keep, Copy copy) {
+    if (size == 0) {
+        response.set_content(std::string(), contentType);
+        return;
+    }
+    response.set_content_provider(size, contentType, [keep, copy](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        static const std::array<char, 64 * 1024> kStandIn{};
+        if (tConnection == nullptr) return copy(offset, length, sink);
+        keep(*tConnection, offset, length);
+        for (std::size_t left = length; left > 0;) {
+            const auto n = std::min(left, kStandIn.size());
+            if (!sink.write(kStandIn.data(), n)) return false;
+            left -= n;
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
 bool StandinServer::answerFile(httplib::Response& response, const std::filesystem::path& file, const std::string& contentType) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     auto opened = std::make_shared<const OpenFile>(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (size == 0) {
-        response.set_content(std::string(), contentType);
-        return true;
-    }
-    response.set_content_provider(size, contentType, [opened](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        // Written with sink.write() all the same, for cpp-httplib to count them: on a connection of
-        // this server the written bytes only stand for the file's, which are sent from the disk.
-        static const std::array<char, 64 * 1024> kStandIn{};
-        if (tConnection != nullptr) {
-            tConnection->sendFile(opened, offset, length);
+    answerKept(
+        response, static_cast<std::size_t>(info.st_size), contentType,
+        [opened](Connection& connection, std::size_t offset, std::size_t length) { connection.keepFile(opened, offset, length); },
+        [opened](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            // The file's bytes themselves, a piece at a time.
+            std::array<char, 64 * 1024> piece;
             for (std::size_t left = length; left > 0;) {
-                const auto n = std::min(left, kStandIn.size());
-                if (!sink.write(kStandIn.data(), n)) return false;
-                left -= n;
+                const auto n = ::pread(opened->fd, piece.data(), std::min(left, piece.size()), static_cast<off_t>(offset));
+                if (n <= 0 || !sink.write(piece.data(), static_cast<std::size_t>(n))) return false;
+                offset += static_cast<std::size_t>(n);
+                left -= static_cast<std::size_t>(n);
             }
             return true;
-        }
-        // Another stream: the file's bytes themselves, a piece at a time.
-        std::array<char, 64 * 1024> piece;
-        for (std::size_t left = length; left > 0;) {
-            const auto n = ::pread(opened->fd, piece.data(), std::min(left, piece.size()), static_cast<off_t>(offset));
-            if (n <= 0 || !sink.write(piece.data(), static_cast<std::size_t>(n))) return false;
-            offset += static_cast<std::size_t>(n);
-            left -= static_cast<std::size_t>(n);
-        }
-        return true;
-    });
+        });
     return true;
+}
+
+void StandinServer::answerShared(httplib::Response& response, std::shared_ptr<const std::string> bytes,
+                                 const std::string& contentType) {
+    const auto size = bytes->size();
+    answerKept(
+        response, size, contentType,
+        [bytes](Connection& connection, std::size_t offset, std::size_t length) { connection.keepShared(bytes, offset, length); },
+        [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) { return sink.write(bytes->data() + offset, length); });
 }
 
 int StandinServer::bindTo(const std::string& host, int port) {
@@ -953,6 +995,11 @@ bool StandinServer::refuseLongBody(const httplib::Request& request, httplib::Res
 bool StandinServer::process_and_close_socket(socket_t sock) {
     const int flags = ::fcntl(sock, F_GETFL, 0);
     ::fcntl(sock, F_SETFL, flags | O_NONBLOCK);
+    // The system's room for what the connection has still to send is bounded, not left to grow
+    // to megabytes: a thousand clients that never read a large answer would otherwise fill the
+    // memory the system gives all TCP sockets together, and every connection of the machine
+    // would stall. The intake refills it as the client takes its answer.
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &kSendRoom, sizeof kSendRoom);
     auto link = std::make_unique<Link>(sock, keep_alive_max_count_, limits_);
     core_->startReading(*link);
     core_->admit(std::move(link));

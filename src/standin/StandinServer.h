@@ -28,8 +28,9 @@
 //    server could hand it); else its connection is closed. The connection's next request is read
 //    only once the answer has left: a connection holds one answer at most.
 //  - A file answered with answerFile() is sent from the disk in pieces (sendfile) as the client
-//    takes them, never read into memory; cpp-httplib answers ranges and HEAD of it as of any
-//    other answer.
+//    takes them, never read into memory; bytes answered with answerShared() are held by
+//    reference until they have left, never copied. cpp-httplib answers ranges and HEAD of either
+//    as of any other answer.
 //  - Requests cut for time (408) wait behind the other requests for a thread: many deadlines
 //    falling at once do not hold up the ordinary requests.
 //  - A connection between requests waits in the intake too, and is closed when it stays silent
@@ -49,6 +50,9 @@
 //  - A kept-alive connection carries up to kKeepAliveRequests requests (cpp-httplib closes it
 //    after five), so a client that sends one request after another, like the app's IM link,
 //    does not pay for a new connection every fifth.
+//  - The system keeps 256 KiB (doubled for its bookkeeping) at most of what a connection has
+//    still to send, so that clients that never read cannot use up the memory the system gives
+//    all TCP sockets together.
 //  - Every connection has TCP_NODELAY, so a small answer leaves at once instead of waiting for
 //    the client's delayed acknowledgement; its head and body are sent together (up to 64 KiB are
 //    gathered), so it leaves in one segment and the client wakes once for it.
@@ -125,6 +129,10 @@ public:
     // (never read whole); a range or HEAD of it is answered as of any other answer. False, with
     // the response untouched, when the file cannot be opened.
     static bool answerFile(httplib::Response& response, const std::filesystem::path& file, const std::string& contentType);
+    // Answers with `bytes`, which the answer holds by reference as it is sent (never copied), so
+    // that many answers of the same bytes share one copy; a range or HEAD of them is answered as
+    // of any other answer.
+    static void answerShared(httplib::Response& response, std::shared_ptr<const std::string> bytes, const std::string& contentType);
 
     // The bytes read from all clients so far.
     std::uint64_t bytesReceived() const { return received_; }

@@ -217,13 +217,21 @@ std::int64_t StandinOptions::defaultCodesPerDay() {
     return std::int64_t(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinCodesPerDay", 10), INT32_MAX));
 }
 
-std::chrono::milliseconds StandinOptions::defaultHeaderTimeLimit() {
-    return std::chrono::seconds(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinHeaderSeconds", 10), 3600));
+namespace {
+
+// The setting `key` in seconds, `fallback` when missing or not a whole number above 0; an hour at
+// most.
+std::chrono::milliseconds secondsSetting(const std::string& key, std::uint64_t fallback) {
+    return std::chrono::seconds(std::min<std::uint64_t>(platform::Settings::positiveNumber(key, fallback), 3600));
 }
 
-std::chrono::milliseconds StandinOptions::defaultRequestTimeLimit() {
-    return std::chrono::seconds(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinRequestSeconds", 30), 3600));
-}
+}  // namespace
+
+std::chrono::milliseconds StandinOptions::defaultHeaderTimeLimit() { return secondsSetting("StandinHeaderSeconds", 10); }
+
+std::chrono::milliseconds StandinOptions::defaultRequestTimeLimit() { return secondsSetting("StandinRequestSeconds", 30); }
+
+std::chrono::milliseconds StandinOptions::defaultAnswerTimeLimit() { return secondsSetting("StandinAnswerSeconds", 60); }
 
 struct StandinService::Impl {
     using Fields = std::multimap<std::string, std::string>;
@@ -269,7 +277,8 @@ struct StandinService::Impl {
           server(ServerLimits{.headerTimeLimit = options.headerTimeLimit,
                               .requestTimeLimit = options.requestTimeLimit,
                               .maxBodyBytes = options.maxBodyBytes,
-                              .maxConnections = options.maxConnections}) {
+                              .maxConnections = options.maxConnections,
+                              .answerTimeLimit = options.answerTimeLimit}) {
         if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
         loadSeed();
         im = std::make_unique<StandinIM>(StandinIMOptions{

@@ -86,10 +86,12 @@ struct StandinOptions {
     std::function<void(const AccountCreated&)> onAccountCreated;
     // The edge's limits: how long a request's line and headers may take from its first byte (the
     // setting "StandinHeaderSeconds", 10 by default), how long the whole request may take
-    // ("StandinRequestSeconds", 30), the longest body taken, and how many requests are answered
-    // at once (more wait their turn).
+    // ("StandinRequestSeconds", 30), how long the whole of an answer may take to leave
+    // ("StandinAnswerSeconds", 60), the longest body taken, and how many requests are answered
+    // at once (more wait their turn). Each setting is at most an hour.
     std::chrono::milliseconds headerTimeLimit = defaultHeaderTimeLimit();
     std::chrono::milliseconds requestTimeLimit = defaultRequestTimeLimit();
+    std::chrono::milliseconds answerTimeLimit = defaultAnswerTimeLimit();
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
     std::size_t maxConnections = 64;
     // Paths (relative to the base path) answered with a refusal, {"errorCode": 1, "errormsg":
@@ -105,6 +107,7 @@ struct StandinOptions {
     static std::int64_t defaultCodesPerDay();
     static std::chrono::milliseconds defaultHeaderTimeLimit();
     static std::chrono::milliseconds defaultRequestTimeLimit();
+    static std::chrono::milliseconds defaultAnswerTimeLimit();
 };
 
 // An SMS code the service issued to a phone number.

@@ -19,12 +19,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +40,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 #include "platform/testing/Fixture.h"
+#include "standin/StandinIM.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinService.h"
 
@@ -871,6 +875,16 @@ TEST_F(StandinEdgeTest, aHeldRequestIsAnsweredWhenWokenAndDroppedWhenItsClientGo
     taken.front()->wake();  // after the server is gone: nothing happens
 }
 
+// How long GET /ping takes on a new connection to `port`; fails past 30 s.
+std::chrono::milliseconds pingTime(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);
+    const auto started = Clock::now();
+    const auto reply = client.Get("/ping");
+    EXPECT_TRUE(reply && reply->body == "pong");
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+}
+
 // A server of its own with a large answer (12 MB, more than a socket holds), sent from a file
 // (GET /file) and from memory (GET /memory), and a small one (GET /ping).
 class LargeAnswers {
@@ -903,15 +917,7 @@ public:
     StandinServer& server() { return server_; }
     const std::string& bytes() const { return bytes_; }
 
-    // How long GET /ping takes on a new connection; fails past 30 s.
-    std::chrono::milliseconds ping() {
-        httplib::Client client("127.0.0.1", port_);
-        client.set_read_timeout(30, 0);
-        const auto started = Clock::now();
-        const auto reply = client.Get("/ping");
-        EXPECT_TRUE(reply && reply->body == "pong");
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    }
+    std::chrono::milliseconds ping() const { return pingTime(port_); }
 
 private:
     StandinServer server_;
@@ -1029,6 +1035,149 @@ TEST_F(StandinEdgeTest, aFileAnswerArrivesByteExactWholeInRangesAndToHead) {
     const auto clients = neverReaders(server.port(), "/file", 16);
     for (const auto& client : clients) EXPECT_TRUE(client->readable(10'000ms));
     EXPECT_LT(heapInUse() - std::min(heapInUse(), before), 4 * kMB);
+}
+
+// A server of its own with the IM service under /im/ (one account, "reader", its files kept in a
+// state file), and a small answer (GET /ping).
+class IMFiles {
+public:
+    IMFiles(const std::filesystem::path& folder, std::size_t maxConnections, std::size_t filesInFlight)
+        : server_(ServerLimits{.maxConnections = maxConnections}),
+          im_(StandinIMOptions{.passwordOf = [](const std::string& imId) -> std::optional<std::string> {
+                                   if (imId == "reader") return "secret";
+                                   return std::nullopt;
+                               },
+                               .store = StandinIMStore::inFile(folder / "im.db", false),
+                               .maxFileBytesInFlight = filesInFlight,
+                               .clock = {}}) {
+        server_.Post(R"(/im/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
+            im_.answer(request.matches[1], request, response);
+        });
+        server_.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.set_content("pong", "text/plain"); });
+        port_ = server_.bindTo("127.0.0.1", 0);
+        listening_ = std::thread([this] { server_.listen_after_bind(); });
+        httplib::Client client("127.0.0.1", port_);
+        const auto reply = client.Post("/im/login", R"({"username": "reader", "password": "secret"})", "application/json");
+        EXPECT_TRUE(reply && reply->status == 200);
+        if (reply) session_ = json::parse(reply->body, nullptr, false).value("session", "");
+    }
+    ~IMFiles() {
+        im_.stop();
+        server_.stop();
+        listening_.join();
+    }
+    IMFiles(const IMFiles&) = delete;
+    IMFiles& operator=(const IMFiles&) = delete;
+
+    int port() const { return port_; }
+    const std::string& session() const { return session_; }
+
+    // Uploads `bytes` of random content made from `seed`; answers them and their remote path.
+    std::pair<std::string, std::string> upload(std::size_t size, unsigned seed) {
+        std::string bytes(size, '\0');
+        std::mt19937 random(seed);
+        for (auto& c : bytes) c = static_cast<char>(random());
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(30, 0);
+        const auto reply = client.Post(("/im/upload?session=" + session_).c_str(), bytes, "application/octet-stream");
+        EXPECT_TRUE(reply && reply->status == 200);
+        return {bytes, reply ? json::parse(reply->body, nullptr, false).value("remotePath", "") : ""};
+    }
+    // The body of a request for the file at `path` with `session`.
+    static std::string fileRequest(const std::string& session, const std::string& path) {
+        return json{{"session", session}, {"remotePath", path}}.dump();
+    }
+    // Asks for a file and reads the whole answer.
+    httplib::Result fetch(const std::string& session, const std::string& path) {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(30, 0);
+        return client.Post("/im/file", fileRequest(session, path), "application/json");
+    }
+    // Clients that ask for the file at `path` and never read the answer.
+    std::vector<std::unique_ptr<RawClient>> neverReaders(const std::string& path, int count) const {
+        const auto body = fileRequest(session_, path);
+        const auto request = "POST /im/file HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<RawClient>(port_, 4096));
+            EXPECT_TRUE(clients.back()->send(request));
+        }
+        return clients;
+    }
+    std::chrono::milliseconds ping() const { return pingTime(port_); }
+
+private:
+    StandinServer server_;
+    StandinIM im_;
+    std::thread listening_;
+    int port_ = 0;
+    std::string session_;
+};
+
+// An IM file arrives byte-exact (and the refusals keep their statuses and codes); clients that ask
+// for a large one and never read it share one copy of it between them and hold no thread.
+TEST_F(StandinEdgeTest, neverReadersOfAnIMFileShareOneCopyOfItAndHoldNoThread) {
+    IMFiles server(home(), 4, 64 * kMB);
+    const auto [bytes, path] = server.upload(6 * kMB, 62);
+    ASSERT_FALSE(path.empty());
+    const auto whole = server.fetch(server.session(), path);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(whole->body.size(), bytes.size());
+    EXPECT_TRUE(whole->body == bytes);
+    struct Refusal {
+        const char* name;
+        std::string session, path;
+        int status, code;
+    };
+    for (const auto& r : {Refusal{"no such file", server.session(), "files/0123", 404, 10},
+                          Refusal{"not logged in", "nobody", path, 401, 1}}) {
+        SCOPED_TRACE(r.name);
+        const auto reply = server.fetch(r.session, r.path);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, r.status);
+        EXPECT_EQ(json::parse(reply->body, nullptr, false).value("code", 0), r.code);
+    }
+    // Sixteen answers in flight, four times the server's threads, that nobody reads.
+    const auto before = heapInUse();
+    const auto clients = server.neverReaders(path, 16);
+    for (const auto& client : clients) EXPECT_TRUE(client->readable(10'000ms));
+    const auto grown = heapInUse() - std::min(heapInUse(), before);
+    EXPECT_LT(grown, 2 * bytes.size()) << grown / kMB << " MB for 16 answers of a " << bytes.size() / kMB << " MB file";
+    EXPECT_LT(server.ping(), 5000ms);
+}
+
+// The files being sent at once are bounded: past the bound another file is answered 503 with
+// "Retry-After" (the file already being sent is still answered from its copy), and once the
+// clients holding the first have gone the other is answered whole.
+TEST_F(StandinEdgeTest, filesBeingSentPastTheBoundAreAnsweredBusyUntilTheirReadersGo) {
+    IMFiles server(home(), 4, 8 * kMB);
+    const auto [first, firstPath] = server.upload(5 * kMB, 1);
+    const auto [second, secondPath] = server.upload(5 * kMB, 2);
+    ASSERT_FALSE(firstPath.empty());
+    ASSERT_FALSE(secondPath.empty());
+    auto clients = server.neverReaders(firstPath, 4);
+    for (const auto& client : clients) EXPECT_TRUE(client->readable(10'000ms));
+    const auto shared = server.fetch(server.session(), firstPath);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->status, 200);
+    EXPECT_TRUE(shared->body == first);
+    const auto busy = server.fetch(server.session(), secondPath);
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_EQ(busy->get_header_value("Retry-After"), "1");
+    EXPECT_EQ(json::parse(busy->body, nullptr, false).value("code", 0), 6);
+    clients.clear();
+    auto later = server.fetch(server.session(), secondPath);
+    for (const auto end = Clock::now() + 20s; later && later->status == 503 && Clock::now() < end;) {
+        std::this_thread::sleep_for(10ms);
+        later = server.fetch(server.session(), secondPath);
+    }
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->status, 200);
+    EXPECT_TRUE(later->body == second);
 }
 
 // Requests cut for time wait behind ordinary ones for a thread: with the one thread busy, twenty

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +27,7 @@ namespace muyou::standin {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kNewPhone = "13912345678";
@@ -863,6 +867,34 @@ TEST_F(StandinServiceTest, theCodeLimitsAreSettings) {
     EXPECT_EQ(askFor()["errorCode"], 0);
     clock_.advance(5);
     EXPECT_EQ(askFor()["errorCode"], 18);
+}
+
+// The edge's time limits are settings in whole seconds above 0, of an hour at most.
+TEST_F(StandinServiceTest, theEdgesTimeLimitsAreSettingsOfAtMostAnHour) {
+    struct Case {
+        std::optional<std::string> text;
+        std::chrono::seconds header, request, answer;
+    };
+    const Case cases[] = {
+        {std::nullopt, 10s, 30s, 60s},  // the defaults
+        {"5", 5s, 5s, 5s},
+        {"3600", 3600s, 3600s, 3600s},
+        {"86400", 3600s, 3600s, 3600s},
+        {"0", 10s, 30s, 60s},
+        {"-5", 10s, 30s, 60s},
+        {"2.5", 10s, 30s, 60s},
+        {"soon", 10s, 30s, 60s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.value_or("(none)"));
+        for (const char* key : {"StandinHeaderSeconds", "StandinRequestSeconds", "StandinAnswerSeconds"})
+            platform::Settings::set(key, c.text);
+        const StandinOptions options;
+        EXPECT_EQ(options.headerTimeLimit, c.header);
+        EXPECT_EQ(options.requestTimeLimit, c.request);
+        EXPECT_EQ(options.answerTimeLimit, c.answer);
+    }
+    for (const char* key : {"StandinHeaderSeconds", "StandinRequestSeconds", "StandinAnswerSeconds"}) platform::Settings::set(key, std::nullopt);
 }
 
 TEST_F(StandinServiceTest, aStateOfTheFirstVersionKeepsItsAccountsAndGainsTheGuessCounts) {
