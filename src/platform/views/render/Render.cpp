@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <cairo.h>
@@ -177,12 +178,24 @@ std::optional<Reach> ownReach(const View& view) {
 // The views of a tree in the order they draw, each with the part of its background to paint.
 class BackgroundPlan {
 public:
-    BackgroundPlan() = default;
+    // The lists of the last plan made on this thread are taken over (emptied, their room kept):
+    // a frame of a tall row plans thousands of views, and lists grown anew each frame cost more
+    // in allocation and page faults than the planning itself.
+    BackgroundPlan() : views_(std::move(spare().views)), candidates_(std::move(spare().candidates)) {}
     BackgroundPlan(const BackgroundPlan&) = delete;
     BackgroundPlan& operator=(const BackgroundPlan&) = delete;
     ~BackgroundPlan() {
         if (covered_) cairo_region_destroy(covered_);
         if (drawable_) cairo_region_destroy(drawable_);
+        Spare& kept = spare();
+        if (views_.capacity() > kept.views.capacity()) {
+            views_.clear();
+            kept.views = std::move(views_);
+        }
+        if (candidates_.capacity() > kept.candidates.capacity()) {
+            candidates_.clear();
+            kept.candidates = std::move(candidates_);
+        }
     }
 
     // Plans `root` drawn into `cr` as it stands (the root's bounds at the user space's origin).
@@ -268,10 +281,12 @@ private:
     void collect(View& view, const ToPixels& m, std::optional<PixelBox> clip, bool unsure,
                  std::optional<PixelBox> reachClip) {
         unsure = unsure || view.alpha() < 1;
-        views_.push_back(PlannedView{&view, Fill::Whole, {}, isOffTarget(view, m, reachClip)});
+        const bool offTarget = isOffTarget(view, m, reachClip);
+        views_.push_back(PlannedView{&view, Fill::Whole, {}, offTarget});
         Candidate c;
-        // (Inside an alpha group pixels are not the target's: its views are painted whole.)
-        if (!unsure && fillsBackground(view)) {
+        // (Inside an alpha group pixels are not the target's: its views are painted whole. A
+        // background left out paints nothing, and what it would cover lies outside the target.)
+        if (!unsure && !offTarget && fillsBackground(view)) {
             const bool rectangle = view.cornerRadius() <= 0 && m.keepsRectanglesUpright();
             if (rectangle) {
                 const Edges edges = m.edges(view.bounds());
@@ -365,6 +380,15 @@ private:
         }
         cairo_region_destroy(left);
         return pieces;
+    }
+
+    struct Spare {
+        std::vector<PlannedView> views;
+        std::vector<Candidate> candidates;
+    };
+    static Spare& spare() {
+        thread_local Spare kept;
+        return kept;
     }
 
     std::vector<PlannedView> views_;
@@ -522,7 +546,9 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
             cairo_fill(cr);
         }
     }
-    const bool clips = view.clipsToBounds();
+    // (A view whose own drawing is left out and that holds nothing to draw needs no clip: a
+    // thousand tags off the screen, each with round corners, would each set a curved one.)
+    const bool clips = view.clipsToBounds() && (own || view.drawHook || !view.subviews().empty());
     if (clips) {
         cairo_save(cr);
         addRoundedRectPath(cr, b, view.cornerRadius());
