@@ -1,7 +1,5 @@
 #include "platform/views/render/Render.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -590,48 +588,6 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
     }
 }
 
-// A new frame's surface. A screen's frame is megabytes first touched all at once, and a fresh
-// program's first frame pays a page fault per 4 KB of it, most of that frame's fill. So a frame of
-// 2 MB or more gets anonymous memory on a 2 MB boundary, marked for the kernel's huge pages
-// (MADV_HUGEPAGE; where it offers none the advice does nothing): one fault per 2 MB. The kernel
-// gives the memory zeroed, as cairo's own is: transparent. The mapping goes with the surface.
-cairo_surface_t* newFrameSurface(int width, int height) {
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    const std::size_t bytes = stride > 0 && height > 0 ? std::size_t(stride) * std::size_t(height) : 0;
-    if (bytes < kHugePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    // Keep the 2 MB-aligned part; give back the slack before and after it.
-    auto* const first = static_cast<unsigned char*>(mapped);
-    auto* const start = reinterpret_cast<unsigned char*>(
-        (reinterpret_cast<std::uintptr_t>(first) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1));
-    if (start > first) ::munmap(first, std::size_t(start - first));
-    if (const std::size_t after = kHugePage - std::size_t(start - first); after > 0) ::munmap(start + length, after);
-    ::madvise(start, length, MADV_HUGEPAGE);
-
-    struct Mapping {
-        void* at;
-        std::size_t length;
-    };
-    static const cairo_user_data_key_t kMapping{};
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(start, CAIRO_FORMAT_ARGB32, width, height, stride);
-    auto* mapping = new Mapping{start, length};
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(surface, &kMapping, mapping, [](void* data) {
-            auto* m = static_cast<Mapping*>(data);
-            ::munmap(m->at, m->length);
-            delete m;
-        }) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        ::munmap(start, length);
-        delete mapping;
-        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    }
-    return surface;
-}
-
 // The surface of the last image drawn, drawn into again for the next image of its size once
 // nobody holds the first (no image, pattern or context of it is left): an image a frame, as a
 // window's pictures are, then costs no new megabytes to allocate and clear. Main thread only,
@@ -647,7 +603,7 @@ public:
                  cairo_image_surface_get_width(last_) == width && cairo_image_surface_get_height(last_) == height;
         if (reused) return cairo_surface_reference(last_);
         if (last_) cairo_surface_destroy(last_);
-        last_ = newFrameSurface(width, height);
+        last_ = codecs::newImageSurface(width, height);
         return cairo_surface_reference(last_);
     }
 
