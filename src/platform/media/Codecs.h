@@ -33,6 +33,14 @@ inline constexpr std::uint32_t kMaxJpegSide = 65500;
 // end); none when it cannot be opened or read, or is not a regular file.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path);
 
+// A new image surface, cleared (transparent). A bitmap of megabytes first touched all at once
+// (a screen's frame, a full-screen picture decoded) pays a page fault per 4 KB of it, in a fresh
+// program most of its fill. So one of 2 MB or more gets anonymous memory on a 2 MB boundary,
+// marked for the kernel's huge pages (MADV_HUGEPAGE; where it offers none the advice does
+// nothing): one fault per 2 MB. The mapping goes with the surface. Smaller ones are cairo's own.
+// RGB24 when `opaque`, else ARGB32.
+cairo_surface_t* newImageSurface(int width, int height, bool opaque = false);
+
 bool isJpeg(std::span<const std::uint8_t> data);
 bool isPng(std::span<const std::uint8_t> data);
 
@@ -42,6 +50,8 @@ bool isPng(std::span<const std::uint8_t> data);
 // the decoded size.
 cairo_surface_t* decodeJpeg(std::span<const std::uint8_t> data, ImageOrientation& orientation,
                             int minUprightWidth = 0);
+// An opaque PNG (no alpha channel, no transparent colour) is read straight into a surface of
+// newImageSurface(); the others through cairo's reader.
 cairo_surface_t* decodePng(std::span<const std::uint8_t> data);
 // A PNG's width and height from its header chunk, without decoding; none when `data` is no PNG.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> readPngSize(std::span<const std::uint8_t> data);

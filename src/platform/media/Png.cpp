@@ -5,8 +5,12 @@
 // libpng reports fatal errors by longjmp to png_jmpbuf; the functions that call setjmp hold only
 // trivially destructible locals.
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -160,6 +164,96 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> readPngSize(std::span<con
     return std::pair{bigEndian32(data.data() + 16), bigEndian32(data.data() + 20)};
 }
 
+cairo_surface_t* newImageSurface(int width, int height, bool opaque) {
+    const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const int stride = cairo_format_stride_for_width(format, width);
+    const std::size_t bytes = stride > 0 && height > 0 ? std::size_t(stride) * std::size_t(height) : 0;
+    if (bytes < kHugePage) return cairo_image_surface_create(format, width, height);
+    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return cairo_image_surface_create(format, width, height);
+    // Keep the 2 MB-aligned part; give back the slack before and after it.
+    auto* const first = static_cast<unsigned char*>(mapped);
+    auto* const start = reinterpret_cast<unsigned char*>(
+        (reinterpret_cast<std::uintptr_t>(first) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1));
+    if (start > first) ::munmap(first, std::size_t(start - first));
+    if (const std::size_t after = kHugePage - std::size_t(start - first); after > 0) ::munmap(start + length, after);
+    ::madvise(start, length, MADV_HUGEPAGE);
+
+    struct Mapping {
+        void* at;
+        std::size_t length;
+    };
+    static const cairo_user_data_key_t kMapping{};
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(start, format, width, height, stride);
+    auto* mapping = new Mapping{start, length};
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kMapping, mapping, [](void* data) {
+            auto* m = static_cast<Mapping*>(data);
+            ::munmap(m->at, m->length);
+            delete m;
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        ::munmap(start, length);
+        delete mapping;
+        return cairo_image_surface_create(format, width, height);
+    }
+    return surface;
+}
+
+namespace {
+
+void readFromSpan(png_structp png, png_bytep out, png_size_t length) {
+    auto& r = *static_cast<Reader*>(png_get_io_ptr(png));
+    if (r.data.size() - r.at < length) png_error(png, "truncated");
+    std::memcpy(out, r.data.data() + r.at, length);
+    r.at += length;
+}
+
+struct OpaqueRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    cairo_surface_t* surface = nullptr;
+    png_bytep* rows = nullptr;  // (freed by the caller: nothing with a destructor lives across setjmp)
+};
+
+// Reads `data` into r.surface when the PNG is opaque, laid out as cairo's RGB24 (one native-endian
+// 0xffRRGGBB word a pixel, which on a little-endian machine is B, G, R, 0xff): the pixels cairo's
+// reader gives, without its pass over every pixel and straight into newImageSurface()'s memory.
+// Answers false when the PNG has alpha (left to cairo's reader, which premultiplies) or fails.
+bool readOpaquePng(OpaqueRead& r, Reader& reader) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_set_read_fn(r.png, &reader, readFromSpan);
+    png_read_info(r.png, r.info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(r.png, r.info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    if ((colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(r.png, r.info, PNG_INFO_tRNS)) return false;
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
+    if (depth == 16) png_set_strip_16(r.png);
+    if (depth < 8) png_set_packing(r.png);
+    if (colour == PNG_COLOR_TYPE_GRAY) png_set_gray_to_rgb(r.png);
+    if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(r.png);
+    png_set_bgr(r.png);
+    png_set_filler(r.png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) != png_size_t(width) * 4) return false;
+    r.surface = newImageSurface(int(width), int(height), true);
+    if (cairo_surface_status(r.surface) != CAIRO_STATUS_SUCCESS) return false;
+    unsigned char* pixels = cairo_image_surface_get_data(r.surface);
+    const int stride = cairo_image_surface_get_stride(r.surface);
+    r.rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    if (!r.rows) return false;
+    for (png_uint_32 y = 0; y < height; ++y) r.rows[y] = pixels + std::size_t(y) * std::size_t(stride);
+    png_read_image(r.png, r.rows);
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+}  // namespace
+
 cairo_surface_t* decodePng(std::span<const std::uint8_t> data) {
     // Refuse oversized bitmaps before the reader allocates them.
     const auto size = readPngSize(data);
@@ -168,6 +262,20 @@ cairo_surface_t* decodePng(std::span<const std::uint8_t> data) {
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
         std::uint64_t(width) * height > maxPixels())
         return nullptr;
+    if constexpr (std::endian::native == std::endian::little) {
+        Reader opaqueReader{data};
+        OpaqueRead r;
+        r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+        if (r.png) r.info = png_create_info_struct(r.png);
+        const bool read = r.info && readOpaquePng(r, opaqueReader);
+        if (r.png) png_destroy_read_struct(&r.png, r.info ? &r.info : nullptr, nullptr);
+        std::free(r.rows);
+        if (read) {
+            cairo_surface_mark_dirty(r.surface);
+            return r.surface;
+        }
+        if (r.surface) cairo_surface_destroy(r.surface);
+    }
     Reader reader{data};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) return surface;

@@ -1,7 +1,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -116,6 +119,98 @@ TEST(Image, pngRoundTripKeepsAlpha) {
     ImageRef flat = Image::decode(opaque.image()->pngData());
     ASSERT_TRUE(flat);
     EXPECT_FALSE(flat->hasAlpha());
+}
+
+// A PNG of `width` x `height` written by libpng: colour type, bit depth and interlacing as
+// given, a transparent colour (tRNS) when `transparent`; the samples a pattern of their place.
+std::vector<std::uint8_t> pngOf(int width, int height, int colour, int depth, bool interlaced, bool transparent = false) {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto& bytes = *static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+            bytes.insert(bytes.end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colour,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    if (colour == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < (1 << depth); ++i)
+            palette.push_back({png_byte(i * 37), png_byte(255 - i * 11), png_byte(i * 90)});
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    }
+    png_byte alphas[1] = {0};
+    png_color_16 key{};
+    key.gray = 1;
+    key.red = key.green = key.blue = 1;
+    if (transparent) png_set_tRNS(png, info, colour == PNG_COLOR_TYPE_PALETTE ? alphas : nullptr, 1, &key);
+    png_write_info(png, info);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_byte> pixels(rowBytes * std::size_t(height));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = png_byte(i * 7 + i / rowBytes * 13);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y) rows.push_back(pixels.data() + std::size_t(y) * rowBytes);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Every kind of PNG decodes to the pixels cairo's own reader gives (an opaque one is read by
+// the decoder itself, straight into its bitmap; one of more than 2 MB into huge pages).
+TEST(Image, aPngDecodesToThePixelsCairosReaderGives) {
+    struct Case {
+        const char* name;
+        int width, height, colour, depth;
+        bool interlaced, transparent;
+    } cases[] = {
+        {"RGB", 7, 5, PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"RGB, 16 bits", 9, 4, PNG_COLOR_TYPE_RGB, 16, false, false},
+        {"RGB interlaced", 13, 11, PNG_COLOR_TYPE_RGB, 8, true, false},
+        {"RGB of 4 MB", 1200, 900, PNG_COLOR_TYPE_RGB, 8, false, false},
+        {"grey", 6, 6, PNG_COLOR_TYPE_GRAY, 8, false, false},
+        {"grey, 1 bit", 19, 3, PNG_COLOR_TYPE_GRAY, 1, false, false},
+        {"grey, 16 bits", 5, 5, PNG_COLOR_TYPE_GRAY, 16, false, false},
+        {"palette, 4 bits", 11, 7, PNG_COLOR_TYPE_PALETTE, 4, false, false},
+        {"RGBA", 8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+        {"grey and alpha", 8, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+        {"RGB with a transparent colour", 8, 8, PNG_COLOR_TYPE_RGB, 8, false, true},
+        {"palette with a transparent entry", 8, 8, PNG_COLOR_TYPE_PALETTE, 8, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto png = pngOf(c.width, c.height, c.colour, c.depth, c.interlaced, c.transparent);
+        struct Span {
+            const std::vector<std::uint8_t>* data;
+            std::size_t at = 0;
+        } span{&png};
+        cairo_surface_t* expected = cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* out, unsigned int length) {
+                auto& s = *static_cast<Span*>(closure);
+                if (s.data->size() - s.at < length) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(out, s.data->data() + s.at, length);
+                s.at += length;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &span);
+        ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS);
+        cairo_surface_t* decoded = codecs::decodePng(png);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(cairo_image_surface_get_format(decoded), cairo_image_surface_get_format(expected));
+        ASSERT_EQ(cairo_image_surface_get_width(decoded), c.width);
+        ASSERT_EQ(cairo_image_surface_get_height(decoded), c.height);
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) differing += pixel(decoded, x, y) != pixel(expected, x, y);
+        }
+        EXPECT_EQ(differing, 0);
+        cairo_surface_destroy(decoded);
+        cairo_surface_destroy(expected);
+    }
 }
 
 TEST(Image, badDataGivesNone) {

@@ -1,13 +1,12 @@
 #include "platform/views/render/Render.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <cairo.h>
@@ -177,12 +176,24 @@ std::optional<Reach> ownReach(const View& view) {
 // The views of a tree in the order they draw, each with the part of its background to paint.
 class BackgroundPlan {
 public:
-    BackgroundPlan() = default;
+    // The lists of the last plan made on this thread are taken over (emptied, their room kept):
+    // a frame of a tall row plans thousands of views, and lists grown anew each frame cost more
+    // in allocation and page faults than the planning itself.
+    BackgroundPlan() : views_(std::move(spare().views)), candidates_(std::move(spare().candidates)) {}
     BackgroundPlan(const BackgroundPlan&) = delete;
     BackgroundPlan& operator=(const BackgroundPlan&) = delete;
     ~BackgroundPlan() {
         if (covered_) cairo_region_destroy(covered_);
         if (drawable_) cairo_region_destroy(drawable_);
+        Spare& kept = spare();
+        if (views_.capacity() > kept.views.capacity()) {
+            views_.clear();
+            kept.views = std::move(views_);
+        }
+        if (candidates_.capacity() > kept.candidates.capacity()) {
+            candidates_.clear();
+            kept.candidates = std::move(candidates_);
+        }
     }
 
     // Plans `root` drawn into `cr` as it stands (the root's bounds at the user space's origin).
@@ -268,10 +279,12 @@ private:
     void collect(View& view, const ToPixels& m, std::optional<PixelBox> clip, bool unsure,
                  std::optional<PixelBox> reachClip) {
         unsure = unsure || view.alpha() < 1;
-        views_.push_back(PlannedView{&view, Fill::Whole, {}, isOffTarget(view, m, reachClip)});
+        const bool offTarget = isOffTarget(view, m, reachClip);
+        views_.push_back(PlannedView{&view, Fill::Whole, {}, offTarget});
         Candidate c;
-        // (Inside an alpha group pixels are not the target's: its views are painted whole.)
-        if (!unsure && fillsBackground(view)) {
+        // (Inside an alpha group pixels are not the target's: its views are painted whole. A
+        // background left out paints nothing, and what it would cover lies outside the target.)
+        if (!unsure && !offTarget && fillsBackground(view)) {
             const bool rectangle = view.cornerRadius() <= 0 && m.keepsRectanglesUpright();
             if (rectangle) {
                 const Edges edges = m.edges(view.bounds());
@@ -365,6 +378,15 @@ private:
         }
         cairo_region_destroy(left);
         return pieces;
+    }
+
+    struct Spare {
+        std::vector<PlannedView> views;
+        std::vector<Candidate> candidates;
+    };
+    static Spare& spare() {
+        thread_local Spare kept;
+        return kept;
     }
 
     std::vector<PlannedView> views_;
@@ -522,7 +544,9 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
             cairo_fill(cr);
         }
     }
-    const bool clips = view.clipsToBounds();
+    // (A view whose own drawing is left out and that holds nothing to draw needs no clip: a
+    // thousand tags off the screen, each with round corners, would each set a curved one.)
+    const bool clips = view.clipsToBounds() && (own || view.drawHook || !view.subviews().empty());
     if (clips) {
         cairo_save(cr);
         addRoundedRectPath(cr, b, view.cornerRadius());
@@ -564,48 +588,6 @@ void drawContent(View& view, cairo_t* cr, bool whole, BackgroundPlan* plan) {
     }
 }
 
-// A new frame's surface. A screen's frame is megabytes first touched all at once, and a fresh
-// program's first frame pays a page fault per 4 KB of it, most of that frame's fill. So a frame of
-// 2 MB or more gets anonymous memory on a 2 MB boundary, marked for the kernel's huge pages
-// (MADV_HUGEPAGE; where it offers none the advice does nothing): one fault per 2 MB. The kernel
-// gives the memory zeroed, as cairo's own is: transparent. The mapping goes with the surface.
-cairo_surface_t* newFrameSurface(int width, int height) {
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    const std::size_t bytes = stride > 0 && height > 0 ? std::size_t(stride) * std::size_t(height) : 0;
-    if (bytes < kHugePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    // Keep the 2 MB-aligned part; give back the slack before and after it.
-    auto* const first = static_cast<unsigned char*>(mapped);
-    auto* const start = reinterpret_cast<unsigned char*>(
-        (reinterpret_cast<std::uintptr_t>(first) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1));
-    if (start > first) ::munmap(first, std::size_t(start - first));
-    if (const std::size_t after = kHugePage - std::size_t(start - first); after > 0) ::munmap(start + length, after);
-    ::madvise(start, length, MADV_HUGEPAGE);
-
-    struct Mapping {
-        void* at;
-        std::size_t length;
-    };
-    static const cairo_user_data_key_t kMapping{};
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(start, CAIRO_FORMAT_ARGB32, width, height, stride);
-    auto* mapping = new Mapping{start, length};
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(surface, &kMapping, mapping, [](void* data) {
-            auto* m = static_cast<Mapping*>(data);
-            ::munmap(m->at, m->length);
-            delete m;
-        }) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        ::munmap(start, length);
-        delete mapping;
-        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    }
-    return surface;
-}
-
 // The surface of the last image drawn, drawn into again for the next image of its size once
 // nobody holds the first (no image, pattern or context of it is left): an image a frame, as a
 // window's pictures are, then costs no new megabytes to allocate and clear. Main thread only,
@@ -621,7 +603,7 @@ public:
                  cairo_image_surface_get_width(last_) == width && cairo_image_surface_get_height(last_) == height;
         if (reused) return cairo_surface_reference(last_);
         if (last_) cairo_surface_destroy(last_);
-        last_ = newFrameSurface(width, height);
+        last_ = codecs::newImageSurface(width, height);
         return cairo_surface_reference(last_);
     }
 
