@@ -276,6 +276,8 @@ struct StandinServer::Link {
     Clock::time_point answerDue;    // when the whole answer must have left
     std::uint64_t sentAtCheck = 0;  // the answer's bytes sent, and those the socket had still to
     int unsentAtCheck = 0;          // send, when it was last looked whether the client takes them
+    Clock::time_point checked;      // when that was
+    Clock::time_point tookBy;       // when the client took some of the answer at the earliest
     std::shared_ptr<Held> held;
     std::optional<Address> remote, local;  // looked up when first asked for
 };
@@ -412,7 +414,8 @@ public:
         link->mode = Link::Mode::Writing;
         link->closeAfterAnswer = closeAfter;
         link->answerDue = now + limits_.answerTimeLimit;
-        link->due = std::min(now + times_.quiet, link->answerDue);
+        link->due = std::min(now + times_.quiet / 2, link->answerDue);
+        link->checked = link->tookBy = now;
         link->sentAtCheck = link->out.sent();
         link->unsentAtCheck = unsentBytes(link->fd);
         admit(std::move(link));
@@ -607,8 +610,14 @@ private:
                 handOver(current);
                 break;
             case Link::Mode::Writing:
-                if (now < link.answerDue && takesItsAnswer(link)) {
-                    link.due = std::min(now + times_.quiet, link.answerDue);
+                // A client that reads shows it only once its system offers room again, which on
+                // the loopback interface (segments of 64 KiB) can take two reads of 64 KiB: the
+                // client must be seen to take some of its answer within twice the write time-out,
+                // looked at every half of it. It took it after the last look at the earliest.
+                if (takesItsAnswer(link)) link.tookBy = link.checked;
+                link.checked = now;
+                if (now < link.answerDue && now - link.tookBy < 2 * times_.quiet) {
+                    link.due = std::min(now + times_.quiet / 2, link.answerDue);
                     next = std::min(next, link.due);
                 } else {
                     // Reset, not closed: what the socket holds for the client is dropped at once,

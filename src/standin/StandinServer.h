@@ -23,10 +23,12 @@
 //  - An answer is sent by the thread that made it as far as the socket takes it at once; what is
 //    left is sent by the intake, as the client reads (EPOLLOUT), so a client that reads slowly or
 //    not at all holds no thread. The whole answer must leave within `answerTimeLimit` of its
-//    start, and the client must take some of it within the server's write time-out (5 s) of the
-//    last time it did (measured by what the socket still has to send, not only by what the
-//    server could hand it); else its connection is closed. The connection's next request is read
-//    only once the answer has left: a connection holds one answer at most.
+//    start, and the client must take some of it within twice the server's write time-out (5 s)
+//    of the last time it did (measured by what the socket still has to send, not only by what
+//    the server could hand it; a client's system may offer room again only after two of its
+//    reads, on the loopback interface two reads of 64 KiB); else its connection is closed. The
+//    connection's next request is read only once the answer has left: a connection holds one
+//    answer at most.
 //  - A file answered with answerFile() is sent from the disk in pieces (sendfile) as the client
 //    takes them, never read into memory; bytes answered with answerShared() are held by
 //    reference until they have left, never copied. cpp-httplib answers ranges and HEAD of either

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -972,19 +973,50 @@ TEST_F(StandinEdgeTest, anAnswerTheClientDoesNotTakeIsCutOffAtItsTimeLimit) {
 
 TEST_F(StandinEdgeTest, aClientThatReadsSlowlyIsNotCutForSilenceBeforeTheAnswersTimeLimit) {
     LargeAnswers server(home(), ServerLimits{.answerTimeLimit = 60s}, 1s);
-    const auto clients = neverReaders(server.port(), "/file", 1);
-    // 16 KB every 100 ms for 3 s: three times the write time-out, while the server's socket
-    // stays full (it hears that there is room only once half of it is free).
-    std::size_t taken = 0;
-    for (const auto end = Clock::now() + 3s; Clock::now() < end;) {
-        char buffer[16 * 1024];
-        const auto n = ::recv(clients[0]->fd(), buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0) break;
-        if (n > 0) taken += static_cast<std::size_t>(n);
-        std::this_thread::sleep_for(100ms);
+    // For 4 s, four times the write time-out, while the server's socket stays full (it hears that
+    // there is room only once half of it is free): a client reads small pieces often, others read
+    // 64 KiB at a time, one loopback segment, which the client's system offers the server again
+    // only after two such reads.
+    struct Reader {
+        const char* path;
+        std::size_t piece;
+        std::chrono::milliseconds every;
+        std::unique_ptr<RawClient> client;
+        Clock::time_point next;
+        std::size_t taken = 0;
+        bool cut = false;
+    };
+    // A client that never reads is cut off all the same, within twice the write time-out.
+    const auto idle = neverReaders(server.port(), "/memory", 1);
+    std::vector<Reader> readers;
+    readers.push_back({"/file", 16 * 1024, 100ms, {}, {}});
+    readers.push_back({"/file", 64 * 1024, 750ms, {}, {}});
+    readers.push_back({"/memory", 64 * 1024, 750ms, {}, {}});
+    for (auto& r : readers) {
+        r.client = std::make_unique<RawClient>(server.port());
+        EXPECT_TRUE(r.client->send("GET " + std::string(r.path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        r.next = Clock::now();
     }
-    EXPECT_EQ(server.server().answersCut(), 0u);
-    EXPECT_GT(taken, 0u);
+    std::vector<char> buffer(64 * 1024);
+    for (const auto end = Clock::now() + 4s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+        for (auto& r : readers) {
+            if (Clock::now() < r.next) continue;
+            r.next += r.every;
+            for (std::size_t got = 0; got < r.piece;) {
+                const auto n = ::recv(r.client->fd(), buffer.data(), r.piece - got, MSG_DONTWAIT);
+                r.cut = r.cut || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+                r.taken += static_cast<std::size_t>(n);
+            }
+        }
+    }
+    EXPECT_EQ(server.server().answersCut(), 1u);
+    for (const auto& r : readers) {
+        SCOPED_TRACE(std::string(r.path) + ", " + std::to_string(r.piece) + " bytes at a time");
+        EXPECT_FALSE(r.cut);
+        EXPECT_GT(r.taken, 0u);
+    }
 }
 
 // A file answer is sent from the disk in pieces and arrives byte-exact: whole, in ranges, and as
