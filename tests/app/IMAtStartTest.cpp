@@ -78,8 +78,9 @@ TEST_F(IMAtStart, anIMLoginThatFailsAtStartIsTriedAgainAndBringsWhatWaited) {
     auto& app = IMClient::shared();
     ASSERT_TRUE(waitFor([&] { return im.requestsTo("login").size() == 1 && app.loginUser() == "im1024"; }));
     EXPECT_FALSE(app.isLoggedIn());
-    advance(1);
-    ASSERT_TRUE(waitFor([&] { return app.isLoggedIn() && app.totalUnreadCount() == 1; }));
+    // The clock moves on only once the refusal has been heard (the account is taken before the
+    // login answers), so the second try comes a second after it.
+    ASSERT_TRUE(advanceUntil([&] { return app.isLoggedIn() && app.totalUnreadCount() == 1; }, 2));
     EXPECT_EQ(app.conversationForChatter("friend")->latestMessage()->messageId, "w1");
     app.reset();
     platform::Settings::set("IMServiceURL", "");
