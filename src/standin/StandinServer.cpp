@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -63,8 +62,12 @@ Clock::duration durationOf(time_t sec, time_t usec) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(sec) + std::chrono::microseconds(usec));
 }
 
-// The most bytes the intake sends to one connection in one turn.
-constexpr std::size_t kWritePerTurn = 256 * 1024;
+// The most bytes the intake sends to one connection in one turn, and the thread that made an
+// answer sends itself before the intake takes the rest: small shares, so that a thousand large
+// answers started together (each share copied into its socket) keep an ordinary request waiting
+// in the threads' queue, or for the intake's turn, for milliseconds rather than a second.
+constexpr std::size_t kWritePerTurn = 32 * 1024;
+constexpr std::size_t kFirstSend = 32 * 1024;
 // The room asked of the system for a connection's unsent bytes (it keeps twice that for its own
 // bookkeeping): enough for a client on the same machine to read at full speed while the intake
 // refills it.
@@ -1034,7 +1037,7 @@ void StandinServer::serve(std::unique_ptr<Link> link) {
         const bool again = ok && !closed && link->cut == Cut::No && --link->requestsLeft > 0;
         if (again) link->next(connection.consumed());
         // What the socket does not take at once is sent by the intake, with no thread waiting.
-        const auto sent = link->out.send(link->fd, std::numeric_limits<std::size_t>::max());
+        const auto sent = link->out.send(link->fd, kFirstSend);
         if (sent == Outgoing::Sent::Some) core_->sendRest(std::move(link), !again);
         if (sent != Outgoing::Sent::All || !again) break;
         // The next request, when it is here already or comes at once, is answered on this thread.

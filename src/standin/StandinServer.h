@@ -20,9 +20,11 @@
 //    one without a length, is cut off at the limit and answered 413. The connection then closes,
 //    since the rest of the body is never read. A client that asks to continue hears "100
 //    Continue" from the intake as soon as its head is whole.
-//  - An answer is sent by the thread that made it as far as the socket takes it at once; what is
-//    left is sent by the intake, as the client reads (EPOLLOUT), so a client that reads slowly or
-//    not at all holds no thread. The whole answer must leave within `answerTimeLimit` of its
+//  - The thread that made an answer sends its first 32 KiB, as far as the socket takes them; what
+//    is left is sent by the intake, 32 KiB a connection a turn, as the client reads (EPOLLOUT), so
+//    a client that reads slowly or not at all holds no thread, and a thousand large answers
+//    started at once (each copied into its socket) hold up neither the threads' queue nor the
+//    intake's turn for long. The whole answer must leave within `answerTimeLimit` of its
 //    start, and the client must take some of it within twice the server's write time-out (5 s)
 //    of the last time it did (measured by what the socket still has to send, not only by what
 //    the server could hand it; a client's system may offer room again only after two of its

@@ -518,8 +518,9 @@ std::string echoHead(std::size_t length) {
 
 // The thread that answered a request reads the connection's next one itself, also when its head
 // and body arrive apart: requests sent one after another on a kept-alive connection pass through
-// the intake only when the connection is new, or when a body is longer than a thread reads (the
-// intake gathers it within its budget).
+// the intake only when the connection is new, when a body is longer than a thread reads (the
+// intake gathers it within its budget), or after an answer longer than a thread sends itself
+// (the intake sends the rest, then reads the next request).
 TEST_F(StandinEdgeTest, theThreadThatAnsweredReadsTheNextRequestAlsoWhenItsHeadAndBodyComeApart) {
     LingeringServer echo(ServerLimits{.nextRequestWait = 30'000ms});
     ASSERT_GT(echo.port(), 0);
@@ -529,8 +530,9 @@ TEST_F(StandinEdgeTest, theThreadThatAnsweredReadsTheNextRequestAlsoWhenItsHeadA
         std::size_t body;
         std::uint64_t handOvers;  // by the intake, so far
     };
-    // The first request comes on a new connection; the last one's body is longer than 64 KiB.
-    const Case cases[] = {{5, 1}, {5, 1}, {5, 1}, {100, 1}, {5, 1}, {200 * 1024, 2}, {5, 2}};
+    // The first request comes on a new connection; the sixth one's body is longer than 64 KiB,
+    // and so is its echo, longer than 32 KiB; the one after it is short again, both ways.
+    const Case cases[] = {{5, 1}, {5, 1}, {5, 1}, {100, 1}, {5, 1}, {200 * 1024, 2}, {5, 3}, {5, 3}};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         const std::string head = echoHead(cases[i].body);
