@@ -281,6 +281,8 @@ struct StandinServer::Link {
     int unsentAtCheck = 0;          // send, when it was last looked whether the client takes them
     Clock::time_point checked;      // when that was
     Clock::time_point tookBy;       // when the client took some of the answer at the earliest
+    bool looked = false;            // it was looked at once at least
+    bool reads = false;             // it took some after the first look: it reads, however slowly
     std::shared_ptr<Held> held;
     std::optional<Address> remote, local;  // looked up when first asked for
 };
@@ -419,6 +421,7 @@ public:
         link->answerDue = now + limits_.answerTimeLimit;
         link->due = std::min(now + times_.quiet / 2, link->answerDue);
         link->checked = link->tookBy = now;
+        link->looked = link->reads = false;
         link->sentAtCheck = link->out.sent();
         link->unsentAtCheck = unsentBytes(link->fd);
         admit(std::move(link));
@@ -613,13 +616,21 @@ private:
                 handOver(current);
                 break;
             case Link::Mode::Writing:
-                // A client that reads shows it only once its system offers room again, which on
-                // the loopback interface (segments of 64 KiB) can take two reads of 64 KiB: the
-                // client must be seen to take some of its answer within twice the write time-out,
-                // looked at every half of it. It took it after the last look at the earliest.
-                if (takesItsAnswer(link)) link.tookBy = link.checked;
+                // A client that reads shows it only once its system offers room again, which it
+                // does once a good part of its receive buffer is free: on the loopback interface
+                // two reads of 64 KiB at first, hundreds of KiB once the buffer has grown to fit
+                // the stream, which at 16 KiB a second comes tens of seconds apart. So a client
+                // must be seen to take some of its answer within twice the write time-out, looked
+                // at every half of it, until it has taken some after the first look (by then its
+                // system has taken what it takes unread): it reads, and from then on only the
+                // answer's time limit holds. It took some after the last look at the earliest.
+                if (takesItsAnswer(link)) {
+                    link.tookBy = link.checked;
+                    link.reads = link.reads || link.looked;
+                }
+                link.looked = true;
                 link.checked = now;
-                if (now < link.answerDue && now - link.tookBy < 2 * times_.quiet) {
+                if (now < link.answerDue && (link.reads || now - link.tookBy < 2 * times_.quiet)) {
                     link.due = std::min(now + times_.quiet / 2, link.answerDue);
                     next = std::min(next, link.due);
                 } else {

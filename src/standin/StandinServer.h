@@ -25,12 +25,14 @@
 //    a client that reads slowly or not at all holds no thread, and a thousand large answers
 //    started at once (each copied into its socket) hold up neither the threads' queue nor the
 //    intake's turn for long. The whole answer must leave within `answerTimeLimit` of its
-//    start, and the client must take some of it within twice the server's write time-out (5 s)
-//    of the last time it did (measured by what the socket still has to send, not only by what
-//    the server could hand it; a client's system may offer room again only after two of its
-//    reads, on the loopback interface two reads of 64 KiB); else its connection is closed. The
-//    connection's next request is read only once the answer has left: a connection holds one
-//    answer at most.
+//    start; until the client has taken some of it beyond what its system takes at once (looked
+//    at every half of the server's write time-out, 5 s), it must also take some within twice
+//    the write time-out of the last time it did. Taking is measured by what the socket still
+//    has to send, not only by what the server could hand it; once a client has shown that it
+//    reads, only the time limit holds, since its system may offer room again only after many
+//    of its reads (once its receive buffer has grown to fit the stream, hundreds of KiB). A
+//    client that misses either has its connection closed. The connection's next request is
+//    read only once the answer has left: a connection holds one answer at most.
 //  - A file answered with answerFile() is sent from the disk in pieces (sendfile) as the client
 //    takes them, never read into memory; bytes answered with answerShared() are held by
 //    reference until they have left, never copied. cpp-httplib answers ranges and HEAD of either

@@ -892,7 +892,7 @@ std::chrono::milliseconds pingTime(int port) {
 // (GET /file) and from memory (GET /memory), and a small one (GET /ping).
 class LargeAnswers {
 public:
-    LargeAnswers(const std::filesystem::path& folder, ServerLimits limits, std::chrono::seconds writeTimeout)
+    LargeAnswers(const std::filesystem::path& folder, ServerLimits limits, std::chrono::milliseconds writeTimeout)
         : server_(limits), file_(folder / "large.bin") {
         std::mt19937 random(62);
         bytes_.resize(12 * kMB);
@@ -973,36 +973,45 @@ TEST_F(StandinEdgeTest, anAnswerTheClientDoesNotTakeIsCutOffAtItsTimeLimit) {
     EXPECT_LT(server.ping(), 5000ms) << "still serving";
 }
 
+// A client that reads its answer, however slowly, is not cut off for silence before the answer's
+// time limit; one that never reads is cut off within twice the write time-out.
 TEST_F(StandinEdgeTest, aClientThatReadsSlowlyIsNotCutForSilenceBeforeTheAnswersTimeLimit) {
     LargeAnswers server(home(), ServerLimits{.answerTimeLimit = 60s}, 1s);
-    // For 4 s, four times the write time-out, while the server's socket stays full (it hears that
+    // For 6 s, six times the write time-out, while the server's socket stays full (it hears that
     // there is room only once half of it is free): a client reads small pieces often, others read
     // 64 KiB at a time, one loopback segment, which the client's system offers the server again
-    // only after two such reads.
+    // only after two such reads at first and after many once its buffer has grown. From the
+    // server, a client whose system offers room that seldom looks like one that stops reading
+    // for a while: one reads, stops for three times the write time-out, and reads on.
     struct Reader {
         const char* path;
         std::size_t piece;
         std::chrono::milliseconds every;
-        std::unique_ptr<RawClient> client;
-        Clock::time_point next;
+        std::chrono::milliseconds stopsAt{}, readsOnAt{};
+        std::unique_ptr<RawClient> client{};
+        Clock::time_point next{};
         std::size_t taken = 0;
         bool cut = false;
     };
     // A client that never reads is cut off all the same, within twice the write time-out.
     const auto idle = neverReaders(server.port(), "/memory", 1);
     std::vector<Reader> readers;
-    readers.push_back({"/file", 16 * 1024, 100ms, {}, {}});
-    readers.push_back({"/file", 64 * 1024, 750ms, {}, {}});
-    readers.push_back({"/memory", 64 * 1024, 750ms, {}, {}});
+    readers.push_back({"/file", 16 * 1024, 100ms});
+    readers.push_back({"/file", 64 * 1024, 200ms});
+    readers.push_back({"/memory", 64 * 1024, 200ms});
+    readers.push_back({"/file", 64 * 1024, 100ms, 1500ms, 4500ms});
+    readers.push_back({"/memory", 64 * 1024, 100ms, 1500ms, 4500ms});
+    const auto start = Clock::now();
     for (auto& r : readers) {
         r.client = std::make_unique<RawClient>(server.port());
         EXPECT_TRUE(r.client->send("GET " + std::string(r.path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-        r.next = Clock::now();
+        r.next = start;
     }
     std::vector<char> buffer(64 * 1024);
-    for (const auto end = Clock::now() + 4s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    for (const auto end = start + 6s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
         for (auto& r : readers) {
-            if (Clock::now() < r.next) continue;
+            const auto now = Clock::now();
+            if (now < r.next || (now >= start + r.stopsAt && now < start + r.readsOnAt)) continue;
             r.next += r.every;
             for (std::size_t got = 0; got < r.piece;) {
                 const auto n = ::recv(r.client->fd(), buffer.data(), r.piece - got, MSG_DONTWAIT);
@@ -1015,7 +1024,8 @@ TEST_F(StandinEdgeTest, aClientThatReadsSlowlyIsNotCutForSilenceBeforeTheAnswers
     }
     EXPECT_EQ(server.server().answersCut(), 1u);
     for (const auto& r : readers) {
-        SCOPED_TRACE(std::string(r.path) + ", " + std::to_string(r.piece) + " bytes at a time");
+        SCOPED_TRACE(std::string(r.path) + ", " + std::to_string(r.piece) + " bytes every " + std::to_string(r.every.count()) +
+                     " ms" + (r.readsOnAt > r.stopsAt ? ", with a stop" : ""));
         EXPECT_FALSE(r.cut);
         EXPECT_GT(r.taken, 0u);
     }
