@@ -162,13 +162,16 @@ public:
         of.events.push_back({++of.cursor.last, event, isMessage});
         return of.cursor.last;
     }
-    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after,
-                                                          std::size_t limit) override {
+    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
+                                                          std::size_t bytes) override {
         std::lock_guard lock(mutex_);
         std::vector<StoredIMEvent> events;
+        std::size_t taken = 0;
         for (const auto& event : accountOf(account).events) {
-            if (events.size() == limit) break;
-            if (event.seq > after) events.push_back({event.seq, event.text});
+            if (events.size() == limit || taken >= bytes) break;
+            if (event.seq <= after) continue;
+            events.push_back({event.seq, event.text});
+            taken += event.text.size();
         }
         return events;
     }
@@ -410,7 +413,7 @@ struct StandinIM::Impl {
         // Nothing is confirmed by this reply: a device that never reads it finds the same events
         // at its next login.
         const auto cursor = store->cursor(username);
-        const auto events = store->eventsAfter(username, cursor.confirmed, kLoginEvents);
+        const auto events = store->eventsAfter(username, cursor.confirmed, kLoginEvents, kEventsReplyBytes);
         if (!events) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
         const auto after = events->empty() ? cursor.confirmed : events->back().seq;
         const auto token = randomHex(16);
@@ -576,7 +579,7 @@ struct StandinIM::Impl {
         // What the device has seen is confirmed, and only now deleted.
         if (after > 0 && !store->confirm(session->account, after))
             platform::logWarning("standin IM: the events an account confirmed cannot be deleted yet");
-        auto events = store->eventsAfter(session->account, after, kLoginEvents);
+        auto events = store->eventsAfter(session->account, after, kLoginEvents, kEventsReplyBytes);
         // Nothing to tell yet: the poll is held, with no thread, until an event is stored, the
         // session ends or its time is up, and then run again. An account holds a few polls at
         // most; another is answered at once, empty.

@@ -22,8 +22,9 @@
 // written to the store before the exchange that made it is answered, and deleted only when the
 // account confirms it: an events poll with "after": n confirms every event with seq <= n. A
 // login confirms nothing: its reply carries the oldest unconfirmed events (at most
-// kLoginEvents) and "after", the seq of the last one (or the account's confirmed cursor when
-// none), from which the device polls. One device per account: a login ends the session before
+// kLoginEvents, and about kEventsReplyBytes of them, as a poll's reply does) and "after", the
+// seq of the last one (or the account's confirmed cursor when none), from which the device
+// polls. One device per account: a login ends the session before
 // it, whose poll hears "kicked". Sessions live in memory only: after a restart, clients get 401
 // and log in again, and find every unconfirmed event waiting.
 //
@@ -80,10 +81,11 @@ public:
     virtual ~StandinIMStore() = default;
     // Stores an event for `account` under the account's next seq and answers that seq.
     virtual std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) = 0;
-    // The account's events with a seq above `after`, oldest first, at most `limit`; none when
-    // they cannot be read.
+    // The account's events with a seq above `after`, oldest first, at most `limit`, and none
+    // past the one that brings their texts to `bytes` (the first always comes); none when they
+    // cannot be read.
     virtual std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after,
-                                                                  std::size_t limit) = 0;
+                                                                  std::size_t limit, std::size_t bytes) = 0;
     // Deletes the account's events up to `seq` (no further than its last seq) and moves its
     // confirmed cursor there.
     virtual bool confirm(const std::string& account, std::int64_t seq) = 0;
@@ -146,8 +148,11 @@ struct StandinIMOptions {
 class StandinIM {
 public:
     static constexpr const char* kPath = "/im/";
-    // The most events one login reply or events poll carries.
+    // The most events one login reply or events poll carries, and the most bytes of them it
+    // carries past the first (an event may be as large as a message): the device polls again
+    // for the rest, and no reply holds hundreds of the largest messages at once.
     static constexpr std::size_t kLoginEvents = 200;
+    static constexpr std::size_t kEventsReplyBytes = 1024 * 1024;
 
     explicit StandinIM(StandinIMOptions options);
     ~StandinIM();

@@ -90,18 +90,23 @@ public:
         return mine.seq;
     }
 
-    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after,
-                                                          std::size_t limit) override {
+    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
+                                                          std::size_t bytes) override {
         std::lock_guard lock(mutex_);
-        auto found = db_->query("SELECT seq, event FROM im_events WHERE account = ? AND seq > ? ORDER BY seq LIMIT ?",
-                                {account, after, std::int64_t(limit)});
-        if (found.error) {
-            platform::logError("standin IM: the events of an account cannot be read: {}", found.error->message);
+        // Rows past the budget are stepped over unread.
+        std::vector<StoredIMEvent> events;
+        std::size_t taken = 0;
+        const auto error = db_->forEachRow("SELECT seq, event FROM im_events WHERE account = ? AND seq > ? ORDER BY seq LIMIT ?",
+                                           {account, after, std::int64_t(limit)}, [&](const platform::DatabaseCursor& row) {
+                                               if (taken >= bytes) return;
+                                               const auto text = row.text(1);
+                                               events.push_back({row.integer(0), std::string(text)});
+                                               taken += text.size();
+                                           });
+        if (error) {
+            platform::logError("standin IM: the events of an account cannot be read: {}", error->message);
             return std::nullopt;
         }
-        std::vector<StoredIMEvent> events;
-        for (const auto& row : found.rows)
-            events.push_back({row.integer("seq").value_or(0), row.text("event").value_or("")});
         return events;
     }
 

@@ -401,5 +401,32 @@ TEST_F(StandinIMWireTest, aRequestLargerThanTheMessageLimitIs400) {
     platform::Settings::set("StandinIMMaxMessageBytes", std::nullopt);
 }
 
+// A reply carries the oldest waiting events up to about a megabyte of them, not hundreds of the
+// largest messages at once: the rest come with the next polls, in order, none lost or repeated;
+// a message larger than that comes alone.
+TEST_F(StandinIMWireTest, largeMessagesComeOverSeveralRepliesInOrder) {
+    const auto fromA = session(a);
+    std::vector<std::string> sent;
+    for (const char letter : std::string("abcdef")) {
+        sent.push_back(std::string(letter == 'e' ? 1'500'000 : 300'000, letter));
+        ASSERT_EQ(send(fromA, text(a, b, std::string(1, letter), sent.back())).status, 200);
+    }
+    auto reply = login(b);
+    const auto device = reply["session"].get<std::string>();
+    std::vector<std::size_t> counts{reply["events"].size()};
+    auto heard = textsOf(reply["events"]);
+    std::int64_t after = reply["after"];
+    while (heard.size() < sent.size() && counts.size() < 10) {
+        auto poll = im("events", json{{"session", device}, {"after", after}});
+        ASSERT_EQ(poll.status, 200);
+        ASSERT_FALSE(poll.body["events"].empty());
+        after = poll.body["events"].back()["seq"];
+        counts.push_back(poll.body["events"].size());
+        for (auto& words : textsOf(poll.body["events"])) heard.push_back(std::move(words));
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{4, 1, 1}));
+    EXPECT_EQ(heard, sent);
+}
+
 }  // namespace
 }  // namespace muyou::standin

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <thread>
 #include <sstream>
@@ -27,6 +28,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kCode = "135246";
+// What the store is asked for when the bytes of the events read do not matter.
+constexpr std::size_t kAnyBytes = std::numeric_limits<std::size_t>::max();
 
 json seedUsers() {
     return json::array({{{"_id", 1}, {"phone", 13800000001}, {"nickname", "小柚"}},
@@ -236,7 +239,7 @@ TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMes
     std::int64_t first = 0;
     {
         auto store = StandinIMStore::inFile(file, true);
-        const auto b = store->eventsAfter("b", 0, 10);
+        const auto b = store->eventsAfter("b", 0, 10, kAnyBytes);
         ASSERT_TRUE(b.has_value());
         ASSERT_EQ(b->size(), 2u);
         EXPECT_EQ((*b)[1].seq, (*b)[0].seq + 1);
@@ -246,7 +249,7 @@ TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMes
         EXPECT_EQ(store->waitingMessages("c"), 1u);
         first = (*b)[0].seq;
         EXPECT_EQ(store->append("b", R"({"kind":"receipt","chatId":"m1","from":"c"})", false), first + 2);
-        const auto c = store->eventsAfter("c", 0, 10);
+        const auto c = store->eventsAfter("c", 0, 10, kAnyBytes);
         ASSERT_EQ(c->size(), 1u);
         EXPECT_EQ(store->append("c", R"({"kind":"receipt","chatId":"m2","from":"b"})", false), (*c)[0].seq + 1)
             << "seqs are per account";
@@ -256,7 +259,7 @@ TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMes
     // Reopened, as after a restart (or a kill) of the service.
     auto store = StandinIMStore::inFile(file, true);
     EXPECT_EQ(store->waitingMessages("b"), 0u) << "confirmed messages stay deleted";
-    const auto b = store->eventsAfter("b", 0, 10);
+    const auto b = store->eventsAfter("b", 0, 10, kAnyBytes);
     ASSERT_TRUE(b.has_value());
     ASSERT_EQ(b->size(), 1u);
     EXPECT_EQ((*b)[0].seq, first + 2);
@@ -266,7 +269,7 @@ TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMes
     EXPECT_TRUE(store->confirm("b", first + 99));
     EXPECT_EQ(store->cursor("b").confirmed, first + 3) << "no further than the last seq";
     EXPECT_EQ(store->append("b", R"({"kind":"message","message":{}})", true), first + 4);
-    EXPECT_EQ(store->eventsAfter("b", 0, 10)->size(), 1u);
+    EXPECT_EQ(store->eventsAfter("b", 0, 10, kAnyBytes)->size(), 1u);
     EXPECT_EQ(store->file("files/x"), std::string("\0\xff\xd8 jpeg", 8));
     EXPECT_EQ(store->file("files/y"), std::nullopt);
 }
@@ -330,7 +333,29 @@ TEST_F(StandinStateTest, imEventsAppendedAtOnceAreEachOnTheDiskBeforeTheirAnswer
         ASSERT_EQ(list.size(), std::size_t(kThreads * kEach / 2));
         for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], first.at(account) + 1 + std::int64_t(i));
         EXPECT_EQ(store->cursor(account).last, list.back());
-        EXPECT_EQ(store->eventsAfter(account, 0, 1000)->size(), list.size());
+        EXPECT_EQ(store->eventsAfter(account, 0, 1000, kAnyBytes)->size(), list.size());
+    }
+}
+
+// An account's events are read oldest first up to the count asked for, and no further than the
+// one that brings their bytes to the budget; one larger than the whole budget still comes.
+TEST_F(StandinStateTest, anImEventsReadStopsAtItsByteBudget) {
+    auto state = open();
+    for (auto store : {StandinIMStore::inMemory(), StandinIMStore::inFile(home() / "data" / "standin.db", true)}) {
+        std::vector<std::int64_t> seqs;
+        for (const char c : std::string("abcd")) {
+            const auto size = c == 'd' ? 3000 : 600;
+            seqs.push_back(store->append("x", R"({"kind":"message","message":")" + std::string(size, c) + R"("})", true).value_or(0));
+        }
+        const auto firstOf = [](const std::optional<std::vector<StoredIMEvent>>& events) {
+            std::vector<std::int64_t> seqs;
+            for (const auto& event : events.value_or(std::vector<StoredIMEvent>{})) seqs.push_back(event.seq);
+            return seqs;
+        };
+        EXPECT_EQ(firstOf(store->eventsAfter("x", 0, 10, 1000)), (std::vector{seqs[0], seqs[1]}));
+        EXPECT_EQ(firstOf(store->eventsAfter("x", seqs[1], 10, 1000)), (std::vector{seqs[2], seqs[3]}));
+        EXPECT_EQ(firstOf(store->eventsAfter("x", seqs[2], 10, 1000)), std::vector{seqs[3]}) << "larger than the budget";
+        EXPECT_EQ(firstOf(store->eventsAfter("x", 0, 3, kAnyBytes)), (std::vector{seqs[0], seqs[1], seqs[2]}));
     }
 }
 
@@ -345,7 +370,7 @@ TEST_F(StandinStateTest, anImEventIsRefusedWhenItsAccountsCursorCannotBeRead) {
     ASSERT_FALSE(other.database->execute("DROP TABLE im_cursors"));
     platform::LogCapture log;
     EXPECT_EQ(store->append("new", R"({"kind":"message","message":{}})", true), std::nullopt);
-    EXPECT_EQ(store->eventsAfter("new", 0, 10)->size(), 0u);
+    EXPECT_EQ(store->eventsAfter("new", 0, 10, kAnyBytes)->size(), 0u);
 }
 
 // The IM password of an IM id is found by the id among many accounts, also for accounts made
