@@ -4,8 +4,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
+#include <variant>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -307,6 +309,10 @@ struct StandinIM::Impl {
     // The files being sent, one copy of each shared by its answers in flight (a file's path is
     // never given to other bytes, so a copy never goes stale).
     SharedCopies files;
+    // The large login and poll replies being sent: polls of an account after the same seq share
+    // one (a copy that lacks an event stored since is still a true reply: the device polls on
+    // from its last event); each login's is its own.
+    SharedCopies replies;
     bool stopping = false;
     // The IM passwords looked up so far: an account's never changes once given.
     std::mutex passwordsMutex;
@@ -314,7 +320,8 @@ struct StandinIM::Impl {
 
     explicit Impl(StandinIMOptions opts)
         : options(std::move(opts)), store(options.store ? options.store : StandinIMStore::inMemory()),
-          files(std::max(options.maxFileBytesInFlight, options.maxFileBytes)) {
+          files(std::max(options.maxFileBytesInFlight, options.maxFileBytes)),
+          replies(std::max(options.maxReplyBytesInFlight, kEventsReplyBytes + options.maxMessageBytes + kSmallReplyBytes)) {
         if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
     }
 
@@ -417,6 +424,9 @@ struct StandinIM::Impl {
         if (!events) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
         const auto after = events->empty() ? cursor.confirmed : events->back().seq;
         const auto token = randomHex(16);
+        // Taken before the session is: a login answered busy changes nothing.
+        auto text = sendable(eventsReply(*events, after, token), "login/" + token);
+        if (!text) return refuseBusy(response);
         const auto now = options.clock();
         {
             std::lock_guard lock(mutex);
@@ -436,7 +446,28 @@ struct StandinIM::Impl {
             l->last = std::max(l->last, cursor.last);
             if (!events->empty()) l->last = std::max(l->last, events->back().seq);
         }
-        replyText(response, eventsReply(*events, after, token), 200, "ok");
+        replyEvents(response, std::move(*text));
+    }
+
+    // An events reply as it is sent: a small one as its own bytes; a larger one as the copy of
+    // `key` that the replies in flight share, none when that copy would take them past their
+    // bound.
+    using Sendable = std::variant<std::string, std::shared_ptr<const std::string>>;
+    std::optional<Sendable> sendable(std::string text, const std::string& key) {
+        if (text.size() <= kSmallReplyBytes) return text;
+        auto found = replies.find(key, [&] { return std::optional(std::move(text)); });
+        if (!found.bytes) return std::nullopt;
+        return std::move(found.bytes);
+    }
+    static void replyEvents(httplib::Response& response, Sendable text) {
+        if (auto* own = std::get_if<std::string>(&text)) return replyText(response, std::move(*own), 200, "ok");
+        response.status = 200;
+        StandinServer::answerShared(response, std::get<std::shared_ptr<const std::string>>(text), kImJson);
+        StandinServer::noteOutcome("ok");
+    }
+    static void refuseBusy(httplib::Response& response) {
+        response.set_header("Retry-After", "1");
+        refuse(response, 503, kServiceUnavailable, "too many large replies are being sent; ask again later");
     }
 
     void logoff(const Json& body, httplib::Response& response) {
@@ -596,7 +627,9 @@ struct StandinIM::Impl {
             }
         }
         if (!events) return refuse(response, 503, kServiceUnavailable, "the events cannot be read");
-        replyText(response, eventsReply(*events), 200, "ok");
+        auto text = sendable(eventsReply(*events), fmt::format("events/{}/{}", session->account, after));
+        if (!text) return refuseBusy(response);
+        replyEvents(response, std::move(*text));
     }
 
     // The poll of a session that ended: a replaced one hears "kicked" (at the seq it asked

@@ -33,7 +33,8 @@
 // is checked against the word list (the setting "StandinIMRefusedWords", words separated by
 // ","; refused with code 1014); a block (platform/kits/IMBlockRules.h) refuses it with code 12.
 // Files uploaded are kept and fetched by their remote path with a session; the files being sent
-// at once are bounded (maxFileBytesInFlight: past it, 503 with code 6 and "Retry-After"). Session tokens and
+// at once are bounded (maxFileBytesInFlight: past it, 503 with code 6 and "Retry-After"), and so
+// are large login and poll replies (maxReplyBytesInFlight, answered the same way). Session tokens and
 // file names are random (OpenSSL). Nothing of a message's content, a password or a session
 // token is logged.
 //
@@ -133,6 +134,11 @@ struct StandinIMOptions {
     // answers in flight share, and a file that would take the copies past this (at least
     // maxFileBytes) is answered 503 with "Retry-After", to be asked for again.
     std::size_t maxFileBytesInFlight = 64 * 1024 * 1024;
+    // The most bytes of large login and poll replies being sent at once (those above
+    // kSmallReplyBytes; at least one of the largest): like a file, such a reply is sent from one
+    // copy that the replies with the same events in flight share, and one that would take the
+    // copies past this is answered 503 with "Retry-After", to be asked for again.
+    std::size_t maxReplyBytesInFlight = 64 * 1024 * 1024;
     // The most bytes the body of any other exchange (a message with its envelope) may have: the
     // setting "StandinIMMaxMessageBytes", 8 MiB by default, as much as the app's text input
     // lets a person paste and the stand-in's request limit lets through.
@@ -153,6 +159,8 @@ public:
     // for the rest, and no reply holds hundreds of the largest messages at once.
     static constexpr std::size_t kLoginEvents = 200;
     static constexpr std::size_t kEventsReplyBytes = 1024 * 1024;
+    // Replies up to this size are each sent from their own bytes, uncounted.
+    static constexpr std::size_t kSmallReplyBytes = 64 * 1024;
 
     explicit StandinIM(StandinIMOptions options);
     ~StandinIM();

@@ -1085,7 +1085,8 @@ TEST_F(StandinEdgeTest, aFileAnswerArrivesByteExactWholeInRangesAndToHead) {
 // state file), and a small answer (GET /ping).
 class IMFiles {
 public:
-    IMFiles(const std::filesystem::path& folder, std::size_t maxConnections, std::size_t filesInFlight)
+    IMFiles(const std::filesystem::path& folder, std::size_t maxConnections, std::size_t filesInFlight,
+            std::size_t repliesInFlight = 64 * kMB, std::size_t maxMessageBytes = 8 * kMB)
         : server_(ServerLimits{.maxConnections = maxConnections}),
           im_(StandinIMOptions{.passwordOf = [](const std::string& imId) -> std::optional<std::string> {
                                    if (imId == "reader") return "secret";
@@ -1093,6 +1094,8 @@ public:
                                },
                                .store = StandinIMStore::inFile(folder / "im.db", false),
                                .maxFileBytesInFlight = filesInFlight,
+                               .maxReplyBytesInFlight = repliesInFlight,
+                               .maxMessageBytes = maxMessageBytes,
                                .clock = {}}) {
         server_.Post(R"(/im/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
             im_.answer(request.matches[1], request, response);
@@ -1132,15 +1135,20 @@ public:
         return json{{"session", session}, {"remotePath", path}}.dump();
     }
     // Asks for a file and reads the whole answer.
-    httplib::Result fetch(const std::string& session, const std::string& path) {
+    httplib::Result fetch(const std::string& session, const std::string& path) { return post("file", fileRequest(session, path)); }
+    // An exchange, its whole answer read.
+    httplib::Result post(const std::string& name, const std::string& body) {
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(30, 0);
-        return client.Post("/im/file", fileRequest(session, path), "application/json");
+        return client.Post(("/im/" + name).c_str(), body, "application/json");
     }
     // Clients that ask for the file at `path` and never read the answer.
     std::vector<std::unique_ptr<RawClient>> neverReaders(const std::string& path, int count) const {
-        const auto body = fileRequest(session_, path);
-        const auto request = "POST /im/file HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+        return neverReaders("file", fileRequest(session_, path), count);
+    }
+    // Clients that send the exchange `name` and never read the answer.
+    std::vector<std::unique_ptr<RawClient>> neverReaders(const std::string& name, const std::string& body, int count) const {
+        const auto request = "POST /im/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\n\r\n" + body;
         std::vector<std::unique_ptr<RawClient>> clients;
         for (int i = 0; i < count; ++i) {
@@ -1222,6 +1230,67 @@ TEST_F(StandinEdgeTest, filesBeingSentPastTheBoundAreAnsweredBusyUntilTheirReade
     ASSERT_TRUE(later);
     EXPECT_EQ(later->status, 200);
     EXPECT_TRUE(later->body == second);
+}
+
+// Large poll and login replies are bounded as files are: polls after the same seq that nobody
+// reads share one copy of their reply; past the bound another poll, and a login, are answered 503
+// with "Retry-After" (the login changing nothing), until the clients holding the others go.
+TEST_F(StandinEdgeTest, largeRepliesInFlightShareACopyAndPastTheBoundAreAnsweredBusy) {
+    IMFiles server(home(), 4, 64 * kMB, 4 * kMB, 2 * kMB);
+    const auto& session = server.session();
+    std::vector<std::string> texts;
+    for (const char letter : std::string("abc")) {
+        texts.push_back(std::string(1'500'000, letter));
+        const json message{{"id", std::string(1, letter)}, {"from", "reader"}, {"to", "reader"}, {"chatType", 0},
+                           {"timestamp", 1}, {"encrypted", false}, {"bodies", {{{"type", "txt"}, {"text", texts.back()}}}}};
+        const auto sent = server.post("send", json{{"session", session}, {"message", message}}.dump());
+        ASSERT_TRUE(sent && sent->status == 200);
+    }
+    const auto poll = [&](std::int64_t after) { return json{{"session", session}, {"after", after}}.dump(); };
+    const auto textsOf = [](const httplib::Result& reply) {
+        std::vector<std::string> found;
+        const auto body = reply ? json::parse(reply->body, nullptr, false) : json();
+        if (!body.is_object() || !body.contains("events")) return found;
+        for (const auto& event : body["events"]) {
+            if (event.value("kind", "") == "message") found.push_back(event["message"]["bodies"][0].value("text", ""));
+        }
+        return found;
+    };
+    // Each reply carries one of the texts: each is larger than a reply's share.
+    const auto first = server.post("events", poll(0));
+    ASSERT_TRUE(first && first->status == 200);
+    EXPECT_EQ(textsOf(first), std::vector{texts[0]});
+    const std::int64_t seq = json::parse(first->body)["events"][0]["seq"];
+
+    const auto before = heapInUse();
+    auto sameAfter = server.neverReaders("events", poll(0), 8);
+    for (const auto& client : sameAfter) EXPECT_TRUE(client->readable(10'000ms));
+    const auto grown = heapInUse() - std::min(heapInUse(), before);
+    // One copy, and what the store keeps of the pages it read: far from eight copies.
+    EXPECT_LT(grown, 4 * texts[0].size()) << grown / kMB << " MB for 8 replies of 1.5 MB";
+    auto next = server.neverReaders("events", poll(seq), 1);
+    EXPECT_TRUE(next[0]->readable(10'000ms));
+    // Two copies in flight: a third is past the bound, and so is a login's reply.
+    const auto busy = server.post("events", poll(seq + 1));
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_EQ(busy->get_header_value("Retry-After"), "1");
+    EXPECT_EQ(json::parse(busy->body, nullptr, false).value("code", 0), 6);
+    const auto login = server.post("login", R"({"username": "reader", "password": "secret"})");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 503);
+    EXPECT_EQ(textsOf(server.post("events", poll(seq))), std::vector{texts[1]}) << "the session was not replaced";
+
+    sameAfter.clear();
+    next.clear();
+    auto later = server.post("events", poll(seq + 1));
+    for (const auto end = Clock::now() + 20s; later && later->status == 503 && Clock::now() < end;) {
+        std::this_thread::sleep_for(10ms);
+        later = server.post("events", poll(seq + 1));
+    }
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->status, 200);
+    EXPECT_EQ(textsOf(later), std::vector{texts[2]});
 }
 
 // Requests cut for time wait behind ordinary ones for a thread: with the one thread busy, twenty
