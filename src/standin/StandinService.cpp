@@ -1081,9 +1081,9 @@ struct StandinService::Impl {
                 return;
             }
             // An upload is sent from its file as the client takes it, never read whole; only a
-            // thumbnail is made from its bytes.
-            if (const auto upload = form.empty() ? std::nullopt : uploads->find(name)) {
-                if (const auto thumbnail = thumbnails.thumbnail(name, *upload, form)) {
+            // thumbnail is made from its bytes, once.
+            if (!form.empty() && uploads->has(name)) {
+                if (const auto thumbnail = thumbnails.thumbnail(name, form, [&] { return uploads->find(name); })) {
                     response.set_content(*thumbnail, "image/jpeg");
                     return;
                 }
@@ -1102,7 +1102,8 @@ struct StandinService::Impl {
                 response.set_content(envelope(kUnknownPathCode, "接口不存在", nullptr), "application/json; charset=utf-8");
                 return;
             }
-            if (const auto thumbnail = form.empty() ? nullptr : thumbnails.thumbnail(name, photo->second, form)) {
+            const auto seeded = [&] { return std::optional(photo->second); };
+            if (const auto thumbnail = form.empty() ? nullptr : thumbnails.thumbnail(name, form, seeded)) {
                 response.set_content(*thumbnail, "image/jpeg");
                 return;
             }

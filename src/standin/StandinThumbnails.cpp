@@ -81,8 +81,8 @@ std::optional<std::string> makeThumbnail(std::string_view jpeg, ThumbnailForm fo
     return std::string(encoded.begin(), encoded.end());
 }
 
-std::shared_ptr<const std::string> ThumbnailCache::thumbnail(const std::string& name, std::string_view photo,
-                                                             std::string_view suffix) {
+std::shared_ptr<const std::string> ThumbnailCache::thumbnail(const std::string& name, std::string_view suffix,
+                                                             const std::function<std::optional<std::string>()>& photo) {
     const auto form = thumbnailForm(suffix);
     if (!form) return nullptr;
     auto key = std::make_pair(name, std::string(suffix));
@@ -91,7 +91,9 @@ std::shared_ptr<const std::string> ThumbnailCache::thumbnail(const std::string& 
         if (const auto found = made_.find(key); found != made_.end()) return found->second;
     }
     // Made outside the lock: two first requests may both make it; the first kept wins.
-    auto made = makeThumbnail(photo, *form);
+    const auto bytes = photo();
+    if (!bytes) return nullptr;
+    auto made = makeThumbnail(*bytes, *form);
     auto kept = made ? std::make_shared<const std::string>(std::move(*made)) : nullptr;
     std::lock_guard lock(mutex_);
     return made_.emplace(std::move(key), std::move(kept)).first->second;

@@ -13,9 +13,11 @@
 // whose header declares more pixels than the setting "StandinMaxPixels" (50 million by
 // default), which is never decoded. A thumbnail thus costs about what its decoded bitmap does:
 // at most an eighth of the limit's pixels.
-// ThumbnailCache makes each thumbnail once and keeps it; any thread.
+// ThumbnailCache makes each thumbnail once and keeps it, reading the photo only to make it; any
+// thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,9 +46,10 @@ std::optional<std::string> makeThumbnail(std::string_view jpeg, ThumbnailForm fo
 
 class ThumbnailCache {
 public:
-    // The thumbnail `suffix` of the photo called `name`, made on first use; none as above.
-    std::shared_ptr<const std::string> thumbnail(const std::string& name, std::string_view photo,
-                                                 std::string_view suffix);
+    // The thumbnail `suffix` of the photo called `name`, made on first use from what `photo`
+    // reads (none: there is no such photo, and nothing is kept); none as above.
+    std::shared_ptr<const std::string> thumbnail(const std::string& name, std::string_view suffix,
+                                                 const std::function<std::optional<std::string>()>& photo);
 
 private:
     std::mutex mutex_;

@@ -187,6 +187,11 @@ std::optional<std::string> UploadedPictures::find(std::string_view name) const {
     return platform::readWholeFile(folder_ / std::string(name), maxBytes);
 }
 
+bool UploadedPictures::has(std::string_view name) const {
+    std::error_code error;
+    return parseUploadName(name) && fs::is_regular_file(folder_ / std::string(name), error);
+}
+
 std::optional<fs::path> UploadedPictures::fileOf(std::string_view name) const {
     if (!parseUploadName(name)) return std::nullopt;
     return folder_ / std::string(name);

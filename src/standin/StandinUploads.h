@@ -56,6 +56,8 @@ public:
 
     // The bytes of the upload called `name`; none for a name that is no upload's, or one not kept.
     std::optional<std::string> find(std::string_view name) const;
+    // Whether the upload called `name` is kept, without reading it.
+    bool has(std::string_view name) const;
     // Where the upload called `name` is kept, to be sent from there; none for a name that is no
     // upload's (the file may be missing all the same).
     std::optional<std::filesystem::path> fileOf(std::string_view name) const;

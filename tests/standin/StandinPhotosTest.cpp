@@ -152,6 +152,28 @@ TEST(StandinThumbnails, aFormIsCutFromTheMiddleAndScaledDownButNeverEnlarged) {
     EXPECT_FALSE(makeThumbnail(wide.substr(0, 200), *thumbnailForm("p160x")));
 }
 
+// A thumbnail is made once: the photo is read for the first request of each form only (also when
+// the form answers the photo itself), never for a form not in the table; a photo not there yet
+// leaves nothing kept.
+TEST(StandinThumbnails, theCacheReadsAPhotoOnlyToMakeAThumbnail) {
+    ThumbnailCache cache;
+    int reads = 0;
+    std::optional<std::string> photo;
+    const auto read = [&] {
+        ++reads;
+        return photo;
+    };
+    EXPECT_EQ(cache.thumbnail("a.jpg", "p160x", read), nullptr);
+    photo = bandedJpeg(600, 300);
+    const auto made = cache.thumbnail("a.jpg", "p160x", read);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(jpegSize(*made), (std::pair{160, 80}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cache.thumbnail("a.jpg", "p160x", read), made);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(cache.thumbnail("a.jpg", "p640x", read), nullptr) << "wider than the photo";
+    EXPECT_EQ(cache.thumbnail("a.jpg", "p80", read), nullptr);
+    EXPECT_EQ(reads, 3);
+}
+
 // `jpeg` with its frame header declaring `width` x `height` (the data stays as small as it was).
 std::string declaring(std::string jpeg, int width, int height) {
     const auto sof = jpeg.find("\xFF\xC0");
