@@ -24,9 +24,9 @@
 // login confirms nothing: its reply carries the oldest unconfirmed events (at most
 // kLoginEvents, and about kEventsReplyBytes of them, as a poll's reply does) and "after", the
 // seq of the last one (or the account's confirmed cursor when none), from which the device
-// polls. One device per account: a login ends the session before
-// it, whose poll hears "kicked". Sessions live in memory only: after a restart, clients get 401
-// and log in again, and find every unconfirmed event waiting.
+// polls. One device per account: a login ends the session before it, whose poll hears
+// "kicked". Sessions live in memory only: after a restart, clients get 401 and log in again,
+// and find every unconfirmed event waiting.
 //
 // A message's sender must be the session's account, its receiver an account; the service
 // stamps it with its own clock (replacing the wire's "timestamp") and answers that time. Its text
@@ -34,9 +34,9 @@
 // ","; refused with code 1014); a block (platform/kits/IMBlockRules.h) refuses it with code 12.
 // Files uploaded are kept and fetched by their remote path with a session; the files being sent
 // at once are bounded (maxFileBytesInFlight: past it, 503 with code 6 and "Retry-After"), and so
-// are large login and poll replies (maxReplyBytesInFlight, answered the same way). Session tokens and
-// file names are random (OpenSSL). Nothing of a message's content, a password or a session
-// token is logged.
+// are large login and poll replies (maxReplyBytesInFlight, answered the same way). Session
+// tokens and file names are random (OpenSSL). Nothing of a message's content, a password or a
+// session token is logged.
 //
 // Include only in the service's own sources: it brings in httplib.h.
 
