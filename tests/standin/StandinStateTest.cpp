@@ -282,8 +282,8 @@ TEST_F(StandinStateTest, imEventsAppendedAtOnceAreEachOnTheDiskBeforeTheirAnswer
     auto state = open();
     const auto file = home() / "data" / "standin.db";
     auto store = StandinIMStore::inFile(file, true);
-    const auto firstOf = [&](const std::string& account) { return store->cursor(account).last; };
-    const std::map<std::string, std::int64_t> first = {{"a", firstOf("a")}, {"b", firstOf("b")}, {"x", firstOf("x")}};
+    const auto seqsOf = [&](const std::string& account) { return store->cursor(account).last; };
+    const std::map<std::string, std::int64_t> first = {{"a", seqsOf("a")}, {"b", seqsOf("b")}, {"x", seqsOf("x")}};
     {
         auto other = platform::Database::open(file);
         ASSERT_FALSE(other.error);
@@ -347,15 +347,15 @@ TEST_F(StandinStateTest, anImEventsReadStopsAtItsByteBudget) {
             const auto size = c == 'd' ? 3000 : 600;
             seqs.push_back(store->append("x", R"({"kind":"message","message":")" + std::string(size, c) + R"("})", true).value_or(0));
         }
-        const auto firstOf = [](const std::optional<std::vector<StoredIMEvent>>& events) {
-            std::vector<std::int64_t> seqs;
-            for (const auto& event : events.value_or(std::vector<StoredIMEvent>{})) seqs.push_back(event.seq);
-            return seqs;
+        const auto seqsOf = [](const std::optional<std::vector<StoredIMEvent>>& events) {
+            std::vector<std::int64_t> found;
+            for (const auto& event : events.value_or(std::vector<StoredIMEvent>{})) found.push_back(event.seq);
+            return found;
         };
-        EXPECT_EQ(firstOf(store->eventsAfter("x", 0, 10, 1000)), (std::vector{seqs[0], seqs[1]}));
-        EXPECT_EQ(firstOf(store->eventsAfter("x", seqs[1], 10, 1000)), (std::vector{seqs[2], seqs[3]}));
-        EXPECT_EQ(firstOf(store->eventsAfter("x", seqs[2], 10, 1000)), std::vector{seqs[3]}) << "larger than the budget";
-        EXPECT_EQ(firstOf(store->eventsAfter("x", 0, 3, kAnyBytes)), (std::vector{seqs[0], seqs[1], seqs[2]}));
+        EXPECT_EQ(seqsOf(store->eventsAfter("x", 0, 10, 1000)), (std::vector{seqs[0], seqs[1]}));
+        EXPECT_EQ(seqsOf(store->eventsAfter("x", seqs[1], 10, 1000)), (std::vector{seqs[2], seqs[3]}));
+        EXPECT_EQ(seqsOf(store->eventsAfter("x", seqs[2], 10, 1000)), std::vector{seqs[3]}) << "larger than the budget";
+        EXPECT_EQ(seqsOf(store->eventsAfter("x", 0, 3, kAnyBytes)), (std::vector{seqs[0], seqs[1], seqs[2]}));
     }
 }
 
