@@ -7,7 +7,8 @@
 //      "StandinIMPollsPerAccount" is raised to let them),
 //   3. 1,000 clients ask for an uploaded 6.9 MB photo and never read the answer, and
 //   4. 1,000 clients ask for it and read 64 KB of it every 4 s,
-//   5-6. the same with a 6.9 MB file sent in a chat (an IM file, kept in the stand-in's state).
+//   5-6. the same with a 6.9 MB file sent in a chat (an IM file, kept in the stand-in's state),
+//   7-8. and with an events poll whose reply carries a 6.9 MB text waiting for the account.
 // Prints the ordinary request's median and longest time in each phase and with nothing else
 // going on (the anchor), and their ratio to the anchor's; when the trickling clients and the
 // photo's readers were cut off; the most threads and the most resident memory of the process
@@ -15,9 +16,9 @@
 // All traffic is on 127.0.0.1; each phase ends by itself (45 s, 20 s, 30 s and 90 s at most).
 //
 //   build/rel/bench/standin_slow_clients_bench [clients of each kind, 1000 by default]
-//                                              [phases: all (the default), trickle, polls, photo, im]
-// (photo and im run both their kinds of readers; photo-never, photo-slow, im-never and im-slow
-// one of them.)
+//                                              [phases: all (the default), trickle, polls, photo, im, events]
+// (photo, im and events run both their kinds of readers; photo-never, photo-slow, im-never,
+// im-slow, events-never and events-slow one of them.)
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -199,6 +200,7 @@ void holdPolls(muyou::standin::StandinService& standin, int port);
 enum class Readers { Both, Never, Slow };
 void readPhoto(muyou::standin::StandinService& standin, int port, int count, Readers readers);
 void readIMFile(muyou::standin::StandinService& standin, int port, int count, Readers readers);
+void readIMEvents(muyou::standin::StandinService& standin, int port, int count, Readers readers);
 
 }  // namespace
 
@@ -234,6 +236,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, readers] : {std::pair{"", Readers::Both}, std::pair{"-never", Readers::Never}, std::pair{"-slow", Readers::Slow}}) {
         if (runs("photo" + std::string(name))) readPhoto(standin, port, perKind, readers);
         if (runs("im" + std::string(name))) readIMFile(standin, port, perKind, readers);
+        if (runs("events" + std::string(name))) readIMEvents(standin, port, perKind, readers);
     }
     standin.stop();
     return 0;
@@ -448,6 +451,42 @@ void readIMFile(muyou::standin::StandinService& standin, int port, int count, Re
     }
     readLarge(port, count, "IM file",
               "POST /im/file HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body,
+              readers);
+}
+
+// 7-8. A text of 6.9 MB that an account sent itself, waiting for it: every client polls after
+// the same seq, so the replies can share one copy.
+void readIMEvents(muyou::standin::StandinService& standin, int port, int count, Readers readers) {
+    const auto accounts = standin.accounts();
+    const auto account = *std::find_if(accounts.begin(), accounts.end(), [](const auto& a) { return !a.personChatId.empty(); });
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);
+    const auto login = client.Post(
+        "/im/login", nlohmann::json{{"username", account.personChatId}, {"password", account.chatpwd}}.dump(), "application/json");
+    if (!login || login->status != 200) {
+        std::printf("the IM login failed\n");
+        return;
+    }
+    const auto reply = nlohmann::json::parse(login->body);
+    const std::string session = reply.value("session", "");
+    const std::int64_t after = reply.value("after", std::int64_t(0));
+    std::string text(6'900'000, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 97) text[i] = char('a' + i % 26);
+    const nlohmann::json message{{"id", "large"},     {"from", account.personChatId}, {"to", account.personChatId}, {"chatType", 0},
+                                 {"timestamp", 1},    {"encrypted", false},           {"bodies", {{{"type", "txt"}, {"text", text}}}}};
+    const auto sent = client.Post("/im/send", nlohmann::json{{"session", session}, {"message", message}}.dump(), "application/json");
+    if (!sent || sent->status != 200) {
+        std::printf("the IM send failed (%d)\n", sent ? sent->status : 0);
+        return;
+    }
+    const auto body = nlohmann::json{{"session", session}, {"after", after}}.dump();
+    {
+        const auto polled = client.Post("/im/events", body, "application/json");
+        std::printf("the events reply: %zu bytes, answered %d\n", polled ? polled->body.size() : 0, polled ? polled->status : 0);
+    }
+    readLarge(port, count, "events reply",
+              "POST /im/events HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                   std::to_string(body.size()) + "\r\n\r\n" + body,
               readers);
 }

@@ -34,9 +34,10 @@ public:
     // The bytes of the copies alive now.
     std::size_t bytesHeld() const { return held_->load(); }
 
-private:
     // The copy of `key` alive now, else none; forgets the copies no answer holds any more.
     std::shared_ptr<const std::string> alive(const std::string& key);
+
+private:
 
     const std::size_t maxBytes_;
     // Counted by the copies themselves, which may outlive this.

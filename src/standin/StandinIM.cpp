@@ -170,7 +170,7 @@ public:
         std::vector<StoredIMEvent> events;
         std::size_t taken = 0;
         for (const auto& event : accountOf(account).events) {
-            if (events.size() == limit || taken >= bytes) break;
+            if (events.size() == limit || (!events.empty() && taken >= bytes)) break;
             if (event.seq <= after) continue;
             events.push_back({event.seq, event.text});
             taken += event.text.size();
@@ -313,6 +313,7 @@ struct StandinIM::Impl {
     // one (a copy that lacks an event stored since is still a true reply: the device polls on
     // from its last event); each login's is its own.
     SharedCopies replies;
+    std::mutex readingEvents;  // held by the login or poll that reads and lays out its events
     bool stopping = false;
     // The IM passwords looked up so far: an account's never changes once given.
     std::mutex passwordsMutex;
@@ -420,13 +421,17 @@ struct StandinIM::Impl {
         // Nothing is confirmed by this reply: a device that never reads it finds the same events
         // at its next login.
         const auto cursor = store->cursor(username);
-        const auto events = store->eventsAfter(username, cursor.confirmed, kLoginEvents, kEventsReplyBytes);
-        if (!events) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
-        const auto after = events->empty() ? cursor.confirmed : events->back().seq;
         const auto token = randomHex(16);
-        // Taken before the session is: a login answered busy changes nothing.
-        auto text = sendable(eventsReply(*events, after, token), "login/" + token);
-        if (!text) return refuseBusy(response);
+        // Laid out before the session is made: a login answered busy changes nothing.
+        auto after = cursor.confirmed;
+        auto laid = layOut(
+            "login/" + token, [&] { return store->eventsAfter(username, cursor.confirmed, kLoginEvents, kEventsReplyBytes); },
+            [&](const std::vector<StoredIMEvent>& events) {
+                if (!events.empty()) after = events.back().seq;
+                return eventsReply(events, after, token);
+            });
+        if (laid.failed) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
+        if (!laid.reply) return refuseBusy(response);
         const auto now = options.clock();
         {
             std::lock_guard lock(mutex);
@@ -443,16 +448,32 @@ struct StandinIM::Impl {
             auto& l = live[username];
             if (!l) l = std::make_shared<Live>();
             l->token = token;
-            l->last = std::max(l->last, cursor.last);
-            if (!events->empty()) l->last = std::max(l->last, events->back().seq);
+            l->last = std::max({l->last, cursor.last, after});
         }
-        replyEvents(response, std::move(*text));
+        replyEvents(response, std::move(*laid.reply));
     }
 
     // An events reply as it is sent: a small one as its own bytes; a larger one as the copy of
     // `key` that the replies in flight share, none when that copy would take them past their
     // bound.
     using Sendable = std::variant<std::string, std::shared_ptr<const std::string>>;
+    struct Laid {
+        std::optional<Sendable> reply;  // none: failed, or busy
+        bool failed = false;            // the events could not be read
+        bool empty = false;             // there were none
+    };
+    // The reply of a login or poll, the events that `read` reads laid out by `lay`, sent as
+    // `key`. One login or poll at a time reads and lays out its events (the store reads one at a
+    // time anyway), so a burst of them holds one reply's worth of them, and the polls of the same
+    // events that waited meanwhile find the copy the first one made.
+    Laid layOut(const std::string& key, const std::function<std::optional<std::vector<StoredIMEvent>>()>& read,
+                const std::function<std::string(const std::vector<StoredIMEvent>&)>& lay) {
+        std::lock_guard reading(readingEvents);
+        if (auto copy = replies.alive(key)) return {.reply = Sendable(std::move(copy)), .failed = false, .empty = false};
+        const auto events = read();
+        if (!events) return {.reply = std::nullopt, .failed = true, .empty = false};
+        return {.reply = sendable(lay(*events), key), .failed = false, .empty = events->empty()};
+    }
     std::optional<Sendable> sendable(std::string text, const std::string& key) {
         if (text.size() <= kSmallReplyBytes) return text;
         auto found = replies.find(key, [&] { return std::optional(std::move(text)); });
@@ -610,11 +631,14 @@ struct StandinIM::Impl {
         // What the device has seen is confirmed, and only now deleted.
         if (after > 0 && !store->confirm(session->account, after))
             platform::logWarning("standin IM: the events an account confirmed cannot be deleted yet");
-        auto events = store->eventsAfter(session->account, after, kLoginEvents, kEventsReplyBytes);
+        auto laid = layOut(
+            fmt::format("events/{}/{}", session->account, after),
+            [&] { return store->eventsAfter(session->account, after, kLoginEvents, kEventsReplyBytes); },
+            [](const std::vector<StoredIMEvent>& events) { return eventsReply(events); });
         // Nothing to tell yet: the poll is held, with no thread, until an event is stored, the
         // session ends or its time is up, and then run again. An account holds a few polls at
         // most; another is answered at once, empty.
-        if (events && events->empty() && !StandinServer::resumed()) {
+        if (laid.empty && !StandinServer::resumed()) {
             std::lock_guard lock(mutex);
             std::erase_if(l->polls, [](const auto& poll) { return !poll->waiting(); });
             if (!stopping && l->polls.size() < options.pollsPerAccount) {
@@ -626,10 +650,9 @@ struct StandinIM::Impl {
                 return;
             }
         }
-        if (!events) return refuse(response, 503, kServiceUnavailable, "the events cannot be read");
-        auto text = sendable(eventsReply(*events), fmt::format("events/{}/{}", session->account, after));
-        if (!text) return refuseBusy(response);
-        replyEvents(response, std::move(*text));
+        if (laid.failed) return refuse(response, 503, kServiceUnavailable, "the events cannot be read");
+        if (!laid.reply) return refuseBusy(response);
+        replyEvents(response, std::move(*laid.reply));
     }
 
     // The poll of a session that ended: a replaced one hears "kicked" (at the seq it asked

@@ -98,7 +98,7 @@ public:
         std::size_t taken = 0;
         const auto error = db_->forEachRow("SELECT seq, event FROM im_events WHERE account = ? AND seq > ? ORDER BY seq LIMIT ?",
                                            {account, after, std::int64_t(limit)}, [&](const platform::DatabaseCursor& row) {
-                                               if (taken >= bytes) return;
+                                               if (!events.empty() && taken >= bytes) return;
                                                const auto text = row.text(1);
                                                events.push_back({row.integer(0), std::string(text)});
                                                taken += text.size();
