@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -426,19 +427,34 @@ void readPhoto(muyou::standin::StandinService& standin, int port, int count, Rea
     readLarge(port, count, "photo", "GET /standin/photos/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", readers);
 }
 
-// 5-6. A file of 6.9 MB uploaded through the IM service by an account, asked for with its session.
-void readIMFile(muyou::standin::StandinService& standin, int port, int count, Readers readers) {
+// The login reply of the first account with an IM id, through `client`; none when it failed.
+std::optional<nlohmann::json> imLogin(muyou::standin::StandinService& standin, httplib::Client& client) {
     const auto accounts = standin.accounts();
     const auto account = *std::find_if(accounts.begin(), accounts.end(), [](const auto& a) { return !a.personChatId.empty(); });
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(30, 0);
     const auto login = client.Post(
         "/im/login", nlohmann::json{{"username", account.personChatId}, {"password", account.chatpwd}}.dump(), "application/json");
     if (!login || login->status != 200) {
         std::printf("the IM login failed\n");
-        return;
+        return std::nullopt;
     }
-    const std::string session = nlohmann::json::parse(login->body).value("session", "");
+    auto reply = nlohmann::json::parse(login->body);
+    reply["imId"] = account.personChatId;
+    return reply;
+}
+
+// The IM exchange `name` with `body`, as a client sends it.
+std::string imRequest(const std::string& name, const std::string& body) {
+    return "POST /im/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// 5-6. A file of 6.9 MB uploaded through the IM service by an account, asked for with its session.
+void readIMFile(muyou::standin::StandinService& standin, int port, int count, Readers readers) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(30, 0);
+    const auto login = imLogin(standin, client);
+    if (!login) return;
+    const std::string session = login->value("session", "");
     const auto uploaded = client.Post(("/im/upload?session=" + session).c_str(), largeBytes(), "application/octet-stream");
     if (!uploaded || uploaded->status != 200) {
         std::printf("the IM upload failed\n");
@@ -449,46 +465,34 @@ void readIMFile(muyou::standin::StandinService& standin, int port, int count, Re
         const auto reply = client.Post("/im/file", body, "application/json");
         std::printf("the IM file: %zu bytes, answered %d\n", reply ? reply->body.size() : 0, reply ? reply->status : 0);
     }
-    readLarge(port, count, "IM file",
-              "POST /im/file HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body,
-              readers);
+    readLarge(port, count, "IM file", imRequest("file", body), readers);
 }
 
 // 7-8. A text of 6.9 MB that an account sent itself, waiting for it: every client polls after
 // the same seq, so the replies can share one copy.
 void readIMEvents(muyou::standin::StandinService& standin, int port, int count, Readers readers) {
-    const auto accounts = standin.accounts();
-    const auto account = *std::find_if(accounts.begin(), accounts.end(), [](const auto& a) { return !a.personChatId.empty(); });
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(30, 0);
-    const auto login = client.Post(
-        "/im/login", nlohmann::json{{"username", account.personChatId}, {"password", account.chatpwd}}.dump(), "application/json");
-    if (!login || login->status != 200) {
-        std::printf("the IM login failed\n");
-        return;
-    }
-    const auto reply = nlohmann::json::parse(login->body);
-    const std::string session = reply.value("session", "");
-    const std::int64_t after = reply.value("after", std::int64_t(0));
+    const auto login = imLogin(standin, client);
+    if (!login) return;
+    const std::string session = login->value("session", "");
+    const std::string imId = login->value("imId", "");
     std::string text(6'900'000, 'x');
     for (std::size_t i = 0; i < text.size(); i += 97) text[i] = char('a' + i % 26);
-    const nlohmann::json message{{"id", "large"},     {"from", account.personChatId}, {"to", account.personChatId}, {"chatType", 0},
-                                 {"timestamp", 1},    {"encrypted", false},           {"bodies", {{{"type", "txt"}, {"text", text}}}}};
+    const nlohmann::json message{{"id", "large"},  {"from", imId},      {"to", imId},
+                                 {"chatType", 0},  {"timestamp", 1},    {"encrypted", false},
+                                 {"bodies", {{{"type", "txt"}, {"text", text}}}}};
     const auto sent = client.Post("/im/send", nlohmann::json{{"session", session}, {"message", message}}.dump(), "application/json");
     if (!sent || sent->status != 200) {
         std::printf("the IM send failed (%d)\n", sent ? sent->status : 0);
         return;
     }
-    const auto body = nlohmann::json{{"session", session}, {"after", after}}.dump();
+    const auto body = nlohmann::json{{"session", session}, {"after", login->value("after", std::int64_t(0))}}.dump();
     {
         const auto polled = client.Post("/im/events", body, "application/json");
         std::printf("the events reply: %zu bytes, answered %d\n", polled ? polled->body.size() : 0, polled ? polled->status : 0);
     }
-    readLarge(port, count, "events reply",
-              "POST /im/events HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body,
-              readers);
+    readLarge(port, count, "events reply", imRequest("events", body), readers);
 }
 
 }  // namespace
