@@ -38,7 +38,6 @@ public:
     std::shared_ptr<const std::string> alive(const std::string& key);
 
 private:
-
     const std::size_t maxBytes_;
     // Counted by the copies themselves, which may outlive this.
     std::shared_ptr<std::atomic<std::size_t>> held_;
