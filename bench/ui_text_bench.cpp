@@ -41,7 +41,7 @@ std::vector<std::string> typedTexts() {
     std::vector<std::string> texts;
     texts.reserve(kInputs);
     const std::vector<std::string> mail = {"a@b.cn", "user.name+tag@example.com", "no-at-sign.example.com",
-                                           std::string(60, 'x') + "@" + std::string(60, 'y') + ".com"};
+                                           std::string(60, 'x').append("@").append(60, 'y').append(".com")};
     for (int i = 0; i < kInputs; ++i) {
         switch (i % 5) {
             case 0: texts.push_back(mail[random() % mail.size()]); break;

@@ -1,5 +1,6 @@
 #include "home/ServiceShare.h"
 
+#include <fmt/format.h>
 #include <functional>
 
 #include "account/WeChatOAuth.h"
@@ -61,7 +62,7 @@ void sendQQAndQZone(bool qzone) {
 
 void sendXweibo(ShareOrigin origin) {
     fetchSharePicture(UserPageShare::shareLogoURL(), [origin](std::string logo) {
-        kits::weibo::Message message{.text = std::string(UserPageShare::kDescription) + " " + UserPageShare::serviceHomePageURL(),
+        kits::weibo::Message message{.text = fmt::format("{} {}", UserPageShare::kDescription, UserPageShare::serviceHomePageURL()),
                                      .imageObject = std::nullopt};
         if (!logo.empty()) message.imageObject = kits::weibo::ImageObject{.imageData = std::move(logo)};
         kits::WeiboKit::sendRequest(kits::weibo::SendMessageRequest{

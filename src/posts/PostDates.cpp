@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <fmt/format.h>
 
 #include "platform/core/Calendar.h"
 #include "platform/core/RunLoop.h"
@@ -19,7 +20,7 @@ std::string weekdayName(WallTime moment) {
 
 std::optional<WallTime> endOfDate(std::string_view date) {
     if (date.size() != 10) return std::nullopt;
-    return DateUtil::convertDateFromString(std::string(date) + " 23:59:59", "yyyy-MM-dd HH:mm:ss");
+    return DateUtil::convertDateFromString(fmt::format("{} 23:59:59", date), "yyyy-MM-dd HH:mm:ss");
 }
 
 std::optional<std::string> weekdayName(std::string_view date) {

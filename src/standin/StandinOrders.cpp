@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fmt/format.h>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -123,7 +124,7 @@ std::optional<Account> StandinState::findById(std::int64_t id) const {
 std::optional<platform::DatabaseRow> StandinState::findOrder(const std::string& orderid) const {
     const auto id = naturalNumberOf(orderid);
     if (!id) return std::nullopt;
-    auto found = rows((std::string("SELECT ") + kOrderColumns + " FROM orders WHERE id = ?").c_str(), {*id});
+    auto found = rows(fmt::format("SELECT {} FROM orders WHERE id = ?", kOrderColumns).c_str(), {*id});
     if (found.empty()) return std::nullopt;
     return std::move(found.front());
 }
@@ -227,9 +228,9 @@ Outcome StandinState::ordersOf(const std::string& token, bool booker, std::int64
                                std::optional<std::int64_t> pageSize, platform::WallTime now, json* list) {
     const auto account = findBySession(token, now);
     if (!account) return Outcome::BadToken;
-    const std::string sql = std::string("SELECT ") + kOrderColumns + " FROM orders WHERE " +
-                            (booker ? "booker = ? AND hidden_by_booker = 0" : "booked = ? AND hidden_by_booked = 0") +
-                            " ORDER BY id DESC LIMIT ? OFFSET ?";
+    const std::string sql =
+        fmt::format("SELECT {} FROM orders WHERE {} ORDER BY id DESC LIMIT ? OFFSET ?", kOrderColumns,
+                    booker ? "booker = ? AND hidden_by_booker = 0" : "booked = ? AND hidden_by_booked = 0");
     *list = json::array();
     for (const auto& row : rows(sql.c_str(), {account->id(), pageSize.value_or(-1), std::max<std::int64_t>(from, 0)})) {
         list->push_back(orderAsSeen(row, booker, now));

@@ -56,6 +56,16 @@ protected:
         fs::create_directories(records);
         // The app: its records under FAKE_RECORDS/NAME.*, its home from --home.
         writeProgram(programs / "muyou", R"(#!/usr/bin/env bash
+# Given --help first, it checks its options as the real one does and ends.
+if [ "${1:-}" = --help ]; then
+  for a in "$@"; do
+    case "$a" in
+      --help|--headless|--verbose|--home|--home=*|--api|--api=*|--script|--script=*|--scale|--scale=*) ;;
+      -*) echo "muyou: unknown argument \"$a\"" >&2; exit 2 ;;
+    esac
+  done
+  exit 0
+fi
 name=${FAKE_NAME:-app}
 out="$FAKE_RECORDS/$name"
 printf '%s\n' "$@" > "$out.args"
@@ -261,6 +271,28 @@ TEST_F(RunScript, helpPrintsTheUsageAndStartsNothingWithOrWithoutADisplay) {
         EXPECT_NE(output[c.name].find("--headless --script FILE"), std::string::npos) << output[c.name];
         EXPECT_EQ(output[c.name].find("no display"), std::string::npos) << output[c.name];
         EXPECT_FALSE(fs::exists(records / (std::string(c.name) + ".args"))) << "no app was started";
+        EXPECT_TRUE(sessionFiles().empty()) << "no stand-in was started";
+    }
+}
+
+TEST_F(RunScript, aBadOptionIsRefusedBeforeAnythingStarts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"unknown", {"--headless", "--script", "x.txt", "--bogus"}, "unknown argument \"--bogus\""},
+        {"no-script", {"--headless"}, "--headless needs --script FILE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto status = runToEnd(c.name, c.args);
+        ASSERT_TRUE(status) << output[c.name];
+        EXPECT_EQ(*status, 2) << output[c.name];
+        EXPECT_NE(output[c.name].find(c.says), std::string::npos) << output[c.name];
+        EXPECT_EQ(output[c.name].find("StandinLocation"), std::string::npos) << "the device was not set up: " << output[c.name];
+        EXPECT_EQ(output[c.name].find("photo album"), std::string::npos) << "no album was seeded: " << output[c.name];
+        EXPECT_FALSE(fs::exists(records / (std::string(c.name) + ".started"))) << "no app was started";
         EXPECT_TRUE(sessionFiles().empty()) << "no stand-in was started";
     }
 }

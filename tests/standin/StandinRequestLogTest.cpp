@@ -1,6 +1,7 @@
 // The stand-in's log of requests: one line per request with its method, path, status, outcome
 // and time, and never what travels in a query or a body (tokens, passwords, codes).
 
+#include <fmt/format.h>
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -103,13 +104,13 @@ TEST_F(StandinRequestLogTest, eachRequestIsOneLineWithoutItsQueryOrBody) {
         {"a report's query carries the session token",
          [](httplib::Client& c) {
              return static_cast<bool>(
-                 c.Get((std::string("/muyou/complain/findcomplainsave?beComplainUser=2&token=") + kToken).c_str()));
+                 c.Get(fmt::format("/muyou/complain/findcomplainsave?beComplainUser=2&token={}", kToken)));
          },
          R"(standin: GET /muyou/complain/findcomplainsave -> 200, errorCode 9 (# ms))"},
         {"an open platform's query carries the access token",
          [](httplib::Client& c) {
              return static_cast<bool>(
-                 c.Get((std::string("/wechat/sns/userinfo?openid=someone&access_token=") + kAccessToken).c_str()));
+                 c.Get(fmt::format("/wechat/sns/userinfo?openid=someone&access_token={}", kAccessToken)));
          },
          R"(standin: GET /wechat/sns/userinfo -> 200, error 40001 (# ms))"},
         {"a body over the limit is refused before it is read",
@@ -149,7 +150,7 @@ TEST_F(StandinRequestLogTest, theSmsCodeIsPrintedAsItIsSentAndTheRequestLineLeav
     httplib::Client client("127.0.0.1", service_->port());
     ASSERT_TRUE(client.Post("/muyou/user/getphonecode", httplib::Params{{"phone", "13912345678"}, {"isSingn", "1"}}));
     EXPECT_EQ(log.lines().size(), 2u) << ::testing::PrintToString(log.lines());
-    EXPECT_TRUE(log.contains(std::string("standin: SMS code ") + kSmsCode + " sent to 13912345678"));
+    EXPECT_TRUE(log.contains(fmt::format("standin: SMS code {} sent to 13912345678", kSmsCode)));
     const auto lines = requestLines(log);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].find(kSmsCode), std::string::npos) << lines[0];

@@ -1,5 +1,6 @@
 #include "JJCacheDataHelper.h"
 
+#include <fmt/format.h>
 #include <fstream>
 #include <sstream>
 
@@ -109,8 +110,7 @@ JJCacheDataHelper::Setup JJCacheDataHelper::setupLocked() {
     const auto script = creationScript();
     std::optional<DatabaseError> failure;
     if (!script) {
-        failure = DatabaseError{DatabaseError::Kind::statement, 0,
-                                std::string("no resource ") + kCreateScript + ".sql"};
+        failure = DatabaseError{DatabaseError::Kind::statement, 0, fmt::format("no resource {}.sql", kCreateScript)};
     } else {
         failure = opening.database->executeScript(*script);
     }

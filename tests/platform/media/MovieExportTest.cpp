@@ -23,7 +23,7 @@ protected:
         const auto path = home() / name;
         std::string bytes("\0\0\0\x18" "ftyp", 8);
         bytes += brand;
-        bytes += std::string("\0\0\0\0", 4) + "isommp42" + std::string(64, '\x42');
+        bytes.append(4, '\0').append("isommp42").append(64, '\x42');
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }

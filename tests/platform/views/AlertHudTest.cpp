@@ -98,7 +98,7 @@ TEST_F(AlertHudTest, toastPositions) {
     EXPECT_EQ(bottom->frame().maxY(), b.height() - Toast::padding);
     EXPECT_EQ(at->center(), (Point{100, 120}));
     // A long text wraps at 80% of the view's width.
-    auto wide = Toast::show(*screen->view(), std::string(60, 'w') + " " + std::string(60, 'w'), 1);
+    auto wide = Toast::show(*screen->view(), std::string(60, 'w').append(" ").append(60, 'w'), 1);
     EXPECT_LE(wide->bounds().width(), b.width() * 0.8 + 2 * Toast::padding);
     EXPECT_GT(wide->bounds().height(), centre->bounds().height());
 }
