@@ -165,8 +165,11 @@ ImageRef AssetRepresentation::fullScreenImage() const {
     const int eighths =
         header ? codecs::fewestEighthsReaching(header->width, header->height, fullScreenSide, uploadSide) : 8;
     if (eighths < 8) {
+        // The decoder reads the orientation as it decodes: the picture takes it once decoded
+        // (passed in the same call, it could be read before the decoder has set it).
         ImageOrientation orientation = ImageOrientation::Up;
-        const ImageRef decoded = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+        cairo_surface_t* surface = codecs::decodeJpegEighths(*data, eighths, orientation);
+        const ImageRef decoded = Image::fromSurface(surface, 1, orientation);
         if (!decoded) return nullptr;
         // Sides that do not divide evenly leave part of a pixel in the last column or row: the
         // picture keeps the photo's exact proportions for what is drawn from it.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -36,6 +37,24 @@ inline ImageRef threeBands(Size size) {
 inline std::string pngOf(Color color, Size size = {8, 6}) {
     const auto bytes = Image::solid(color, size)->pngData();
     return std::string(bytes.begin(), bytes.end());
+}
+
+// `jpeg` with an EXIF block saying its orientation is `value` (1..8 are the EXIF orientations),
+// put right after the start, its numbers little-endian or big-endian as cameras write either.
+inline std::vector<std::uint8_t> withExifOrientation(std::vector<std::uint8_t> jpeg, std::uint16_t value,
+                                                     bool bigEndian = false) {
+    const auto high = std::uint8_t(value >> 8), low = std::uint8_t(value);
+    const std::vector<std::uint8_t> tiff =
+        bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
+                                              high, low, 0, 0, 0, 0, 0, 0}
+                  : std::vector<std::uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                              low, high, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    app1[2] = std::uint8_t((app1.size() - 2) >> 8);
+    app1[3] = std::uint8_t(app1.size() - 2);
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
 }
 
 }  // namespace platform::test

@@ -3,6 +3,7 @@
 // bytes read by chunk, the platform's asynchronous enumeration, saving to the album, and the
 // media script read from JSON.
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -32,6 +33,47 @@ Color colourAt(const Image& image, int x, int y) {
     cairo_surface_flush(surface);
     const auto* pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
     return Color::rgb((*pixel >> 16) & 0xFF, (*pixel >> 8) & 0xFF, *pixel & 0xFF);
+}
+
+// Red, green and blue bands with a dark bar near the top-left corner, a picture no turn or mirror
+// of which looks the same, `upright` pixels as it stands, stored as a camera stores it with the
+// EXIF orientation `orientation`: painted through the inverse of the turn that stands the stored
+// pixels upright, straight into the image's bitmap (a photo's megabytes are not copied).
+ImageRef lopsided(Size upright, ImageOrientation orientation = ImageOrientation::Up) {
+    const Size stored = Image::isTransposed(orientation) ? Size{upright.height, upright.width} : upright;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(stored.width), int(stored.height));
+    cairo_t* cr = cairo_create(surface);
+    const AffineTransform back = Image::orientationTransform(orientation, upright).inverted().value();
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, back.a, back.b, back.c, back.d, back.tx, back.ty);
+    cairo_transform(cr, &matrix);
+    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
+        cairo_rectangle(cr, upright.width / 3 * i, 0, upright.width / 3, upright.height);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_rectangle(cr, upright.width * 0.1, upright.height * 0.1, upright.width * 0.3, upright.height * 0.15);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return Image::fromSurface(surface);
+}
+
+// Whether `image` shows `upright` drawn to its size, at points away from the edges of the bands
+// and the bar (fractions of the width and height), within `tolerance` levels a channel.
+::testing::AssertionResult showsUpright(const Image& image, const Image& upright, int tolerance) {
+    const Size shown = image.size(), whole = upright.size();
+    for (const double fy : {0.04, 0.17, 0.5, 0.96})
+        for (const double fx : {0.04, 0.25, 0.5, 0.6, 0.8, 0.96}) {
+            const auto a = colourAt(image, int(fx * shown.width), int(fy * shown.height)).rgba8();
+            const auto b = colourAt(upright, int(fx * whole.width), int(fy * whole.height)).rgba8();
+            for (int shift = 8; shift < 32; shift += 8)
+                if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance)
+                    return ::testing::AssertionFailure() << "at (" << fx << ", " << fy << ") of the width and height: "
+                                                         << std::hex << a << " where the upright picture has " << b;
+        }
+    return ::testing::AssertionSuccess();
 }
 
 class AssetLibraryTest : public platform::test::Fixture {
@@ -181,6 +223,56 @@ TEST_F(AssetLibraryTest, aLargePhotoIsDecodedOnceForTheScreenAndItsUploadIsDrawn
             SCOPED_TRACE(x);
             const auto a = colourAt(*sent, x, 260).rgba8(), b = colourAt(*bands, int(x * c.photo.width / 800), 900).rgba8();
             for (int shift = 8; shift < 32; shift += 8) EXPECT_NEAR(int(a >> shift & 0xFF), int(b >> shift & 0xFF), 16);
+        }
+    }
+}
+
+// A phone stores a photo as its camera saw it, with an EXIF orientation that turns it upright.
+// The picked picture stands upright with the photo's proportions, decoded whole or at eighths
+// (sides that do not divide by 8 included), and so does its upload, 800 across: a 2400 x 1800
+// photo turned a quarter is a 3:4 portrait, 1125 x 1500, uploaded 800 x 1067, nothing cut or blank.
+TEST_F(AssetLibraryTest, aTurnedPhotoIsPickedAndUploadedUpright) {
+    const struct {
+        Size stored, picked;  // picked: upright where the photo is not turned a quarter (exact)
+        int uploadHeight, turnedUploadHeight;
+    } shapes[] = {
+        {{2400, 1800}, {1500, 1125}, 600, 1067},        // 4:3 at 5/8
+        {{1920, 1080}, {1440, 810}, 450, 1423},         // 16:9 at 6/8
+        {{1200, 900}, {1200, 900}, 600, 1067},          // small enough to be decoded whole
+        {{2003, 1501}, {1502.25, 1125.75}, 600, 1068},  // at 6/8, part of a pixel at two edges
+    };
+    const ImageOrientation byExifValue[] = {
+        ImageOrientation::Up,           ImageOrientation::UpMirrored, ImageOrientation::Down,
+        ImageOrientation::DownMirrored, ImageOrientation::LeftMirrored, ImageOrientation::Right,
+        ImageOrientation::RightMirrored, ImageOrientation::Left};
+    for (const auto& shape : shapes) {
+        for (std::uint16_t exif = 1; exif <= 8; ++exif) {
+            SCOPED_TRACE(testing::Message() << shape.stored.width << " x " << shape.stored.height << ", EXIF orientation " << exif);
+            const ImageOrientation orientation = byExifValue[exif - 1];
+            const bool turned = Image::isTransposed(orientation);
+            const Size uprightSize = turned ? Size{shape.stored.height, shape.stored.width} : shape.stored;
+            const ImageRef upright = lopsided({uprightSize.width / 8, uprightSize.height / 8});  // compared by regions
+            const auto jpeg = test::withExifOrientation(lopsided(uprightSize, orientation)->jpegData(0.9), exif);
+            fs::create_directories(root / "相机胶卷");
+            std::ofstream(root / "相机胶卷/turned.jpg", std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+
+            const auto asset = AssetLibrary().assetAtPath("相机胶卷/turned.jpg");
+            ASSERT_TRUE(asset);
+            const ImageRef picked = asset->defaultRepresentation().fullScreenImage();
+            ASSERT_TRUE(picked);
+            const Size exact = turned ? Size{shape.picked.height, shape.picked.width} : shape.picked;
+            EXPECT_EQ(picked->exactSize().value_or(picked->size()), exact);
+            EXPECT_EQ(picked->size(), (Size{std::ceil(exact.width), std::ceil(exact.height)}));
+            EXPECT_TRUE(showsUpright(*picked, *upright, 24));
+
+            const auto upload = ScaledImage::make(picked, 800);
+            ASSERT_TRUE(upload);
+            EXPECT_EQ(upload->width(), 800);
+            EXPECT_EQ(upload->height(), turned ? shape.turnedUploadHeight : shape.uploadHeight);
+            const ImageRef sent = Image::decode(upload->jpegData(0.9).value());
+            ASSERT_TRUE(sent);
+            EXPECT_TRUE(showsUpright(*sent, *upright, 24));
         }
     }
 }
