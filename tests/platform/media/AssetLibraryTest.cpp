@@ -338,6 +338,39 @@ TEST_F(AssetLibraryTest, fullScreenImagesHoldTheScreenAndTheUploadAndFullSizeOne
     }
 }
 
+// The picked picture holds what its uses need on each side and no more: the screen's side along,
+// the upload's width across, and the upload's width on its shorter side only where its square is
+// cut. A panorama not cut is as tall as its width makes it.
+TEST_F(AssetLibraryTest, aPickedPictureIsAsLargeAsItsUsesNeed) {
+    writePhoto("相机胶卷/panorama.jpg", grey({12000, 1000}));
+    writePhoto("相机胶卷/strip.jpg", grey({1000, 12000}));
+    const auto turned = test::withExifOrientation(grey({1000, 12000})->jpegData(0.95), 6);
+    writeFile("相机胶卷/turned.jpg", std::string(turned.begin(), turned.end()));
+    writePhoto("相机胶卷/wide.png", grey({1600, 400}));
+    using Uses = AssetRepresentation::Uses;
+    const struct {
+        const char* file;
+        Uses uses;
+        Size picked;
+    } cases[] = {
+        {"相机胶卷/panorama.jpg", Uses::Whole, {1500, 125}},            // 1/8: the screen's side
+        {"相机胶卷/panorama.jpg", Uses::WholeAndSquare, {10500, 875}},  // 7/8: its square 800 across
+        {"相机胶卷/strip.jpg", Uses::Whole, {875, 10500}},              // 7/8: the upload 800 across
+        {"相机胶卷/strip.jpg", Uses::WholeAndSquare, {875, 10500}},
+        {"相机胶卷/turned.jpg", Uses::Whole, {1500, 125}},              // a panorama stored as a strip
+        {"相机胶卷/wide.png", Uses::Whole, {1336, 334}},                // 334 x (4, 1)
+        {"相机胶卷/wide.png", Uses::WholeAndSquare, {1600, 400}},       // its square needs all 400
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << (c.uses == Uses::Whole ? ", whole" : ", its square cut"));
+        const auto asset = AssetLibrary().assetAtPath(c.file);
+        ASSERT_TRUE(asset);
+        const ImageRef picked = asset->defaultRepresentation().fullScreenImage(c.uses);
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->size(), c.picked);
+    }
+}
+
 TEST_F(AssetLibraryTest, referenceURLsLeadBackToTheirAssetsAndNothingOutsideTheLibrary) {
     fillLibrary();
     writePhoto("旅行/with space & 100%.jpg", grey());

@@ -187,6 +187,33 @@ TEST_F(ImagePickerTest, photosOfEveryShapeGiveUploadsThatAreNeverEnlarged) {
     }
 }
 
+// A picker that does not crop keeps of a 12000 x 1000 panorama what the screen and the upload of
+// the whole need, 1500 x 125 (uploaded 800 x 67), not the 10500 x 875 that hold its square 800
+// across, as a picker that crops keeps it.
+TEST_F(ImagePickerTest, aPanoramaIsPickedAsLargeAsThePickersUsesNeed) {
+    writeJpeg("相机胶卷/IMG_0011.jpg", test::threeBands({12000, 1000}));
+    const struct {
+        bool editing;
+        Size picked;
+        double square;  // 0: none cut
+    } cases[] = {{false, {1500, 125}, 0}, {true, {10500, 875}, 875}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editing ? "cropping" : "not cropping");
+        mediaScript().answers = {PickerAnswer::pick("相机胶卷/IMG_0011.jpg")};
+        present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, c.editing);
+        ASSERT_FALSE(delegate->picked.empty());
+        const PickedMedia media = delegate->picked.back();
+        ASSERT_TRUE(media.originalImage);
+        EXPECT_EQ(media.originalImage->size(), c.picked);
+        EXPECT_EQ(media.editedImage ? media.editedImage->size().width : 0, c.square);
+        const auto upload = ScaledImage::make(media.originalImage, 800);
+        ASSERT_TRUE(upload);
+        EXPECT_EQ(upload->height(), 67);
+        EXPECT_GT(pixelAt(*media.originalImage, {c.picked.width * 5 / 6, c.picked.height / 2}).b, 0.95) << "the blue band";
+        EXPECT_TRUE(dismissed());
+    }
+}
+
 TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
     auto picker = present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, true);
     EXPECT_TRUE(ui.shows("照片"));
