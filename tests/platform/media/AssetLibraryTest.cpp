@@ -27,53 +27,8 @@ namespace {
 
 // The colour of an image's pixel (upright, in pixels at scale 1).
 Color colourAt(const Image& image, int x, int y) {
-    ImageContext context({1, 1}, true, 1);
-    image.draw(context.context(), Rect(-x, -y, image.size().width, image.size().height));
-    cairo_surface_t* surface = cairo_get_target(context.context());
-    cairo_surface_flush(surface);
-    const auto* pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
-    return Color::rgb((*pixel >> 16) & 0xFF, (*pixel >> 8) & 0xFF, *pixel & 0xFF);
-}
-
-// Red, green and blue bands with a dark bar near the top-left corner, a picture no turn or mirror
-// of which looks the same, `upright` pixels as it stands, stored as a camera stores it with the
-// EXIF orientation `orientation`: painted through the inverse of the turn that stands the stored
-// pixels upright, straight into the image's bitmap (a photo's megabytes are not copied).
-ImageRef lopsided(Size upright, ImageOrientation orientation = ImageOrientation::Up) {
-    const Size stored = Image::isTransposed(orientation) ? Size{upright.height, upright.width} : upright;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(stored.width), int(stored.height));
-    cairo_t* cr = cairo_create(surface);
-    const AffineTransform back = Image::orientationTransform(orientation, upright).inverted().value();
-    cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, back.a, back.b, back.c, back.d, back.tx, back.ty);
-    cairo_transform(cr, &matrix);
-    const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int i = 0; i < 3; ++i) {
-        cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
-        cairo_rectangle(cr, upright.width / 3 * i, 0, upright.width / 3, upright.height);
-        cairo_fill(cr);
-    }
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    cairo_rectangle(cr, upright.width * 0.1, upright.height * 0.1, upright.width * 0.3, upright.height * 0.15);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    return Image::fromSurface(surface);
-}
-
-// Whether `image` shows `upright` drawn to its size, at points away from the edges of the bands
-// and the bar (fractions of the width and height), within `tolerance` levels a channel.
-::testing::AssertionResult showsUpright(const Image& image, const Image& upright, int tolerance) {
-    const Size shown = image.size(), whole = upright.size();
-    for (const double fy : {0.04, 0.17, 0.5, 0.96})
-        for (const double fx : {0.04, 0.25, 0.5, 0.6, 0.8, 0.96}) {
-            const auto a = colourAt(image, int(fx * shown.width), int(fy * shown.height)).rgba8();
-            const auto b = colourAt(upright, int(fx * whole.width), int(fy * whole.height)).rgba8();
-            for (int shift = 8; shift < 32; shift += 8)
-                if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance)
-                    return ::testing::AssertionFailure() << "at (" << fx << ", " << fy << ") of the width and height: "
-                                                         << std::hex << a << " where the upright picture has " << b;
-        }
-    return ::testing::AssertionSuccess();
+    const std::uint32_t pixel = test::uprightPixel(image, x, y);
+    return Color::rgb((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
 class AssetLibraryTest : public platform::test::Fixture {
@@ -251,8 +206,8 @@ TEST_F(AssetLibraryTest, aTurnedPhotoIsPickedAndUploadedUpright) {
             const ImageOrientation orientation = byExifValue[exif - 1];
             const bool turned = Image::isTransposed(orientation);
             const Size uprightSize = turned ? Size{shape.stored.height, shape.stored.width} : shape.stored;
-            const ImageRef upright = lopsided({uprightSize.width / 8, uprightSize.height / 8});  // compared by regions
-            const auto jpeg = test::withExifOrientation(lopsided(uprightSize, orientation)->jpegData(0.9), exif);
+            const ImageRef upright = test::lopsided({uprightSize.width / 8, uprightSize.height / 8});  // compared by regions
+            const auto jpeg = test::withExifOrientation(test::lopsided(uprightSize, orientation)->jpegData(0.9), exif);
             fs::create_directories(root / "相机胶卷");
             std::ofstream(root / "相机胶卷/turned.jpg", std::ios::binary)
                 .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
@@ -264,7 +219,7 @@ TEST_F(AssetLibraryTest, aTurnedPhotoIsPickedAndUploadedUpright) {
             const Size exact = turned ? Size{shape.picked.height, shape.picked.width} : shape.picked;
             EXPECT_EQ(picked->exactSize().value_or(picked->size()), exact);
             EXPECT_EQ(picked->size(), (Size{std::ceil(exact.width), std::ceil(exact.height)}));
-            EXPECT_TRUE(showsUpright(*picked, *upright, 24));
+            EXPECT_TRUE(test::showsUpright(*picked, *upright, 24));
 
             const auto upload = ScaledImage::make(picked, 800);
             ASSERT_TRUE(upload);
@@ -272,7 +227,7 @@ TEST_F(AssetLibraryTest, aTurnedPhotoIsPickedAndUploadedUpright) {
             EXPECT_EQ(upload->height(), turned ? shape.turnedUploadHeight : shape.uploadHeight);
             const ImageRef sent = Image::decode(upload->jpegData(0.9).value());
             ASSERT_TRUE(sent);
-            EXPECT_TRUE(showsUpright(*sent, *upright, 24));
+            EXPECT_TRUE(test::showsUpright(*sent, *upright, 24));
         }
     }
 }
