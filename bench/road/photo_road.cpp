@@ -7,8 +7,9 @@
 //
 // Both pickers open a picked photo the same way (AssetRepresentation::fullScreenImage: decoded
 // once, at the size that holds the screen's side and the upload's width): the photo list picker
-// (PeloImagePickerController) and the system picker (ImagePickerController::pickAsset), so one
-// road serves both.
+// (PeloImagePickerController) and the system picker (ImagePickerController::pickAsset; one that
+// crops holds the upload's width on the photo's shorter side too, which makes a larger picture
+// only of a photo wider than 5:3), so one road serves both.
 // Linked as the app is (the same archives taken in), so its start costs what the app's code does.
 
 #include <cstdio>

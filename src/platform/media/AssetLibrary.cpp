@@ -70,17 +70,25 @@ ImageRef redraw(const Image& image, Size size, const Rect& dest, Interpolation i
     return context.image();
 }
 
+// The pixels a picked picture of `width` x `height` (upright) needs on its shorter side besides
+// what the screen's side gives it: the upload's width where that side is its width (a portrait,
+// a square) or where its square is cut and uploaded; none otherwise (a landscape's width is its
+// longer side, which holds the screen's side, more than the upload's width).
+int shorterSideNeeded(int width, int height, AssetRepresentation::Uses uses) {
+    return uses == AssetRepresentation::Uses::WholeAndSquare || width <= height ? AssetRepresentation::uploadSide : 0;
+}
+
 // The least size of the proportions of a picture of `width` x `height` pixels, in whole pixels
-// both ways, whose longer side holds the screen's side and whose shorter side the upload's
-// width (either no more than the picture has): a multiple of the proportions in lowest terms.
+// both ways, whose longer side holds the screen's side and whose shorter side `shorterNeed`
+// pixels (either no more than the picture has): a multiple of the proportions in lowest terms.
 // The picture's own size when no smaller multiple does.
-Size leastSizeServing(int width, int height) {
+Size leastSizeServing(int width, int height, int shorterNeed) {
     const int longer = std::max(width, height), shorter = std::min(width, height);
     const int common = std::gcd(width, height);
     if (common <= 1) return {double(width), double(height)};
     const int unitLonger = longer / common, unitShorter = shorter / common;
     const int needLonger = std::min(longer, AssetRepresentation::fullScreenSide);
-    const int needShorter = std::min(shorter, AssetRepresentation::uploadSide);
+    const int needShorter = std::min(shorter, shorterNeed);
     const int times = std::max((needLonger + unitLonger - 1) / unitLonger, (needShorter + unitShorter - 1) / unitShorter);
     if (times >= common) return {double(width), double(height)};
     return {double(width / common * times), double(height / common * times)};
@@ -146,27 +154,35 @@ ImageRef AssetRepresentation::fullResolutionImage() const {
     return Image::photoFromFile(path_);
 }
 
-ImageRef AssetRepresentation::fullScreenImage() const {
+ImageRef AssetRepresentation::fullScreenImage(Uses uses) const {
     if (AssetLibrary::typeOfFile(path_) != AssetType::Photo) return nullptr;
     auto data = codecs::readFile(path_);
     if (!data) return nullptr;
     // One decode serves every use of the picture: the screens draw it down to what they show,
-    // the crop cuts its square from it and the upload draws its 800 pixels across from it, so
-    // it holds the screen's side on its longer side and the upload's width on its shorter one
-    // (the width of the whole photo and of its middle square alike), or the photo's own where it
-    // has fewer. A JPEG is decoded once, at the fewest eighths of its size that hold both (the
-    // decoder scales as it reads, at a fraction of the time of decoding it whole), and kept as
-    // decoded, with the photo's exact proportions (ScaledImage keeps them where the sides do not
-    // divide evenly), so an upload of it is as tall as one of the photo would be.
-    // Drawn down to the screen's side first, a photo taller than 5:3 would leave the upload
-    // less than 800 pixels across to enlarge, and the rounding of that drawing would show in
-    // the upload's height.
+    // the crop cuts its square from it and the uploads draw their 800 pixels across from it, so
+    // it holds the screen's side on its longer side and the upload's width across (a portrait's
+    // shorter side) and, where its square is cut, on its shorter side (the square's width), or
+    // the photo's own where it has fewer. No more: a panorama that is not cut is as tall as its
+    // width makes it, not 800 pixels. A JPEG is decoded once, at the fewest eighths of its size
+    // that hold these (the decoder scales as it reads, at a fraction of the time of decoding it
+    // whole), and kept as decoded, with the photo's exact proportions (ScaledImage keeps them
+    // where the sides do not divide evenly), so an upload of it is as tall as one of the photo
+    // would be. Drawn down to the screen's side first, a photo taller than 5:3 would leave the
+    // upload less than 800 pixels across to enlarge, and the rounding of that drawing would show
+    // in the upload's height.
     const auto header = codecs::readJpegHeader(*data);
-    const int eighths =
-        header ? codecs::fewestEighthsReaching(header->width, header->height, fullScreenSide, uploadSide) : 8;
+    int eighths = 8;
+    if (header) {
+        const bool turned = Image::isTransposed(header->orientation);
+        const int width = turned ? header->height : header->width, height = turned ? header->width : header->height;
+        eighths = codecs::fewestEighthsReaching(width, height, fullScreenSide, shorterSideNeeded(width, height, uses));
+    }
     if (eighths < 8) {
+        // The decoder reads the orientation as it decodes: the picture takes it once decoded
+        // (passed in the same call, it could be read before the decoder has set it).
         ImageOrientation orientation = ImageOrientation::Up;
-        const ImageRef decoded = Image::fromSurface(codecs::decodeJpegEighths(*data, eighths, orientation), 1, orientation);
+        cairo_surface_t* surface = codecs::decodeJpegEighths(*data, eighths, orientation);
+        const ImageRef decoded = Image::fromSurface(surface, 1, orientation);
         if (!decoded) return nullptr;
         // Sides that do not divide evenly leave part of a pixel in the last column or row: the
         // picture keeps the photo's exact proportions for what is drawn from it.
@@ -178,7 +194,8 @@ ImageRef AssetRepresentation::fullScreenImage() const {
     const ImageRef image = Image::decode(*data);
     if (!image) return nullptr;
     const Size size = image->size();
-    const Size shown = leastSizeServing(int(size.width), int(size.height));
+    const int width = int(size.width), height = int(size.height);
+    const Size shown = leastSizeServing(width, height, shorterSideNeeded(width, height, uses));
     if (shown == size) return image;
     return redraw(*image, shown, Rect({0, 0}, shown), Interpolation::High);
 }

@@ -62,16 +62,21 @@ public:
     // The photo at its own size, upright when drawn (Image::photoFromFile: a JPEG keeps its bytes
     // for a quick small decode); none for a movie or an unreadable file.
     ImageRef fullResolutionImage() const;
-    // The picture the pickers give the screens, which show it, crop its square and upload it
-    // uploadSide pixels wide: the photo decoded once, no larger than needed yet holding
-    // fullScreenSide pixels on its longer side and uploadSide on its shorter (or the photo's
-    // own, where it has fewer), so that nothing drawn from it is enlarged. A large JPEG is
-    // decoded at the fewest eighths of its size that hold both, never whole, and kept as
-    // decoded (a 4000 x 3000 photo: 1500 x 1125; 2250 x 4000: 844 x 1500; 1846 x 4000:
-    // 923 x 2000); any other picture larger than that is drawn down to the least size of its
-    // own proportions that holds both (1600 x 1200: 1336 x 1002). None for a movie or an
-    // unreadable file.
-    ImageRef fullScreenImage() const;
+    // What the screens do with a picked picture: show it and upload the whole of it uploadSide
+    // pixels wide, or also cut its square (a picker that crops), show that and upload it
+    // uploadSide wide.
+    enum class Uses { Whole, WholeAndSquare };
+    // The picture the pickers give the screens: the photo decoded once, standing as its EXIF
+    // orientation turns it (its sides measured so), no larger than its uses need, yet holding
+    // fullScreenSide pixels on its longer side, uploadSide across and, where its square is cut,
+    // uploadSide on its shorter side (or the photo's own, where it has fewer), so that nothing
+    // drawn from it is enlarged. A large JPEG is decoded at the fewest eighths of its size that
+    // hold these, never whole, and kept as decoded (a 4000 x 3000 photo: 1500 x 1125; 2250 x
+    // 4000: 844 x 1500; 1846 x 4000: 923 x 2000; a 12000 x 1000 panorama: 1500 x 125, or 10500 x
+    // 875 where its square is cut); any other picture larger than that is drawn down to the least
+    // size of its own proportions that holds them (1600 x 1200: 1336 x 1002). None for a movie or
+    // an unreadable file.
+    ImageRef fullScreenImage(Uses uses = Uses::Whole) const;
 
     static constexpr int fullScreenSide = 1334;
     // The width the screens upload a picked picture at.

@@ -30,6 +30,7 @@
 #include "platform/kits/KitJournal.h"
 #include "platform/media/Image.h"
 #include "platform/testing/Fixture.h"
+#include "platform/testing/TestImages.h"
 
 using namespace platform::kits;
 namespace fs = std::filesystem;
@@ -406,6 +407,34 @@ TEST_F(IMMessages_, anImageGoesAsAJpegOfItsQualityWithAThumbnailAndThePeerFetche
         bob->conversationForChatter("alice")->loadMessageWithId(arrived->messageId)->firstBody());
     EXPECT_EQ(stored->localPath, image->localPath) << "the store remembers where the file is";
     EXPECT_EQ(stored->attachmentDownloadStatus, IMDownloadStatus::Successed);
+}
+
+// A picture that stands upright by its orientation (a photo picked as a phone stores it, turned
+// by its EXIF orientation) goes upright: its JPEG, its thumbnail and the size the peer is told.
+TEST_F(IMMessages_, aTurnedPictureGoesUprightWithItsThumbnail) {
+    using platform::ImageOrientation;
+    const platform::Size upright{300, 400};
+    const auto picture = platform::test::lopsided(upright, ImageOrientation::Right)->withOrientation(ImageOrientation::Right);
+    const auto expected = platform::test::lopsided(upright);
+    auto body = std::make_shared<IMImageMessageBody>(IMChatImage{picture, "image.jpg", nullptr});
+    alice->asyncSendMessage(std::make_shared<IMMessage>("bob", IMMessageBodies{body}));
+    EXPECT_EQ(body->size, upright);
+    const auto sent = platform::Image::fromFile(body->localPath);
+    const auto thumbnail = platform::Image::fromFile(body->thumbnailLocalPath);
+    ASSERT_TRUE(sent && thumbnail);
+    EXPECT_EQ(sent->size(), upright);
+    EXPECT_TRUE(platform::test::showsUpright(*sent, *expected, 24));
+    EXPECT_EQ(thumbnail->size(), body->thumbnailSize);
+    EXPECT_TRUE(platform::test::showsUpright(*thumbnail, *expected, 24));
+
+    loop().runUntilIdle();
+    ASSERT_EQ(bobEar->received.size(), 1u);
+    const auto arrived = std::dynamic_pointer_cast<IMImageMessageBody>(bobEar->received[0]->firstBody());
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->size, upright);
+    const auto shown = platform::Image::fromFile(arrived->thumbnailLocalPath);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(platform::test::showsUpright(*shown, *expected, 24));
 }
 
 TEST_F(IMMessages_, aFetchedFileIsNamedByTheKitWhateverTheIdAndPathsThePeerSent) {

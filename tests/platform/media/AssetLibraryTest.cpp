@@ -3,6 +3,7 @@
 // bytes read by chunk, the platform's asynchronous enumeration, saving to the album, and the
 // media script read from JSON.
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,12 +27,8 @@ namespace {
 
 // The colour of an image's pixel (upright, in pixels at scale 1).
 Color colourAt(const Image& image, int x, int y) {
-    ImageContext context({1, 1}, true, 1);
-    image.draw(context.context(), Rect(-x, -y, image.size().width, image.size().height));
-    cairo_surface_t* surface = cairo_get_target(context.context());
-    cairo_surface_flush(surface);
-    const auto* pixel = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
-    return Color::rgb((*pixel >> 16) & 0xFF, (*pixel >> 8) & 0xFF, *pixel & 0xFF);
+    const std::uint32_t pixel = test::uprightPixel(image, x, y);
+    return Color::rgb((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
 class AssetLibraryTest : public platform::test::Fixture {
@@ -185,6 +182,56 @@ TEST_F(AssetLibraryTest, aLargePhotoIsDecodedOnceForTheScreenAndItsUploadIsDrawn
     }
 }
 
+// A phone stores a photo as its camera saw it, with an EXIF orientation that turns it upright.
+// The picked picture stands upright with the photo's proportions, decoded whole or at eighths
+// (sides that do not divide by 8 included), and so does its upload, 800 across: a 2400 x 1800
+// photo turned a quarter is a 3:4 portrait, 1125 x 1500, uploaded 800 x 1067, nothing cut or blank.
+TEST_F(AssetLibraryTest, aTurnedPhotoIsPickedAndUploadedUpright) {
+    const struct {
+        Size stored, picked;  // picked: upright where the photo is not turned a quarter (exact)
+        int uploadHeight, turnedUploadHeight;
+    } shapes[] = {
+        {{2400, 1800}, {1500, 1125}, 600, 1067},        // 4:3 at 5/8
+        {{1920, 1080}, {1440, 810}, 450, 1423},         // 16:9 at 6/8
+        {{1200, 900}, {1200, 900}, 600, 1067},          // small enough to be decoded whole
+        {{2003, 1501}, {1502.25, 1125.75}, 600, 1068},  // at 6/8, part of a pixel at two edges
+    };
+    const ImageOrientation byExifValue[] = {
+        ImageOrientation::Up,           ImageOrientation::UpMirrored, ImageOrientation::Down,
+        ImageOrientation::DownMirrored, ImageOrientation::LeftMirrored, ImageOrientation::Right,
+        ImageOrientation::RightMirrored, ImageOrientation::Left};
+    for (const auto& shape : shapes) {
+        for (std::uint16_t exif = 1; exif <= 8; ++exif) {
+            SCOPED_TRACE(testing::Message() << shape.stored.width << " x " << shape.stored.height << ", EXIF orientation " << exif);
+            const ImageOrientation orientation = byExifValue[exif - 1];
+            const bool turned = Image::isTransposed(orientation);
+            const Size uprightSize = turned ? Size{shape.stored.height, shape.stored.width} : shape.stored;
+            const ImageRef upright = test::lopsided({uprightSize.width / 8, uprightSize.height / 8});  // compared by regions
+            const auto jpeg = test::withExifOrientation(test::lopsided(uprightSize, orientation)->jpegData(0.9), exif);
+            fs::create_directories(root / "相机胶卷");
+            std::ofstream(root / "相机胶卷/turned.jpg", std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+
+            const auto asset = AssetLibrary().assetAtPath("相机胶卷/turned.jpg");
+            ASSERT_TRUE(asset);
+            const ImageRef picked = asset->defaultRepresentation().fullScreenImage();
+            ASSERT_TRUE(picked);
+            const Size exact = turned ? Size{shape.picked.height, shape.picked.width} : shape.picked;
+            EXPECT_EQ(picked->exactSize().value_or(picked->size()), exact);
+            EXPECT_EQ(picked->size(), (Size{std::ceil(exact.width), std::ceil(exact.height)}));
+            EXPECT_TRUE(test::showsUpright(*picked, *upright, 24));
+
+            const auto upload = ScaledImage::make(picked, 800);
+            ASSERT_TRUE(upload);
+            EXPECT_EQ(upload->width(), 800);
+            EXPECT_EQ(upload->height(), turned ? shape.turnedUploadHeight : shape.uploadHeight);
+            const ImageRef sent = Image::decode(upload->jpegData(0.9).value());
+            ASSERT_TRUE(sent);
+            EXPECT_TRUE(test::showsUpright(*sent, *upright, 24));
+        }
+    }
+}
+
 // The picker's thumbnails decode a camera's photo at the fewest eighths that cover them, never
 // whole: under a pixel limit below the photo's size they still show its middle.
 TEST_F(AssetLibraryTest, thumbnailsOfALargePhotoAreDecodedSmall) {
@@ -243,6 +290,39 @@ TEST_F(AssetLibraryTest, fullScreenImagesHoldTheScreenAndTheUploadAndFullSizeOne
         } else {
             EXPECT_FALSE(full->sourceJpeg());
         }
+    }
+}
+
+// The picked picture holds what its uses need on each side and no more: the screen's side along,
+// the upload's width across, and the upload's width on its shorter side only where its square is
+// cut. A panorama not cut is as tall as its width makes it.
+TEST_F(AssetLibraryTest, aPickedPictureIsAsLargeAsItsUsesNeed) {
+    writePhoto("相机胶卷/panorama.jpg", grey({12000, 1000}));
+    writePhoto("相机胶卷/strip.jpg", grey({1000, 12000}));
+    const auto turned = test::withExifOrientation(grey({1000, 12000})->jpegData(0.95), 6);
+    writeFile("相机胶卷/turned.jpg", std::string(turned.begin(), turned.end()));
+    writePhoto("相机胶卷/wide.png", grey({1600, 400}));
+    using Uses = AssetRepresentation::Uses;
+    const struct {
+        const char* file;
+        Uses uses;
+        Size picked;
+    } cases[] = {
+        {"相机胶卷/panorama.jpg", Uses::Whole, {1500, 125}},            // 1/8: the screen's side
+        {"相机胶卷/panorama.jpg", Uses::WholeAndSquare, {10500, 875}},  // 7/8: its square 800 across
+        {"相机胶卷/strip.jpg", Uses::Whole, {875, 10500}},              // 7/8: the upload 800 across
+        {"相机胶卷/strip.jpg", Uses::WholeAndSquare, {875, 10500}},
+        {"相机胶卷/turned.jpg", Uses::Whole, {1500, 125}},              // a panorama stored as a strip
+        {"相机胶卷/wide.png", Uses::Whole, {1336, 334}},                // 334 x (4, 1)
+        {"相机胶卷/wide.png", Uses::WholeAndSquare, {1600, 400}},       // its square needs all 400
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << (c.uses == Uses::Whole ? ", whole" : ", its square cut"));
+        const auto asset = AssetLibrary().assetAtPath(c.file);
+        ASSERT_TRUE(asset);
+        const ImageRef picked = asset->defaultRepresentation().fullScreenImage(c.uses);
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->size(), c.picked);
     }
 }
 

@@ -66,20 +66,6 @@ ImageRef gradient(int width, int height) {
     });
 }
 
-std::vector<std::uint8_t> withExifOrientation(std::vector<std::uint8_t> jpeg, bool bigEndian, std::uint16_t value) {
-    std::vector<std::uint8_t> tiff =
-        bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-                                              std::uint8_t(value >> 8), std::uint8_t(value), 0, 0, 0, 0, 0, 0}
-                  : std::vector<std::uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                                              std::uint8_t(value), std::uint8_t(value >> 8), 0, 0, 0, 0, 0, 0};
-    std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-    app1.insert(app1.end(), tiff.begin(), tiff.end());
-    app1[2] = std::uint8_t((app1.size() - 2) >> 8);
-    app1[3] = std::uint8_t(app1.size() - 2);
-    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-    return jpeg;
-}
-
 }  // namespace
 
 TEST(Image, jpegRoundTripKeepsSizeAndLowerQualityIsSmaller) {
@@ -331,7 +317,7 @@ TEST(Image, jpegExifOrientationIsRead) {
     };
     for (const Case& c : {Case{false, 6, ImageOrientation::Right}, Case{true, 8, ImageOrientation::Left},
                           Case{false, 3, ImageOrientation::Down}, Case{true, 9, ImageOrientation::Up}}) {
-        ImageRef image = Image::decode(withExifOrientation(jpeg, c.bigEndian, c.exif));
+        ImageRef image = Image::decode(test::withExifOrientation(jpeg, c.exif, c.bigEndian));
         ASSERT_TRUE(image) << c.exif;
         EXPECT_EQ(image->orientation(), c.orientation) << c.exif;
         EXPECT_EQ(image->size(), Image::isTransposed(c.orientation) ? (Size{20, 40}) : (Size{40, 20}));
@@ -475,7 +461,7 @@ TEST_F(ImageThumbnail, aPictureIsDecodedNoLargerThanItIsShown) {
         EXPECT_EQ(image->pixelHeight(), c.height);
     }
     // A turned photo keeps its orientation, drawn down on its stored bitmap.
-    const auto turned = Image::thumbnailFromFile(write("turned.jpg", withExifOrientation(bigPicture(800, 400, false), false, 6)), 100);
+    const auto turned = Image::thumbnailFromFile(write("turned.jpg", test::withExifOrientation(bigPicture(800, 400, false), 6)), 100);
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->orientation(), ImageOrientation::Right);
     EXPECT_EQ(turned->size(), (Size{50, 100}));

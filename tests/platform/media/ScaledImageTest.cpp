@@ -96,14 +96,6 @@ std::vector<std::uint8_t> fileBytes(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A JPEG with an EXIF block whose orientation is `exifValue` (1..8), put right after the start.
-std::vector<std::uint8_t> jpegTurnedBy(std::vector<std::uint8_t> jpeg, std::uint8_t exifValue) {
-    const std::vector<std::uint8_t> exif = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                            1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, exifValue, 0, 0, 0, 0, 0, 0, 0};
-    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
-    return jpeg;
-}
-
 // photo() with a dark bar near its top-left corner, so that no turn or mirror of it looks the same.
 ImageRef lopsidedPhoto(int width, int height) {
     const ImageRef base = photo(width, height);
@@ -332,10 +324,7 @@ TEST_F(ScaledImageTest, aJpegIsDecodedAtTheSmallestScaleAtLeastTheWidthAsked) {
     EXPECT_LE(difference, 2.0);
 
     // Sideways in the file, upright 1200 x 1600: the width asked is the upright one.
-    std::vector<std::uint8_t> turned = jpeg;
-    const std::vector<std::uint8_t> exifRight = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0,
-                                                 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
-    turned.insert(turned.begin() + 2, exifRight.begin(), exifRight.end());
+    const std::vector<std::uint8_t> turned = test::withExifOrientation(jpeg, 6);
     for (const Case& c : {Case{600, {600, 800}}, Case{601, {750, 1000}}}) {
         SCOPED_TRACE(c.minWidth);
         const ImageRef decoded = Image::decode(turned, 1, c.minWidth);
@@ -399,7 +388,7 @@ TEST_F(ScaledImageTest, aPhotosBytesAreDecodedSmallWhenTheTargetIsAtMostHalf) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto jpeg = lopsidedPhoto(c.width, c.height)->jpegData(0.9);
-        if (c.exif) jpeg = jpegTurnedBy(std::move(jpeg), c.exif);
+        if (c.exif) jpeg = test::withExifOrientation(std::move(jpeg), c.exif);
         const auto scaled = ScaledImage::decode(jpeg, c.target);
         ASSERT_TRUE(scaled);
         EXPECT_EQ(scaled->decodedEighths(), c.eighths);
@@ -463,7 +452,7 @@ TEST_F(ScaledImageTest, aSmallDecodeKeepsThePhotosGeometry) {
 // A photo's variants share its JPEG: one turned otherwise is decoded small and turned as the
 // variant says; one with caps is drawn as it is (its middle stretches).
 TEST_F(ScaledImageTest, aPickedPhotosVariantsArePreparedAsTheyDraw) {
-    const auto jpeg = jpegTurnedBy(lopsidedPhoto(1600, 1200)->jpegData(0.9), 6);
+    const auto jpeg = test::withExifOrientation(lopsidedPhoto(1600, 1200)->jpegData(0.9), 6);
     const ImageRef picked = Image::decodePhoto(jpeg);
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->orientation(), ImageOrientation::Right);
@@ -494,7 +483,7 @@ TEST_F(ScaledImageTest, aPickedPhotosVariantsArePreparedAsTheyDraw) {
 }
 
 TEST_F(ScaledImageTest, aPhotosFileIsPreparedAsItsBytesAre) {
-    const auto jpeg = jpegTurnedBy(lopsidedPhoto(1600, 1200)->jpegData(0.9), 6);
+    const auto jpeg = test::withExifOrientation(lopsidedPhoto(1600, 1200)->jpegData(0.9), 6);
     const auto file = folder() / "photo.jpg";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     const auto fromFile = ScaledImage::fromFile(file, 300);

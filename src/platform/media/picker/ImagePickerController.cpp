@@ -424,7 +424,8 @@ bool ImagePickerController::pickAsset(const AssetRef& asset, std::optional<Rect>
         return true;
     }
     if (!allowsImages()) return refuse("photos are not allowed");
-    ImageRef image = asset->defaultRepresentation().fullScreenImage();
+    ImageRef image = asset->defaultRepresentation().fullScreenImage(
+        allowsEditing_ ? AssetRepresentation::Uses::WholeAndSquare : AssetRepresentation::Uses::Whole);
     if (!image) return refuse("the photo cannot be read");
     photoChosen(std::move(image), asset->referenceURL(), crop, showCrop);
     return true;

@@ -187,6 +187,87 @@ TEST_F(ImagePickerTest, photosOfEveryShapeGiveUploadsThatAreNeverEnlarged) {
     }
 }
 
+// A picker that does not crop keeps of a 12000 x 1000 panorama what the screen and the upload of
+// the whole need, 1500 x 125 (uploaded 800 x 67), not the 10500 x 875 that hold its square 800
+// across, as a picker that crops keeps it.
+TEST_F(ImagePickerTest, aPanoramaIsPickedAsLargeAsThePickersUsesNeed) {
+    writeJpeg("相机胶卷/IMG_0011.jpg", test::threeBands({12000, 1000}));
+    const struct {
+        bool editing;
+        Size picked;
+        double square;  // 0: none cut
+    } cases[] = {{false, {1500, 125}, 0}, {true, {10500, 875}, 875}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editing ? "cropping" : "not cropping");
+        mediaScript().answers = {PickerAnswer::pick("相机胶卷/IMG_0011.jpg")};
+        present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, c.editing);
+        ASSERT_FALSE(delegate->picked.empty());
+        const PickedMedia media = delegate->picked.back();
+        ASSERT_TRUE(media.originalImage);
+        EXPECT_EQ(media.originalImage->size(), c.picked);
+        EXPECT_EQ(media.editedImage ? media.editedImage->size().width : 0, c.square);
+        const auto upload = ScaledImage::make(media.originalImage, 800);
+        ASSERT_TRUE(upload);
+        EXPECT_EQ(upload->height(), 67);
+        EXPECT_GT(pixelAt(*media.originalImage, {c.picked.width * 5 / 6, c.picked.height / 2}).b, 0.95) << "the blue band";
+        EXPECT_TRUE(dismissed());
+    }
+}
+
+// A portrait stored as a phone stores it, landscape pixels turned a quarter by their EXIF
+// orientation, comes out of the picker upright, picked through the albums, the grid and the
+// square crop or taken by the camera: the picture stands as the photo does, and the square is the
+// middle of the upright photo (the top of the bands, under the dark bar at the left).
+TEST_F(ImagePickerTest, aTurnedPhotoIsPickedCroppedAndTakenUpright) {
+    const Size upright{1800, 2400};
+    const auto jpeg = test::withExifOrientation(test::lopsided(upright, ImageOrientation::Right)->jpegData(0.9), 6);
+    const fs::path file = photoLibraryFolder() / "相机胶卷/IMG_0012.jpg";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    const ImageRef expected = test::lopsided({upright.width / 8, upright.height / 8});
+    const auto showsTheMiddleSquare = [](const Image& square) {
+        const struct {
+            double x, y;  // fractions of the side
+            Color colour;
+        } points[] = {
+            {0.18, 0.08, Color::rgb(26, 26, 26)}, {0.05, 0.08, Color::rgb(255, 0, 0)}, {0.85, 0.08, Color::rgb(0, 0, 255)},
+            {0.18, 0.5, Color::rgb(255, 0, 0)},   {0.5, 0.5, Color::rgb(0, 255, 0)},   {0.85, 0.5, Color::rgb(0, 0, 255)},
+            {0.5, 0.95, Color::rgb(0, 255, 0)},
+        };
+        const double side = square.size().width;
+        for (const auto& p : points) {
+            SCOPED_TRACE(testing::Message() << "at (" << p.x << ", " << p.y << ") of the square");
+            const std::uint32_t shown = test::uprightPixel(square, std::floor(p.x * side), std::floor(p.y * side));
+            const std::uint32_t wanted = p.colour.rgba8() >> 8;
+            for (int shift = 0; shift < 24; shift += 8) EXPECT_NEAR(int(shown >> shift & 0xFF), int(wanted >> shift & 0xFF), 24);
+        }
+    };
+
+    present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, true);
+    ASSERT_TRUE(ui.pickPhoto("相机胶卷/IMG_0012.jpg"));
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    const PickedMedia picked = delegate->picked.back();
+    ASSERT_TRUE(picked.originalImage && picked.editedImage);
+    EXPECT_EQ(picked.originalImage->size(), (Size{1125, 1500})) << "at 5/8";
+    EXPECT_TRUE(test::showsUpright(*picked.originalImage, *expected, 24));
+    EXPECT_EQ(picked.cropRect, Rect(0, 187, 1125, 1125));
+    EXPECT_EQ(picked.editedImage->size(), (Size{1125, 1125}));
+    showsTheMiddleSquare(*picked.editedImage);
+    EXPECT_TRUE(dismissed());
+
+    Settings::set(kStandinCameraPhotoSetting, file.string());
+    present(ImagePickerSourceType::Camera, {mediaTypeImage}, true);
+    ASSERT_TRUE(ui.takePhoto());
+    ASSERT_EQ(delegate->picked.size(), 2u);
+    const PickedMedia taken = delegate->picked.back();
+    ASSERT_TRUE(taken.originalImage && taken.editedImage);
+    EXPECT_EQ(taken.originalImage->size(), upright);
+    EXPECT_TRUE(test::showsUpright(*taken.originalImage, *expected, 24));
+    EXPECT_EQ(taken.editedImage->size(), (Size{1800, 1800}));
+    showsTheMiddleSquare(*taken.editedImage);
+    EXPECT_TRUE(dismissed());
+    Settings::set(kStandinCameraPhotoSetting, std::nullopt);
+}
+
 TEST_F(ImagePickerTest, theUserPicksThroughTheAlbumsTheGridAndTheSquareCrop) {
     auto picker = present(ImagePickerSourceType::PhotoLibrary, {mediaTypeImage}, true);
     EXPECT_TRUE(ui.shows("照片"));
