@@ -15,10 +15,30 @@
 // (the stand-in and this bench's two threads) in each, and its memory at rest before them.
 // All traffic is on 127.0.0.1; each phase ends by itself (45 s, 20 s, 30 s and 90 s at most).
 //
+// Then the IM service under one user's load, beside another user of it:
+//   9. clients that log in to one account again and again, with a 7.5 MiB text waiting for it,
+//      each reading its replies (4, 16, 48 and 100 of them),
+//   10. 1,000 clients that each log in to it once, all at once, reading their replies,
+//   11. 200 events polls of it after as many different seqs, never read,
+//   12. one account's fetches of 8 files of 8 MiB it sent, never read,
+//   13. 9 logins of 3 accounts with an 8 MiB text waiting for each (the largest a send takes),
+//       never read;
+// the unread ones are asked again when the stand-in cuts them off, and any answered 503 a second
+// later; before each, the stand-in finishes what the last one left it to do. Meanwhile another user logs in, polls (both replies above 64 KiB: 100 KB of text wait
+// for it), fetches a 1 MiB file, and an ordinary request is made, each kind again and again on a
+// client of its own: their median and longest times against the same alone (the IM anchor),
+// how many were answered 503 or failed, and the resident memory at rest before the phase, at
+// its peak and 10 s after the clients went. Each runs for the seconds given (20 by default; the
+// one-shot logins until all are answered, three times that at most).
+//
 //   build/rel/bench/standin_slow_clients_bench [clients of each kind, 1000 by default]
-//                                              [phases: all (the default), trickle, polls, photo, im, events]
+//                                              [phases, separated by ",": all (the default),
+//                                               trickle, polls, photo, im, events, attacks]
+//                                              [seconds each IM attack runs, 20 by default]
 // (photo, im and events run both their kinds of readers; photo-never, photo-slow, im-never,
-// im-slow, events-never and events-slow one of them.)
+// im-slow, events-never and events-slow one of them. attacks runs relogin (9, with 4, 16, 48 and
+// 100 clients), oneshot (10, as many clients as the first argument), seqpolls (11), heldfiles
+// (12) and heldlogins (13); relogin-N, oneshot-N and seqpolls-N run one with N clients.)
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -32,13 +52,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -202,13 +225,22 @@ enum class Readers { Both, Never, Slow };
 void readPhoto(muyou::standin::StandinService& standin, int port, int count, Readers readers);
 void readIMFile(muyou::standin::StandinService& standin, int port, int count, Readers readers);
 void readIMEvents(muyou::standin::StandinService& standin, int port, int count, Readers readers);
+// The IM attacks, named as on the command line.
+void attackIM(muyou::standin::StandinService& standin, int port, const std::string& name, int clients, Clock::duration lasts);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int perKind = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-    const std::string phases = argc > 2 ? argv[2] : "all";
-    const auto runs = [&](const std::string& phase) { return phases == "all" || phases == phase; };
+    std::vector<std::string> phases;
+    {
+        std::stringstream list(argc > 2 ? argv[2] : "all");
+        for (std::string phase; std::getline(list, phase, ',');) phases.push_back(phase);
+    }
+    const auto lasts = std::chrono::seconds(argc > 3 ? std::max(1, std::atoi(argv[3])) : 20);
+    const auto runs = [&](const std::string& phase) {
+        return std::any_of(phases.begin(), phases.end(), [&](const std::string& p) { return p == "all" || p == phase; });
+    };
     // Room for the connections of both sides.
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
@@ -238,6 +270,29 @@ int main(int argc, char** argv) {
         if (runs("photo" + std::string(name))) readPhoto(standin, port, perKind, readers);
         if (runs("im" + std::string(name))) readIMFile(standin, port, perKind, readers);
         if (runs("events" + std::string(name))) readIMEvents(standin, port, perKind, readers);
+    }
+    // The IM attacks in the order named, each with its numbers of clients, or one of its own
+    // ("relogin-16") where the number is the attack's to choose.
+    struct Attack {
+        std::string name;
+        std::vector<int> clients;
+        bool numbered;
+    };
+    const std::vector<Attack> attacks = {{"relogin", {4, 16, 48, 100}, true},
+                                         {"oneshot", {perKind}, true},
+                                         {"seqpolls", {200}, true},
+                                         {"heldfiles", {8}, false},
+                                         {"heldlogins", {9}, false}};
+    for (const auto& phase : phases) {
+        const auto dash = phase.find('-');
+        for (const auto& attack : attacks) {
+            if (phase != "all" && phase != "attacks" && phase.substr(0, dash) != attack.name) continue;
+            if (dash == std::string::npos) {
+                for (const int count : attack.clients) attackIM(standin, port, attack.name, count, lasts);
+            } else if (attack.numbered) {
+                attackIM(standin, port, attack.name, std::max(1, std::atoi(phase.c_str() + dash + 1)), lasts);
+            }
+        }
     }
     standin.stop();
     return 0;
@@ -493,6 +548,401 @@ void readIMEvents(muyou::standin::StandinService& standin, int port, int count, 
         std::printf("the events reply: %zu bytes, answered %d\n", polled ? polled->body.size() : 0, polled ? polled->status : 0);
     }
     readLarge(port, count, "events reply", imRequest("events", body), readers);
+}
+
+// 9-13. The IM service under one user's load, beside another user.
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+struct ImAccount {
+    std::string imId, password;
+};
+
+// What one of the IM service's exchanges answered, on a client of its own; none when the
+// exchange failed (the status is in the log line).
+std::optional<nlohmann::json> imPost(httplib::Client& client, const std::string& name, const std::string& body,
+                                     const char* type = "application/json") {
+    const auto reply = client.Post(("/im/" + name).c_str(), body, type);
+    if (!reply || reply->status != 200) {
+        std::printf("the IM %s failed (%d)\n", name.c_str(), reply ? reply->status : 0);
+        return std::nullopt;
+    }
+    return nlohmann::json::parse(reply->body, nullptr, false);
+}
+
+std::string loginBody(const ImAccount& account) {
+    return nlohmann::json{{"username", account.imId}, {"password", account.password}}.dump();
+}
+
+// An account logged in, with a text of `bytes` it sent itself waiting for it: its session, and
+// the seq the text comes after (a poll after it is answered with the text and confirms nothing).
+struct Waiting {
+    std::string session;
+    std::int64_t before = 0;
+};
+
+std::optional<Waiting> withTextWaiting(httplib::Client& client, const ImAccount& account, std::size_t bytes) {
+    const auto login = imPost(client, "login", loginBody(account));
+    if (!login) return std::nullopt;
+    Waiting waiting{login->value("session", ""), login->value("after", std::int64_t(0))};
+    std::string text(bytes, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 97) text[i] = char('a' + i % 26);
+    const nlohmann::json message{{"id", "large"},  {"from", account.imId}, {"to", account.imId},
+                                 {"chatType", 0},  {"timestamp", 1},       {"encrypted", false},
+                                 {"bodies", {{{"type", "txt"}, {"text", text}}}}};
+    if (!imPost(client, "send", nlohmann::json{{"session", waiting.session}, {"message", message}}.dump())) return std::nullopt;
+    return waiting;
+}
+
+// The body of a fetch of a file of `bytes` that the session uploaded.
+std::optional<std::string> uploadedFile(httplib::Client& client, const std::string& session, std::size_t bytes) {
+    const auto uploaded = imPost(client, "upload?session=" + session, std::string(bytes, 'f'), "application/octet-stream");
+    if (!uploaded) return std::nullopt;
+    return nlohmann::json{{"session", session}, {"remotePath", uploaded->value("remotePath", "")}}.dump();
+}
+
+// The accounts and their waiting texts and files, made once for all the attacks: each attack
+// and each kind of the bystander's requests has accounts of its own.
+struct ImStage {
+    ImAccount target;              // 9-11: 7.5 MiB wait for it
+    std::int64_t targetBefore = 0;
+    ImAccount bystander;           // its logins: 100 KB wait for it
+    std::string bystanderPoll, bystanderFile;  // another account's poll (100 KB wait) and file (1 MiB)
+    std::vector<std::string> heldFiles;        // 12: fetches of one account's 8 files of 8 MiB
+    std::vector<ImAccount> heldLogins;         // 13: three accounts, the largest text a send takes waiting for each
+};
+
+std::optional<ImStage> makeStage(const muyou::standin::StandinService& standin, int port) {
+    std::vector<ImAccount> accounts;
+    for (const auto& account : standin.accounts()) {
+        if (!account.personChatId.empty()) accounts.push_back({account.personChatId, account.chatpwd});
+    }
+    if (accounts.size() < 7) {
+        std::printf("the IM attacks need 7 accounts with an IM id, not %zu\n", accounts.size());
+        return std::nullopt;
+    }
+    // From the last, away from the first account the earlier phases use.
+    std::reverse(accounts.begin(), accounts.end());
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(60, 0);
+    ImStage stage;
+    // 7.5 MiB, and the largest text whose send (with its envelope) the stand-in takes: eight
+    // replies of it come to about all that large replies in flight may hold.
+    constexpr std::size_t kLarge = 15 * kMiB / 2, kLargest = 8 * kMiB - 512, kWaiting = 100'000;
+    stage.target = accounts[0];
+    const auto target = withTextWaiting(client, stage.target, kLarge);
+    stage.bystander = accounts[1];
+    const auto bystander = withTextWaiting(client, stage.bystander, kWaiting);
+    const auto polled = withTextWaiting(client, accounts[2], kWaiting);
+    if (!target || !bystander || !polled) return std::nullopt;
+    stage.targetBefore = target->before;
+    stage.bystanderPoll = nlohmann::json{{"session", polled->session}, {"after", polled->before}}.dump();
+    auto file = uploadedFile(client, polled->session, kMiB);
+    const auto holder = imPost(client, "login", loginBody(accounts[3]));
+    if (!file || !holder) return std::nullopt;
+    stage.bystanderFile = std::move(*file);
+    for (int i = 0; i < 8; ++i) {
+        auto held = uploadedFile(client, holder->value("session", ""), 8 * kMiB);
+        if (!held) return std::nullopt;
+        stage.heldFiles.push_back(std::move(*held));
+    }
+    for (std::size_t i = 4; i < 7; ++i) {
+        if (!withTextWaiting(client, accounts[i], kLargest)) return std::nullopt;
+        stage.heldLogins.push_back(accounts[i]);
+    }
+    return stage;
+}
+
+// The clients of an attack, driven from one thread: each sends its request on a new connection
+// and reads the answer as it comes, dropping its bytes, or never reads it (once its head shows
+// 200); once the answer is whole, or the stand-in cut the connection, it asks again on a new one
+// (a one-shot client stops), a second later after a 503.
+struct Attacker {
+    std::string request;
+    int fd = -1;
+    Clock::time_point next;
+    std::string head;
+    std::size_t bodyLeft = 0;
+    bool headDone = false, held = false, done = false;
+};
+
+struct AttackCounts {
+    std::atomic<std::size_t> asked{0}, answered{0}, busy{0}, other{0}, cut{0}, done{0};
+};
+
+void drive(std::vector<Attacker>& attackers, int port, bool reads, bool again, const std::atomic<bool>& stop,
+           AttackCounts& counts) {
+    std::vector<pollfd> entries;
+    std::vector<char> buffer(256 * 1024);
+    const auto ended = [&](Attacker& a, Clock::time_point now, bool busy) {
+        ::close(a.fd);
+        a.fd = -1;
+        a.head.clear();
+        a.headDone = a.held = false;
+        a.next = now + (busy ? 1s : 0s);
+        if (!again) {
+            a.done = true;
+            ++counts.done;
+        }
+    };
+    const auto status = [](const std::string& head) { return head.size() >= 12 ? std::atoi(head.c_str() + 9) : 0; };
+    while (!stop && counts.done < attackers.size()) {
+        auto now = Clock::now();
+        for (auto& a : attackers) {
+            if (a.done || a.fd >= 0 || now < a.next) continue;
+            a.fd = connectTo(port);
+            if (a.fd < 0) {
+                a.next = now + 100ms;
+                continue;
+            }
+            [[maybe_unused]] const auto sent = ::send(a.fd, a.request.data(), a.request.size(), MSG_NOSIGNAL);
+            ++counts.asked;
+        }
+        entries.clear();
+        for (const auto& a : attackers) {
+            entries.push_back({.fd = a.fd, .events = short(a.held ? POLLRDHUP : POLLIN | POLLRDHUP), .revents = 0});
+        }
+        ::poll(entries.data(), entries.size(), 20);
+        now = Clock::now();
+        for (std::size_t i = 0; i < attackers.size(); ++i) {
+            auto& a = attackers[i];
+            const auto events = entries[i].revents;
+            if (a.fd < 0 || events == 0) continue;
+            if (a.held || (events & (POLLERR | POLLHUP)) != 0) {
+                ++counts.cut;
+                ended(a, now, false);
+                continue;
+            }
+            if (!reads) {
+                // The head only, left in the socket: held while it says 200.
+                const auto n = ::recv(a.fd, buffer.data(), 12, MSG_PEEK | MSG_DONTWAIT);
+                if (n < 12) {
+                    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                        ++counts.cut;
+                        ended(a, now, false);
+                    }
+                    continue;
+                }
+                const int answer = status(std::string(buffer.data(), 12));
+                if (answer == 200) {
+                    ++counts.answered;
+                    a.held = true;
+                    continue;
+                }
+                ++(answer == 503 ? counts.busy : counts.other);
+                ended(a, now, answer == 503);
+                continue;
+            }
+            while (a.fd >= 0) {
+                const auto n = ::recv(a.fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n <= 0) {
+                    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                        ++counts.cut;
+                        ended(a, now, false);
+                    }
+                    break;
+                }
+                std::size_t body = std::size_t(n);
+                if (!a.headDone) {
+                    // The head, whose end comes within its first 4 KiB; the rest of the bytes are
+                    // the body's.
+                    const std::size_t before = a.head.size();
+                    a.head.append(buffer.data(), std::min<std::size_t>(body, 4096));
+                    const auto end = a.head.find("\r\n\r\n");
+                    if (end == std::string::npos) continue;
+                    a.head.resize(end + 4);
+                    const auto length = a.head.find("Content-Length: ");
+                    a.bodyLeft = length == std::string::npos ? 0 : std::stoul(a.head.substr(length + 16));
+                    body -= a.head.size() - before;
+                    a.headDone = true;
+                }
+                a.bodyLeft -= std::min(a.bodyLeft, body);
+                if (a.bodyLeft == 0) {
+                    const int answer = status(a.head);
+                    ++(answer == 200 ? counts.answered : answer == 503 ? counts.busy : counts.other);
+                    ended(a, now, answer == 503);
+                }
+            }
+        }
+    }
+    for (auto& a : attackers) {
+        if (a.fd >= 0) ::close(a.fd);
+    }
+}
+
+// A bystander's requests of one kind, one after another on a new connection each, until `done`.
+struct Sampled {
+    std::vector<double> millis;  // those answered 200
+    std::size_t busy = 0, failed = 0;
+};
+
+Sampled sample(int port, const std::atomic<bool>& done, const std::function<httplib::Result(httplib::Client&)>& ask) {
+    Sampled sampled;
+    while (!done) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(60, 0);
+        const auto started = Clock::now();
+        const auto reply = ask(client);
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (reply && reply->status == 200) sampled.millis.push_back(took);
+        else if (reply && reply->status == 503) ++sampled.busy;
+        else ++sampled.failed;
+        std::this_thread::sleep_for(50ms);
+    }
+    return sampled;
+}
+
+// Another user's IM login, poll and file fetch, and an ordinary request, each kind on a thread
+// of its own until `done`.
+struct Bystanders {
+    Sampled login, poll, file, ordinary;
+};
+
+Bystanders bystand(const ImStage& stage, int port, const std::atomic<bool>& done) {
+    Bystanders b;
+    const auto post = [](const std::string& path, const std::string& body) {
+        return [path, body](httplib::Client& client) { return client.Post(path.c_str(), body, "application/json"); };
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] { b.login = sample(port, done, post("/im/login", loginBody(stage.bystander))); });
+    threads.emplace_back([&] { b.poll = sample(port, done, post("/im/events", stage.bystanderPoll)); });
+    threads.emplace_back([&] { b.file = sample(port, done, post("/im/file", stage.bystanderFile)); });
+    threads.emplace_back([&] {
+        b.ordinary = sample(port, done, [](httplib::Client& client) {
+            return client.Post("/muyou/user/homepage", "token=&from=0&pageSize=10&rentType=999", "application/x-www-form-urlencoded");
+        });
+    });
+    for (auto& thread : threads) thread.join();
+    return b;
+}
+
+// The process's most resident memory while it runs.
+class PeakMemory {
+public:
+    PeakMemory() : sampler_([this] {
+        while (!stop_) {
+            peak_ = std::max<std::size_t>(peak_, residentMegabytes());
+            std::this_thread::sleep_for(100ms);
+        }
+    }) {}
+    ~PeakMemory() { megabytes(); }
+    PeakMemory(const PeakMemory&) = delete;
+    PeakMemory& operator=(const PeakMemory&) = delete;
+
+    std::size_t megabytes() {
+        stop_ = true;
+        if (sampler_.joinable()) sampler_.join();
+        return peak_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> peak_{0};
+    std::thread sampler_;
+};
+
+Bystanders imAnchor;  // the bystander's requests alone
+
+void printSampled(const char* what, const Sampled& sampled, const Sampled& alone) {
+    const auto p = percentiles(sampled.millis), a = percentiles(alone.millis);
+    std::printf("  %-38s %6zu %9.2f %9.2f %5zu %7zu   x%.1f median, x%.1f max\n", what, p.count, p.median, p.longest,
+                sampled.busy, sampled.failed, a.median > 0 ? p.median / a.median : 0.0, a.longest > 0 ? p.longest / a.longest : 0.0);
+}
+
+void printBystanders(const std::string& phase, const Bystanders& b) {
+    std::printf("%-40s %6s %9s %9s %5s %7s\n", phase.c_str(), "count", "median ms", "max ms", "503", "failed");
+    printSampled("another user's IM login (100 KB)", b.login, imAnchor.login);
+    printSampled("another user's IM poll (100 KB)", b.poll, imAnchor.poll);
+    printSampled("another user's IM file fetch (1 MiB)", b.file, imAnchor.file);
+    printSampled("ordinary request", b.ordinary, imAnchor.ordinary);
+}
+
+// Waits until the stand-in answers the bystander's login about as fast as alone again (twice in a
+// row within 100 ms), so that what an attack left to do (the one-shot logins its clients no
+// longer wait for, say) is not counted in the next.
+void settle(const ImStage& stage, int port) {
+    const auto begun = Clock::now();
+    for (int quick = 0; quick < 2 && Clock::now() < begun + 300s;) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(300, 0);
+        const auto started = Clock::now();
+        const auto reply = client.Post("/im/login", loginBody(stage.bystander), "application/json");
+        quick = reply && reply->status == 200 && Clock::now() - started < 100ms ? quick + 1 : 0;
+    }
+    const double waited = std::chrono::duration<double>(Clock::now() - begun).count();
+    if (waited > 1) std::printf("(the stand-in was at rest again %.1f s after the last attack)\n", waited);
+}
+
+void attackIM(muyou::standin::StandinService& standin, int port, const std::string& name, int clients, Clock::duration lasts) {
+    static std::optional<ImStage> stage;
+    if (!stage) {
+        stage = makeStage(standin, port);
+        if (!stage) return;
+        std::atomic<bool> done{false};
+        std::thread timer([&] {
+            std::this_thread::sleep_for(3s);
+            done = true;
+        });
+        imAnchor = bystand(*stage, port, done);
+        timer.join();
+        printBystanders("the IM bystander alone (the IM anchor)", imAnchor);
+    }
+    settle(*stage, port);
+    // What the attack's clients ask, whether they read it, and whether they ask again.
+    std::vector<Attacker> attackers;
+    const auto ask = [&](const std::string& exchange, const std::string& body) {
+        attackers.emplace_back();
+        attackers.back().request = imRequest(exchange, body);
+    };
+    bool reads = true, again = true;
+    std::string title;
+    if (name == "relogin" || name == "oneshot") {
+        for (int i = 0; i < clients; ++i) ask("login", loginBody(stage->target));
+        again = name == "relogin";
+        title = std::to_string(clients) + (again ? " log in again and again" : " log in once") + " (7.5 MiB waiting)";
+    } else if (name == "seqpolls") {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(60, 0);
+        const auto login = imPost(client, "login", loginBody(stage->target));
+        if (!login) return;
+        for (int i = 0; i < clients; ++i) {
+            ask("events", nlohmann::json{{"session", login->value("session", "")}, {"after", stage->targetBefore - i}}.dump());
+        }
+        reads = false;
+        title = std::to_string(clients) + " polls after different seqs, never read (7.5 MiB)";
+    } else if (name == "heldfiles") {
+        for (const auto& file : stage->heldFiles) ask("file", file);
+        reads = false;
+        title = "one account holds fetches of its 8 files of 8 MiB";
+    } else if (name == "heldlogins") {
+        for (int i = 0; i < 9; ++i) ask("login", loginBody(stage->heldLogins[std::size_t(i) % stage->heldLogins.size()]));
+        reads = false;
+        title = "9 held logins of 3 accounts (8 MiB waiting)";
+    }
+    const std::size_t rest = residentMegabytes();
+    PeakMemory peak;
+    AttackCounts counts;
+    std::atomic<bool> stop{false}, done{false};
+    const auto begun = Clock::now();
+    std::thread driver([&] { drive(attackers, port, reads, again, stop, counts); });
+    // One-shot clients: until all are answered, three times the phase at most.
+    std::thread timer([&] {
+        const auto end = begun + (again ? lasts : 3 * lasts);
+        while (Clock::now() < end && (again || counts.done < attackers.size())) std::this_thread::sleep_for(10ms);
+        done = true;
+    });
+    const auto b = bystand(*stage, port, done);
+    timer.join();
+    stop = true;
+    driver.join();
+    const double took = std::chrono::duration<double>(Clock::now() - begun).count();
+    const auto peakMegabytes = peak.megabytes();
+    std::this_thread::sleep_for(10s);
+    printBystanders(name + ": " + title, b);
+    std::printf("  memory %zu MB at rest, %zu MB at the peak, %zu MB 10 s after; in %.1f s the clients asked %zu times: "
+                "%zu answered 200, %zu 503, %zu otherwise, %zu cut off\n",
+                rest, peakMegabytes, residentMegabytes(), took, counts.asked.load(), counts.answered.load(), counts.busy.load(),
+                counts.other.load(), counts.cut.load());
 }
 
 }  // namespace

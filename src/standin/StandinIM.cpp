@@ -289,22 +289,15 @@ struct StandinIM::Impl {
         }
     };
 
-    // A session replaced by a login elsewhere is kept this long for its device to hear so (its
-    // held poll hears at once; a device between polls asks within a poll's time).
-    static constexpr std::chrono::seconds kReplacedKept{60};
-    struct Replaced {
-        std::string token;
-        platform::WallTime at;
-    };
-
     StandinIMOptions options;
     mutable std::mutex mutex;   // guards sessions, live, replaced and stopping; never held across the store
     std::unordered_map<std::string, std::shared_ptr<Session>> sessions;   // by token
     std::unordered_map<std::string, std::shared_ptr<Live>> live;          // by account
-    // The one session of each account replaced last and not yet told, by account: an earlier
-    // one is forgotten when another login replaces the next, so repeated logins keep nothing.
-    std::unordered_map<std::string, Replaced> replaced;
-    platform::WallTime nextSweep{};
+    // The sessions of each account replaced by logins elsewhere and not yet told, oldest first, by
+    // account: each waits for its device's poll however long the device sleeps, and leaves when
+    // told or logged off; past kReplacedKept the oldest is forgotten, so however often an
+    // account logs in it keeps a few tokens.
+    std::unordered_map<std::string, std::vector<std::string>> replaced;
     std::shared_ptr<StandinIMStore> store;
     // The files being sent, one copy of each shared by its answers in flight (a file's path is
     // never given to other bytes, so a copy never goes stale).
@@ -367,29 +360,30 @@ struct StandinIM::Impl {
             l->second->wake();
             if (l->second->token == token) live.erase(l);
         }
-        // A session that hears it was replaced is forgotten by its poll (or, unasked, by
-        // replaced(), below); a logged-off one now.
-        if (!kicked) sessions.erase(it);
+        // A session that hears it was replaced is forgotten by its poll (or once the account has
+        // kReplacedKept replaced after it); a logged-off one now.
+        if (kicked) return;
+        forgetReplaced(session.account, token);
+        sessions.erase(it);
     }
 
-    // Holds the lock. The account's session `token` was just replaced: it waits for its poll, in
-    // place of the one replaced before it.
-    void keepReplaced(const std::string& account, const std::string& token, platform::WallTime now) {
-        auto& entry = replaced[account];
-        if (!entry.token.empty()) sessions.erase(entry.token);
-        entry = {.token = token, .at = now};
+    // Holds the lock. The account's session `token` was just replaced: it waits for its poll, and
+    // the oldest of the account's replaced ones is forgotten past kReplacedKept.
+    void keepReplaced(const std::string& account, const std::string& token) {
+        auto& tokens = replaced[account];
+        if (tokens.size() == kReplacedKept) {
+            sessions.erase(tokens.front());
+            tokens.erase(tokens.begin());
+        }
+        tokens.push_back(token);
     }
 
-    // Holds the lock. The replaced sessions nobody asked about within kReplacedKept are forgotten
-    // (looked for once in that time).
-    void forgetUnaskedReplaced(platform::WallTime now) {
-        if (now < nextSweep) return;
-        nextSweep = now + kReplacedKept;
-        std::erase_if(replaced, [&](const auto& entry) {
-            if (now - entry.second.at < kReplacedKept) return false;
-            sessions.erase(entry.second.token);
-            return true;
-        });
+    // Holds the lock. The account's replaced session `token`, if it is one, waits no more.
+    void forgetReplaced(const std::string& account, const std::string& token) {
+        auto entry = replaced.find(account);
+        if (entry == replaced.end()) return;
+        std::erase(entry->second, token);
+        if (entry->second.empty()) replaced.erase(entry);
     }
 
     // {"events": [...]} as stored, each with its seq; "after" for the login reply.
@@ -432,15 +426,13 @@ struct StandinIM::Impl {
             });
         if (laid.failed) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
         if (!laid.reply) return refuseBusy(response);
-        const auto now = options.clock();
         {
             std::lock_guard lock(mutex);
-            forgetUnaskedReplaced(now);
             // One device per account: the session there before hears it and ends.
             if (auto earlier = live.find(username); earlier != live.end()) {
                 const auto before = earlier->second->token;
                 endSession(before, true);
-                keepReplaced(username, before, now);
+                keepReplaced(username, before);
             }
             auto session = std::make_shared<Session>();
             session->account = username;
@@ -663,8 +655,7 @@ struct StandinIM::Impl {
             std::lock_guard lock(mutex);
             if (auto it = sessions.find(token); it != sessions.end()) {
                 kicked = it->second->kicked;
-                if (auto entry = replaced.find(it->second->account); entry != replaced.end() && entry->second.token == token)
-                    replaced.erase(entry);
+                forgetReplaced(it->second->account, token);
                 sessions.erase(it);
             }
         }

@@ -25,7 +25,9 @@
 // kLoginEvents, and about kEventsReplyBytes of them, as a poll's reply does) and "after", the
 // seq of the last one (or the account's confirmed cursor when none), from which the device
 // polls. One device per account: a login ends the session before it, whose poll hears
-// "kicked". Sessions live in memory only: after a restart, clients get 401 and log in again,
+// "kicked" however long its device slept (so that device signs out, rather than log in again
+// and replace the device in use); an account keeps its last kReplacedKept sessions replaced and
+// not yet told. Sessions live in memory only: after a restart, clients get 401 and log in again,
 // and find every unconfirmed event waiting.
 //
 // A message's sender must be the session's account, its receiver an account; the service
@@ -161,6 +163,11 @@ public:
     static constexpr std::size_t kEventsReplyBytes = 1024 * 1024;
     // Replies up to this size are each sent from their own bytes, uncounted.
     static constexpr std::size_t kSmallReplyBytes = 64 * 1024;
+    // The most sessions of one account kept replaced and not yet told, the oldest forgotten first
+    // (its device then hears 401): a few, so that a device asleep still hears it was replaced
+    // after the device in use logged in again without logging off (its app restarted, say),
+    // while logging in again and again keeps no more.
+    static constexpr std::size_t kReplacedKept = 4;
 
     explicit StandinIM(StandinIMOptions options);
     ~StandinIM();

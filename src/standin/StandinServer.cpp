@@ -626,7 +626,10 @@ private:
                 // answer's time limit holds. It took some after the last look at the earliest.
                 if (takesItsAnswer(link)) {
                     link.tookBy = link.checked;
-                    link.reads = link.reads || link.looked;
+                    if (!link.reads && link.looked) {
+                        link.reads = true;
+                        ++server_.answersSeenRead_;
+                    }
                 }
                 link.looked = true;
                 link.checked = now;

@@ -147,6 +147,9 @@ public:
     std::uint64_t handOvers() const { return handOvers_; }
     // The answers cut off so far because their client did not take them in time.
     std::uint64_t answersCut() const { return answersCut_; }
+    // The answers whose client has shown that it reads (see above): from then on only the
+    // answer's time limit cuts them.
+    std::uint64_t answersSeenRead() const { return answersSeenRead_; }
 
     class Core;
     struct Link;
@@ -166,6 +169,7 @@ private:
     std::atomic<std::uint64_t> received_{0};
     std::atomic<std::uint64_t> handOvers_{0};
     std::atomic<std::uint64_t> answersCut_{0};
+    std::atomic<std::uint64_t> answersSeenRead_{0};
     Core* core_ = nullptr;   // the task queue of the server while it listens
 };
 

@@ -977,17 +977,19 @@ TEST_F(StandinEdgeTest, anAnswerTheClientDoesNotTakeIsCutOffAtItsTimeLimit) {
 // time limit; one that never reads is cut off within twice the write time-out.
 TEST_F(StandinEdgeTest, aClientThatReadsSlowlyIsNotCutForSilenceBeforeTheAnswersTimeLimit) {
     LargeAnswers server(home(), ServerLimits{.answerTimeLimit = 60s}, 1s);
-    // For 6 s, six times the write time-out, while the server's socket stays full (it hears that
-    // there is room only once half of it is free): a client reads small pieces often, others read
-    // 64 KiB at a time, one loopback segment, which the client's system offers the server again
-    // only after two such reads at first and after many once its buffer has grown. From the
-    // server, a client whose system offers room that seldom looks like one that stops reading
-    // for a while: one reads, stops for three times the write time-out, and reads on.
+    // While the server's socket stays full (it hears that there is room only once half of it is
+    // free), a client reads small pieces often, others read 64 KiB at a time, one loopback
+    // segment, which the client's system offers the server again only after two such reads at
+    // first and after many once its buffer has grown. From the server, a client whose system
+    // offers room that seldom looks like one that stops reading for a while: two read until the
+    // server has seen every reader take some of its answer, stop for three times the write
+    // time-out, and read on. When the server sees that depends on how the machine schedules it,
+    // so the readers wait for it, not for a time.
     struct Reader {
         const char* path;
         std::size_t piece;
         std::chrono::milliseconds every;
-        std::chrono::milliseconds stopsAt{}, readsOnAt{};
+        bool stops = false;
         std::unique_ptr<RawClient> client{};
         Clock::time_point next{};
         std::size_t taken = 0;
@@ -999,19 +1001,24 @@ TEST_F(StandinEdgeTest, aClientThatReadsSlowlyIsNotCutForSilenceBeforeTheAnswers
     readers.push_back({"/file", 16 * 1024, 100ms});
     readers.push_back({"/file", 64 * 1024, 200ms});
     readers.push_back({"/memory", 64 * 1024, 200ms});
-    readers.push_back({"/file", 64 * 1024, 100ms, 1500ms, 4500ms});
-    readers.push_back({"/memory", 64 * 1024, 100ms, 1500ms, 4500ms});
+    readers.push_back({"/file", 64 * 1024, 100ms, true});
+    readers.push_back({"/memory", 64 * 1024, 100ms, true});
     const auto start = Clock::now();
     for (auto& r : readers) {
         r.client = std::make_unique<RawClient>(server.port());
         EXPECT_TRUE(r.client->send("GET " + std::string(r.path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
         r.next = start;
     }
+    constexpr auto kStop = 3s;
+    std::optional<Clock::time_point> stopped;  // when the server had seen them all read
     std::vector<char> buffer(64 * 1024);
-    for (const auto end = start + 6s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    // Well within the answer's time limit, past which every reader would be cut.
+    for (const auto end = start + 40s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+        if (!stopped && server.server().answersSeenRead() >= readers.size()) stopped = Clock::now();
+        if (stopped && Clock::now() > *stopped + kStop + 1s && server.server().answersCut() > 0) break;
         for (auto& r : readers) {
             const auto now = Clock::now();
-            if (now < r.next || (now >= start + r.stopsAt && now < start + r.readsOnAt)) continue;
+            if (now < r.next || (r.stops && stopped && now < *stopped + kStop)) continue;
             r.next += r.every;
             for (std::size_t got = 0; got < r.piece;) {
                 const auto n = ::recv(r.client->fd(), buffer.data(), r.piece - got, MSG_DONTWAIT);
@@ -1022,10 +1029,12 @@ TEST_F(StandinEdgeTest, aClientThatReadsSlowlyIsNotCutForSilenceBeforeTheAnswers
             }
         }
     }
+    ASSERT_TRUE(stopped) << "the server saw " << server.server().answersSeenRead() << " of the " << readers.size()
+                         << " readers take some of their answers";
     EXPECT_EQ(server.server().answersCut(), 1u);
     for (const auto& r : readers) {
         SCOPED_TRACE(std::string(r.path) + ", " + std::to_string(r.piece) + " bytes every " + std::to_string(r.every.count()) +
-                     " ms" + (r.readsOnAt > r.stopsAt ? ", with a stop" : ""));
+                     " ms" + (r.stops ? ", with a stop" : ""));
         EXPECT_FALSE(r.cut);
         EXPECT_GT(r.taken, 0u);
     }

@@ -21,6 +21,7 @@
 
 #include "platform/core/Settings.h"
 #include "platform/testing/Fixture.h"
+#include "standin/StandinIM.h"
 #include "standin/StandinService.h"
 
 namespace muyou::standin {
@@ -88,6 +89,11 @@ protected:
         return answer.body;
     }
     std::string session(const Account& account) { return login(account).value("session", ""); }
+    // A poll of a session that ended (one still open waits for an event).
+    Answer poll(const std::string& session) { return im("events", json{{"session", session}, {"after", 0}}); }
+    static bool heardKicked(const Answer& answer) {
+        return answer.status == 200 && answer.body["events"].size() == 1 && answer.body["events"][0]["kind"] == "kicked";
+    }
 
     static json text(const Account& from, const Account& to, const std::string& id, const std::string& words) {
         return {{"id", id},           {"from", from.imId}, {"to", to.imId},      {"chatType", 0},
@@ -233,31 +239,43 @@ TEST_F(StandinIMWireTest, aWaitingPollHearsTheMessageAndAReplacedSessionHearsItW
     EXPECT_EQ(im("send", json{{"session", device}, {"message", text(b, a, "x", "x")}}).body["code"], 1);
 }
 
-// A replaced session waits to be told, once, for a short time, and only the one replaced last of
-// an account: logging in again and again keeps nothing.
-TEST_F(StandinIMWireTest, aReplacedSessionIsToldOnceAndForgottenThenOrAfterAShortTime) {
-    const auto poll = [&](const std::string& session) { return im("events", json{{"session", session}, {"after", 0}}); };
-    const auto heardKicked = [](const Answer& answer) {
-        return answer.status == 200 && answer.body["events"].size() == 1 && answer.body["events"][0]["kind"] == "kicked";
-    };
-    const auto first = session(b);
-    const auto second = session(b);
-    passed = 30;
-    EXPECT_TRUE(heardKicked(poll(first)));
-    EXPECT_EQ(poll(first).status, 401) << "told once, then forgotten";
+// A replaced device hears so at its next poll, once, however long it slept meanwhile: it signs
+// out, and does not sign in again to replace the device in use.
+TEST_F(StandinIMWireTest, aReplacedDeviceHearsItWasKickedHoweverLongItSlept) {
+    const auto asleep = session(b);
+    session(b);   // the device in use
+    passed = 24 * 3600;
+    session(a);   // the service goes on: other accounts log in
+    session(c);
+    EXPECT_TRUE(heardKicked(poll(asleep))) << "a day later";
+    EXPECT_EQ(poll(asleep).status, 401) << "told once, then forgotten";
+    EXPECT_TRUE(service->imLoggedIn(b.imId));
+}
 
-    const auto third = session(b);   // replaces the second, which nobody asks about
-    passed = 91;
-    session(c);   // the service goes on; the second was replaced 61 s ago
-    EXPECT_EQ(poll(second).status, 401) << "forgotten unasked after a short time";
-
-    std::vector<std::string> many;
-    for (int i = 0; i < 5; ++i) many.push_back(session(b));
-    for (std::size_t i = 0; i + 1 < many.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(heardKicked(poll(i == 0 ? third : many[i - 1])), false) << "replaced before the last";
+// However often an account logs in, it keeps only the last few sessions replaced and not yet
+// told, and none its own device logged off (the app ends its earlier session once its new login
+// is answered): a device asleep still hears it was replaced after the device in use signed in
+// again and again.
+TEST_F(StandinIMWireTest, anAccountKeepsOnlyTheLastFewSessionsReplacedAndNoneLoggedOff) {
+    const auto asleep = session(b);
+    const auto firstInUse = session(b);
+    auto inUse = firstInUse;
+    for (int i = 0; i < 20; ++i) {
+        const auto next = session(b);
+        ASSERT_EQ(im("logoff", json{{"session", inUse}}).status, 200);
+        inUse = next;
     }
-    EXPECT_TRUE(heardKicked(poll(many[many.size() - 2])));
+    EXPECT_EQ(poll(firstInUse).status, 401) << "logged off, not replaced";
+    EXPECT_TRUE(heardKicked(poll(asleep))) << "the device in use signed in 20 times meanwhile";
+
+    std::vector<std::string> replaced{inUse};
+    for (int i = 0; i < 20; ++i) replaced.push_back(session(b));
+    replaced.pop_back();   // in use
+    const auto forgotten = replaced.size() - StandinIM::kReplacedKept;
+    for (std::size_t i = 0; i < replaced.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heardKicked(poll(replaced[i])), i >= forgotten);
+    }
     EXPECT_TRUE(service->imLoggedIn(b.imId));
 }
 
