@@ -314,10 +314,8 @@ TEST_F(ChatFrame, whileThePhotoPickerIsOpenAnArrivingTextWaitsForItsReceipt) {
     EXPECT_TRUE(peerEar->receipts.empty());
     EXPECT_TRUE(ui.cancelPhotoPick());
     ui.settle();
-    waitForChat();
-    loop().runUntilIdle();
     EXPECT_FALSE(screen.isInvisible());
-    ASSERT_EQ(peerEar->receipts.size(), 1u);
+    ASSERT_EQ(receiptsHeard(1), 1u);
     EXPECT_TRUE(screen.conversation()->loadMessageWithId(screen.messages().back()->messageId)->isRead);
 }
 
@@ -355,7 +353,7 @@ TEST_F(ChatFrame, aCoveredScreenReformatsWhenTheAppBecomesActiveButSendsNoReceip
             EXPECT_EQ(row.model->nickName, "雨");
         }
     }
-    EXPECT_EQ(peerEar->receipts.size(), 1u);  // the first message's, when the screen opened
+    EXPECT_EQ(receiptsHeard(1), 1u);  // the first message's, when the screen opened
     const auto last = screen.conversation()->loadMessageWithId(screen.messages().back()->messageId);
     EXPECT_FALSE(last->isReadAcked);
     EXPECT_TRUE(screen.isInvisible());
