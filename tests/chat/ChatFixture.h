@@ -124,6 +124,15 @@ protected:
         window().layoutIfNeeded();
     }
 
+    // How many read receipts the peer has heard, once those on their way have come: waits (in
+    // real time) until at least `expected` have, then lets the screen's worker finish what it was
+    // given, so that a receipt sent too many has come as well.
+    std::size_t receiptsHeard(std::size_t expected) {
+        runUntil([&] { return peerEar->receipts.size() >= expected; });
+        if (chat) waitForChat();
+        return peerEar->receipts.size();
+    }
+
     // The rows as letters: T for a time row, M for a message.
     std::string shape() const {
         std::string s;

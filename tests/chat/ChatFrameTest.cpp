@@ -23,6 +23,8 @@
 #include "platform/kits/IMStore.h"
 #include "platform/kits/MapKit.h"
 #include "platform/media/AudioDevices.h"
+#include "platform/media/Image.h"
+#include "platform/media/MediaScript.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/lists/TableView.h"
@@ -314,11 +316,60 @@ TEST_F(ChatFrame, whileThePhotoPickerIsOpenAnArrivingTextWaitsForItsReceipt) {
     EXPECT_TRUE(peerEar->receipts.empty());
     EXPECT_TRUE(ui.cancelPhotoPick());
     ui.settle();
-    waitForChat();
-    loop().runUntilIdle();
     EXPECT_FALSE(screen.isInvisible());
-    ASSERT_EQ(peerEar->receipts.size(), 1u);
+    ASSERT_EQ(receiptsHeard(1), 1u);
     EXPECT_TRUE(screen.conversation()->loadMessageWithId(screen.messages().back()->messageId)->isRead);
+}
+
+TEST_F(ChatFrame, everyPictureFromTheAlbumAndTheCameraReachesThePeer) {
+    // Two photos of the album, then two shots of the camera, each of its own size, so that the
+    // peer's copies tell which is which.
+    const struct {
+        const char* asset;  // none: a shot of the camera
+        platform::Size size;
+    } pictures[] = {
+        {"相机胶卷/IMG_0001.png", {60, 40}},
+        {"相机胶卷/IMG_0002.png", {40, 60}},
+        {nullptr, {90, 60}},
+        {nullptr, {30, 45}},
+    };
+    for (const auto& picture : pictures) {
+        if (!picture.asset) continue;
+        const auto path = platform::photoLibraryFolder() / picture.asset;
+        std::filesystem::create_directories(path.parent_path());
+        const auto png = platform::Image::solid(platform::Color::rgb(0, 120, 200), picture.size)->pngData();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    auto& screen = open();
+    ASSERT_TRUE(ui.tap(bar().moreButton()));
+    ui.settle();
+    auto* more = dynamic_cast<DXChatBarMoreView*>(bar().moreView());
+    ASSERT_TRUE(more);
+    std::size_t sent = 0;
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.asset ? picture.asset : "camera");
+        if (picture.asset) {
+            ASSERT_TRUE(ui.tap(more->photoButton()));
+            ui.settle();
+            ASSERT_TRUE(ui.pickPhoto(picture.asset));
+        } else {
+            platform::mediaScript().cameraPhoto = platform::Image::solid(platform::Color::rgb(200, 80, 0), picture.size);
+            ASSERT_TRUE(ui.tap(more->takePicButton()));
+            ui.settle();
+            ASSERT_TRUE(ui.takePhoto());
+        }
+        ui.settle();
+        EXPECT_EQ(ui.imagePicker(), nullptr) << "the picker has gone";
+        EXPECT_EQ(ui.top<chatViewController>(), &screen);
+        EXPECT_FALSE(screen.isInvisible());
+        ++sent;
+        ASSERT_TRUE(runUntil([&] { return peerEar->received.size() == sent; }));
+        const auto body = std::dynamic_pointer_cast<kits::IMImageMessageBody>(peerEar->received.back()->firstBody());
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->size, picture.size);
+    }
+    waitForChat();
+    EXPECT_EQ(shape(), "TMMMM");
 }
 
 TEST_F(ChatFrame, disappearingTurnsTheSensorOffAndLeavingStopsPlayback) {
@@ -355,7 +406,7 @@ TEST_F(ChatFrame, aCoveredScreenReformatsWhenTheAppBecomesActiveButSendsNoReceip
             EXPECT_EQ(row.model->nickName, "雨");
         }
     }
-    EXPECT_EQ(peerEar->receipts.size(), 1u);  // the first message's, when the screen opened
+    EXPECT_EQ(receiptsHeard(1), 1u);  // the first message's, when the screen opened
     const auto last = screen.conversation()->loadMessageWithId(screen.messages().back()->messageId);
     EXPECT_FALSE(last->isReadAcked);
     EXPECT_TRUE(screen.isInvisible());

@@ -131,13 +131,11 @@ TEST_F(ChatMedia, aReceivedVoiceIsAcknowledgedWhenPlayedAndTheSensorMovesTheSoun
     const auto model = screen.dataSource()[row].model;
     const auto voice = std::dynamic_pointer_cast<kits::IMVoiceMessageBody>(model->message->firstBody());
     ASSERT_TRUE(voice && !voice->localPath.empty());
-    loop().runUntilIdle();
-    EXPECT_TRUE(peerEar->receipts.empty()) << "a voice waits until it is played";
+    EXPECT_EQ(receiptsHeard(0), 0u) << "a voice waits until it is played";
 
     ASSERT_NE(cellOf(row), nullptr);
     ui.tap(*cellOf(row)->bubbleView());
-    loop().runUntilIdle();
-    EXPECT_EQ(peerEar->receipts.size(), 1u);
+    EXPECT_EQ(receiptsHeard(1), 1u);
     EXPECT_TRUE(screen.isPlayingAudio());
     EXPECT_TRUE(EMCDDeviceManager::sharedInstance().isPlaying());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(voice->localPath).replace_extension("wav")));
@@ -156,7 +154,7 @@ TEST_F(ChatMedia, aReceivedVoiceIsAcknowledgedWhenPlayedAndTheSensorMovesTheSoun
     EXPECT_FALSE(screen.isPlayingAudio());
     EXPECT_FALSE(model->isPlaying);
     EXPECT_FALSE(EMCDDeviceManager::sharedInstance().isProximitySensorEnabled());
-    EXPECT_EQ(peerEar->receipts.size(), 1u);
+    EXPECT_EQ(receiptsHeard(1), 1u);
 }
 
 TEST_F(ChatMedia, tappingThePlayingVoiceStopsIt) {
@@ -279,8 +277,7 @@ TEST_F(ChatMedia, deletingTheLastMessageOfATimeGroupTakesItsTimeRow) {
 TEST_F(ChatMedia, aReceivedVideoIsFetchedWhenOpenedPlaysAndIsAcknowledgedOnlyThen) {
     auto& screen = open();
     peerSendsVideo();
-    loop().runUntilIdle();
-    EXPECT_TRUE(peerEar->receipts.empty()) << "a video waits until it is opened";
+    EXPECT_EQ(receiptsHeard(0), 0u) << "a video waits until it is opened";
     const auto body = lastVisual();
     ASSERT_TRUE(body);
     EXPECT_NE(body->attachmentDownloadStatus, kits::IMDownloadStatus::Successed) << "only the thumbnail came down";
@@ -295,10 +292,7 @@ TEST_F(ChatMedia, aReceivedVideoIsFetchedWhenOpenedPlaysAndIsAcknowledgedOnlyThe
     std::ifstream fetched(body->localPath, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}), std::string("\0\0\0\x18" "ftypmp42 the movie", 22));
     EXPECT_TRUE(ui.huds().empty());
-    // The receipt goes from the screen's worker: wait for it rather than for one turn of the loop.
-    waitForChat();
-    loop().runUntilIdle();
-    EXPECT_EQ(peerEar->receipts.size(), 1u);
+    EXPECT_EQ(receiptsHeard(1), 1u);
 
     // Closed and opened again: played from the file it has, acknowledged no more.
     ASSERT_TRUE(ui.tap("完成"));
@@ -309,15 +303,13 @@ TEST_F(ChatMedia, aReceivedVideoIsFetchedWhenOpenedPlaysAndIsAcknowledgedOnlyThe
     ui.settle();
     ASSERT_TRUE(ui.top<platform::MoviePlayerViewController>());
     EXPECT_EQ(platform::MoviePlayerViewController::playedMovies().size(), 2u);
-    loop().runUntilIdle();
-    EXPECT_EQ(peerEar->receipts.size(), 1u);
+    EXPECT_EQ(receiptsHeard(1), 1u);
 }
 
 TEST_F(ChatMedia, aReceivedImageOpensInTheBrowserAndIsAcknowledgedOnlyThen) {
     auto& screen = open();
     peerSendsImage();
-    loop().runUntilIdle();
-    EXPECT_TRUE(peerEar->receipts.empty());
+    EXPECT_EQ(receiptsHeard(0), 0u);
     raiseOnLastRow(kRouterEventImageBubbleTapEventName);
     EXPECT_EQ(ui.huds(), std::vector<std::string>{platform::Bundle::main().localizedString("message.downloadingImage")});
     ASSERT_TRUE(runUntil([&] { return ui.photoBrowser() != nullptr; }));
@@ -326,10 +318,7 @@ TEST_F(ChatMedia, aReceivedImageOpensInTheBrowserAndIsAcknowledgedOnlyThen) {
     ASSERT_EQ(MessageReadManager::defaultManager().photos().size(), 1u);
     EXPECT_EQ(MessageReadManager::defaultManager().photos()[0].image->size(), (platform::Size{300, 200}));
     EXPECT_FALSE(screen.isScrollToBottom());
-    // The receipt goes from the screen's worker: wait for it rather than for one turn of the loop.
-    waitForChat();
-    loop().runUntilIdle();
-    EXPECT_EQ(peerEar->receipts.size(), 1u);
+    EXPECT_EQ(receiptsHeard(1), 1u);
 }
 
 TEST_F(ChatMedia, failedFetchesShowTheirHintAndOpenNothing) {
@@ -360,8 +349,7 @@ TEST_F(ChatMedia, failedFetchesShowTheirHintAndOpenNothing) {
         EXPECT_EQ(ui.top<chatViewController>(), &screen);
         EXPECT_EQ(ui.photoBrowser(), nullptr);
         EXPECT_TRUE(platform::MoviePlayerViewController::playedMovies().empty());
-        loop().runUntilIdle();
-        EXPECT_TRUE(peerEar->receipts.empty());
+        EXPECT_EQ(receiptsHeard(0), 0u);
         advance(2.5);
         ui.settle();
         EXPECT_TRUE(ui.huds().empty()) << "the hint goes after two seconds";
@@ -398,8 +386,7 @@ TEST_F(ChatMedia, aVoiceNotThereYetShowsTheHintAndOneThatFailedIsFetchedAgain) {
         if (c.fetchedAgain) {
             ASSERT_TRUE(runUntil([&] { return body->attachmentDownloadStatus == kits::IMDownloadStatus::Successed; }));
         }
-        loop().runUntilIdle();
-        EXPECT_TRUE(peerEar->receipts.empty());
+        EXPECT_EQ(receiptsHeard(0), 0u);
     }
 }
 

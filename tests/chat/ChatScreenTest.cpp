@@ -181,12 +181,11 @@ TEST_F(ChatScreen, aTextArrivingOnTopAndActiveIsMarkedReadAndAcknowledged) {
     waitForChat();
     ASSERT_EQ(texts(), std::vector<std::string>{"在吗"});
     const auto id = screen.messages().back()->messageId;
-    loop().runUntilIdle();
+    ASSERT_EQ(receiptsHeard(1), 1u);
+    EXPECT_EQ(peerEar->receipts[0].chatId, id);
     EXPECT_TRUE(stored(id)->isReadAcked);
     EXPECT_TRUE(stored(id)->isRead);
     EXPECT_EQ(im().conversationForChatter("peer")->unreadMessagesCount(), 0);
-    ASSERT_EQ(peerEar->receipts.size(), 1u);
-    EXPECT_EQ(peerEar->receipts[0].chatId, id);
 }
 
 TEST_F(ChatScreen, anArrivingImageIsMarkedReadButNotAcknowledged) {
@@ -236,11 +235,9 @@ TEST_F(ChatScreen, coveredOrInTheBackgroundNeitherUntilTheScreenShowsOrTheAppIsA
         EXPECT_FALSE(stored(id)->isRead);
         EXPECT_TRUE(peerEar->receipts.empty());
         c.show();
-        waitForChat();
-        loop().runUntilIdle();
+        ASSERT_EQ(receiptsHeard(1), 1u);
         EXPECT_TRUE(stored(id)->isReadAcked);
         EXPECT_TRUE(stored(id)->isRead);
-        ASSERT_EQ(peerEar->receipts.size(), 1u);
         nav->popToRootViewController(false);
         waitForChat();
     }

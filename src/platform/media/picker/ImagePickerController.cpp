@@ -370,6 +370,21 @@ void ImagePickerController::buildScreens() {
     setViewControllers({root});
 }
 
+void ImagePickerController::viewWillAppear(bool animated) {
+    NavigationController::viewWillAppear(animated);
+    // Presented again after a pick or a cancel: it takes a new one.
+    outcome_ = Outcome::None;
+}
+
+void ImagePickerController::viewDidDisappear(bool animated) {
+    NavigationController::viewDidDisappear(animated);
+    // Gone after a pick or a cancel: ready to start afresh at the source's first screen (off
+    // screen, so no screen sees an appearance). The outcome stays for those who ask after it.
+    if (outcome_ == Outcome::None) return;
+    answered_ = false;
+    buildScreens();
+}
+
 void ImagePickerController::viewDidAppear(bool animated) {
     NavigationController::viewDidAppear(animated);
     if (answered_ || mediaScript().answers.empty()) return;

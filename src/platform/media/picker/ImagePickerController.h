@@ -10,12 +10,17 @@
 // photo's middle square), "取消" goes back. "取消" on the other screens cancels the picker.
 //
 // A source the device lacks, or whose authorisation is denied or restricted, shows a notice and
-// only "取消". The delegate hears of a pick (didFinishPickingMedia) or a cancel (didCancel) once;
-// its defaults dismiss the picker, as happens without a delegate.
+// only "取消". The delegate hears of a pick (didFinishPickingMedia) or a cancel (didCancel) once
+// per presentation; its defaults dismiss the picker, as happens without a delegate.
 //
-// Scripted answers: once the picker has appeared, it takes the media script's first answer, if
-// there is one, and acts on it on the next turn of the main loop as the user would (a scripted
-// pick with editing takes the answer's crop without showing the crop screen).
+// A picker that has finished (picked or cancelled) can be presented again, as screens that keep
+// one do: once it has gone off screen it goes back to its source's first screen, and presented
+// again it starts afresh, taking a new pick or cancel (and the script's next answer).
+//
+// Scripted answers: once the picker has appeared (and again in each later presentation), it takes
+// the media script's first answer, if there is one, and acts on it on the next turn of the main
+// loop as the user would (a scripted pick with editing takes the answer's crop without showing the
+// crop screen).
 
 #include <filesystem>
 #include <memory>
@@ -84,7 +89,8 @@ public:
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
-    // Whether the user has picked or cancelled yet (each happens once).
+    // Whether the user has picked or cancelled in this presentation, or the last one until the
+    // picker is presented again (each happens once a presentation).
     Outcome outcome() const { return outcome_; }
 
     // What the screens do for the user; scripted answers come here too. Each returns false (and
@@ -107,7 +113,9 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void buildScreens();
@@ -121,7 +129,7 @@ private:
     VideoQuality videoQuality_ = VideoQuality::Medium;
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     Outcome outcome_ = Outcome::None;
-    bool answered_ = false;  // the script's answer has been taken
+    bool answered_ = false;  // the script's answer has been taken in this presentation
 };
 
 }  // namespace platform

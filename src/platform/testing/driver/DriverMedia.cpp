@@ -1,6 +1,7 @@
 // The driver's verbs for photos: the image picker's screens and the photo browser.
 
 #include <filesystem>
+#include <string>
 
 #include "platform/media/picker/ImagePickerController.h"
 #include "platform/testing/driver/Driver.h"
@@ -27,6 +28,14 @@ ViewController* frontPresented(const ViewController* root) {
 // Long enough for a push, a pop or a presentation to end, and a scroll to come to rest.
 constexpr double transitionTime = ViewController::transitionDuration + 0.05;
 
+// What keeps a person from doing `action` in the picker on top: none is shown, or it has picked
+// or cancelled already and takes nothing more; empty when nothing does.
+std::string whyNot(const ImagePickerController* picker, const std::string& action) {
+    if (!picker) return "no image picker is shown to " + action;
+    if (picker->outcome() != ImagePickerController::Outcome::None) return "the image picker has finished: it cannot " + action;
+    return {};
+}
+
 }  // namespace
 
 ImagePickerController* Driver::imagePicker() const {
@@ -35,8 +44,8 @@ ImagePickerController* Driver::imagePicker() const {
 
 bool Driver::pickPhoto(const std::string& asset) {
     ImagePickerController* found = imagePicker();
-    if (!found) {
-        failure() << "no image picker is shown to pick " << asset << " in\n" << dumpTree();
+    if (const std::string problem = whyNot(found, "pick " + asset); !problem.empty()) {
+        failure() << problem << " in\n" << dumpTree();
         return false;
     }
     const auto picker = std::static_pointer_cast<ImagePickerController>(found->sharedFromThis());
@@ -86,8 +95,8 @@ bool Driver::pickPhoto(const std::string& asset) {
 
 bool Driver::takePhoto() {
     ImagePickerController* found = imagePicker();
-    if (!found) {
-        failure() << "no image picker is shown to take a photo with\n" << dumpTree();
+    if (const std::string problem = whyNot(found, "take a photo"); !problem.empty()) {
+        failure() << problem << "\n" << dumpTree();
         return false;
     }
     const auto picker = std::static_pointer_cast<ImagePickerController>(found->sharedFromThis());
@@ -105,8 +114,8 @@ bool Driver::takePhoto() {
 
 bool Driver::recordMovie() {
     ImagePickerController* found = imagePicker();
-    if (!found) {
-        failure() << "no image picker is shown to record with\n" << dumpTree();
+    if (const std::string problem = whyNot(found, "record a movie"); !problem.empty()) {
+        failure() << problem << "\n" << dumpTree();
         return false;
     }
     const auto picker = std::static_pointer_cast<ImagePickerController>(found->sharedFromThis());
@@ -120,8 +129,8 @@ bool Driver::recordMovie() {
 
 bool Driver::cancelPhotoPick() {
     ImagePickerController* found = imagePicker();
-    if (!found) {
-        failure() << "no image picker is shown to cancel\n" << dumpTree();
+    if (const std::string problem = whyNot(found, "cancel"); !problem.empty()) {
+        failure() << problem << "\n" << dumpTree();
         return false;
     }
     const auto picker = std::static_pointer_cast<ImagePickerController>(found->sharedFromThis());

@@ -79,9 +79,12 @@ protected:
         picker->setMediaTypes(std::move(types));
         picker->setAllowsEditing(editing);
         picker->setDelegate(delegate);
+        presentAgain(picker);
+        return picker;
+    }
+    void presentAgain(const std::shared_ptr<ImagePickerController>& picker) {
         host->presentViewController(picker, true);
         ui.advance(ViewController::transitionDuration);
-        return picker;
     }
     // The picker has gone away again.
     bool dismissed() {
@@ -118,6 +121,33 @@ TEST_F(ImagePickerTest, aScriptedPickAndAScriptedCancelReachTheDelegate) {
     ui.advance(1);
     EXPECT_EQ(third->outcome(), ImagePickerController::Outcome::None);
     EXPECT_EQ(ui.imagePicker(), third.get());
+}
+
+// Screens that keep one picker present it again and again: each time it starts at its source's
+// first screen and takes a new pick, cancel or scripted answer.
+TEST_F(ImagePickerTest, aPickerPresentedAgainStartsAfresh) {
+    auto picker = present(ImagePickerSourceType::PhotoLibrary);
+    ASSERT_TRUE(ui.pickPhoto("旅行/01.png"));
+    EXPECT_TRUE(dismissed());
+
+    presentAgain(picker);
+    EXPECT_EQ(picker->outcome(), ImagePickerController::Outcome::None);
+    EXPECT_EQ(picker->topViewController()->className(), "ImagePickerAlbums") << "not the grid it was left at";
+    ASSERT_TRUE(ui.pickPhoto("相机胶卷/IMG_0002.png"));
+    EXPECT_TRUE(dismissed());
+    ASSERT_EQ(delegate->picked.size(), 2u);
+    EXPECT_EQ(delegate->picked[1].referenceURL, AssetLibrary().assetAtPath("相机胶卷/IMG_0002.png")->referenceURL());
+
+    presentAgain(picker);
+    ASSERT_TRUE(ui.cancelPhotoPick());
+    EXPECT_TRUE(dismissed());
+    EXPECT_EQ(delegate->cancels, 1);
+
+    mediaScript().answers = {PickerAnswer::pick("相机胶卷/IMG_0001.png")};
+    presentAgain(picker);
+    EXPECT_TRUE(dismissed());
+    ASSERT_EQ(delegate->picked.size(), 3u);
+    EXPECT_EQ(delegate->picked[2].referenceURL, AssetLibrary().assetAtPath("相机胶卷/IMG_0001.png")->referenceURL());
 }
 
 // A camera's photo comes out of the picker as the photo list picker gives it: decoded once,
