@@ -57,6 +57,9 @@ const Row kAutomaticRow{.tags = Row::Tags::Absent,
                         .failure = Row::Failure::Toast,
                         .navigation = Row::Navigation::None};
 
+// The forced sign-out holds the automatic sign-in until the next launch or a sign-in by hand.
+bool automaticSignInHeld = false;
+
 constexpr double kToastSeconds = 0.5;
 constexpr double kRewrittenToastSeconds = 1.0;
 constexpr const char* kSignedInSignal = "changeTabBarLastItemColor";
@@ -168,6 +171,7 @@ void runSignInSequence(const SignInContext& context, const std::optional<Json>& 
     push.setTags(firstPushTags(row.tags), alias);
     StoredCredentials::setPhone(context.phone);
     StoredCredentials::setPassword(context.password);
+    if (context.caller != SignInCaller::Automatic) automaticSignInHeld = false;
     if (row.aliasOnlySecondPush) push.setTags(std::nullopt, alias);
     if (row.signalsBeforeIMLogin) post(kSignedInSignal);
     startIMLogin();
@@ -187,10 +191,15 @@ void signIn(SignInContext context, std::function<void()> done) {
 }
 
 bool autoLogin(const std::shared_ptr<BaseViewController>& screen) {
+    if (automaticSignInHeld) return false;
     auto stored = StoredCredentials::both();
     if (!stored) return false;
     signIn({.caller = SignInCaller::Automatic, .screen = screen, .phone = stored->phone, .password = stored->password});
     return true;
 }
+
+void holdAutomaticSignIn() { automaticSignInHeld = true; }
+
+void resetAutomaticSignInHold() { automaticSignInHeld = false; }
 
 }  // namespace muyou

@@ -79,8 +79,17 @@ void runSignInSequence(const SignInContext& context, const std::optional<Json>& 
 void signIn(SignInContext context, std::function<void()> done = {});
 
 // The automatic sign-in: with a stored phone number and password, signs in again with them on
-// the screen, without navigating. False, and nothing sent or shown, when either is missing.
+// the screen, without navigating. False, and nothing sent or shown, when either is missing or
+// the automatic sign-in is held.
 bool autoLogin(const std::shared_ptr<BaseViewController>& screen);
+
+// Holds the automatic sign-in for the rest of the run (the forced sign-out): the phone number
+// and password stay stored for the next launch, but the next home screen to load in this run
+// would sign this device straight back in with them and take the account from the device that
+// replaced it. A phone sign-in by hand frees it again.
+void holdAutomaticSignIn();
+// Frees it, as a new run starts (tests).
+void resetAutomaticSignInHold();
 
 // The user record as it goes to the log: without "token" and "chatpwd".
 std::string userRecordForLog(const Json& record);

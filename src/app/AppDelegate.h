@@ -33,7 +33,9 @@
 //
 // When the IM kit says the account signed in on another device, doBackAction signs the user
 // out here (account/SignOut.h; the eleven social keys go, the phone and password stay), shows tab 0 at
-// the root of its home stack, and then the alert tells the user (tag 100, "确定").
+// the root of its home stack, and then the alert tells the user (tag 100, "确定"). The phone and
+// password sign the user in again at the next launch, not before: the automatic sign-in is held
+// for the rest of the run unless the person signs in by hand (account/SignInSequence.h).
 
 #include <cstddef>
 #include <functional>
@@ -171,8 +173,8 @@ public:
     // The IM kit: this account signed in on another device. doBackAction, then the alert.
     void didLoginFromOtherDevice() override;
     // Signs out on this device: IM log-off unbinding the token, the session, the eleven social
-    // keys (social::kSignOutKeys, in order), the push alias; tab 0 selected with the home stack
-    // popped to its root (animated); then "registerMyAccount".
+    // keys (social::kSignOutKeys, in order), the push alias, the automatic sign-in held; tab 0
+    // selected with the home stack popped to its root (animated); then "registerMyAccount".
     void doBackAction() override;
 
     // --- Steps of the launch ---

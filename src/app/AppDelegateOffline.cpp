@@ -3,6 +3,7 @@
 #include "account/SocialCredentials.h"
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
+#include "account/SignInSequence.h"
 #include "account/SignOut.h"
 #include "platform/views/screens/NavigationController.h"
 
@@ -20,6 +21,9 @@ void AppDelegate::didLoginFromOtherDevice() {
 
 void AppDelegate::doBackAction() {
     signout::leaveService(social::kSignOutKeys);
+    // The phone number and password stay for the next launch; in this run the home screen that
+    // shows now (a new tab bar's loads at this point) must not sign this device straight back in.
+    holdAutomaticSignIn();
     if (const auto& tabBar = baseTabBarVC()) {
         tabBar->setSelectedIndex(0);
         const auto& stacks = tabBar->viewControllers();

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "account/SocialCredentials.h"
+#include "account/StoredCredentials.h"
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
 #include "account/SignOut.h"
 #include "app/testing/AppFixture.h"
+#include "home/HomeViewController1.h"
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/NotificationCenter.h"
@@ -191,6 +193,73 @@ TEST_F(ForcedOffline, theServicesEventOfAnotherDeviceDoesTheSame) {
     expectSignedOut();
     ASSERT_EQ(ui.alerts().size(), 1u);
     EXPECT_EQ(ui.alerts()[0].title, "您的账号在别的手机登陆,已被迫下线,请修改密码!");
+}
+
+// A device signed in through the login gate, whose new tab bar's home screen has not loaded yet,
+// hears that another device took the account: the forced sign-out shows that home screen. The
+// phone number and password stay for the next launch, but the home screen must not sign this
+// device straight back in with them, which would take the account from the device now using it,
+// and back again for ever.
+class ForcedOfflineAfterTheGate : public muyou::test::AppFixture {
+protected:
+    static constexpr const char* kPhone = "13800000000";
+    static constexpr const char* kPassword = "pass123";
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        kits::IMService::shared()->registerAccount("im1024", "impw");
+        api.route("user/login", platform::test::Reply::json(
+            R"({"errorCode":0,"errormsg":"成功","data":{"_id":1024,"token":"tok-1024","personChatId":"im1024","chatpwd":"impw"}})"));
+        launch();
+        ui.settle();
+        signInOnMyTab(kPhone, kPassword);
+        ASSERT_TRUE(waitFor([] { return kits::IMClient::shared().isLoggedIn(); }));
+        ASSERT_FALSE(tabBar().homeVC->isViewLoaded()) << "the new tab bar's home screen waits to be shown";
+
+        api.clearRecord();
+        kits::IMService::shared()->loginFromOtherDevice("im1024");
+        ui.settle();
+        finishRequests();
+        ASSERT_TRUE(tabBar().homeVC->isViewLoaded()) << "the forced sign-out shows the home screen";
+        ASSERT_EQ(ui.alerts().size(), 1u);
+        EXPECT_EQ(ui.alerts()[0].title, "您的账号在别的手机登陆,已被迫下线,请修改密码!");
+        ASSERT_TRUE(ui.tapAlertButton("确定"));
+        ui.settle();
+    }
+};
+
+TEST_F(ForcedOfflineAfterTheGate, theHomeScreenItShowsDoesNotSignBackInButTheNextLaunchDoes) {
+    EXPECT_TRUE(api.requestsTo("user/login").empty());
+    EXPECT_FALSE(UserPersonalInfo::instance()->token.has_value());
+    EXPECT_FALSE(kits::IMClient::shared().isLoggedIn());
+    EXPECT_EQ(StoredCredentials::phone(), kPhone);
+    EXPECT_EQ(StoredCredentials::password(), kPassword);
+
+    api.clearRecord();
+    relaunch();
+    finishRequests();
+    const auto logins = api.requestsTo("user/login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].field("phone"), kPhone);
+    EXPECT_EQ(logins[0].field("pwd"), kPassword);
+    EXPECT_EQ(UserPersonalInfo::instance()->token, "tok-1024");
+}
+
+TEST_F(ForcedOfflineAfterTheGate, aSignInByHandFreesTheAutomaticSignInAgain) {
+    // The login screen shows the stored phone number; the password is typed again.
+    ASSERT_TRUE(ui.tapTab("我的"));
+    ASSERT_TRUE(ui.settle());
+    ASSERT_TRUE(ui.typeInto(ui.find("请输入6-12位密码"), kPassword));
+    ASSERT_TRUE(ui.tap("登录"));
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("user/login").size(), 1u);
+    ASSERT_EQ(UserPersonalInfo::instance()->token, "tok-1024");
+
+    // The new tab bar's home screen signs in by itself when it first shows, as before.
+    ASSERT_TRUE(ui.tapTab(0));
+    ui.settle();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("user/login").size(), 2u);
 }
 
 }  // namespace

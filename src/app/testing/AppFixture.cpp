@@ -3,6 +3,7 @@
 #include <atomic>
 #include <random>
 
+#include "account/SignInSequence.h"
 #include "app/AppDelegate.h"
 #include "app/BaseTabBarViewController.h"
 #include "chat/MessageReadManager.h"
@@ -39,6 +40,7 @@ void resetProcessState() {
     EMCDDeviceManager::resetSharedInstance();
     MessageReadManager::resetDefaultManager();
     SelectCityViewController::resetSharedLists();  // each test's first picker fetches its own list
+    resetAutomaticSignInHold();
 }
 
 }  // namespace

@@ -399,12 +399,7 @@ void IMClient::connect(LoginCompletion completion) {
             if (!dynamic_cast<InProcessLink*>(self->link_.get())) self->link_->logoff(false);
             self->link_->cancelAll();
             self->link_.reset();
-            // A message on its way there gets no answer now: it goes again on this session,
-            // from where it was (pumpSends below).
-            if (self->sending_) {
-                self->sending_ = false;
-                ++self->sendTicket_;
-            }
+            self->sendCut();   // goes again on this session (pumpSends below)
         }
         if (self->loginUser_ != username || !self->store_) self->adoptAccount(username);
         self->link_ = link;
@@ -480,10 +475,7 @@ void IMClient::sessionLost(const IMServiceLink* link) {
     link_->cancelAll();
     link_.reset();
     online_ = false;
-    // The message on its way starts again from where it was once the session is back; its
-    // answer will not come, so a give-up that waited for it is due now.
-    sending_ = false;
-    scheduleGiveUp();
+    sendCut();
     scheduleReconnect();
 }
 

@@ -30,7 +30,10 @@
 // stays first in the queue and goes again once the client has logged in again. Only the service's
 // refusal fails a message, or waiting through an outage for longer than the setting
 // "IMSendGiveUpSeconds" (300 by default, on the main loop's clock; counted from the outage's start,
-// or from the send when it came later): such a message fails, the ones behind it wait on.
+// or from the send when it came later): such a message fails, the ones behind it wait on. A
+// message that went to the service without an answer yet is not given up: the service may have
+// taken it, so its answer decides; one whose answer a lost session cut off goes again on the next
+// session (as on a new login of the account), and that send's answer decides.
 // Messages of mine an earlier run left delivering (the app ended or was killed while they waited)
 // go back into the queue in their order when the account's store opens, with their own ids (a
 // receiver that has one already drops the repeat), counted as waiting since they were sent; those
@@ -376,6 +379,10 @@ private:
     void endAccount(bool silently);
     // Empties the send queue: its messages fail as not logged in unless `silently`.
     void endSends(bool silently);
+    // The session the first message was going out on is gone, and its answer with it: the message
+    // goes again, from where it was, on the next session (a receiver that has it drops the repeat).
+    // The service may have taken it, so no give-up fails it before that send's own answer.
+    void sendCut();
     // The service cannot be reached (or forgot the session): from now on, unless an outage is
     // counted already, each waiting send gives up after the setting's time.
     void outageBegan();

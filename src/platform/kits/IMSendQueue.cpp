@@ -48,7 +48,9 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
     IMMessageRef message;
     std::uint64_t ticket = 0;   // the run of it the client waits for
     std::optional<std::int64_t> waitingSince;   // when it began to wait through an outage (clock ms)
-    bool messageOnItsWay = false;   // its files are up and the message itself is with the service
+    // Its files are up and the message itself went to the service, whose answer has not come
+    // (on its way now, or cut by a lost session before it came): the service may have taken it.
+    bool messageOnItsWay = false;
 
     void done(std::optional<IMError> e, std::int64_t timestamp) {
         if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp);
@@ -236,8 +238,9 @@ void IMClient::giveUpSends() {
         auto job = outbox_.front();
         // The message itself on its way may yet be taken: its answer decides (within the
         // exchange's time-out), so that the two sides never tell it differently. It fails when
-        // it fails on its way (sendEnded), with the ones behind it.
-        if (sending_ && job->messageOnItsWay) return;
+        // it fails on its way (sendEnded), with the ones behind it. One a lost session cut off
+        // waits for its send on the next session.
+        if (job->messageOnItsWay) return;
         logWarning("im: the IM service could not be reached for too long; a waiting message failed");
         outbox_.pop_front();
         // A file on its way is let go: no message names it yet.
@@ -273,8 +276,15 @@ void IMClient::pumpSends() {
     job->step();
 }
 
+void IMClient::sendCut() {
+    if (!sending_) return;
+    sending_ = false;
+    ++sendTicket_;
+}
+
 void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> failure, std::int64_t timestamp) {
     if (outbox_.empty() || outbox_.front() != job || job->ticket != sendTicket_) return;
+    job->messageOnItsWay = false;   // answered
     if (isSessionLost(failure) || isTransportFailure(failure)) {
         // The service no longer knows the session, or did not answer: the message waits at the
         // head of the queue while the client logs in again, and goes again from there.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -103,6 +104,27 @@ protected:
 
     // Moves the clock on by `seconds`, each login the client tries again answered as it goes.
     void advanceSeconds(double seconds) { (void)advanceUntil([] { return false; }, seconds); }
+
+    // Logs in; a text waits through a service that fails its sends for 18 s of its give-up time
+    // (20 s), goes again after a login (one a second), and its send is held on its way, to be
+    // answered `answer`, while the give-up time passes.
+    void holdATextOnItsWayPastItsGiveUp(const std::shared_ptr<platform::test::HeldReply>& held, Reply answer,
+                                        IMMessageRef& message) {
+        platform::Settings::set("IMSendGiveUpSeconds", "20");
+        platform::Settings::set("IMReconnectMaxSeconds", "1");
+        logIn();
+        server.route("send", Reply::json(R"({"code":6,"description":"restarting"})", 503));
+        message = send("路上");
+        advanceSeconds(18);
+        ASSERT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+
+        server.routeHandler("send", [held, answer](const platform::test::RecordedRequest&) {
+            return held->wait(answer);
+        });
+        ASSERT_TRUE(advanceUntil([&] { return held->asked.load(); }, 3)) << "sent again after a login";
+        advance(5);
+        loop().runUntilIdle();
+    }
 
     LoopbackServer server;
     std::mutex mutex;
@@ -320,28 +342,16 @@ TEST_F(IMOutage_, aMessageOnItsWayWhenItsWaitRunsOutWaitsForItsAnswer) {
         {"the service takes it", Reply::json(R"({"timestamp":7000})"), true},
         {"a server error", Reply::json(R"({"code":6,"description":"restarting"})", 503), false},
     };
-    platform::Settings::set("IMSendGiveUpSeconds", "20");
-    platform::Settings::set("IMReconnectMaxSeconds", "1");   // a login every second
     // Each login's poll ends soon, so the polls of the many logins never hold every server thread.
     Reply poll = Reply::json(R"({"events":[]})");
     poll.delay = platform::Duration(0.2);
     server.route("events", poll);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        logIn();
-        server.route("send", Reply::json(R"({"code":6,"description":"restarting"})", 503));
-        auto message = send("路上");
-        advanceSeconds(18);
-        ASSERT_EQ(message->deliveryState, IMDeliveryState::Delivering);
-
         auto held = std::make_shared<HeldAnswer>();
-        server.routeHandler("send", [held, answer = c.answer](const platform::test::RecordedRequest&) {
-            return held->wait(answer);
-        });
-        ASSERT_TRUE(advanceUntil([&] { return held->asked.load(); }, 3)) << "sent again after a login";
+        IMMessageRef message;
+        ASSERT_NO_FATAL_FAILURE(holdATextOnItsWayPastItsGiveUp(held, c.answer, message));
         const auto sends = server.requestsTo("send").size();
-        advance(5);   // the give-up time (20 s) passes while it is on its way
-        loop().runUntilIdle();
         EXPECT_TRUE(ear->sent.empty()) << "its answer is waited for";
         EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
 
@@ -390,6 +400,43 @@ TEST_F(IMOutage_, aTextOnItsWayWhenTheAccountLogsInAgainGoesOnTheNewSession) {
     EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
     EXPECT_EQ(taken(), (std::vector<std::string>{"路上", "路上"}));
     EXPECT_EQ(remote->store()->message("u1", message->messageId)->deliveryState, IMDeliveryState::Delivered);
+}
+
+// The give-up time of a text waiting through an outage has run out while its send is on its way,
+// and then the poll finds the session gone: the send's answer will not come, yet the service may
+// have taken the text. It goes again on the next session, as on a new login, and is delivered
+// there rather than failed while the receiver shows it.
+TEST_F(IMOutage_, aTextWhoseSendALostSessionCutGoesAgainOnTheNextSession) {
+    // Each login's poll ends soon (so the many logins never hold every server thread), or says
+    // the session is gone once the test asks.
+    auto lose = std::make_shared<std::atomic<bool>>(false);
+    server.routeHandler("events", [lose](const platform::test::RecordedRequest&) {
+        if (*lose) return Reply::json(R"({"code":5,"description":"not logged in"})", 401);
+        Reply poll = Reply::json(R"({"events":[]})");
+        poll.delay = platform::Duration(0.2);
+        return poll;
+    });
+    auto held = std::make_shared<HeldAnswer>();
+    IMMessageRef message;
+    ASSERT_NO_FATAL_FAILURE(holdATextOnItsWayPastItsGiveUp(held, Reply::json(R"({"timestamp":7000})"), message));
+    ASSERT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+
+    *lose = true;
+    ASSERT_TRUE(runUntil([&] { return !remote->isLoggedIn(); })) << "the poll ends the session";
+    loop().runUntilIdle();
+    EXPECT_TRUE(ear->sent.empty()) << "failed although the service may have taken it";
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+
+    const auto sends = server.requestsTo("send").size();
+    *lose = false;
+    server.route("send", Reply::json(R"({"timestamp":7001})"));
+    held->release();
+    ASSERT_TRUE(advanceUntil([&] { return !ear->sent.empty(); }, 3));
+    ASSERT_EQ(ear->sent.size(), 1u);
+    EXPECT_EQ(ear->sent[0].second, std::nullopt);
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(remote->store()->message("u1", message->messageId)->deliveryState, IMDeliveryState::Delivered);
+    EXPECT_EQ(server.requestsTo("send").size(), sends + 1) << "sent again once, on the next session";
 }
 
 // A login without a user name is refused on a later turn and never tried again, and the log says so.
