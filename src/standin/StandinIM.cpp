@@ -168,14 +168,15 @@ public:
                                                           std::size_t bytes) override {
         std::lock_guard lock(mutex_);
         std::vector<StoredIMEvent> events;
-        std::size_t taken = 0;
-        for (const auto& event : accountOf(account).events) {
-            if (events.size() == limit || (!events.empty() && taken >= bytes)) break;
-            if (event.seq <= after) continue;
-            events.push_back({event.seq, event.text});
-            taken += event.text.size();
-        }
+        forEachRead(account, after, limit, bytes, [&](const Event& event) { events.push_back({event.seq, event.text}); });
         return events;
+    }
+    std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
+                                           std::size_t bytes) override {
+        std::lock_guard lock(mutex_);
+        std::size_t taken = 0;
+        forEachRead(account, after, limit, bytes, [&](const Event& event) { taken += event.text.size(); });
+        return taken;
     }
     bool confirm(const std::string& account, std::int64_t seq) override {
         std::lock_guard lock(mutex_);
@@ -204,6 +205,11 @@ public:
         auto it = files_.find(path);
         return it == files_.end() ? std::nullopt : std::optional(it->second);
     }
+    std::optional<std::size_t> fileBytes(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(path);
+        return it == files_.end() ? std::nullopt : std::optional(it->second.size());
+    }
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
         std::lock_guard lock(mutex_);
         return blocks_.way(owner, other);
@@ -225,6 +231,18 @@ private:
         std::deque<Event> events;
     };
     Account& accountOf(const std::string& account) { return accounts_[account]; }
+    // Calls `use` with each event that eventsAfter() reads; holds the mutex.
+    void forEachRead(const std::string& account, std::int64_t after, std::size_t limit, std::size_t bytes,
+                     const std::function<void(const Event&)>& use) {
+        std::size_t count = 0, taken = 0;
+        for (const auto& event : accountOf(account).events) {
+            if (count == limit || (count > 0 && taken >= bytes)) break;
+            if (event.seq <= after) continue;
+            use(event);
+            ++count;
+            taken += event.text.size();
+        }
+    }
     std::mutex mutex_;
     std::unordered_map<std::string, Account> accounts_;
     std::map<std::string, std::string> files_;   // remote path -> bytes

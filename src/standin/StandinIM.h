@@ -87,6 +87,10 @@ public:
     // cannot be read.
     virtual std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after,
                                                                   std::size_t limit, std::size_t bytes) = 0;
+    // The bytes of the texts that eventsAfter() with the same arguments reads, known without
+    // reading them; none when they cannot be measured.
+    virtual std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
+                                                   std::size_t bytes) = 0;
     // Deletes the account's events up to `seq` (no further than its last seq) and moves its
     // confirmed cursor there.
     virtual bool confirm(const std::string& account, std::int64_t seq) = 0;
@@ -103,6 +107,8 @@ public:
     virtual std::size_t waitingMessages(const std::string& account) = 0;
     virtual bool keepFile(const std::string& path, const std::string& bytes) = 0;
     virtual std::optional<std::string> file(const std::string& path) = 0;
+    // The size of the file at `path`, known without reading it; none when there is no such file.
+    virtual std::optional<std::size_t> fileBytes(const std::string& path) = 0;
     // How `owner` blocks `other`, and a change of it (None lifts it).
     virtual platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) = 0;
     virtual bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) = 0;
