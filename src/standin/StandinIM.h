@@ -34,7 +34,9 @@
 // ","; refused with code 1014); a block (platform/kits/IMBlockRules.h) refuses it with code 12.
 // Files uploaded are kept and fetched by their remote path with a session; the files being sent
 // at once are bounded (maxFileBytesInFlight: past it, 503 with code 6 and "Retry-After"), and so
-// are large login and poll replies (maxReplyBytesInFlight, answered the same way). Session
+// are large login and poll replies (maxReplyBytesInFlight, answered the same way), each also for
+// one account and for one client's address. One login or poll of an account at a time reads its
+// events, and it waits for no other account's. Session
 // tokens and file names are random (OpenSSL). Nothing of a message's content, a password or a
 // session token is logged.
 //
@@ -131,6 +133,8 @@ struct StandinIMOptions {
     std::chrono::milliseconds pollWait{15'000};
     // The most events polls one account has waiting at once: the setting
     // "StandinIMPollsPerAccount", 3 by default. Another of its polls is answered at once, empty.
+    // As many of its logins and polls wait their turn to read its events; another is answered
+    // 503 with "Retry-After".
     std::size_t pollsPerAccount = defaultPollsPerAccount();
     // None: kept in memory, lost with the service.
     std::shared_ptr<StandinIMStore> store;
@@ -145,6 +149,15 @@ struct StandinIMOptions {
     // copy that the replies with the same events in flight share, and one that would take the
     // copies past this is answered 503 with "Retry-After", to be asked for again.
     std::size_t maxReplyBytesInFlight = 64 * 1024 * 1024;
+    // What one account, and the clients of one address, may have in flight of either at once
+    // (each bound at least one of the largest): past it, their next is answered 503 the same way,
+    // so that one user holding all it may leaves the bounds above to the others. The settings
+    // "StandinIMBytesInFlightPerAccount", 16 MiB by default, and "StandinIMBytesInFlightPerAddress",
+    // 32 MiB: accounts cost nothing to make (an open platform's sign-in makes one), so one client
+    // could otherwise take those bounds through many of them. Every client of an address shares
+    // its bound, those behind one router or on the loopback interface too.
+    std::size_t maxBytesInFlightPerAccount = defaultMaxBytesInFlightPerAccount();
+    std::size_t maxBytesInFlightPerAddress = defaultMaxBytesInFlightPerAddress();
     // The most bytes the body of any other exchange (a message with its envelope) may have: the
     // setting "StandinIMMaxMessageBytes", 8 MiB by default, as much as the app's text input
     // lets a person paste and the stand-in's request limit lets through.
@@ -155,6 +168,8 @@ struct StandinIMOptions {
     static std::vector<std::string> defaultRefusedWords();
     static std::size_t defaultMaxMessageBytes();
     static std::size_t defaultPollsPerAccount();
+    static std::size_t defaultMaxBytesInFlightPerAccount();
+    static std::size_t defaultMaxBytesInFlightPerAddress();
 };
 
 class StandinIM {
