@@ -191,10 +191,11 @@ public:
 
     std::optional<std::size_t> fileBytes(const std::string& path) override {
         std::lock_guard lock(mutex_);
-        // The length of a blob is known without reading it.
-        auto found = db_->query("SELECT length(bytes) AS n FROM im_files WHERE path = ? AND bytes IS NOT NULL", {path});
+        // The length of a blob is known without reading it (none for no bytes).
+        auto found = db_->query("SELECT length(bytes) AS n FROM im_files WHERE path = ?", {path});
         if (found.error || found.rows.empty()) return std::nullopt;
-        return std::size_t(found.rows[0].integer("n").value_or(0));
+        const auto bytes = found.rows[0].integer("n");
+        return bytes ? std::optional(std::size_t(*bytes)) : std::nullopt;
     }
 
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
