@@ -168,14 +168,15 @@ public:
                                                           std::size_t bytes) override {
         std::lock_guard lock(mutex_);
         std::vector<StoredIMEvent> events;
-        std::size_t taken = 0;
-        for (const auto& event : accountOf(account).events) {
-            if (events.size() == limit || (!events.empty() && taken >= bytes)) break;
-            if (event.seq <= after) continue;
-            events.push_back({event.seq, event.text});
-            taken += event.text.size();
-        }
+        forEachRead(account, after, limit, bytes, [&](const Event& event) { events.push_back({event.seq, event.text}); });
         return events;
+    }
+    std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
+                                           std::size_t bytes) override {
+        std::lock_guard lock(mutex_);
+        std::size_t taken = 0;
+        forEachRead(account, after, limit, bytes, [&](const Event& event) { taken += event.text.size(); });
+        return taken;
     }
     bool confirm(const std::string& account, std::int64_t seq) override {
         std::lock_guard lock(mutex_);
@@ -204,6 +205,11 @@ public:
         auto it = files_.find(path);
         return it == files_.end() ? std::nullopt : std::optional(it->second);
     }
+    std::optional<std::size_t> fileBytes(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(path);
+        return it == files_.end() ? std::nullopt : std::optional(it->second.size());
+    }
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
         std::lock_guard lock(mutex_);
         return blocks_.way(owner, other);
@@ -225,6 +231,18 @@ private:
         std::deque<Event> events;
     };
     Account& accountOf(const std::string& account) { return accounts_[account]; }
+    // Calls `use` with each event that eventsAfter() reads; holds the mutex.
+    void forEachRead(const std::string& account, std::int64_t after, std::size_t limit, std::size_t bytes,
+                     const std::function<void(const Event&)>& use) {
+        std::size_t count = 0, taken = 0;
+        for (const auto& event : accountOf(account).events) {
+            if (count == limit || (count > 0 && taken >= bytes)) break;
+            if (event.seq <= after) continue;
+            use(event);
+            ++count;
+            taken += event.text.size();
+        }
+    }
     std::mutex mutex_;
     std::unordered_map<std::string, Account> accounts_;
     std::map<std::string, std::string> files_;   // remote path -> bytes
@@ -269,6 +287,14 @@ std::size_t StandinIMOptions::defaultPollsPerAccount() {
     return std::size_t(std::min<std::uint64_t>(platform::Settings::positiveNumber("StandinIMPollsPerAccount", 3), 1000));
 }
 
+std::size_t StandinIMOptions::defaultMaxBytesInFlightPerAccount() {
+    return std::size_t(platform::Settings::positiveNumber("StandinIMBytesInFlightPerAccount", 16 * 1024 * 1024));
+}
+
+std::size_t StandinIMOptions::defaultMaxBytesInFlightPerAddress() {
+    return std::size_t(platform::Settings::positiveNumber("StandinIMBytesInFlightPerAddress", 32 * 1024 * 1024));
+}
+
 struct StandinIM::Impl {
     struct Session {
         std::string account;
@@ -299,6 +325,8 @@ struct StandinIM::Impl {
     // account logs in it keeps a few tokens.
     std::unordered_map<std::string, std::vector<std::string>> replaced;
     std::shared_ptr<StandinIMStore> store;
+    // The largest file and reply: the least that each bound on them in flight admits.
+    const std::size_t largestFile, largestReply;
     // The files being sent, one copy of each shared by its answers in flight (a file's path is
     // never given to other bytes, so a copy never goes stale).
     SharedCopies files;
@@ -306,7 +334,7 @@ struct StandinIM::Impl {
     // one (a copy that lacks an event stored since is still a true reply: the device polls on
     // from its last event); each login's is its own.
     SharedCopies replies;
-    std::mutex readingEvents;  // held by the login or poll that reads and lays out its events
+    Turns reading;   // by account: the login or poll that reads and lays out its events
     bool stopping = false;
     // The IM passwords looked up so far: an account's never changes once given.
     std::mutex passwordsMutex;
@@ -314,8 +342,8 @@ struct StandinIM::Impl {
 
     explicit Impl(StandinIMOptions opts)
         : options(std::move(opts)), store(options.store ? options.store : StandinIMStore::inMemory()),
-          files(std::max(options.maxFileBytesInFlight, options.maxFileBytes)),
-          replies(std::max(options.maxReplyBytesInFlight, kEventsReplyBytes + options.maxMessageBytes + kSmallReplyBytes)) {
+          largestFile(options.maxFileBytes), largestReply(replyBytesAtMost(kEventsReplyBytes + options.maxMessageBytes)),
+          files(std::max(options.maxFileBytesInFlight, largestFile)), replies(std::max(options.maxReplyBytesInFlight, largestReply)) {
         if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
     }
 
@@ -330,6 +358,13 @@ struct StandinIM::Impl {
             passwords.emplace(imId, *found);
         }
         return found;
+    }
+
+    // Those that a copy sent for `account`'s request from `address` counts for: the account and
+    // the address, each bound to what it may hold of copies of at most `largest` bytes.
+    SharedCopies::Holders holdersOf(const std::string& account, const std::string& address, std::size_t largest) const {
+        return {{"account " + account, std::max(options.maxBytesInFlightPerAccount, largest)},
+                {"address " + address, std::max(options.maxBytesInFlightPerAddress, largest)}};
     }
 
     // The account of a session that is open; none when unknown or ended.
@@ -405,7 +440,7 @@ struct StandinIM::Impl {
         return out + "]}";
     }
 
-    void login(const Json& body, httplib::Response& response) {
+    void login(const Json& body, const httplib::Request& request, httplib::Response& response) {
         if (auto why = misfit(body, {{"username", Kind::Text}, {"password", Kind::Text}, {"deviceToken", Kind::Text, false}}))
             return refuse(response, 400, kInvalidUsername, *why);
         const auto& username = textOf(body, "username");
@@ -419,8 +454,7 @@ struct StandinIM::Impl {
         // Laid out before the session is made: a login answered busy changes nothing.
         auto after = cursor.confirmed;
         auto laid = layOut(
-            "login/" + token, [&] { return store->eventsAfter(username, cursor.confirmed, kLoginEvents, kEventsReplyBytes); },
-            [&](const std::vector<StoredIMEvent>& events) {
+            username, cursor.confirmed, request.remote_addr, "login/" + token, [&](const std::vector<StoredIMEvent>& events) {
                 if (!events.empty()) after = events.back().seq;
                 return eventsReply(events, after, token);
             });
@@ -454,23 +488,42 @@ struct StandinIM::Impl {
         bool failed = false;            // the events could not be read
         bool empty = false;             // there were none
     };
-    // The reply of a login or poll, the events that `read` reads laid out by `lay`, sent as
-    // `key`. One login or poll at a time reads and lays out its events (the store reads one at a
-    // time anyway), so a burst of them holds one reply's worth of them, and the polls of the same
-    // events that waited meanwhile find the copy the first one made.
-    Laid layOut(const std::string& key, const std::function<std::optional<std::vector<StoredIMEvent>>()>& read,
+    // The reply of a login or poll of `account` from `address`: its events after `after` (the
+    // oldest, kLoginEvents and about kEventsReplyBytes of them at most), laid out by `lay`, sent as
+    // `key`. One login or poll of an account at a time reads and lays out its events, and no more
+    // wait for their turn than it may have polls waiting (another is answered busy), so that an
+    // account's burst holds neither the others' events nor the threads that serve them; the polls
+    // that waited find the copy of the same events made meanwhile. A large reply is claimed
+    // first, by the size of its events as the store knows it: one past a bound is answered busy
+    // before they are read.
+    Laid layOut(const std::string& account, std::int64_t after, const std::string& address, const std::string& key,
                 const std::function<std::string(const std::vector<StoredIMEvent>&)>& lay) {
-        std::lock_guard reading(readingEvents);
-        if (auto copy = replies.alive(key)) return {.reply = Sendable(std::move(copy)), .failed = false, .empty = false};
-        const auto events = read();
-        if (!events) return {.reply = std::nullopt, .failed = true, .empty = false};
-        return {.reply = sendable(lay(*events), key), .failed = false, .empty = events->empty()};
+        const Laid busy{.reply = std::nullopt, .failed = false, .empty = false};
+        const Laid failed{.reply = std::nullopt, .failed = true, .empty = false};
+        const auto turn = reading.take(account, options.pollsPerAccount);
+        if (!turn) return busy;
+        const auto holders = holdersOf(account, address, largestReply);
+        if (auto found = replies.alive(key, holders); found.busy) return busy;
+        else if (found.bytes) return {.reply = Sendable(std::move(found.bytes)), .failed = false, .empty = false};
+        const auto texts = store->eventsBytes(account, after, kLoginEvents, kEventsReplyBytes);
+        if (!texts) return failed;
+        std::optional<SharedCopies::Claim> claim;
+        if (const auto most = replyBytesAtMost(*texts); most > kSmallReplyBytes && !(claim = replies.claim(holders, most)))
+            return busy;
+        const auto events = store->eventsAfter(account, after, kLoginEvents, kEventsReplyBytes);
+        if (!events) return failed;
+        auto text = lay(*events);
+        const bool empty = events->empty();
+        if (text.size() <= kSmallReplyBytes) return {.reply = Sendable(std::move(text)), .failed = false, .empty = empty};
+        // Events stored since they were counted may have made it larger than claimed.
+        if (!claim && !(claim = replies.claim(holders, text.size()))) return busy;
+        return {.reply = Sendable(replies.keep(key, std::move(text), std::move(*claim))), .failed = false, .empty = empty};
     }
-    std::optional<Sendable> sendable(std::string text, const std::string& key) {
-        if (text.size() <= kSmallReplyBytes) return text;
-        auto found = replies.find(key, [&] { return std::optional(std::move(text)); });
-        if (!found.bytes) return std::nullopt;
-        return std::move(found.bytes);
+    // The most bytes a reply of events whose texts come to `texts` takes: with each event's seq
+    // and the reply's own fields.
+    static std::size_t replyBytesAtMost(std::size_t texts) {
+        constexpr std::size_t kSeqBytes = 32, kFieldsBytes = 256;
+        return texts + kLoginEvents * kSeqBytes + kFieldsBytes;
     }
     static void replyEvents(httplib::Response& response, Sendable text) {
         if (auto* own = std::get_if<std::string>(&text)) return replyText(response, std::move(*own), 200, "ok");
@@ -483,7 +536,7 @@ struct StandinIM::Impl {
         refuse(response, 503, kServiceUnavailable, "too many large replies are being sent; ask again later");
     }
 
-    void logoff(const Json& body, httplib::Response& response) {
+    void logoff(const Json& body, const httplib::Request&, httplib::Response& response) {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"unbind", Kind::Boolean, false}}))
             return refuse(response, 400, kInvalidMessage, *why);
         std::lock_guard lock(mutex);
@@ -491,7 +544,7 @@ struct StandinIM::Impl {
         reply(response, Json::object());
     }
 
-    void token(const Json& body, httplib::Response& response) {
+    void token(const Json& body, const httplib::Request&, httplib::Response& response) {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"deviceToken", Kind::Text, false}}))
             return refuse(response, 400, kInvalidMessage, *why);
         if (!accountOf(textOf(body, "session"))) return notLoggedIn(response);
@@ -502,7 +555,7 @@ struct StandinIM::Impl {
         return std::chrono::duration_cast<std::chrono::milliseconds>(options.clock().time_since_epoch()).count();
     }
 
-    void send(const Json& body, httplib::Response& response) {
+    void send(const Json& body, const httplib::Request&, httplib::Response& response) {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"message", Kind::Object}}))
             return refuse(response, 400, kInvalidMessage, *why);
         Json message = body.at("message");
@@ -533,7 +586,7 @@ struct StandinIM::Impl {
         reply(response, Json{{"timestamp", now}});
     }
 
-    void receipt(const Json& body, httplib::Response& response) {
+    void receipt(const Json& body, const httplib::Request&, httplib::Response& response) {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"chatId", Kind::NonEmptyText}, {"to", Kind::NonEmptyText}}))
             return refuse(response, 400, kInvalidMessage, *why);
         const auto reader = accountOf(textOf(body, "session"));
@@ -549,7 +602,7 @@ struct StandinIM::Impl {
     }
 
     // The session's account blocks "imId" ("bothWays" true: messages to it are refused as well).
-    void block(const Json& body, httplib::Response& response) {
+    void block(const Json& body, const httplib::Request&, httplib::Response& response) {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"imId", Kind::Text}, {"bothWays", Kind::Boolean, false}}))
             return refuse(response, 400, kInvalidUsername, *why);
         const auto owner = accountOf(textOf(body, "session"));
@@ -566,7 +619,7 @@ struct StandinIM::Impl {
         reply(response, Json::object());
     }
 
-    void unblock(const Json& body, httplib::Response& response) {
+    void unblock(const Json& body, const httplib::Request&, httplib::Response& response) {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"imId", Kind::Text}}))
             return refuse(response, 400, kInvalidUsername, *why);
         const auto owner = accountOf(textOf(body, "session"));
@@ -586,12 +639,14 @@ struct StandinIM::Impl {
         reply(response, Json{{"remotePath", path}});
     }
 
-    void file(const Json& body, httplib::Response& response) {
+    void file(const Json& body, const httplib::Request& request, httplib::Response& response) {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"remotePath", Kind::Text}}))
             return refuse(response, 400, kFileNotFound, *why);
-        if (!accountOf(textOf(body, "session"))) return notLoggedIn(response);
+        const auto account = accountOf(textOf(body, "session"));
+        if (!account) return notLoggedIn(response);
         const auto& path = textOf(body, "remotePath");
-        const auto found = files.find(path, [&] { return store->file(path); });
+        const auto found = files.find(path, holdersOf(*account, request.remote_addr, largestFile), [&] { return store->fileBytes(path); },
+                                      [&] { return store->file(path); });
         if (found.busy) {
             response.set_header("Retry-After", "1");
             return refuse(response, 503, kServiceUnavailable, "too many files are being sent; ask again later");
@@ -604,7 +659,7 @@ struct StandinIM::Impl {
         StandinServer::noteOutcome("ok");
     }
 
-    void events(const Json& body, httplib::Response& response) {
+    void events(const Json& body, const httplib::Request& request, httplib::Response& response) {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"after", Kind::Integer}}))
             return refuse(response, 400, kInvalidMessage, *why);
         if (!body.at("after").is_number_unsigned()) return refuse(response, 400, kInvalidMessage, "\"after\" must not be below 0");
@@ -623,10 +678,8 @@ struct StandinIM::Impl {
         // What the device has seen is confirmed, and only now deleted.
         if (after > 0 && !store->confirm(session->account, after))
             platform::logWarning("standin IM: the events an account confirmed cannot be deleted yet");
-        auto laid = layOut(
-            fmt::format("events/{}/{}", session->account, after),
-            [&] { return store->eventsAfter(session->account, after, kLoginEvents, kEventsReplyBytes); },
-            [](const std::vector<StoredIMEvent>& events) { return eventsReply(events); });
+        auto laid = layOut(session->account, after, request.remote_addr, fmt::format("events/{}/{}", session->account, after),
+                           [](const std::vector<StoredIMEvent>& events) { return eventsReply(events); });
         // Nothing to tell yet: the poll is held, with no thread, until an event is stored, the
         // session ends or its time is up, and then run again. An account holds a few polls at
         // most; another is answered at once, empty.
@@ -683,7 +736,7 @@ void StandinIM::answer(const std::string& name, const httplib::Request& request,
         return refuse(response, 400, kInvalidMessage, "the body is not JSON");
     }
     if (!body->is_object()) return refuse(response, 400, kInvalidMessage, "the body is not an object");
-    using Handler = void (Impl::*)(const Json&, httplib::Response&);
+    using Handler = void (Impl::*)(const Json&, const httplib::Request&, httplib::Response&);
     static const std::map<std::string, Handler> handlers = {
         {"login", &Impl::login},     {"logoff", &Impl::logoff}, {"token", &Impl::token},   {"send", &Impl::send},
         {"receipt", &Impl::receipt}, {"file", &Impl::file},     {"events", &Impl::events},
@@ -691,7 +744,7 @@ void StandinIM::answer(const std::string& name, const httplib::Request& request,
     };
     auto handler = handlers.find(name);
     if (handler == handlers.end()) return refuse(response, 404, kInvalidMessage, "no such IM request");
-    (impl_.get()->*(handler->second))(*body, response);
+    (impl_.get()->*(handler->second))(*body, request, response);
 }
 
 void StandinIM::stop() {

@@ -36,7 +36,9 @@
 // ","; refused with code 1014); a block (platform/kits/IMBlockRules.h) refuses it with code 12.
 // Files uploaded are kept and fetched by their remote path with a session; the files being sent
 // at once are bounded (maxFileBytesInFlight: past it, 503 with code 6 and "Retry-After"), and so
-// are large login and poll replies (maxReplyBytesInFlight, answered the same way). Session
+// are large login and poll replies (maxReplyBytesInFlight, answered the same way), each also for
+// one account and for one client's address. One login or poll of an account at a time reads its
+// events, and it waits for no other account's. Session
 // tokens and file names are random (OpenSSL). Nothing of a message's content, a password or a
 // session token is logged.
 //
@@ -89,6 +91,10 @@ public:
     // cannot be read.
     virtual std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after,
                                                                   std::size_t limit, std::size_t bytes) = 0;
+    // The bytes of the texts that eventsAfter() with the same arguments reads, known without
+    // reading them; none when they cannot be measured.
+    virtual std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
+                                                   std::size_t bytes) = 0;
     // Deletes the account's events up to `seq` (no further than its last seq) and moves its
     // confirmed cursor there.
     virtual bool confirm(const std::string& account, std::int64_t seq) = 0;
@@ -105,6 +111,8 @@ public:
     virtual std::size_t waitingMessages(const std::string& account) = 0;
     virtual bool keepFile(const std::string& path, const std::string& bytes) = 0;
     virtual std::optional<std::string> file(const std::string& path) = 0;
+    // The size of the file at `path`, known without reading it; none when there is no such file.
+    virtual std::optional<std::size_t> fileBytes(const std::string& path) = 0;
     // How `owner` blocks `other`, and a change of it (None lifts it).
     virtual platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) = 0;
     virtual bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) = 0;
@@ -127,6 +135,8 @@ struct StandinIMOptions {
     std::chrono::milliseconds pollWait{15'000};
     // The most events polls one account has waiting at once: the setting
     // "StandinIMPollsPerAccount", 3 by default. Another of its polls is answered at once, empty.
+    // As many of its logins and polls wait their turn to read its events; another is answered
+    // 503 with "Retry-After".
     std::size_t pollsPerAccount = defaultPollsPerAccount();
     // None: kept in memory, lost with the service.
     std::shared_ptr<StandinIMStore> store;
@@ -141,6 +151,15 @@ struct StandinIMOptions {
     // copy that the replies with the same events in flight share, and one that would take the
     // copies past this is answered 503 with "Retry-After", to be asked for again.
     std::size_t maxReplyBytesInFlight = 64 * 1024 * 1024;
+    // What one account, and the clients of one address, may have in flight of either at once
+    // (each bound at least one of the largest): past it, their next is answered 503 the same way,
+    // so that one user holding all it may leaves the bounds above to the others. The settings
+    // "StandinIMBytesInFlightPerAccount", 16 MiB by default, and "StandinIMBytesInFlightPerAddress",
+    // 32 MiB: accounts cost nothing to make (an open platform's sign-in makes one), so one client
+    // could otherwise take those bounds through many of them. Every client of an address shares
+    // its bound, those behind one router or on the loopback interface too.
+    std::size_t maxBytesInFlightPerAccount = defaultMaxBytesInFlightPerAccount();
+    std::size_t maxBytesInFlightPerAddress = defaultMaxBytesInFlightPerAddress();
     // The most bytes the body of any other exchange (a message with its envelope) may have: the
     // setting "StandinIMMaxMessageBytes", 8 MiB by default, as much as the app's text input
     // lets a person paste and the stand-in's request limit lets through.
@@ -151,6 +170,8 @@ struct StandinIMOptions {
     static std::vector<std::string> defaultRefusedWords();
     static std::size_t defaultMaxMessageBytes();
     static std::size_t defaultPollsPerAccount();
+    static std::size_t defaultMaxBytesInFlightPerAccount();
+    static std::size_t defaultMaxBytesInFlightPerAddress();
 };
 
 class StandinIM {

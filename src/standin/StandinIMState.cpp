@@ -26,7 +26,11 @@ CREATE TABLE IF NOT EXISTS im_events(
     seq INTEGER NOT NULL,            -- the account's number of the event, only growing
     event TEXT NOT NULL,             -- the event as it travels (JSON), without its seq
     is_message INTEGER NOT NULL,
+    bytes INTEGER NOT NULL,          -- the event's size in bytes
     PRIMARY KEY(account, seq)) WITHOUT ROWID;
+-- What a read of an account's events takes is known before it, from this index alone (the
+-- events themselves are not read).
+CREATE INDEX IF NOT EXISTS im_event_sizes ON im_events(account, seq, bytes);
 CREATE TABLE IF NOT EXISTS im_cursors(
     account TEXT PRIMARY KEY,
     last_seq INTEGER NOT NULL,       -- the seq given last when events were last confirmed
@@ -42,6 +46,14 @@ CREATE TABLE IF NOT EXISTS im_blocks(
     PRIMARY KEY(owner, other));
 )";
 
+// The events of an older state, kept without their sizes, are given them.
+constexpr const char* kImEventSizes = R"(
+BEGIN IMMEDIATE;
+ALTER TABLE im_events ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;
+UPDATE im_events SET bytes = length(CAST(event AS BLOB));
+COMMIT;
+)";
+
 // The IM password look-up of the state: by the IM id in the account's record.
 constexpr const char* kImIdIndex =
     "CREATE INDEX IF NOT EXISTS accounts_by_im_id ON accounts(json_extract(record, '$.personChatId'))";
@@ -49,6 +61,11 @@ constexpr const char* kImIdIndex =
 class SqliteIMStore final : public StandinIMStore {
 public:
     explicit SqliteIMStore(std::unique_ptr<platform::Database> db) : db_(std::move(db)) {
+        const bool unmeasured =
+            !db_->query("SELECT event FROM im_events LIMIT 0").error && db_->query("SELECT bytes FROM im_events LIMIT 0").error;
+        if (unmeasured) {
+            if (auto error = db_->executeScript(kImEventSizes)) throw std::runtime_error(error->message);
+        }
         if (auto error = db_->executeScript(kImStoreSchema)) throw std::runtime_error(error->message);
         adoptWaitingMessages();
         auto blocks = db_->query("SELECT owner, other, way FROM im_blocks");
@@ -110,6 +127,24 @@ public:
         return events;
     }
 
+    std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
+                                            std::size_t bytes) override {
+        std::lock_guard lock(mutex_);
+        std::size_t taken = 0, count = 0;
+        const auto error = db_->forEachRow(
+            "SELECT bytes FROM im_events INDEXED BY im_event_sizes WHERE account = ? AND seq > ? ORDER BY seq LIMIT ?",
+            {account, after, std::int64_t(limit)}, [&](const platform::DatabaseCursor& row) {
+                if (count > 0 && taken >= bytes) return;
+                taken += std::size_t(row.integer(0));
+                ++count;
+            });
+        if (error) {
+            platform::logError("standin IM: the events of an account cannot be measured: {}", error->message);
+            return std::nullopt;
+        }
+        return taken;
+    }
+
     bool confirm(const std::string& account, std::int64_t seq) override {
         std::lock_guard lock(mutex_);
         auto* cursor = cursorOf(account);
@@ -152,6 +187,15 @@ public:
                                            [&](const platform::DatabaseCursor& row) { bytes.emplace(row.text(0)); });
         if (error) return std::nullopt;
         return bytes;
+    }
+
+    std::optional<std::size_t> fileBytes(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        // The length of a blob is known without reading it (none for no bytes).
+        auto found = db_->query("SELECT length(bytes) AS n FROM im_files WHERE path = ?", {path});
+        if (found.error || found.rows.empty()) return std::nullopt;
+        const auto bytes = found.rows[0].integer("n");
+        return bytes ? std::optional(std::size_t(*bytes)) : std::nullopt;
     }
 
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
@@ -213,8 +257,9 @@ private:
 
     // One event row; holds the mutex.
     bool insert(const PendingEvent& pending, std::int64_t seq) {
-        if (auto error = db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, ?)",
-                                      {pending.account, seq, pending.event, std::int64_t(pending.isMessage ? 1 : 0)})) {
+        if (auto error = db_->execute("INSERT INTO im_events(account, seq, event, is_message, bytes) VALUES(?, ?, ?, ?, ?)",
+                                      {pending.account, seq, pending.event, std::int64_t(pending.isMessage ? 1 : 0),
+                                       std::int64_t(pending.event.size())})) {
             platform::logError("standin IM: an event cannot be stored: {}", error->message);
             return false;
         }
@@ -270,8 +315,8 @@ private:
                 auto* cursor = cursorOf(account);
                 if (!cursor) return false;
                 const auto event = fmt::format(R"({{"kind":"message","message":{}}})", row.text("message").value_or("{}"));
-                if (db_->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES(?, ?, ?, 1)",
-                                 {account, cursor->last + 1, event})) {
+                if (db_->execute("INSERT INTO im_events(account, seq, event, is_message, bytes) VALUES(?, ?, ?, 1, ?)",
+                                 {account, cursor->last + 1, event, std::int64_t(event.size())})) {
                     return false;
                 }
                 ++cursor->last;

@@ -58,9 +58,16 @@ constexpr std::size_t kMB = 1024 * 1024;
 class RawClient {
 public:
     // `receiveRoom`: the connection's receive buffer, when not the system's (a small one makes a
-    // client that does not read stop the server's sending soon).
-    explicit RawClient(int port, int receiveRoom = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // client that does not read stop the server's sending soon). `from`: the loopback address it
+    // comes from, when not 127.0.0.1 (each stands for another client of the server).
+    explicit RawClient(int port, int receiveRoom = 0, const char* from = nullptr) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         if (receiveRoom > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveRoom, sizeof receiveRoom);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &local.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -1090,18 +1097,21 @@ TEST_F(StandinEdgeTest, aFileAnswerArrivesByteExactWholeInRangesAndToHead) {
     EXPECT_LT(heapInUse() - std::min(heapInUse(), before), 4 * kMB);
 }
 
-// A server of its own with the IM service under /im/ (one account, "reader", its files kept in a
-// state file), and a small answer (GET /ping).
+// A server of its own with the IM service under /im/ (signed in as "reader"; every IM id is an
+// account, its password "secret", as the accounts an open platform's sign-in makes; files kept in
+// a state file, or `store`), and a small answer (GET /ping).
 class IMFiles {
 public:
     IMFiles(const std::filesystem::path& folder, std::size_t maxConnections, std::size_t filesInFlight,
-            std::size_t repliesInFlight = 64 * kMB, std::size_t maxMessageBytes = 8 * kMB)
+            std::size_t repliesInFlight = 64 * kMB, std::size_t maxMessageBytes = 8 * kMB, std::size_t maxFileBytes = 8 * kMB,
+            std::shared_ptr<StandinIMStore> store = nullptr)
         : server_(ServerLimits{.maxConnections = maxConnections}),
           im_(StandinIMOptions{.passwordOf = [](const std::string& imId) -> std::optional<std::string> {
-                                   if (imId == "reader") return "secret";
-                                   return std::nullopt;
+                                   if (imId.empty()) return std::nullopt;
+                                   return "secret";
                                },
-                               .store = StandinIMStore::inFile(folder / "im.db", false),
+                               .store = store ? store : StandinIMStore::inFile(folder / "im.db", false),
+                               .maxFileBytes = maxFileBytes,
                                .maxFileBytesInFlight = filesInFlight,
                                .maxReplyBytesInFlight = repliesInFlight,
                                .maxMessageBytes = maxMessageBytes,
@@ -1112,10 +1122,7 @@ public:
         server_.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.set_content("pong", "text/plain"); });
         port_ = server_.bindTo("127.0.0.1", 0);
         listening_ = std::thread([this] { server_.listen_after_bind(); });
-        httplib::Client client("127.0.0.1", port_);
-        const auto reply = client.Post("/im/login", R"({"username": "reader", "password": "secret"})", "application/json");
-        EXPECT_TRUE(reply && reply->status == 200);
-        if (reply) session_ = json::parse(reply->body, nullptr, false).value("session", "");
+        session_ = login("reader");
     }
     ~IMFiles() {
         im_.stop();
@@ -1128,14 +1135,32 @@ public:
     int port() const { return port_; }
     const std::string& session() const { return session_; }
 
+    // The body of a login of `account`, and its session.
+    static std::string loginRequest(const std::string& account) {
+        return json{{"username", account}, {"password", "secret"}}.dump();
+    }
+    std::string login(const std::string& account) {
+        const auto reply = post("login", loginRequest(account));
+        EXPECT_TRUE(reply && reply->status == 200);
+        return reply ? json::parse(reply->body, nullptr, false).value("session", "") : "";
+    }
+    // Sends a text of `size` letters to `account` from "reader".
+    void sendText(const std::string& account, std::size_t size) {
+        const json message{{"id", account + std::to_string(size)}, {"from", "reader"}, {"to", account}, {"chatType", 0},
+                           {"timestamp", 1}, {"encrypted", false}, {"bodies", {{{"type", "txt"}, {"text", std::string(size, 'w')}}}}};
+        const auto sent = post("send", json{{"session", session_}, {"message", message}}.dump());
+        EXPECT_TRUE(sent && sent->status == 200);
+    }
+
     // Uploads `bytes` of random content made from `seed`; answers them and their remote path.
-    std::pair<std::string, std::string> upload(std::size_t size, unsigned seed) {
+    std::pair<std::string, std::string> upload(std::size_t size, unsigned seed) { return upload(size, seed, session_); }
+    std::pair<std::string, std::string> upload(std::size_t size, unsigned seed, const std::string& session) {
         std::string bytes(size, '\0');
         std::mt19937 random(seed);
         for (auto& c : bytes) c = static_cast<char>(random());
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(30, 0);
-        const auto reply = client.Post(("/im/upload?session=" + session_).c_str(), bytes, "application/octet-stream");
+        const auto reply = client.Post(("/im/upload?session=" + session).c_str(), bytes, "application/octet-stream");
         EXPECT_TRUE(reply && reply->status == 200);
         return {bytes, reply ? json::parse(reply->body, nullptr, false).value("remotePath", "") : ""};
     }
@@ -1155,13 +1180,15 @@ public:
     std::vector<std::unique_ptr<RawClient>> neverReaders(const std::string& path, int count) const {
         return neverReaders("file", fileRequest(session_, path), count);
     }
-    // Clients that send the exchange `name` and never read the answer.
-    std::vector<std::unique_ptr<RawClient>> neverReaders(const std::string& name, const std::string& body, int count) const {
+    // Clients that send the exchange `name` and never read the answer (from the loopback address
+    // `from`, when not 127.0.0.1).
+    std::vector<std::unique_ptr<RawClient>> neverReaders(const std::string& name, const std::string& body, int count,
+                                                         const char* from = nullptr) const {
         const auto request = "POST /im/" + name + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\n\r\n" + body;
         std::vector<std::unique_ptr<RawClient>> clients;
         for (int i = 0; i < count; ++i) {
-            clients.push_back(std::make_unique<RawClient>(port_, 4096));
+            clients.push_back(std::make_unique<RawClient>(port_, 4096, from));
             EXPECT_TRUE(clients.back()->send(request));
         }
         return clients;
@@ -1300,6 +1327,156 @@ TEST_F(StandinEdgeTest, largeRepliesInFlightShareACopyAndPastTheBoundAreAnswered
     ASSERT_TRUE(later);
     EXPECT_EQ(later->status, 200);
     EXPECT_EQ(textsOf(later), std::vector{texts[2]});
+}
+
+// An IM store in memory whose reads of one account's events wait until the test lets them go.
+class HeldReadsStore final : public StandinIMStore {
+public:
+    explicit HeldReadsStore(std::string account) : account_(std::move(account)) {}
+
+    // Whether a read of the account's events has begun (a real wait, with a generous cap).
+    bool waitForRead() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return reading_; });
+    }
+    void letGo() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+
+    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
+                                                          std::size_t bytes) override {
+        if (account == account_) {
+            std::unique_lock lock(mutex_);
+            reading_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !held_; });
+        }
+        return inner_->eventsAfter(account, after, limit, bytes);
+    }
+    std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
+                                           std::size_t bytes) override {
+        return inner_->eventsBytes(account, after, limit, bytes);
+    }
+    std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
+        return inner_->append(account, event, isMessage);
+    }
+    bool confirm(const std::string& account, std::int64_t seq) override { return inner_->confirm(account, seq); }
+    Cursor cursor(const std::string& account) override { return inner_->cursor(account); }
+    std::size_t waitingMessages(const std::string& account) override { return inner_->waitingMessages(account); }
+    bool keepFile(const std::string& path, const std::string& bytes) override { return inner_->keepFile(path, bytes); }
+    std::optional<std::string> file(const std::string& path) override { return inner_->file(path); }
+    std::optional<std::size_t> fileBytes(const std::string& path) override { return inner_->fileBytes(path); }
+    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
+        return inner_->blockWay(owner, other);
+    }
+    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
+        return inner_->keepBlock(owner, other, way);
+    }
+
+private:
+    const std::string account_;
+    const std::shared_ptr<StandinIMStore> inner_ = StandinIMStore::inMemory();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reading_ = false, held_ = true;
+};
+
+// While one account's events are being read for its login (held there by the store), another
+// account logs in and polls: reading an account's events waits for no other account's.
+TEST_F(StandinEdgeTest, anAccountsEventsBeingReadHoldUpNoOtherAccountsLoginOrPoll) {
+    auto store = std::make_shared<HeldReadsStore>("slow");
+    IMFiles server(home(), 4, 64 * kMB, 64 * kMB, 8 * kMB, 8 * kMB, store);
+    server.sendText("slow", 10);
+    server.sendText("other", 20);
+    auto slow = std::async(std::launch::async, [&] { return server.post("login", IMFiles::loginRequest("slow")); });
+    ASSERT_TRUE(store->waitForRead());
+    auto other = std::async(std::launch::async, [&] {
+        const auto poll = server.post("events", json{{"session", server.login("other")}, {"after", 0}}.dump());
+        return poll ? json::parse(poll->body, nullptr, false) : json();
+    });
+    const bool answered = other.wait_for(20s) == std::future_status::ready;
+    store->letGo();
+    EXPECT_TRUE(answered) << "the other account's login or poll waited for the held read";
+    const auto events = other.get();
+    ASSERT_TRUE(events.contains("events")) << events;
+    ASSERT_EQ(events["events"].size(), 1u);
+    EXPECT_EQ(events["events"][0]["message"]["bodies"][0].value("text", "").size(), 20u);
+    const auto slowLogin = slow.get();
+    ASSERT_TRUE(slowLogin);
+    EXPECT_EQ(slowLogin->status, 200);
+}
+
+// The status of an answer whose head has come, its body left unread.
+int statusOfHead(RawClient& client) {
+    char head[12];
+    const auto n = ::recv(client.fd(), head, sizeof head, MSG_WAITALL);
+    return n == sizeof head ? statusOf(std::string(head, sizeof head)) : 0;
+}
+
+// One user holding all it may of the files, or of the large replies, in flight (three accounts
+// of one address, each asking three times for a large one it never reads) leaves the rest of the
+// bound to the others: its accounts and its address are held to bounds of their own.
+TEST_F(StandinEdgeTest, oneUserHoldingAllItMayOfFilesOrRepliesInFlightLeavesTheRestToOthers) {
+    platform::Settings::set("StandinIMBytesInFlightPerAccount", std::to_string(4 * kMB));
+    platform::Settings::set("StandinIMBytesInFlightPerAddress", std::to_string(8 * kMB));
+    constexpr std::size_t kLarge = 1'500'000;   // two to an account, five to the address, eight in all
+    const std::vector<std::string> holders{"h1", "h2", "h3"};
+    // The user's asks, one after another from 127.0.0.2: the answers that came whole and those
+    // refused (with the clients that hold the first).
+    struct Held {
+        std::vector<std::unique_ptr<RawClient>> clients;
+        int answered = 0, busy = 0;
+    };
+    const auto holdAll = [](IMFiles& server, const std::string& exchange, const std::vector<std::string>& asks) {
+        Held held;
+        for (const auto& ask : asks) {
+            auto client = std::move(server.neverReaders(exchange, ask, 1, "127.0.0.2")[0]);
+            EXPECT_TRUE(client->readable(10'000ms));
+            const int status = statusOfHead(*client);
+            held.answered += status == 200;
+            held.busy += status == 503;
+            held.clients.push_back(std::move(client));
+        }
+        return held;
+    };
+    {
+        SCOPED_TRACE("files");
+        std::filesystem::create_directories(home() / "files");
+        IMFiles server(home() / "files", 8, 12 * kMB, 12 * kMB, 2 * kMB, 2 * kMB);
+        std::vector<std::string> asks;
+        for (const auto& holder : holders) {
+            const auto session = server.login(holder);
+            for (unsigned i = 0; i < 3; ++i) asks.push_back(IMFiles::fileRequest(session, server.upload(kLarge, i, session).second));
+        }
+        const auto [bytes, path] = server.upload(kLarge, 9);
+        const auto held = holdAll(server, "file", asks);
+        EXPECT_EQ(held.answered, 5);
+        EXPECT_EQ(held.busy, 4);
+        const auto other = server.fetch(server.session(), path);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->status, 200);
+        EXPECT_TRUE(other->body == bytes);
+    }
+    {
+        SCOPED_TRACE("replies");
+        std::filesystem::create_directories(home() / "replies");
+        IMFiles server(home() / "replies", 8, 12 * kMB, 12 * kMB, 2 * kMB, 2 * kMB);
+        std::vector<std::string> asks;
+        for (const auto& holder : holders) {
+            server.sendText(holder, kLarge);
+            asks.insert(asks.end(), 3, IMFiles::loginRequest(holder));
+        }
+        server.sendText("reader", kLarge);
+        const auto held = holdAll(server, "login", asks);
+        EXPECT_EQ(held.answered, 5);
+        EXPECT_EQ(held.busy, 4);
+        const auto other = server.post("events", json{{"session", server.session()}, {"after", 0}}.dump());
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->status, 200);
+        EXPECT_GT(other->body.size(), kLarge);
+    }
 }
 
 // Requests cut for time wait behind ordinary ones for a thread: with the one thread busy, twenty

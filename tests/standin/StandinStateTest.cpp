@@ -271,7 +271,9 @@ TEST_F(StandinStateTest, imEventsSeqsAndFilesOutliveAReopeningAndOlderWaitingMes
     EXPECT_EQ(store->append("b", R"({"kind":"message","message":{}})", true), first + 4);
     EXPECT_EQ(store->eventsAfter("b", 0, 10, kAnyBytes)->size(), 1u);
     EXPECT_EQ(store->file("files/x"), std::string("\0\xff\xd8 jpeg", 8));
+    EXPECT_EQ(store->fileBytes("files/x"), 8u);
     EXPECT_EQ(store->file("files/y"), std::nullopt);
+    EXPECT_EQ(store->fileBytes("files/y"), std::nullopt);
 }
 
 // Sends at once share commits: every event is in the file before its append answers (another
@@ -287,7 +289,7 @@ TEST_F(StandinStateTest, imEventsAppendedAtOnceAreEachOnTheDiskBeforeTheirAnswer
     {
         auto other = platform::Database::open(file);
         ASSERT_FALSE(other.error);
-        ASSERT_FALSE(other.database->execute("INSERT INTO im_events(account, seq, event, is_message) VALUES('x', ?, '{}', 1)",
+        ASSERT_FALSE(other.database->execute("INSERT INTO im_events(account, seq, event, is_message, bytes) VALUES('x', ?, '{}', 1, 2)",
                                              {first.at("x") + 1}));
     }
     platform::LogCapture log;   // the refused event
@@ -338,25 +340,55 @@ TEST_F(StandinStateTest, imEventsAppendedAtOnceAreEachOnTheDiskBeforeTheirAnswer
 }
 
 // An account's events are read oldest first up to the count asked for, and no further than the
-// one that brings their bytes to the budget; one larger than the whole budget still comes.
+// one that brings their bytes to the budget; one larger than the whole budget still comes. What a
+// read takes is known before it, in bytes (not characters).
 TEST_F(StandinStateTest, anImEventsReadStopsAtItsByteBudget) {
     auto state = open();
     for (auto store : {StandinIMStore::inMemory(), StandinIMStore::inFile(home() / "data" / "standin.db", true)}) {
         std::vector<std::int64_t> seqs;
         for (const char c : std::string("abcd")) {
             const auto size = c == 'd' ? 3000 : 600;
-            seqs.push_back(store->append("x", R"({"kind":"message","message":")" + std::string(size, c) + R"("})", true).value_or(0));
+            seqs.push_back(store->append("x", R"({"kind":"message","message":")" + std::string(size, c) + R"(汉"})", true).value_or(0));
         }
         const auto seqsOf = [](const std::optional<std::vector<StoredIMEvent>>& events) {
             std::vector<std::int64_t> found;
             for (const auto& event : events.value_or(std::vector<StoredIMEvent>{})) found.push_back(event.seq);
             return found;
         };
-        EXPECT_EQ(seqsOf(store->eventsAfter("x", 0, 10, 1000)), (std::vector{seqs[0], seqs[1]}));
-        EXPECT_EQ(seqsOf(store->eventsAfter("x", seqs[1], 10, 1000)), (std::vector{seqs[2], seqs[3]}));
-        EXPECT_EQ(seqsOf(store->eventsAfter("x", seqs[2], 10, 1000)), std::vector{seqs[3]}) << "larger than the budget";
-        EXPECT_EQ(seqsOf(store->eventsAfter("x", 0, 3, kAnyBytes)), (std::vector{seqs[0], seqs[1], seqs[2]}));
+        struct Read {
+            std::int64_t after;
+            std::size_t limit, bytes;
+            std::vector<std::int64_t> seqs;
+        };
+        for (const auto& read : {Read{0, 10, 1000, {seqs[0], seqs[1]}}, Read{seqs[1], 10, 1000, {seqs[2], seqs[3]}},
+                                 Read{seqs[2], 10, 1000, {seqs[3]}}, Read{0, 3, kAnyBytes, {seqs[0], seqs[1], seqs[2]}},
+                                 Read{seqs[3], 10, 1000, {}}}) {
+            SCOPED_TRACE(testing::Message() << "after " << read.after << ", " << read.limit << " events, " << read.bytes << " bytes");
+            const auto events = store->eventsAfter("x", read.after, read.limit, read.bytes);
+            EXPECT_EQ(seqsOf(events), read.seqs);
+            std::size_t texts = 0;
+            for (const auto& event : events.value_or(std::vector<StoredIMEvent>{})) texts += event.text.size();
+            EXPECT_EQ(store->eventsBytes("x", read.after, read.limit, read.bytes), texts);
+        }
     }
+}
+
+// A state whose events were kept before their sizes were is given them when opened.
+TEST_F(StandinStateTest, anOlderStatesImEventsAreMeasuredWhenItIsOpened) {
+    auto state = open();
+    const auto file = home() / "data" / "older.db";
+    {
+        auto older = platform::Database::open(file, platform::Database::Mode::openOrCreate);
+        ASSERT_FALSE(older.error);
+        ASSERT_FALSE(older.database->executeScript(R"(
+            CREATE TABLE im_events(account TEXT NOT NULL, seq INTEGER NOT NULL, event TEXT NOT NULL, is_message INTEGER NOT NULL,
+                                   PRIMARY KEY(account, seq)) WITHOUT ROWID;
+            INSERT INTO im_events VALUES('x', 1, '{"kind":"message","message":"汉字"}', 1);)"));
+    }
+    auto store = StandinIMStore::inFile(file, true);
+    EXPECT_EQ(store->eventsBytes("x", 0, 10, kAnyBytes), std::string(R"({"kind":"message","message":"汉字"})").size());
+    ASSERT_TRUE(store->append("x", R"({"kind":"receipt"})", false));
+    EXPECT_EQ(store->eventsAfter("x", 0, 10, kAnyBytes)->size(), 2u);
 }
 
 // An account's cursor that cannot be read gives no seq: counted from nothing, it would be one
