@@ -1,11 +1,17 @@
 // The chat screen on the in-process IM service: the first page of a conversation of 100,000
 // stored messages from the store to drawn rows, a pulled page in front of it, and a burst of 100
 // texts arriving on the open chat until every row is on the table and the window is drawn.
+//
+// And 20 texts arriving one by one, each shown and drawn, in a chat holding a 6 MB text from the
+// peer (anyone can send one), beside the anchor: the same chat with a short text in its place.
+// The counters give milliseconds for the 20 arrivals in each and "ratio" (the long text's over
+// the anchor's).
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,7 +40,8 @@ struct Scene {
     std::shared_ptr<NavigationController> nav;
     std::shared_ptr<muyou::chatViewController> chat;
 
-    explicit Scene(int stored) {
+    // `stored` texts, then `last` if given (the newest, from the peer).
+    explicit Scene(int stored, const std::string& last = {}) {
         Sandbox::setHome(home);
         auto& service = *kits::IMService::shared();
         service.registerAccount("me", "pm");
@@ -54,6 +61,16 @@ struct Scene {
                 message.from = "peer";
                 message.conversationChatter = "peer";
                 message.timestamp = now - (stored - i) * 7000LL;
+                message.deliveryState = kits::IMDeliveryState::Delivered;
+                message.isRead = message.isReadAcked = true;
+                store->insert(message);
+            }
+            if (!last.empty()) {
+                kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{last})});
+                message.messageId = "last";
+                message.from = "peer";
+                message.conversationChatter = "peer";
+                message.timestamp = now - 1000;
                 message.deliveryState = kits::IMDeliveryState::Delivered;
                 message.isRead = message.isReadAcked = true;
                 store->insert(message);
@@ -149,6 +166,44 @@ void BM_BurstOf100Texts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BurstOf100Texts)->Unit(benchmark::kMillisecond);
+
+void BM_ArrivalsBesideALongText(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kArrivals = 20;
+    // The 20 arrivals in a chat whose newest stored text is `last`, each arrival shown and drawn.
+    const auto arrivals = [](const std::string& last) {
+        Scene scene(20, last);
+        scene.open();
+        benchmark::DoNotOptimize(renderToImage(*scene.window));
+        const auto start = Clock::now();
+        for (int i = 0; i < kArrivals; ++i) {
+            const std::size_t before = scene.chat->dataSource().size();
+            kits::IMMessage message("me", {std::make_shared<kits::IMTextMessageBody>(
+                                               kits::IMChatText{fmt::format("又来了第{}条", i)})});
+            message.from = "peer";
+            message.messageId = fmt::format("arrival{}", i);
+            kits::IMService::shared()->deliver(message);
+            RunLoop::main().runUntil([&] { return scene.chat->dataSource().size() > before; });
+            scene.settle();
+            benchmark::DoNotOptimize(renderToImage(*scene.window));
+        }
+        const auto took = Clock::now() - start;
+        scene.close();
+        return took;
+    };
+    Clock::duration longTime{}, anchorTime{};
+    for (auto _ : state) {
+        longTime += arrivals(std::string(6'000'000, 'x'));
+        anchorTime += arrivals("一句短短的话");
+    }
+    const auto millis = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / double(state.iterations());
+    };
+    state.counters["6 MB text ms"] = millis(longTime);
+    state.counters["short text ms"] = millis(anchorTime);
+    state.counters["ratio"] = millis(longTime) / millis(anchorTime);
+}
+BENCHMARK(BM_ArrivalsBesideALongText)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

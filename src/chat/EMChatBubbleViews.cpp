@@ -45,6 +45,12 @@ Size measuredText(const std::string& content) {
         .size;
 }
 
+// The model's text measured so, once for the model.
+Size measuredText(const MessageModel& model) {
+    if (!model.measuredText) model.measuredText = measuredText(model.content);
+    return *model.measuredText;
+}
+
 // The image (or video) size a bubble is sized from: (120, 120) when either side is 0.
 Size pictureSize(const MessageModel& model) {
     // An unknown size (none, or none that makes sense) shows a square.
@@ -117,15 +123,14 @@ EMChatTextBubbleView::EMChatTextBubbleView() {
 
 void EMChatTextBubbleView::setModel(std::shared_ptr<MessageModel> model) {
     EMChatBaseBubbleView::setModel(std::move(model));
-    const std::string content = model_ ? model_->content : std::string();
-    urlMatches_ = platform::LinkDetector::matches(content);
-    textLabel_->setAttributedText(platform::AttributedString(content));
+    urlMatches_ = platform::LinkDetector::matches(model_ ? model_->content : std::string());
     highlightLinksWithIndex(NSNotFound);
 }
 
 void EMChatTextBubbleView::highlightLinksWithIndex(std::size_t index) {
-    // The label's text cut into runs at the links' ends, each link run underlined and coloured.
-    const std::string text = textLabel_->attributedText() ? textLabel_->attributedText()->text() : textLabel_->text();
+    // The model's text cut into runs at the links' ends, each link run underlined and coloured.
+    static const std::string none;
+    const std::string& text = model_ ? model_->content : none;
     platform::AttributedString styled;
     std::size_t at = 0;  // byte offset reached
     for (const auto& link : urlMatches_) {
@@ -147,12 +152,12 @@ bool EMChatTextBubbleView::isIndex(std::size_t index, std::size_t location, std:
 }
 
 Size EMChatTextBubbleView::sizeThatFits(Size) const {
-    const Size text = measuredText(model_ ? model_->content : std::string());
+    const Size text = model_ ? measuredText(*model_) : measuredText(std::string());
     return {text.width + 24, std::max(text.height + 16, 40.0)};
 }
 
 double EMChatTextBubbleView::heightForBubbleWithObject(const MessageModel& model) {
-    return measuredText(model.content).height + 16;
+    return measuredText(model).height + 16;
 }
 
 void EMChatTextBubbleView::layoutSubviews() { textLabel_->setFrame(contentArea()); }
@@ -160,15 +165,19 @@ void EMChatTextBubbleView::layoutSubviews() { textLabel_->setFrame(contentArea()
 std::size_t EMChatTextBubbleView::characterIndexAtPoint(Point point) const {
     const Rect frame = textLabel_->frame();
     if (!Rect(Point{}, bounds().size).contains(point) || !frame.contains(point)) return NSNotFound;
-    // The label's text with its font and any-character wrapping, laid out in the label's frame.
-    platform::TextStyle style;
-    style.font = textLabel_->font();
-    style.lineBreakMode = textLabel_->lineBreakMode() == platform::LineBreakMode::TruncateTail
-                              ? platform::LineBreakMode::WordWrap
-                              : textLabel_->lineBreakMode();
-    const platform::AttributedString text =
-        textLabel_->attributedText().value_or(platform::AttributedString(textLabel_->text()));
-    const platform::TextLayout layout(text, style, frame.size);
+    // The label's text with its font and any-character wrapping, laid out in the label's frame:
+    // as the label draws it (its own layout), a tail-truncated label's read untruncated.
+    const auto untruncated = [&] {
+        platform::TextStyle style;
+        style.font = textLabel_->font();
+        style.lineBreakMode = platform::LineBreakMode::WordWrap;
+        const platform::AttributedString text =
+            textLabel_->attributedText().value_or(platform::AttributedString(textLabel_->text()));
+        return platform::TextLayout(text, style, frame.size);
+    };
+    const platform::TextLayout layout = textLabel_->lineBreakMode() == platform::LineBreakMode::TruncateTail
+                                            ? untruncated()
+                                            : textLabel_->layoutFor(frame.size);
     auto lines = layout.lines();
     if (textLabel_->numberOfLines() > 0 && std::size_t(textLabel_->numberOfLines()) < lines.size()) {
         lines.resize(std::size_t(textLabel_->numberOfLines()));

@@ -35,6 +35,10 @@ public:
     std::string nickName;                     // set by the chat screen after building
     std::string username;                     // the sender's IM account
     std::string content;                      // text: with bracket codes turned into emoji
+    // text: the content's size as its bubble wraps it, measured once (the content is not changed
+    // once the model is built): rows are measured at every reload of the table, and a long text
+    // takes long to lay out.
+    mutable std::optional<platform::Size> measuredText;
     platform::Size size;                      // image: the image's; video: the video's
     platform::Size thumbnailSize;             // image: the thumbnail's; video: the video's
     std::optional<std::string> imageRemoteURL;      // received images

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "chat/ChatRouterEvents.h"
 #include "chat/ChatSendHelper.h"
@@ -99,6 +100,24 @@ private:
 void dropLoneTimeRows(std::vector<ChatRow>& rows) {
     for (std::size_t i = rows.size(); i-- > 0;) {
         if (rows[i].time && (i + 1 == rows.size() || rows[i + 1].time)) rows.erase(rows.begin() + std::ptrdiff_t(i));
+    }
+}
+
+// Gives the new models of messages shown before the texts measured for them: a long text is
+// not laid out again when the rows are made anew.
+void keepMeasuredTexts(const std::vector<ChatRow>& shown, std::vector<ChatRow>& rows) {
+    std::unordered_map<const kits::IMMessage*, const MessageModel*> measured;
+    for (const ChatRow& row : shown) {
+        if (row.model && row.model->message && row.model->measuredText) {
+            measured.emplace(row.model->message.get(), row.model.get());
+        }
+    }
+    for (ChatRow& row : rows) {
+        if (!row.model || !row.model->message) continue;
+        const auto found = measured.find(row.model->message.get());
+        if (found != measured.end() && found->second->content == row.model->content) {
+            row.model->measuredText = found->second->measuredText;
+        }
     }
 }
 
@@ -409,7 +428,9 @@ void chatViewController::loadMoreMessagesFrom(std::int64_t timestamp, int count,
 
 void chatViewController::reloadData() {
     clearChatTagDate();
-    dataSource_ = finishRows(formatMessages(messages_), true);
+    std::vector<ChatRow> rows = finishRows(formatMessages(messages_), true);
+    keepMeasuredTexts(dataSource_, rows);
+    dataSource_ = std::move(rows);
     if (tableView_) tableView_->reloadData();
     if (!isInvisible_) catchUpReceipts();
 }

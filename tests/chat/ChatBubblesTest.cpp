@@ -143,6 +143,7 @@ TEST_F(ChatBubbles, aOneLineTextBubbleIs40HighWhileItsClassHeightIsTheLinePlus16
     EXPECT_EQ(bubble->textLabel().frame(), Rect(13, 8, bubble->frame().width() - 21, 24));
 
     // A long text wraps at 200 points, at any character.
+    m = bubbleModel(1, false);
     m->content = std::string(60, 'w');
     bubble->setModel(m);
     bubble->sizeToFit();

@@ -23,7 +23,9 @@
 #include "platform/views/core/GestureRecognizer.h"
 #include "platform/views/core/Pasteboard.h"
 #include "platform/views/overlays/EditMenu.h"
+#include "platform/views/render/Render.h"
 #include "platform/views/screens/MoviePlayerViewController.h"
+#include "platform/views/text/TextLayout.h"
 #include "chat/DXChatBarMoreView.h"
 #include "chat/DXMessageToolBar.h"
 #include "chat/LocationViewController.h"
@@ -663,6 +665,48 @@ TEST_F(ChatMedia, aHostilePeersMessagesShowWithoutStoppingAnything) {
     peerSends({std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{"still here"})});
     EXPECT_EQ(chat->dataSource().back().model->content, "still here");
     EXPECT_TRUE(im().isLoggedIn());
+}
+
+// A text too long for the text layout cache to keep (any peer can send megabytes) is laid out
+// once the chat shows it: a tap on it, texts arriving, frames drawn and the app coming back to
+// the front lay out as many texts as in the same chat with a text the cache keeps in its place
+// (both taller than the screen, so that the same rows show).
+TEST_F(ChatMedia, aLongTextIsLaidOutOnceWhateverComesAfter) {
+    auto& cache = platform::TextLayoutCache::shared();
+    // The shorter text fits; the long one's layout does not, as a 6 MB text's is more than the
+    // budget the app runs with.
+    cache.setByteBudget(256 << 10);
+    const auto layoutsAfterwards = [&](const std::string& text) {
+        SCOPED_TRACE(text.size());
+        cache.clear();
+        deliverText(text);
+        open();
+        EXPECT_TRUE(platform::renderToImage(window(), 1));
+        cache.resetCounts();
+        EXPECT_TRUE(tapLastBubble());
+        for (int i = 0; i < 3; ++i) {
+            deliverText("又来了第" + std::to_string(i) + "条");
+            waitForChat();
+            ui.settle();
+            EXPECT_TRUE(platform::renderToImage(window(), 1));
+        }
+        platform::Application::shared().enterBackground();
+        platform::Application::shared().becomeActive();
+        waitForChat();
+        ui.settle();
+        EXPECT_TRUE(platform::renderToImage(window(), 1));
+        const std::size_t made = cache.misses();
+        nav->popViewController(false);
+        ui.settle();
+        waitForChat();
+        chat.reset();
+        im().removeConversationByChatter("peer", true);
+        loop().runUntilIdle();
+        return made;
+    };
+    const std::size_t anchor = layoutsAfterwards(std::string(1000, 'x'));
+    EXPECT_EQ(layoutsAfterwards(std::string(20000, 'x')), anchor);
+    cache.setByteBudget(platform::TextLayoutCache::kDefaultByteBudget);
 }
 
 }  // namespace

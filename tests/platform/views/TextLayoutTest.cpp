@@ -309,6 +309,60 @@ TEST(TextLayoutCache, aLabelMeasuredAndDrawnAtOneWidthIsLaidOutOnce) {
     cache.setCapacity(TextLayoutCache::kDefaultCapacity);
 }
 
+// A label showing a text whose layout is more than the cache's whole budget (a message of
+// megabytes) lays it out once, and the cache keeps its other layouts: drawn again at every
+// frame, given the same text again or read under a tap, the label uses the layout it keeps.
+// Drawing it shows the lines within the clip, wherever they are.
+TEST(TextLayoutCache, aLabelLaysOutATextTheCacheCannotKeepOnce) {
+    TextLayoutCache& cache = TextLayoutCache::shared();
+    cache.setByteBudget(64 << 10);
+    const std::string text(20000, 'x');
+    auto screen = View::make<View>(Rect(0, 0, 200, 300));
+    screen->setBackgroundColor(Color::whiteColor());
+    screen->setClipsToBounds(true);
+    auto label = View::make<Label>(Rect(0, 0, 200, 0));
+    label->setFont(Font::system(14));
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::CharWrap);
+    label->setText(text);
+    label->setFrame(Rect({0, 0}, label->sizeThatFits({200, 0})));
+    ASSERT_GT(label->frame().height(), 10000);
+    screen->addSubview(label);
+    cache.clear();
+    textSize("一", Font::system(14));
+    cache.resetCounts();
+    EXPECT_TRUE(renderToImage(*screen, 1));
+    EXPECT_EQ(cache.misses(), 1u);
+    EXPECT_EQ(cache.size(), 1u) << "the cache keeps no layout of it and keeps the others";
+
+    struct Again {
+        const char* name;
+        std::function<void()> act;
+    } agains[] = {
+        {"a frame", [] {}},
+        {"the same text", [&] { label->setText(text); }},
+        {"read under a tap", [&] { EXPECT_GT(label->layoutFor(label->bounds().size).lineCount(), 500); }},
+        {"scrolled far down", [&] { screen->setBounds(Rect(0, 9000, 200, 300)); }},
+    };
+    for (const Again& again : agains) {
+        SCOPED_TRACE(again.name);
+        again.act();
+        const auto frame = renderToImage(*screen, 1);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(cache.misses(), 1u) << "laid out again";
+        double ink = 0;
+        for (double x : {50, 100, 150}) {
+            for (double y = 1; y < 300; y += 2) ink += 1 - pixelAt(*frame, {x, y}).g;
+        }
+        EXPECT_GT(ink, 5) << "the text shows";
+    }
+    label->setText(text + "y");
+    renderToImage(*screen, 1);
+    EXPECT_EQ(cache.misses(), 2u) << "another text is laid out";
+    cache.setByteBudget(TextLayoutCache::kDefaultByteBudget);
+    cache.clear();
+}
+
 // A list of a thousand rows as the conversation list shows them (a name, a two-line message, a
 // time and a count each), scrolled a screen a frame from the top to the bottom, each row's
 // labels measured as a layout does and the screen drawn: a second pass lays no text out again,

@@ -3,7 +3,9 @@
 // or truncated by its line break mode, optionally shrinking to fit its width. The text is
 // centred vertically in the bounds. Labels take no touches unless user interaction is turned on.
 // Measuring and drawing go through the text layout cache (TextLayout.h): a label measured and
-// then drawn at one width lays its text out once.
+// then drawn at one width lays its text out once. A label keeps the layout it draws until its
+// text, style or size changes, so drawing it again (every frame it shows) lays nothing out
+// again, however large its text and however full the cache.
 
 #include <optional>
 #include <string>
@@ -29,13 +31,13 @@ public:
     const Font& font() const { return font_; }
     void setFont(Font font);
     Color textColor() const { return textColor_; }
-    void setTextColor(Color color) { textColor_ = color; setNeedsDisplay(); }
+    void setTextColor(Color color) { textColor_ = color; restyled(); }
     std::optional<Color> highlightedTextColor() const { return highlightedTextColor_; }
-    void setHighlightedTextColor(std::optional<Color> color) { highlightedTextColor_ = color; setNeedsDisplay(); }
+    void setHighlightedTextColor(std::optional<Color> color) { highlightedTextColor_ = color; restyled(); }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool highlighted) { highlighted_ = highlighted; setNeedsDisplay(); }
+    void setHighlighted(bool highlighted) { highlighted_ = highlighted; restyled(); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; setNeedsDisplay(); }
+    void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; restyled(); }
     // 0: as many lines as the text needs.
     int numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(int lines);
@@ -44,9 +46,9 @@ public:
 
     // A one-line label whose text is too wide shrinks its font, down to minimumScaleFactor.
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
-    void setAdjustsFontSizeToFitWidth(bool on) { adjustsFontSize_ = on; setNeedsDisplay(); }
+    void setAdjustsFontSizeToFitWidth(bool on) { adjustsFontSize_ = on; restyled(); }
     double minimumScaleFactor() const { return minimumScaleFactor_; }
-    void setMinimumScaleFactor(double factor) { minimumScaleFactor_ = factor; setNeedsDisplay(); }
+    void setMinimumScaleFactor(double factor) { minimumScaleFactor_ = factor; restyled(); }
     // The font size the text is drawn at in the present bounds.
     double actualFontSize() const;
 
@@ -59,13 +61,24 @@ public:
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override { return sizeThatFits({0, 0}); }
 
-    // The layout the label draws in `bounds`.
+    // The layout the label draws in `bounds` (the one it keeps, when it has drawn there).
     TextLayout layoutFor(Size bounds) const;
 
     void draw(cairo_t* cr, const Rect& rect) override;
 
 private:
     TextStyle style(double fontSize) const;
+    TextLayout layoutAt(Size bounds, double fontSize) const;
+    bool isEmpty() const;  // no text (without joining an attributed text's runs)
+    // Drops the kept layout and asks to be drawn again.
+    void restyled();
+
+    // The layout drawn last, with the size and font size it was made for.
+    struct Drawn {
+        TextLayout layout;
+        Size bounds;
+        double fontSize = 0;
+    };
 
     std::string text_;
     std::optional<AttributedString> attributedText_;
@@ -78,6 +91,7 @@ private:
     LineBreakMode lineBreakMode_ = LineBreakMode::TruncateTail;
     bool adjustsFontSize_ = false;
     double minimumScaleFactor_ = 0;
+    std::optional<Drawn> drawn_;
 };
 
 }  // namespace platform

@@ -347,8 +347,12 @@ void TableView::computeGeometry() {
 
 void TableView::reloadData() {
     const auto keep = weakView().lock();
-    for (auto& [path, cell] : std::exchange(visible_, {})) recycle(cell);
     for (auto& cell : std::exchange(leaving_, {})) recycle(cell);
+    // The shown cells last, the last row's first: the rows, asked for from the top, take back
+    // the cells they showed (one of a kind each), and a cell given again what it shows has
+    // nothing to lay out again.
+    const auto shown = std::exchange(visible_, {});
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) recycle(it->second);
     for (auto& [section, views] : std::exchange(supplementary_, {})) {
         if (views.header) views.header->removeFromSuperview();
         if (views.footer) views.footer->removeFromSuperview();

@@ -251,6 +251,9 @@ struct TextLayoutCacheAccess {
         // Laid out now (Pango lays out lazily), so that what it holds can be counted.
         pango_layout_get_line_count(paragraph->layout);
         const std::size_t bytes = paragraphBytes(paragraph->layout, key.size());
+        // One larger than the whole budget is not kept: it would push every other out, then
+        // itself. (A label showing it keeps it.)
+        if (bytes > cache.byteBudget_) return paragraph;
         entries.recent.push_front({key, paragraph, bytes});
         entries.bytes += bytes;
         entries.byKey.emplace(std::move(key), entries.recent.begin());
@@ -395,6 +398,12 @@ TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Siz
 TextLayout::~TextLayout() = default;
 TextLayout::TextLayout(TextLayout&&) noexcept = default;
 TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+TextLayout::TextLayout(const TextLayout& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+
+TextLayout& TextLayout::operator=(const TextLayout& other) {
+    impl_ = std::make_unique<Impl>(*other.impl_);
+    return *this;
+}
 
 Size TextLayout::size() const {
     return impl_->size;
@@ -489,7 +498,13 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     }
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
     const double x = origin.x + d.xOffset;
-    d.forShownLines([&](PangoLayoutLine* line, const PangoRectangle& logical, const PangoRectangle&, int baseline) {
+    // Only the lines within the clip are drawn: a text of thousands of lines draws what shows.
+    double left, top, right, bottom;
+    cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    d.forShownLines([&](PangoLayoutLine* line, const PangoRectangle& logical, const PangoRectangle& ink, int baseline) {
+        const double above = origin.y + toPoints(std::min(logical.y, ink.y));
+        const double below = origin.y + toPoints(std::max(logical.y + logical.height, ink.y + ink.height));
+        if (below < top || above > bottom) return;
         cairo_move_to(cr, x + toPoints(logical.x), origin.y + toPoints(baseline));
         pango_cairo_show_layout_line(cr, line);
     });

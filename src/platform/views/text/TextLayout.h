@@ -37,6 +37,7 @@ struct TextRun {
     std::optional<Font> font = std::nullopt;
     std::optional<Color> color = std::nullopt;
     bool underline = false;
+    friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
 struct AttributedString {
@@ -72,6 +73,9 @@ public:
     ~TextLayout();
     TextLayout(TextLayout&&) noexcept;
     TextLayout& operator=(TextLayout&&) noexcept;
+    // A copy shares the laid-out text: nothing is laid out again.
+    TextLayout(const TextLayout& other);
+    TextLayout& operator=(const TextLayout& other);
 
     // The widest shown line by the height of the shown lines (not rounded).
     Size size() const;
