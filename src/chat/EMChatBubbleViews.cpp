@@ -122,7 +122,11 @@ EMChatTextBubbleView::EMChatTextBubbleView() {
 }
 
 void EMChatTextBubbleView::setModel(std::shared_ptr<MessageModel> model) {
+    // The same model again (a reload of the table; a model's text does not change once built)
+    // has its links found and styled already: a long text is not searched again.
+    const bool same = model && model == model_;
     EMChatBaseBubbleView::setModel(std::move(model));
+    if (same) return;
     urlMatches_ = platform::LinkDetector::matches(model_ ? model_->content : std::string());
     highlightLinksWithIndex(NSNotFound);
 }

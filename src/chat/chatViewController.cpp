@@ -526,7 +526,13 @@ std::shared_ptr<platform::TableViewCell> chatViewController::cellForRow(platform
         return cell;
     }
     const std::string identifier = EMChatViewCell::cellIdentifierForMessageModel(*row.model);
-    auto cell = std::dynamic_pointer_cast<EMChatViewCell>(table.dequeueReusableCell(identifier));
+    // The cell that showed this message before, where it waits for reuse: a long text's bubble
+    // then keeps what it laid out.
+    auto cell = std::dynamic_pointer_cast<EMChatViewCell>(table.dequeueReusableCell(identifier, [&](const auto& queued) {
+        const auto* shown = dynamic_cast<const EMChatViewCell*>(&queued);
+        if (!shown || !shown->messageModel()) return false;
+        return shown->messageModel() == row.model || (row.model->message && shown->messageModel()->message == row.model->message);
+    }));
     if (!cell) cell = std::make_shared<EMChatViewCell>(row.model, identifier);
     cell->setMessageModel(row.model);
     return cell;

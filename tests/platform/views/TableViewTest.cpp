@@ -4,6 +4,7 @@
 // and the table drawn.
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -86,10 +87,15 @@ public:
     int numberOfSections(TableView&) override { return int(people.size()); }
     int numberOfRows(TableView&, int section) override { return int(people[std::size_t(section)].size()); }
     std::shared_ptr<TableViewCell> cellForRow(TableView& t, IndexPath p) override {
-        auto cell = t.dequeueReusableCell("person", p);
-        cell->textLabel().setText(people[std::size_t(p.section)][std::size_t(p.row)]);
+        const std::string& person = people[std::size_t(p.section)][std::size_t(p.row)];
+        auto cell = keepCells ? t.dequeueReusableCell("person", [&](const TableViewCell& queued) {
+            return queued.textLabel().text() == person;
+        })
+                              : t.dequeueReusableCell("person", p);
+        cell->textLabel().setText(person);
         return cell;
     }
+    bool keepCells = false;  // a person's row takes the cell that showed the person, where queued
     std::optional<std::string> titleForHeader(TableView&, int section) override { return initials[std::size_t(section)]; }
     std::vector<std::string> sectionIndexTitles(TableView&) override {
         auto titles = initials;
@@ -191,6 +197,31 @@ TEST_F(TableScreen, aCellThatScrollsOutComesBackForARowThatScrollsIn) {
     // Only enough cells for a screenful (and the rows half in view at either edge) were made.
     EXPECT_LE(PersonCell::made, rowsInView() + 2);
     EXPECT_EQ(int(table->visibleCells().size()), rowsInView());
+}
+
+TEST_F(TableScreen, aReloadThatMovesTheRowsGivesEachTheCellThatShowedItWhenTheDataSourceAsks) {
+    screen->keepCells = true;
+    const auto cellsOf = [&] {
+        std::map<std::string, TableViewCell*> cells;
+        for (TableViewCell* cell : table->visibleCells()) cells[cell->textLabel().text()] = cell;
+        return cells;
+    };
+    const auto before = cellsOf();
+    // Someone new at the top: every row below moves down one.
+    screen->people[0].insert(screen->people[0].begin(), "A-new");
+    table->reloadData();
+    window().layoutIfNeeded();
+    EXPECT_EQ(screen->shownRows(), screen->expectedRows());
+    const auto after = cellsOf();
+    ASSERT_TRUE(after.contains("A-new"));
+    int kept = 0;
+    for (const auto& [person, cell] : after) {
+        if (!before.contains(person)) continue;
+        SCOPED_TRACE(person);
+        EXPECT_EQ(cell, before.at(person));
+        ++kept;
+    }
+    EXPECT_GE(kept, 10);
 }
 
 TEST_F(TableScreen, plainHeadersFloatAtTheTopWhileTheirSectionScrolls) {

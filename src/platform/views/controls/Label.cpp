@@ -107,7 +107,7 @@ void Label::draw(cairo_t* cr, const Rect&) {
     if (b.isEmpty() || isEmpty()) return;
     const double fontSize = actualFontSize();
     if (!drawn_ || drawn_->bounds != b.size || drawn_->fontSize != fontSize) {
-        drawn_.emplace(layoutAt(b.size, fontSize), b.size, fontSize);
+        drawn_.emplace(Drawn{layoutAt(b.size, fontSize), b.size, fontSize});
     }
     const TextLayout& layout = drawn_->layout;
     layout.draw(cr, {b.x(), b.y() + (b.height() - layout.size().height) / 2});

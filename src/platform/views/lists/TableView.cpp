@@ -235,6 +235,23 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
     return factory == factories_.end() ? nullptr : factory->second(reuseIdentifier);
 }
 
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier,
+                                                              const std::function<bool(const TableViewCell&)>& showsAlready) {
+    // Without one, the cell queued longest: a reload queues the shown cells last row first, so
+    // that is a row's at the far end, the likeliest to have left the view, and not a cell
+    // another row about to be asked for would take back.
+    auto& queue = reuseQueues_[reuseIdentifier];
+    if (!queue.empty()) {
+        const auto same = std::find_if(queue.rbegin(), queue.rend(), [&](const auto& cell) { return showsAlready(*cell); });
+        if (same != queue.rend()) {
+            std::iter_swap(same, queue.rbegin());
+        } else {
+            std::rotate(queue.begin(), queue.begin() + 1, queue.end());
+        }
+    }
+    return dequeueReusableCell(reuseIdentifier);
+}
+
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier, IndexPath indexPath) {
     auto cell = dequeueReusableCell(reuseIdentifier);
     if (!cell) {

@@ -239,6 +239,10 @@ public:
     // A cell from the reuse queue (prepared for reuse), or a new one of the registered class;
     // none when neither is there.
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier);
+    // The same, the queued cell that `showsAlready` says shows what the row will show taken
+    // first: a reload that moves the rows hands each its own cell again, with nothing to lay out.
+    std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier,
+                                                       const std::function<bool(const TableViewCell&)>& showsAlready);
     // The same for a row: never none (std::logic_error when the identifier has no class).
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier, IndexPath indexPath);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <list>
+#include <type_traits>
 #include <unordered_map>
 
 #include <pango/pangocairo.h>
@@ -332,14 +333,20 @@ struct TextLayout::Impl {
     }
 
     // Calls visit(line, logical, ink, baseline) for each shown line, in Pango units.
+    // Visits the shown lines from the top; a visit that returns false ends the walk.
     template <typename Visit>
     void forShownLines(Visit visit) const {
         PangoLayoutIter* iter = pango_layout_get_iter(layout());
         for (int i = 0; i < shownLines; ++i) {
             PangoRectangle ink, logical;
             pango_layout_iter_get_line_extents(iter, &ink, &logical);
-            visit(pango_layout_iter_get_line_readonly(iter), logical, ink, pango_layout_iter_get_baseline(iter));
-            if (!pango_layout_iter_next_line(iter)) break;
+            bool more = true;
+            if constexpr (std::is_same_v<decltype(visit(nullptr, logical, ink, 0)), bool>) {
+                more = visit(pango_layout_iter_get_line_readonly(iter), logical, ink, pango_layout_iter_get_baseline(iter));
+            } else {
+                visit(pango_layout_iter_get_line_readonly(iter), logical, ink, pango_layout_iter_get_baseline(iter));
+            }
+            if (!more || !pango_layout_iter_next_line(iter)) break;
         }
         pango_layout_iter_free(iter);
     }
@@ -501,12 +508,15 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     // Only the lines within the clip are drawn: a text of thousands of lines draws what shows.
     double left, top, right, bottom;
     cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    // Lines go down the page: past the clip's bottom (ink included) nothing more shows.
     d.forShownLines([&](PangoLayoutLine* line, const PangoRectangle& logical, const PangoRectangle& ink, int baseline) {
         const double above = origin.y + toPoints(std::min(logical.y, ink.y));
         const double below = origin.y + toPoints(std::max(logical.y + logical.height, ink.y + ink.height));
-        if (below < top || above > bottom) return;
+        if (above > bottom) return false;
+        if (below < top || above > bottom) return true;
         cairo_move_to(cr, x + toPoints(logical.x), origin.y + toPoints(baseline));
         pango_cairo_show_layout_line(cr, line);
+        return true;
     });
     cairo_restore(cr);
 }
