@@ -13,7 +13,7 @@
 // going on (the anchor), and their ratio to the anchor's; when the trickling clients and the
 // photo's readers were cut off; the most threads and the most resident memory of the process
 // (the stand-in and this bench's two threads) in each, and its memory at rest before them.
-// All traffic is on 127.0.0.1; each phase ends by itself (45 s, 20 s, 30 s and 90 s at most).
+// All their traffic is on 127.0.0.1; each ends by itself (45 s, 20 s, 30 s and 90 s at most).
 //
 // Then the IM service under one user's load, beside another user of it:
 //   9. clients that log in to one account again and again, with a 7.5 MiB text waiting for it,
@@ -24,8 +24,12 @@
 //   13. 9 logins of 3 accounts with an 8 MiB text waiting for each (the largest a send takes),
 //       never read;
 // the unread ones are asked again when the stand-in cuts them off, and any answered 503 a second
-// later; before each, the stand-in finishes what the last one left it to do. Meanwhile another user logs in, polls (both replies above 64 KiB: 100 KB of text wait
-// for it), fetches a 1 MiB file, and an ordinary request is made, each kind again and again on a
+// later; before each, the stand-in finishes what the last one left it to do. The attacks' clients
+// connect from 127.0.0.2, the other user from 127.0.0.1: the stand-in bounds what each client
+// address has in flight, as it does each account's, so on one address the attack would spend the
+// other user's share and the bench would measure one user against itself.
+// Meanwhile another user logs in, polls (both replies above 64 KiB: 100 KB of text wait for it),
+// fetches a 1 MiB file, and an ordinary request is made, each kind again and again on a
 // client of its own: their median and longest times against the same alone (the IM anchor),
 // how many were answered 503 or failed, and the resident memory at rest before the phase, at
 // its peak and 10 s after the clients went. Each runs for the seconds given (20 by default; the
@@ -93,13 +97,22 @@ std::size_t residentMegabytes() {
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
 }
 
-int connectTo(int port) {
+// The loopback address of the IM attacks' clients; everyone else is on 127.0.0.1.
+constexpr const char* kAttackerAddress = "127.0.0.2";
+
+// A connection to the stand-in from the loopback address `from`.
+int connectTo(int port, const char* from = "127.0.0.1") {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &address.sin_addr);
+    // The port is chosen at the connect, as without the bind: the attacks open many connections.
+    const int late = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof late);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (!bound || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
@@ -690,7 +703,7 @@ void drive(std::vector<Attacker>& attackers, int port, bool reads, bool again, c
         auto now = Clock::now();
         for (auto& a : attackers) {
             if (a.done || a.fd >= 0 || now < a.next) continue;
-            a.fd = connectTo(port);
+            a.fd = connectTo(port, kAttackerAddress);
             if (a.fd < 0) {
                 a.next = now + 100ms;
                 continue;
@@ -902,6 +915,7 @@ void attackIM(muyou::standin::StandinService& standin, int port, const std::stri
         title = std::to_string(clients) + (again ? " log in again and again" : " log in once") + " (7.5 MiB waiting)";
     } else if (name == "seqpolls") {
         httplib::Client client("127.0.0.1", port);
+        client.set_interface(kAttackerAddress);
         client.set_read_timeout(60, 0);
         const auto login = imPost(client, "login", loginBody(stage->target));
         if (!login) return;
