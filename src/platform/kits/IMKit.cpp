@@ -448,9 +448,31 @@ void IMClient::adoptAccount(const std::string& username) {
     openStore(username);
 }
 
+namespace {
+
+// The longest wait for the next login while a message of mine waits for the session, however
+// long the back-off has grown: the service's return is found within it, at the cost of one login
+// a wait, only while a message waits (at most until its give-up).
+Duration waitWhileSending() { return Duration{double(Settings::positiveNumber("IMReconnectWhileSendingSeconds", 5))}; }
+
+}  // namespace
+
 void IMClient::scheduleReconnect() {
+    auto wait = backoff_->next();
+    if (!outbox_.empty()) wait = std::min(wait, waitWhileSending());
+    postReconnect(wait);
+}
+
+void IMClient::hurryReconnect() {
+    if (!reconnect_ || !reconnect_->isValid() || online_ || loggingIn_) return;
+    const auto wait = waitWhileSending();
+    const auto soonest = RunLoop::main().clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(wait);
+    if (reconnect_->fireDate() > soonest) postReconnect(wait);
+}
+
+void IMClient::postReconnect(Duration wait) {
     if (reconnect_) reconnect_->invalidate();
-    reconnect_ = RunLoop::main().postAfter(backoff_->next(), [weakSelf = weak_from_this()] {
+    reconnect_ = RunLoop::main().postAfter(wait, [weakSelf = weak_from_this()] {
         auto self = weakSelf.lock();
         if (!self || self->wantedUser_.empty() || self->wantedUser_ != self->loginUser_) return;
         if (self->online_ || self->loggingIn_) return;

@@ -22,7 +22,8 @@
 // longer knows the session (it restarted, or answers "not logged in"), or cannot be reached, or
 // the first login could not reach it, the client logs in again by itself, waiting longer after
 // each failure (IMBackoff in IMServiceLink.h: about 1 s, doubling up to about 60 s, on the main
-// loop's clock). Meanwhile isLoggedIn() is false, the account's conversations stay readable,
+// loop's clock; while a message of mine waits, at most the setting "IMReconnectWhileSendingSeconds",
+// 5 by default, so that it goes within that of the service's return). Meanwhile isLoggedIn() is false, the account's conversations stay readable,
 // sends wait in their order and go once the session is back, and block-list calls fail with
 // NotLoggedIn (those with a completion wait for the session, for a while). Messages of mine go to the service one at a time in the order they were sent
 // (an attachment's upload holds the messages behind it). A send that fails on its way (no
@@ -68,6 +69,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/JsonFwd.h"
 #include "platform/kits/IMMessage.h"
 
@@ -367,6 +369,9 @@ private:
     // The session of `link` (none: the current one) is gone: log in again after a wait.
     void sessionLost(const IMServiceLink* link);
     void scheduleReconnect();
+    // A message of mine waits: a login waiting longer than the wait while sending comes nearer.
+    void hurryReconnect();
+    void postReconnect(Duration wait);
     // A login waiting for its turn goes at once (the person tries again by hand).
     void reconnectNow();
     // Takes `username` as the client's account (its store open), the earlier account's link gone.

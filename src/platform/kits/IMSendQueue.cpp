@@ -264,6 +264,7 @@ void IMClient::startSend(const IMMessageRef& message) {
     if (outage_) job->waitingSince = nowMillis();
     outbox_.push_back(std::move(job));
     if (outage_ && outbox_.size() == 1) scheduleGiveUp();
+    hurryReconnect();
     pumpSends();
 }
 

@@ -74,6 +74,7 @@ protected:
         remote.reset();
         platform::Settings::set("IMSendGiveUpSeconds", std::nullopt);
         platform::Settings::set("IMReconnectMaxSeconds", std::nullopt);
+        platform::Settings::set("IMReconnectWhileSendingSeconds", std::nullopt);
         resetAllKits();
         Fixture::TearDown();
     }
@@ -286,7 +287,7 @@ TEST_F(IMOutage_, aLogOffEndsTheLoginOnItsWayAndEveryRetry) {
 // service cannot be reached, not once a second; once the service takes the message, the next
 // failure waits the shortest time again.
 TEST_F(IMOutage_, aSendTheServiceKeepsFailingGoesAgainAfterWaitsThatGrowToTheCap) {
-    platform::Settings::set("IMReconnectMaxSeconds", "8");
+    platform::Settings::set("IMReconnectWhileSendingSeconds", "8");
     logIn();
     server.route("send", Reply::json(R"({"code":6,"description":"restarting"})", 503));
     server.clearRecord();
@@ -327,6 +328,62 @@ TEST_F(IMOutage_, aSendTheServiceKeepsFailingGoesAgainAfterWaitsThatGrowToTheCap
     ASSERT_GE(logins.size(), 2u);
     EXPECT_NEAR(double(logins[0] - failedAt) / 1000, 1, 0.2);
     EXPECT_NEAR(double(logins[1] - logins[0]) / 1000, 2, 0.2);
+}
+
+// However long an outage has lasted, a text waiting for the service goes within a few seconds of
+// its return: while a text waits, the wait between logins stays short (a text waiting from the
+// outage's start), and a text typed late in an outage brings a login waiting long nearer. The
+// service hears one login a wait meanwhile, not more.
+TEST_F(IMOutage_, aTextWaitingThroughALongOutageGoesWithinSecondsOfTheServicesReturn) {
+    platform::Settings::set("IMSendGiveUpSeconds", "600");
+    struct Case {
+        const char* what;
+        bool typedLate;   // typed when the outage has lasted long, not at its start
+    };
+    const Case cases[] = {{"typed as the outage began", false}, {"typed late in the outage", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lost = std::make_shared<std::atomic<bool>>(false);
+        server.routeHandler("events", [lost](const platform::test::RecordedRequest&) {
+            if (*lost) return Reply::json(R"({"code":5,"description":"not logged in"})", 401);
+            Reply poll = Reply::json(R"({"events":[]})");
+            poll.delay = platform::Duration(0.2);
+            return poll;
+        });
+        const auto away = Reply::json(R"({"code":6,"description":"restarting"})", 503);
+        logIn();
+        // The service goes: the session is lost and no login or send is taken.
+        *lost = true;
+        server.route("login", away);
+        server.route("send", away);
+        ASSERT_TRUE(runUntil([&] { return !remote->isLoggedIn(); }));
+        IMMessageRef message;
+        if (!c.typedLate) message = send("一直在等");
+        server.clearRecord();
+        advanceSeconds(150);
+        const auto logins = server.requestsTo("login").size();
+        if (c.typedLate) {
+            EXPECT_LE(logins, 8u) << "with nothing waiting, the logins grow apart";
+            message = send("一直在等");
+        } else {
+            EXPECT_LE(logins, 150u / 5 + 1) << "one login a wait";
+        }
+        loop().runUntilIdle();
+        ASSERT_EQ(message->deliveryState, IMDeliveryState::Delivering);
+
+        // The service is back.
+        *lost = false;
+        server.route("login", Reply::json(R"({"session":"s1","after":0,"events":[]})"));
+        server.routeHandler("send", [this](const platform::test::RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return Reply::json(R"({"timestamp":)" + std::to_string(++stamp) + "}");
+        });
+        EXPECT_TRUE(advanceUntil([&] { return message->deliveryState == IMDeliveryState::Delivered; }, 5.5))
+            << "delivered within seconds of the return";
+        remote->reset();
+        ear->sent.clear();
+        server.clearRecord();
+    }
 }
 
 // The give-up time of a message waiting through an outage runs out while the message itself is
