@@ -23,6 +23,9 @@ namespace {
 
 using platform::DatabaseValue;
 
+// The events are rows of a table with row numbers, found through the index of their keys: a
+// table without them keeps each row whole as its own key, and a search that passes a row of
+// several MiB (another account's long text) reads it whole to compare it.
 constexpr const char* kImStoreSchema = R"(
 CREATE TABLE IF NOT EXISTS im_events(
     account TEXT NOT NULL,           -- the receiving IM id
@@ -30,7 +33,7 @@ CREATE TABLE IF NOT EXISTS im_events(
     event TEXT NOT NULL,             -- the event as it travels (JSON), without its seq
     is_message INTEGER NOT NULL,
     bytes INTEGER NOT NULL,          -- the event's size in bytes
-    PRIMARY KEY(account, seq)) WITHOUT ROWID;
+    PRIMARY KEY(account, seq));
 -- What a read of an account's events takes is known before it, from this index alone (the
 -- events themselves are not read).
 CREATE INDEX IF NOT EXISTS im_event_sizes ON im_events(account, seq, bytes);
@@ -54,6 +57,19 @@ constexpr const char* kImEventSizes = R"(
 BEGIN IMMEDIATE;
 ALTER TABLE im_events ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;
 UPDATE im_events SET bytes = length(CAST(event AS BLOB));
+COMMIT;
+)";
+
+// The events of an older state, kept in a table without row numbers, move to one with them
+// (the rest of the schema made on the way, as kImStoreSchema makes it).
+constexpr const char* kImEventRows = R"(
+BEGIN IMMEDIATE;
+DROP INDEX IF EXISTS im_event_sizes;
+ALTER TABLE im_events RENAME TO im_events_without_rows;
+{}
+INSERT INTO im_events(account, seq, event, is_message, bytes)
+    SELECT account, seq, event, is_message, bytes FROM im_events_without_rows ORDER BY account, seq;
+DROP TABLE im_events_without_rows;
 COMMIT;
 )";
 
@@ -127,7 +143,11 @@ public:
         if (unmeasured) {
             if (auto error = db_->executeScript(kImEventSizes)) throw std::runtime_error(error->message);
         }
-        if (auto error = db_->executeScript(kImStoreSchema)) throw std::runtime_error(error->message);
+        const auto withoutRows =
+            db_->query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'im_events' AND sql LIKE '%WITHOUT ROWID%'");
+        const auto schema = !withoutRows.error && !withoutRows.rows.empty() ? fmt::format(kImEventRows, kImStoreSchema)
+                                                                            : std::string(kImStoreSchema);
+        if (auto error = db_->executeScript(schema)) throw std::runtime_error(error->message);
         adoptWaitingMessages();
         auto blocks = db_->query("SELECT owner, other, way FROM im_blocks");
         if (blocks.error) throw std::runtime_error(blocks.error->message);
