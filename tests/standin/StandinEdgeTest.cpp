@@ -20,6 +20,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -685,6 +687,27 @@ TEST_F(StandinEdgeTest, aConnectionAtRestAfterALongBodyKeepsNoRoomForIt) {
     for (auto& client : clients) post(*client, 10);  // the connections were kept open and still serve
     server.stop();
     listening.join();
+}
+
+// With the stand-in's allocator set, a large block freed goes back to the system every time, not
+// only the first: the heaps do not keep it (and the next ones) for good once a first one was freed.
+TEST_F(StandinEdgeTest, largeBlocksFreedAreNotKeptByTheHeaps) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator is its own";
+#else
+    giveLargeBlocksBack();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto keptBefore = ::mallinfo2().fordblks;
+        auto* block = static_cast<char*>(std::malloc(4 * kMB));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, 4 * kMB);
+        asm volatile("" : : "g"(block) : "memory");   // the block is made and used, not left out
+        std::free(block);
+        const auto kept = ::mallinfo2().fordblks;
+        EXPECT_LT(kept, keptBefore + kMB) << "the heaps keep " << (kept - keptBefore) / 1024 << " KiB more";
+    }
+#endif
 }
 
 // No other socket may bind the stand-in's port, not even one of the same user asking to share it:
