@@ -244,6 +244,7 @@ void attackIM(muyou::standin::StandinService& standin, int port, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
+    muyou::standin::giveLargeBlocksBack();   // as the stand-in's program does
     const int perKind = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     std::vector<std::string> phases;
     {

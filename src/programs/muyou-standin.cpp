@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    muyou::standin::giveLargeBlocksBack();
+
     // Block the stop signals in every thread (the server's threads inherit the mask), then
     // wait for one of them here.
     sigset_t stopSignals;

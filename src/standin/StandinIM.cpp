@@ -447,17 +447,20 @@ struct StandinIM::Impl {
         const auto expected = username.empty() ? std::nullopt : passwordOf(username);
         if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
         if (*expected != textOf(body, "password")) return refuse(response, 403, kAuthenticationFailed, "wrong password");
-        // Nothing is confirmed by this reply: a device that never reads it finds the same events
-        // at its next login.
-        const auto cursor = store->cursor(username);
         const auto token = randomHex(16);
-        // Laid out before the session is made: a login answered busy changes nothing.
-        auto after = cursor.confirmed;
-        auto laid = layOut(
-            username, cursor.confirmed, request.remote_addr, "login/" + token, [&](const std::vector<StoredIMEvent>& events) {
-                if (!events.empty()) after = events.back().seq;
-                return eventsReply(events, after, token);
-            });
+        // Laid out before the session is made: a login answered busy changes nothing. Nothing is
+        // confirmed by this reply: a device that never reads it finds the same events at its
+        // next login. The cursor is read in the account's turn, like its events.
+        StandinIMStore::Cursor cursor;
+        std::int64_t after = 0;
+        const auto confirmed = [&] {
+            cursor = store->cursor(username);
+            return after = cursor.confirmed;
+        };
+        auto laid = layOut(username, confirmed, request.remote_addr, "login/" + token, [&](const std::vector<StoredIMEvent>& events) {
+            if (!events.empty()) after = events.back().seq;
+            return eventsReply(events, after, token);
+        });
         if (laid.failed) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
         if (!laid.reply) return refuseBusy(response);
         {
@@ -488,16 +491,16 @@ struct StandinIM::Impl {
         bool failed = false;            // the events could not be read
         bool empty = false;             // there were none
     };
-    // The reply of a login or poll of `account` from `address`: its events after `after` (the
-    // oldest, kLoginEvents and about kEventsReplyBytes of them at most), laid out by `lay`, sent as
-    // `key`. One login or poll of an account at a time reads and lays out its events, and no more
-    // wait for their turn than it may have polls waiting (another is answered busy), so that an
-    // account's burst holds neither the others' events nor the threads that serve them; the polls
-    // that waited find the copy of the same events made meanwhile. A large reply is claimed
-    // first, by the size of its events as the store knows it: one past a bound is answered busy
-    // before they are read.
-    Laid layOut(const std::string& account, std::int64_t after, const std::string& address, const std::string& key,
-                const std::function<std::string(const std::vector<StoredIMEvent>&)>& lay) {
+    // The reply of a login or poll of `account` from `address`: its events after the seq that
+    // `from` answers in the account's turn (the oldest, kLoginEvents and about kEventsReplyBytes
+    // of them at most), laid out by `lay`, sent as `key`. One login or poll of an account at a
+    // time reads and lays out its events, and no more wait for their turn than it may have polls
+    // waiting (another is answered busy), so that an account's burst holds neither the others'
+    // events nor the threads that serve them; the polls that waited find the copy of the same
+    // events made meanwhile. A large reply is claimed first, by the size of its events as the
+    // store knows it: one past a bound is answered busy before they are read.
+    Laid layOut(const std::string& account, const std::function<std::int64_t()>& from, const std::string& address,
+                const std::string& key, const std::function<std::string(const std::vector<StoredIMEvent>&)>& lay) {
         const Laid busy{.reply = std::nullopt, .failed = false, .empty = false};
         const Laid failed{.reply = std::nullopt, .failed = true, .empty = false};
         const auto turn = reading.take(account, options.pollsPerAccount);
@@ -505,6 +508,7 @@ struct StandinIM::Impl {
         const auto holders = holdersOf(account, address, largestReply);
         if (auto found = replies.alive(key, holders); found.busy) return busy;
         else if (found.bytes) return {.reply = Sendable(std::move(found.bytes)), .failed = false, .empty = false};
+        const auto after = from();
         const auto texts = store->eventsBytes(account, after, kLoginEvents, kEventsReplyBytes);
         if (!texts) return failed;
         std::optional<SharedCopies::Claim> claim;
@@ -678,7 +682,8 @@ struct StandinIM::Impl {
         // What the device has seen is confirmed, and only now deleted.
         if (after > 0 && !store->confirm(session->account, after))
             platform::logWarning("standin IM: the events an account confirmed cannot be deleted yet");
-        auto laid = layOut(session->account, after, request.remote_addr, fmt::format("events/{}/{}", session->account, after),
+        auto laid = layOut(session->account, [after] { return after; }, request.remote_addr,
+                           fmt::format("events/{}/{}", session->account, after),
                            [](const std::vector<StoredIMEvent>& events) { return eventsReply(events); });
         // Nothing to tell yet: the poll is held, with no thread, until an event is stored, the
         // session ends or its time is up, and then run again. An account holds a few polls at

@@ -119,11 +119,15 @@ public:
 
     // A store in memory only, lost with the service.
     static std::shared_ptr<StandinIMStore> inMemory();
-    // A store in the SQLite file `file` (the stand-in's state), on a connection of its own; its
-    // tables are made when missing, and messages an older state kept for a login become events.
-    // `durable`: each change is on the disk before it is answered. Throws when the file cannot be
-    // opened.
-    static std::shared_ptr<StandinIMStore> inFile(const std::filesystem::path& file, bool durable);
+    // A store in the SQLite file `file` (the stand-in's state), on connections of its own: its
+    // changes through one, each read through one of its own beside them, so that a long read
+    // (one account's large events, a file) holds up no other read and no change. Its tables are
+    // made when missing, and messages an older state kept for a login become events. `durable`:
+    // each change is on the disk before it is answered. `whileReading`, when given, is called
+    // with the account as a read of its events takes its first row, the read still open (a test
+    // holds one there). Throws when the file cannot be opened.
+    static std::shared_ptr<StandinIMStore> inFile(const std::filesystem::path& file, bool durable,
+                                                  std::function<void(const std::string& account)> whileReading = {});
 };
 
 struct StandinIMOptions {

@@ -1,11 +1,14 @@
 // The IM service's store in the stand-in's state file (standin/StandinIM.h): every account's
-// events and seqs, the files uploaded and the block list, on a connection of the IM service's
+// events and seqs, the files uploaded and the block list, on connections of the IM service's
 // own, so that IM traffic never waits for the lock of the rest of the stand-in. Also the state's
 // look-up of an IM password by IM id, through an index.
 
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -20,6 +23,9 @@ namespace {
 
 using platform::DatabaseValue;
 
+// The events are rows of a table with row numbers, found through the index of their keys: a
+// table without them keeps each row whole as its own key, and a search that passes a row of
+// several MiB (another account's long text) reads it whole to compare it.
 constexpr const char* kImStoreSchema = R"(
 CREATE TABLE IF NOT EXISTS im_events(
     account TEXT NOT NULL,           -- the receiving IM id
@@ -27,7 +33,7 @@ CREATE TABLE IF NOT EXISTS im_events(
     event TEXT NOT NULL,             -- the event as it travels (JSON), without its seq
     is_message INTEGER NOT NULL,
     bytes INTEGER NOT NULL,          -- the event's size in bytes
-    PRIMARY KEY(account, seq)) WITHOUT ROWID;
+    PRIMARY KEY(account, seq));
 -- What a read of an account's events takes is known before it, from this index alone (the
 -- events themselves are not read).
 CREATE INDEX IF NOT EXISTS im_event_sizes ON im_events(account, seq, bytes);
@@ -54,19 +60,94 @@ UPDATE im_events SET bytes = length(CAST(event AS BLOB));
 COMMIT;
 )";
 
+// The events of an older state, kept in a table without row numbers, move to one with them
+// (the rest of the schema made on the way, as kImStoreSchema makes it).
+constexpr const char* kImEventRows = R"(
+BEGIN IMMEDIATE;
+DROP INDEX IF EXISTS im_event_sizes;
+ALTER TABLE im_events RENAME TO im_events_without_rows;
+{}
+INSERT INTO im_events(account, seq, event, is_message, bytes)
+    SELECT account, seq, event, is_message, bytes FROM im_events_without_rows ORDER BY account, seq;
+DROP TABLE im_events_without_rows;
+COMMIT;
+)";
+
 // The IM password look-up of the state: by the IM id in the account's record.
 constexpr const char* kImIdIndex =
     "CREATE INDEX IF NOT EXISTS accounts_by_im_id ON accounts(json_extract(record, '$.personChatId'))";
 
+// What a read connection is set to: it never writes, and it keeps few pages of its own (the
+// system keeps the file's), so the connections kept idle cost little however much they read.
+constexpr const char* kReaderSettings = "PRAGMA query_only = 1; PRAGMA cache_size = -256;";
+
+// Connections that read the state file beside its writer: in write-ahead-log mode, a read sees
+// the last commit and waits neither for the writer nor for another read. Each read has one of
+// its own, kept idle from an earlier read or opened for it, so no read ever waits for a
+// connection, however many others are under way; up to kIdle (about as many as are under way at
+// once in a busy moment) are kept for the next reads.
+class ReadConnections {
+public:
+    explicit ReadConnections(std::filesystem::path file) : file_(std::move(file)) {}
+
+    // Runs `use` on a connection of its own and answers what it answers, or why no connection
+    // could be opened.
+    using Use = std::function<std::optional<platform::DatabaseError>(platform::Database&)>;
+    std::optional<platform::DatabaseError> read(const Use& use) {
+        auto db = takeIdle();
+        if (!db) {
+            auto opening = platform::Database::open(file_, platform::Database::Mode::openExisting);
+            if (opening.error) return opening.error;
+            if (auto error = opening.database->executeScript(kReaderSettings)) return error;
+            db = std::move(opening.database);
+        }
+        auto error = use(*db);
+        giveBack(std::move(db));
+        return error;
+    }
+
+private:
+    static constexpr std::size_t kIdle = 16;
+
+    std::unique_ptr<platform::Database> takeIdle() {
+        std::lock_guard lock(mutex_);
+        if (idle_.empty()) return nullptr;
+        auto db = std::move(idle_.back());
+        idle_.pop_back();
+        return db;
+    }
+
+    void giveBack(std::unique_ptr<platform::Database> db) {
+        std::unique_lock lock(mutex_);
+        if (idle_.size() < kIdle) idle_.push_back(std::move(db));
+        lock.unlock();   // one past the idle ones closes here, without the lock
+    }
+
+    const std::filesystem::path file_;
+    std::mutex mutex_;   // the idle ones: held to take or give back one, never across a read
+    std::vector<std::unique_ptr<platform::Database>> idle_;
+};
+
+// The store's writes (events, confirmations, files, blocks) go through one connection, one at a
+// time as SQLite writes; its reads each through a connection of their own (ReadConnections), so
+// a long read of one account's events or a file holds up no other account's read, and no write.
+// The accounts' cursors are kept in memory under a lock of their own, held only to look one up
+// or change it: a commit publishes the seqs it gave once they are committed, so a read that
+// finds a cursor never finds a seq it cannot read.
 class SqliteIMStore final : public StandinIMStore {
 public:
-    explicit SqliteIMStore(std::unique_ptr<platform::Database> db) : db_(std::move(db)) {
+    SqliteIMStore(std::unique_ptr<platform::Database> db, std::function<void(const std::string&)> whileReading)
+        : db_(std::move(db)), readers_(db_->path()), whileReading_(std::move(whileReading)) {
         const bool unmeasured =
             !db_->query("SELECT event FROM im_events LIMIT 0").error && db_->query("SELECT bytes FROM im_events LIMIT 0").error;
         if (unmeasured) {
             if (auto error = db_->executeScript(kImEventSizes)) throw std::runtime_error(error->message);
         }
-        if (auto error = db_->executeScript(kImStoreSchema)) throw std::runtime_error(error->message);
+        const auto withoutRows =
+            db_->query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'im_events' AND sql LIKE '%WITHOUT ROWID%'");
+        const auto schema = !withoutRows.error && !withoutRows.rows.empty() ? fmt::format(kImEventRows, kImStoreSchema)
+                                                                            : std::string(kImStoreSchema);
+        if (auto error = db_->executeScript(schema)) throw std::runtime_error(error->message);
         adoptWaitingMessages();
         auto blocks = db_->query("SELECT owner, other, way FROM im_blocks");
         if (blocks.error) throw std::runtime_error(blocks.error->message);
@@ -109,17 +190,19 @@ public:
 
     std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
                                                           std::size_t bytes) override {
-        std::lock_guard lock(mutex_);
         // Rows past the budget are stepped over unread.
         std::vector<StoredIMEvent> events;
         std::size_t taken = 0;
-        const auto error = db_->forEachRow("SELECT seq, event FROM im_events WHERE account = ? AND seq > ? ORDER BY seq LIMIT ?",
-                                           {account, after, std::int64_t(limit)}, [&](const platform::DatabaseCursor& row) {
-                                               if (!events.empty() && taken >= bytes) return;
-                                               const auto text = row.text(1);
-                                               events.push_back({row.integer(0), std::string(text)});
-                                               taken += text.size();
-                                           });
+        const auto error = readers_.read([&](platform::Database& db) {
+            return db.forEachRow("SELECT seq, event FROM im_events WHERE account = ? AND seq > ? ORDER BY seq LIMIT ?",
+                                 {account, after, std::int64_t(limit)}, [&](const platform::DatabaseCursor& row) {
+                                     if (!events.empty() && taken >= bytes) return;
+                                     if (events.empty() && whileReading_) whileReading_(account);
+                                     const auto text = row.text(1);
+                                     events.push_back({row.integer(0), std::string(text)});
+                                     taken += text.size();
+                                 });
+        });
         if (error) {
             platform::logError("standin IM: the events of an account cannot be read: {}", error->message);
             return std::nullopt;
@@ -129,15 +212,16 @@ public:
 
     std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
                                             std::size_t bytes) override {
-        std::lock_guard lock(mutex_);
         std::size_t taken = 0, count = 0;
-        const auto error = db_->forEachRow(
-            "SELECT bytes FROM im_events INDEXED BY im_event_sizes WHERE account = ? AND seq > ? ORDER BY seq LIMIT ?",
-            {account, after, std::int64_t(limit)}, [&](const platform::DatabaseCursor& row) {
-                if (count > 0 && taken >= bytes) return;
-                taken += std::size_t(row.integer(0));
-                ++count;
-            });
+        const auto error = readers_.read([&](platform::Database& db) {
+            return db.forEachRow(
+                "SELECT bytes FROM im_events INDEXED BY im_event_sizes WHERE account = ? AND seq > ? ORDER BY seq LIMIT ?",
+                {account, after, std::int64_t(limit)}, [&](const platform::DatabaseCursor& row) {
+                    if (count > 0 && taken >= bytes) return;
+                    taken += std::size_t(row.integer(0));
+                    ++count;
+                });
+        });
         if (error) {
             platform::logError("standin IM: the events of an account cannot be measured: {}", error->message);
             return std::nullopt;
@@ -146,8 +230,10 @@ public:
     }
 
     bool confirm(const std::string& account, std::int64_t seq) override {
-        std::lock_guard lock(mutex_);
-        auto* cursor = cursorOf(account);
+        // A poll that confirms nothing new waits for no write.
+        if (const auto known = knownCursor(account); known && std::min(seq, known->last) <= known->confirmed) return true;
+        std::lock_guard lock(writerMutex_);
+        const auto cursor = writersCursor(account);
         if (!cursor) return false;
         seq = std::min(seq, cursor->last);
         if (seq <= cursor->confirmed) return true;
@@ -157,54 +243,73 @@ public:
                                  "ON CONFLICT(account) DO UPDATE SET last_seq = excluded.last_seq, confirmed = excluded.confirmed",
                                  {account, cursor->last, seq});
         });
-        if (ok) cursor->confirmed = seq;
+        if (ok) {
+            std::lock_guard cursorsLock(cursorsMutex_);
+            cursors_.at(account).confirmed = seq;
+        }
         return ok;
     }
 
     Cursor cursor(const std::string& account) override {
-        std::lock_guard lock(mutex_);
-        const auto* cursor = cursorOf(account);
-        return cursor ? *cursor : Cursor{};
+        if (const auto known = knownCursor(account)) return *known;
+        // Read beside the writer: until the account has a cursor here, no write of it begins (the
+        // writer finds or reads its cursor first), so what this read finds is its latest.
+        std::optional<Cursor> found;
+        const auto error = readers_.read([&](platform::Database& db) {
+            found = storedCursor(db, account);
+            return std::optional<platform::DatabaseError>();
+        });
+        if (error) platform::logError("standin IM: the cursor of an account cannot be read: {}", error->message);
+        if (!found) return {};
+        return keepCursor(account, *found);
     }
 
     std::size_t waitingMessages(const std::string& account) override {
-        std::lock_guard lock(mutex_);
-        auto found = db_->query("SELECT count(*) AS n FROM im_events WHERE account = ? AND is_message = 1", {account});
-        return found.error || found.rows.empty() ? 0 : std::size_t(found.rows[0].integer("n").value_or(0));
+        std::size_t count = 0;
+        readers_.read([&](platform::Database& db) {
+            auto found = db.query("SELECT count(*) AS n FROM im_events WHERE account = ? AND is_message = 1", {account});
+            if (!found.error && !found.rows.empty()) count = std::size_t(found.rows[0].integer("n").value_or(0));
+            return found.error;
+        });
+        return count;
     }
 
     bool keepFile(const std::string& path, const std::string& bytes) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(writerMutex_);
         return !db_->execute("INSERT OR REPLACE INTO im_files(path, bytes) VALUES(?, ?)",
                              {path, platform::DatabaseBlob(bytes.begin(), bytes.end())});
     }
 
     std::optional<std::string> file(const std::string& path) override {
-        std::lock_guard lock(mutex_);
         // Read in place: the file's bytes are copied once, into what is answered.
         std::optional<std::string> bytes;
-        const auto error = db_->forEachRow("SELECT bytes FROM im_files WHERE path = ? AND bytes IS NOT NULL", {path},
-                                           [&](const platform::DatabaseCursor& row) { bytes.emplace(row.text(0)); });
+        const auto error = readers_.read([&](platform::Database& db) {
+            return db.forEachRow("SELECT bytes FROM im_files WHERE path = ? AND bytes IS NOT NULL", {path},
+                                 [&](const platform::DatabaseCursor& row) { bytes.emplace(row.text(0)); });
+        });
         if (error) return std::nullopt;
         return bytes;
     }
 
     std::optional<std::size_t> fileBytes(const std::string& path) override {
-        std::lock_guard lock(mutex_);
         // The length of a blob is known without reading it (none for no bytes).
-        auto found = db_->query("SELECT length(bytes) AS n FROM im_files WHERE path = ?", {path});
-        if (found.error || found.rows.empty()) return std::nullopt;
-        const auto bytes = found.rows[0].integer("n");
-        return bytes ? std::optional(std::size_t(*bytes)) : std::nullopt;
+        std::optional<std::size_t> size;
+        readers_.read([&](platform::Database& db) {
+            auto found = db.query("SELECT length(bytes) AS n FROM im_files WHERE path = ?", {path});
+            if (found.error || found.rows.empty()) return found.error;
+            if (const auto n = found.rows[0].integer("n")) size = std::size_t(*n);
+            return found.error;
+        });
+        return size;
     }
 
     platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
-        std::lock_guard lock(blocksMutex_);   // not the connection's: a send asks while others commit
+        std::lock_guard lock(blocksMutex_);   // not the writer's: a send asks while others commit
         return blocks_.way(owner, other);
     }
 
     bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(writerMutex_);
         if (way == platform::kits::IMBlockWay::None) {
             if (db_->execute("DELETE FROM im_blocks WHERE owner = ? AND other = ?", {owner, other})) return false;
         } else if (db_->execute("INSERT OR REPLACE INTO im_blocks(owner, other, way) VALUES(?, ?, ?)",
@@ -229,44 +334,57 @@ private:
         std::condition_variable woken;
     };
 
+    // The last seq each account was given by the writes under way, published once committed.
+    using Lasts = std::unordered_map<std::string, std::int64_t>;
+
     // Stores the events of `batch` under their accounts' next seqs, in one transaction; when it
     // fails, each on its own, so one event that cannot be stored fails only its own send.
     void commit(const std::vector<PendingEvent*>& batch) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(writerMutex_);
         if (batch.size() > 1) {
-            std::vector<std::pair<Cursor*, std::int64_t>> before;   // to give the seqs back
+            Lasts lasts;
             const bool ok = transaction([&] {
                 for (auto* pending : batch) {
-                    auto* cursor = cursorOf(pending->account);
-                    if (!cursor) return false;
-                    before.emplace_back(cursor, cursor->last);
-                    if (!insert(*pending, cursor->last + 1)) return false;
-                    pending->seq = ++cursor->last;
+                    if (!(pending->seq = insertNext(lasts, pending->account, pending->event, pending->isMessage))) return false;
                 }
                 return true;
             });
-            if (ok) return;
-            for (auto it = before.rbegin(); it != before.rend(); ++it) it->first->last = it->second;
+            if (ok) return publish(lasts);
             for (auto* pending : batch) pending->seq.reset();
         }
         for (auto* pending : batch) {
-            auto* cursor = cursorOf(pending->account);
-            if (cursor && insert(*pending, cursor->last + 1)) pending->seq = ++cursor->last;
+            Lasts lasts;
+            pending->seq = insertNext(lasts, pending->account, pending->event, pending->isMessage);
+            publish(lasts);
         }
     }
 
-    // One event row; holds the mutex.
-    bool insert(const PendingEvent& pending, std::int64_t seq) {
+    // Stores `event` under the account's next seq after those `lasts` holds of the writes under
+    // way (its cursor's last when none), and counts it there; none when it cannot be stored.
+    // Holds the writer's mutex.
+    std::optional<std::int64_t> insertNext(Lasts& lasts, const std::string& account, const std::string& event, bool isMessage) {
+        auto last = lasts.find(account);
+        if (last == lasts.end()) {
+            const auto cursor = writersCursor(account);
+            if (!cursor) return std::nullopt;
+            last = lasts.emplace(account, cursor->last).first;
+        }
         if (auto error = db_->execute("INSERT INTO im_events(account, seq, event, is_message, bytes) VALUES(?, ?, ?, ?, ?)",
-                                      {pending.account, seq, pending.event, std::int64_t(pending.isMessage ? 1 : 0),
-                                       std::int64_t(pending.event.size())})) {
+                                      {account, last->second + 1, event, std::int64_t(isMessage ? 1 : 0),
+                                       std::int64_t(event.size())})) {
             platform::logError("standin IM: an event cannot be stored: {}", error->message);
-            return false;
+            return std::nullopt;
         }
-        return true;
+        return ++last->second;
     }
 
-    // Runs `change` (true: done) as one transaction; holds the mutex.
+    // Makes the seqs of committed writes known. Holds the writer's mutex, which read the cursors.
+    void publish(const Lasts& lasts) {
+        std::lock_guard lock(cursorsMutex_);
+        for (const auto& [account, last] : lasts) cursors_.at(account).last = last;
+    }
+
+    // Runs `change` (true: done) as one transaction; holds the writer's mutex.
     bool transaction(const std::function<bool()>& change) {
         if (auto error = db_->execute("BEGIN IMMEDIATE")) {
             platform::logError("standin IM: a change cannot begin: {}", error->message);
@@ -280,26 +398,47 @@ private:
         return false;
     }
 
-    // The account's cursor, read once and then kept here (this connection is its only writer);
-    // null when it cannot be read, and then read again next time. Holds the mutex.
-    Cursor* cursorOf(const std::string& account) {
+    std::optional<Cursor> knownCursor(const std::string& account) {
+        std::lock_guard lock(cursorsMutex_);
         auto it = cursors_.find(account);
-        if (it != cursors_.end()) return &it->second;
+        return it == cursors_.end() ? std::nullopt : std::optional(it->second);
+    }
+
+    // The account's cursor as first read, kept unless one was kept meanwhile (which is then as
+    // new or newer); answers the one kept.
+    Cursor keepCursor(const std::string& account, Cursor read) {
+        std::lock_guard lock(cursorsMutex_);
+        return cursors_.emplace(account, read).first->second;
+    }
+
+    // The account's cursor for a write: the one kept, or read now (the writer's connection is the
+    // only one that writes, so after this no one else changes it). None when it cannot be read,
+    // and then read again next time. Holds the writer's mutex.
+    std::optional<Cursor> writersCursor(const std::string& account) {
+        if (const auto known = knownCursor(account)) return known;
+        const auto read = storedCursor(*db_, account);
+        if (!read) return std::nullopt;
+        return keepCursor(account, *read);
+    }
+
+    // The account's cursor as stored on `db`: its first (firstCursor()) when it has none yet; none
+    // when it cannot be read.
+    static std::optional<Cursor> storedCursor(platform::Database& db, const std::string& account) {
+        auto found = db.query("SELECT max(ifnull((SELECT last_seq FROM im_cursors WHERE account = ?1), 0), "
+                              "ifnull((SELECT max(seq) FROM im_events WHERE account = ?1), 0)) AS last, "
+                              "ifnull((SELECT confirmed FROM im_cursors WHERE account = ?1), 0) AS confirmed",
+                              {account});
+        if (found.error) {
+            platform::logError("standin IM: the cursor of an account cannot be read: {}", found.error->message);
+            return std::nullopt;
+        }
         Cursor cursor;
-        auto found = db_->query("SELECT max(ifnull((SELECT last_seq FROM im_cursors WHERE account = ?1), 0), "
-                                "ifnull((SELECT max(seq) FROM im_events WHERE account = ?1), 0)) AS last, "
-                                "ifnull((SELECT confirmed FROM im_cursors WHERE account = ?1), 0) AS confirmed",
-                                {account});
-        if (!found.error && !found.rows.empty()) {
+        if (!found.rows.empty()) {
             cursor.last = found.rows[0].integer("last").value_or(0);
             cursor.confirmed = found.rows[0].integer("confirmed").value_or(0);
         }
-        if (found.error) {
-            platform::logError("standin IM: the cursor of an account cannot be read: {}", found.error->message);
-            return nullptr;
-        }
         if (cursor.last == 0 && cursor.confirmed == 0) cursor = firstCursor();
-        return &cursors_.emplace(account, cursor).first->second;
+        return cursor;
     }
 
     // Messages an older state kept for an account's next login become that account's events.
@@ -309,26 +448,24 @@ private:
         auto waiting = db_->query("SELECT account, message FROM im_waiting ORDER BY id");
         if (waiting.error) throw std::runtime_error(waiting.error->message);
         if (waiting.rows.empty()) return;
+        std::lock_guard lock(writerMutex_);
+        Lasts lasts;
         const bool ok = transaction([&] {
             for (const auto& row : waiting.rows) {
-                const auto account = row.text("account").value_or("");
-                auto* cursor = cursorOf(account);
-                if (!cursor) return false;
                 const auto event = fmt::format(R"({{"kind":"message","message":{}}})", row.text("message").value_or("{}"));
-                if (db_->execute("INSERT INTO im_events(account, seq, event, is_message, bytes) VALUES(?, ?, ?, 1, ?)",
-                                 {account, cursor->last + 1, event, std::int64_t(event.size())})) {
-                    return false;
-                }
-                ++cursor->last;
+                if (!insertNext(lasts, row.text("account").value_or(""), event, true)) return false;
             }
             return !db_->execute("DELETE FROM im_waiting");
         });
-        cursors_.clear();   // read again: a rolled-back adoption gave no seqs
         if (!ok) throw std::runtime_error("the waiting IM messages cannot become events");
+        publish(lasts);
     }
 
-    std::mutex mutex_;   // the connection and the cursors
+    std::mutex writerMutex_;   // the writer's connection
     std::unique_ptr<platform::Database> db_;
+    ReadConnections readers_;
+    const std::function<void(const std::string&)> whileReading_;
+    std::mutex cursorsMutex_;   // the cursors only, never held across the file
     std::unordered_map<std::string, Cursor> cursors_;
     // The events waiting for a commit, and whether a writer is committing.
     std::mutex queueMutex_;
@@ -340,12 +477,13 @@ private:
 
 }  // namespace
 
-std::shared_ptr<StandinIMStore> StandinIMStore::inFile(const std::filesystem::path& file, bool durable) {
+std::shared_ptr<StandinIMStore> StandinIMStore::inFile(const std::filesystem::path& file, bool durable,
+                                                      std::function<void(const std::string& account)> whileReading) {
     using Sync = platform::DatabaseOptions::Sync;
     auto opening = platform::Database::open(file, platform::Database::Mode::openOrCreate,
                                             {.sync = durable ? Sync::full : Sync::normal});
     if (opening.error) throw std::runtime_error(fmt::format("cannot open the IM store: {}", opening.error->message));
-    return std::make_shared<SqliteIMStore>(std::move(opening.database));
+    return std::make_shared<SqliteIMStore>(std::move(opening.database), std::move(whileReading));
 }
 
 void StandinState::createImIndex() { db_->executeScript(kImIdIndex); }

@@ -1,6 +1,7 @@
 #include "standin/StandinService.h"
 
 #include <httplib.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <cmath>
@@ -177,6 +178,13 @@ std::string contentTypeOf(const std::string& name) {
 }
 
 }  // namespace
+
+void giveLargeBlocksBack() {
+#ifdef M_MMAP_THRESHOLD
+    // A threshold set is fixed: the C library no longer raises it as blocks are freed.
+    ::mallopt(M_MMAP_THRESHOLD, int(kLargeBlockBytes));
+#endif
+}
 
 fs::path StandinOptions::defaultSeedDir() { return platform::resourceFolder() / "standin"; }
 

@@ -221,4 +221,16 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Blocks of this size or larger are given back to the system when freed (giveLargeBlocksBack()).
+constexpr std::size_t kLargeBlockBytes = 256 * 1024;
+// Sets the process's allocator for serving the stand-in: blocks of kLargeBlockBytes or more
+// (replies, files and messages of up to several MiB, made by the stand-in, SQLite, the HTTP
+// server and the JSON parser alike) are mapped each for itself and given back to the system
+// when freed. By default the C library raises that threshold to the largest block freed so far,
+// so such blocks are then cut from its per-thread heaps, which keep them once freed: a burst of
+// large replies would leave the process hundreds of MB larger for good. Called by a program
+// that hosts the stand-in, at its start, before it makes threads; does nothing where the C
+// library has no such setting.
+void giveLargeBlocksBack();
+
 }  // namespace muyou::standin

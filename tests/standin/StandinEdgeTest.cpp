@@ -20,6 +20,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -687,6 +689,27 @@ TEST_F(StandinEdgeTest, aConnectionAtRestAfterALongBodyKeepsNoRoomForIt) {
     listening.join();
 }
 
+// With the stand-in's allocator set, a large block freed goes back to the system every time, not
+// only the first: the heaps do not keep it (and the next ones) for good once a first one was freed.
+TEST_F(StandinEdgeTest, largeBlocksFreedAreNotKeptByTheHeaps) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator is its own";
+#else
+    giveLargeBlocksBack();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto keptBefore = ::mallinfo2().fordblks;
+        auto* block = static_cast<char*>(std::malloc(4 * kMB));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, 4 * kMB);
+        asm volatile("" : : "g"(block) : "memory");   // the block is made and used, not left out
+        std::free(block);
+        const auto kept = ::mallinfo2().fordblks;
+        EXPECT_LT(kept, keptBefore + kMB) << "the heaps keep " << (kept - keptBefore) / 1024 << " KiB more";
+    }
+#endif
+}
+
 // No other socket may bind the stand-in's port, not even one of the same user asking to share it:
 // it would take a share of the connections meant for the stand-in.
 TEST_F(StandinEdgeTest, theListeningPortBindsAlone) {
@@ -1329,11 +1352,19 @@ TEST_F(StandinEdgeTest, largeRepliesInFlightShareACopyAndPastTheBoundAreAnswered
     EXPECT_EQ(textsOf(later), std::vector{texts[2]});
 }
 
-// An IM store in memory whose reads of one account's events wait until the test lets them go.
-class HeldReadsStore final : public StandinIMStore {
+// Holds the reads of one account's events where they are made, until the test lets them go.
+class ReadHold {
 public:
-    explicit HeldReadsStore(std::string account) : account_(std::move(account)) {}
+    explicit ReadHold(std::string account) : account_(std::move(account)) {}
 
+    // Called in a read of `account`'s events: waits there while the hold lasts.
+    void reading(const std::string& account) {
+        if (account != account_) return;
+        std::unique_lock lock(mutex_);
+        reading_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_; });
+    }
     // Whether a read of the account's events has begun (a real wait, with a generous cap).
     bool waitForRead() {
         std::unique_lock lock(mutex_);
@@ -1345,14 +1376,21 @@ public:
         changed_.notify_all();
     }
 
+private:
+    const std::string account_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reading_ = false, held_ = true;
+};
+
+// An IM store in memory whose reads of events wait in a ReadHold before they begin.
+class HeldReadsStore final : public StandinIMStore {
+public:
+    explicit HeldReadsStore(std::shared_ptr<ReadHold> hold) : hold_(std::move(hold)) {}
+
     std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
                                                           std::size_t bytes) override {
-        if (account == account_) {
-            std::unique_lock lock(mutex_);
-            reading_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return !held_; });
-        }
+        hold_->reading(account);
         return inner_->eventsAfter(account, after, limit, bytes);
     }
     std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
@@ -1376,36 +1414,44 @@ public:
     }
 
 private:
-    const std::string account_;
+    const std::shared_ptr<ReadHold> hold_;
     const std::shared_ptr<StandinIMStore> inner_ = StandinIMStore::inMemory();
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool reading_ = false, held_ = true;
 };
 
-// While one account's events are being read for its login (held there by the store), another
-// account logs in and polls: reading an account's events waits for no other account's.
+// While one account's events are being read for its login (held there: by the service's turns
+// around a store in memory, or inside the read of the state file's store, its rows open), another
+// account is sent a text, logs in and polls: reading an account's events waits for no other
+// account's reads, nor holds up a send.
 TEST_F(StandinEdgeTest, anAccountsEventsBeingReadHoldUpNoOtherAccountsLoginOrPoll) {
-    auto store = std::make_shared<HeldReadsStore>("slow");
-    IMFiles server(home(), 4, 64 * kMB, 64 * kMB, 8 * kMB, 8 * kMB, store);
-    server.sendText("slow", 10);
-    server.sendText("other", 20);
-    auto slow = std::async(std::launch::async, [&] { return server.post("login", IMFiles::loginRequest("slow")); });
-    ASSERT_TRUE(store->waitForRead());
-    auto other = std::async(std::launch::async, [&] {
-        const auto poll = server.post("events", json{{"session", server.login("other")}, {"after", 0}}.dump());
-        return poll ? json::parse(poll->body, nullptr, false) : json();
-    });
-    const bool answered = other.wait_for(20s) == std::future_status::ready;
-    store->letGo();
-    EXPECT_TRUE(answered) << "the other account's login or poll waited for the held read";
-    const auto events = other.get();
-    ASSERT_TRUE(events.contains("events")) << events;
-    ASSERT_EQ(events["events"].size(), 1u);
-    EXPECT_EQ(events["events"][0]["message"]["bodies"][0].value("text", "").size(), 20u);
-    const auto slowLogin = slow.get();
-    ASSERT_TRUE(slowLogin);
-    EXPECT_EQ(slowLogin->status, 200);
+    for (const bool inFile : {false, true}) {
+        SCOPED_TRACE(inFile ? "in the state file, held inside its read" : "in memory, held before its read");
+        const auto folder = home() / (inFile ? "file" : "memory");
+        std::filesystem::create_directories(folder);
+        auto hold = std::make_shared<ReadHold>("slow");
+        const auto store = inFile ? StandinIMStore::inFile(folder / "im.db", false,
+                                                           [hold](const std::string& account) { hold->reading(account); })
+                                  : std::make_shared<HeldReadsStore>(hold);
+        IMFiles server(folder, 4, 64 * kMB, 64 * kMB, 8 * kMB, 8 * kMB, store);
+        server.sendText("slow", 10);
+        auto slow = std::async(std::launch::async, [&] { return server.post("login", IMFiles::loginRequest("slow")); });
+        const bool reading = hold->waitForRead();
+        auto other = std::async(std::launch::async, [&] {
+            server.sendText("other", 20);
+            const auto poll = server.post("events", json{{"session", server.login("other")}, {"after", 0}}.dump());
+            return poll ? json::parse(poll->body, nullptr, false) : json();
+        });
+        const bool answered = reading && other.wait_for(20s) == std::future_status::ready;
+        hold->letGo();
+        EXPECT_TRUE(reading);
+        EXPECT_TRUE(answered) << "the other account's send, login or poll waited for the held read";
+        const auto events = other.get();
+        ASSERT_TRUE(events.contains("events")) << events;
+        ASSERT_EQ(events["events"].size(), 1u);
+        EXPECT_EQ(events["events"][0]["message"]["bodies"][0].value("text", "").size(), 20u);
+        const auto slowLogin = slow.get();
+        ASSERT_TRUE(slowLogin);
+        EXPECT_EQ(slowLogin->status, 200);
+    }
 }
 
 // The status of an answer whose head has come, its body left unread.

@@ -391,6 +391,40 @@ TEST_F(StandinStateTest, anOlderStatesImEventsAreMeasuredWhenItIsOpened) {
     EXPECT_EQ(store->eventsAfter("x", 0, 10, kAnyBytes)->size(), 2u);
 }
 
+// A state whose events were kept in a table without row numbers (where each row is its own key,
+// read whole by any search that passes it, another account's long text too) has them moved to a
+// table with row numbers when it is opened: every event kept under its account and seq, with its
+// size, and the seqs go on.
+TEST_F(StandinStateTest, anOlderStatesImEventsMoveToATableWithRowNumbers) {
+    auto state = open();
+    const auto file = home() / "data" / "older.db";
+    {
+        auto older = platform::Database::open(file, platform::Database::Mode::openOrCreate);
+        ASSERT_FALSE(older.error);
+        ASSERT_FALSE(older.database->executeScript(R"(
+            CREATE TABLE im_events(account TEXT NOT NULL, seq INTEGER NOT NULL, event TEXT NOT NULL, is_message INTEGER NOT NULL,
+                                   bytes INTEGER NOT NULL, PRIMARY KEY(account, seq)) WITHOUT ROWID;
+            CREATE INDEX im_event_sizes ON im_events(account, seq, bytes);
+            INSERT INTO im_events VALUES('x', 8, '{"kind":"receipt"}', 0, 18), ('y', 3, '{"kind":"message"}', 1, 18),
+                                        ('x', 7, '{"kind":"message"}', 1, 18);)"));
+    }
+    auto store = StandinIMStore::inFile(file, true);
+    const auto x = store->eventsAfter("x", 0, 10, kAnyBytes);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_EQ(x->size(), 2u);
+    EXPECT_EQ((*x)[0].seq, 7);
+    EXPECT_EQ((*x)[0].text, R"({"kind":"message"})");
+    EXPECT_EQ((*x)[1].seq, 8);
+    EXPECT_EQ(store->eventsBytes("x", 7, 10, kAnyBytes), 18u);
+    EXPECT_EQ(store->waitingMessages("y"), 1u);
+    EXPECT_EQ(store->append("x", R"({"kind":"receipt"})", false), 9);
+    auto reader = platform::Database::open(file);
+    ASSERT_FALSE(reader.error);
+    const auto table = reader.database->query("SELECT sql FROM sqlite_master WHERE type = 'table' AND name LIKE 'im_events%'");
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0].text("sql").value_or("").find("WITHOUT ROWID"), std::string::npos) << *table.rows[0].text("sql");
+}
+
 // An account's cursor that cannot be read gives no seq: counted from nothing, it would be one
 // that a device's cursor already counts as confirmed, and the event would never be heard.
 TEST_F(StandinStateTest, anImEventIsRefusedWhenItsAccountsCursorCannotBeRead) {
