@@ -182,20 +182,19 @@ std::size_t EMChatTextBubbleView::characterIndexAtPoint(Point point) const {
     const platform::TextLayout layout = textLabel_->lineBreakMode() == platform::LineBreakMode::TruncateTail
                                             ? untruncated()
                                             : textLabel_->layoutFor(frame.size);
-    auto lines = layout.lines();
-    if (textLabel_->numberOfLines() > 0 && std::size_t(textLabel_->numberOfLines()) < lines.size()) {
-        lines.resize(std::size_t(textLabel_->numberOfLines()));
-    }
-    if (lines.empty()) return NSNotFound;
+    // The lines about the point (a long text's others are not walked), within the label's count.
+    const double fromTop = point.y - frame.y();
+    const auto near = layout.linesMeeting(fromTop - 1, fromTop + 1);
+    const int count = textLabel_->numberOfLines() > 0 ? textLabel_->numberOfLines() : layout.lineCount();
     // Measured upward from the rectangle's bottom, as the typesetter places lines.
     const double x = point.x - frame.x();
-    const double y = frame.height() - (point.y - frame.y());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& line = lines[i];
+    const double y = frame.height() - fromTop;
+    for (std::size_t i = 0; i < near.lines.size() && near.first + int(i) < count; ++i) {
+        const auto& line = near.lines[i];
         const double originY = frame.height() - line.baseline;
         if (y > std::ceil(originY + line.ascent)) return NSNotFound;  // between lines
         if (line.x <= x && x <= line.x + line.width && y >= std::floor(originY - line.descent)) {
-            return layout.caretIndexInLine(int(i), x);
+            return layout.caretIndexInLine(near.first + int(i), x);
         }
     }
     return NSNotFound;

@@ -2,6 +2,7 @@
 // only then, the proximity sensor moving the sound), links opened by scheme, a video in the
 // movie player, and the long-press menu that copies or deletes a message.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Bundle.h"
 #include "platform/views/controls/Button.h"
+#include "platform/views/controls/Label.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "voice/VoiceFiles.h"
 
@@ -116,6 +118,15 @@ protected:
     // a fetch is on its way (a tap runs the loop, and the in-process service answers at once).
     void raiseOnLastRow(const std::string& event) {
         chat->routerEventWithName(event, {{kMessageKey, chat->dataSource().back().model}});
+    }
+
+    // Leaves the chat and removes its conversation: the next case starts on a chat of its own.
+    void leaveAndForgetTheChat() {
+        nav->popViewController(false);
+        ui.settle();
+        waitForChat();
+        chat.reset();
+        im().removeConversationByChatter("peer", true);
     }
 
     std::vector<std::string> menuTitles() {
@@ -266,12 +277,7 @@ TEST_F(ChatMedia, deletingTheLastMessageOfATimeGroupTakesItsTimeRow) {
         EXPECT_EQ(texts(), c.textsAfter);
         EXPECT_EQ(screen.conversation()->loadMessageWithId(id), nullptr);
         EXPECT_EQ(screen.messages().size(), 2u);
-        // Next case: a conversation of its own.
-        nav->popViewController(false);
-        ui.settle();
-        waitForChat();
-        chat.reset();
-        im().removeConversationByChatter("peer", true);
+        leaveAndForgetTheChat();
         loop().runUntilIdle();
     }
 }
@@ -355,11 +361,7 @@ TEST_F(ChatMedia, failedFetchesShowTheirHintAndOpenNothing) {
         advance(2.5);
         ui.settle();
         EXPECT_TRUE(ui.huds().empty()) << "the hint goes after two seconds";
-        nav->popViewController(false);
-        ui.settle();
-        waitForChat();
-        chat.reset();
-        im().removeConversationByChatter("peer", true);
+        leaveAndForgetTheChat();
         loop().runUntilIdle();
     }
 }
@@ -521,11 +523,7 @@ TEST_F(ChatMedia, aCameraMovieGoesAsItsMpeg4CopyAndAFailedExportSendsNothing) {
             EXPECT_EQ(ui.huds(), std::vector<std::string>{"视频转换失败"});
         }
         EXPECT_FALSE(screen.isInvisible());
-        nav->popViewController(false);
-        ui.settle();
-        waitForChat();
-        chat.reset();
-        im().removeConversationByChatter("peer", true);
+        leaveAndForgetTheChat();
         for (const auto& movie : picked) std::filesystem::remove(movie);
         advance(3);
         ui.settle();
@@ -591,11 +589,7 @@ TEST_F(ChatMedia, backFromTheBrowserThePlayerOrAShownLocationTheScreenKeepsItsPl
         EXPECT_DOUBLE_EQ(table.contentOffset().y, place);
         EXPECT_TRUE(screen.isScrollToBottom()) << "the next appearance goes to the end again";
 
-        nav->popViewController(false);
-        ui.settle();
-        waitForChat();
-        chat.reset();
-        im().removeConversationByChatter("peer", true);
+        leaveAndForgetTheChat();
         advance(3);
         ui.settle();
         loop().runUntilIdle();
@@ -667,6 +661,79 @@ TEST_F(ChatMedia, aHostilePeersMessagesShowWithoutStoppingAnything) {
     EXPECT_TRUE(im().isLoggedIn());
 }
 
+// A text of megabytes (any peer can send one) shows whole, as a short one does: its bubble as
+// tall as its lines, those lines drawn at its top and with the table scrolled into its middle,
+// and a tap on it answered. One word wrapped at any character, and a text of many short lines.
+TEST_F(ChatMedia, aTextOfMegabytesShowsWholeInABubbleAsTallAsItsLines) {
+    const double lineHeight = platform::Font::system(14).lineHeight();
+    std::string lines;
+    int lineCount = 0;
+    for (; lines.size() < 6'000'000; ++lineCount) lines += (lineCount ? "\n" : "") + std::string("一行短短的字");
+    // The word's lines are those of a short text of it.
+    const platform::TextStyle wrapped{platform::Font::system(14), platform::Color::black(), platform::TextAlignment::Left,
+                                      platform::LineBreakMode::CharWrap};
+    const platform::TextLayout word(std::string(2600, 'x'), wrapped, {200, 0});
+    struct Case {
+        const char* what;
+        std::string text;
+        int lines;
+        double width;
+    } cases[] = {
+        {"one word", std::string(6'000'000, 'x'), 6'000'000 / 2600 * word.lineCount(), word.size().width},
+        {"many lines", lines, lineCount, platform::textSize("一行短短的字", platform::Font::system(14)).width},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        deliverText(c.text);
+        open();
+        const std::size_t row = chat->dataSource().size() - 1;
+        ASSERT_TRUE(ui.scrollToRow(chat->tableView(), platform::IndexPath(0, int(row))));
+        auto* bubble = dynamic_cast<EMChatTextBubbleView*>(cellOf(row)->bubbleView());
+        ASSERT_TRUE(bubble);
+        const platform::Label& label = bubble->textLabel();
+        const platform::TextLayout shown = label.layoutFor(label.frame().size);
+        EXPECT_NEAR(shown.lineCount(), c.lines, c.lines / 100);
+        EXPECT_FALSE(shown.isTruncated()) << "every line shows";
+        EXPECT_NEAR(bubble->frame().height(), shown.lineCount() * lineHeight + 16, 1);
+        EXPECT_NEAR(bubble->frame().width(), c.width + 24, 1);
+
+        // At the bubble's top, then halfway down it: the text's ink in the label's part of the
+        // screen, and the bubble's edge (its picture's left border) beside every line shown.
+        const auto shows = [&](const char* where) {
+            SCOPED_TRACE(where);
+            const auto frame = platform::renderToImage(window(), 2);
+            const platform::Rect table = chat->tableView().convertRectTo(chat->tableView().bounds(), nullptr);
+            const platform::Rect text = label.convertRectTo(label.bounds(), nullptr).intersection(table);
+            const platform::Rect edge = bubble->convertRectTo(bubble->bounds(), nullptr).intersection(table);
+            ASSERT_GT(text.height(), 100);
+            // (As on a white page: where nothing is drawn the window's picture is transparent.)
+            const auto shade = [&](double x, double y) {
+                const platform::Color c = platform::pixelAt(*frame, {x, y});
+                return 1 - c.a * (1 - c.g);
+            };
+            double ink = 0;
+            for (double y = text.minY() + 1; y < text.maxY(); y += 2) {
+                for (double x = text.minX() + 10; x < text.maxX() - 10; x += 20) ink += 1 - shade(x, y);
+            }
+            EXPECT_GT(ink, 20) << "the text shows";
+            for (double y = edge.minY() + 50; y < edge.maxY() - 10; y += 50) {
+                double darkest = 1;
+                for (double x = edge.minX(); x < edge.minX() + 12; ++x) darkest = std::min(darkest, shade(x, y));
+                EXPECT_LT(darkest, 0.95) << "the bubble's edge shows at " << y;
+            }
+        };
+        shows("the top");
+        const platform::Rect rowRect = chat->tableView().rectForRow(platform::IndexPath(0, int(row)));
+        chat->tableView().setContentOffset({0, rowRect.midY()});
+        window().layoutIfNeeded();
+        shows("halfway down");
+        EXPECT_TRUE(ui.tap(*bubble));
+
+        leaveAndForgetTheChat();
+        loop().runUntilIdle();
+    }
+}
+
 // A text too long for the text layout cache to keep (any peer can send megabytes) is laid out
 // once the chat shows it: a tap on it, texts arriving, frames drawn and the app coming back to
 // the front lay out as many texts as in the same chat with a text the cache keeps in its place
@@ -696,11 +763,7 @@ TEST_F(ChatMedia, aLongTextIsLaidOutOnceWhateverComesAfter) {
         ui.settle();
         EXPECT_TRUE(platform::renderToImage(window(), 1));
         const std::size_t made = cache.misses();
-        nav->popViewController(false);
-        ui.settle();
-        waitForChat();
-        chat.reset();
-        im().removeConversationByChatter("peer", true);
+        leaveAndForgetTheChat();
         loop().runUntilIdle();
         return made;
     };

@@ -519,6 +519,13 @@ void Image::draw(cairo_t* cr, const Rect& dest, const DrawOptions& options) cons
 }
 
 void Image::drawPart(cairo_t* cr, const Rect& source, const Rect& dest, const DrawOptions& options) const {
+    // Painted within the part of `dest` that the clip leaves: a part millions of points tall
+    // (the middle of a bubble round a text of megabytes) is past what cairo's fixed-point
+    // coordinates reach, and would be painted nowhere.
+    double left, top, right, bottom;
+    cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    const Rect shown = dest.intersection(Rect(left, top, right - left, bottom - top));
+    if (shown.isEmpty()) return;
     // Upright points to stored pixels; the part is sampled on its own so that a stretched
     // middle never picks up the colours of its neighbours.
     const AffineTransform toPixels =
@@ -546,7 +553,7 @@ void Image::drawPart(cairo_t* cr, const Rect& source, const Rect& dest, const Dr
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
 
     cairo_save(cr);
-    cairo_rectangle(cr, dest.x(), dest.y(), dest.width(), dest.height());
+    cairo_rectangle(cr, shown.x(), shown.y(), shown.width(), shown.height());
     cairo_clip(cr);
     if (options.tint && renderingMode_ == ImageRenderingMode::AlwaysTemplate) {
         const Color& t = *options.tint;

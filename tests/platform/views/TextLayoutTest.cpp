@@ -363,6 +363,91 @@ TEST(TextLayoutCache, aLabelLaysOutATextTheCacheCannotKeepOnce) {
     cache.clear();
 }
 
+// A text of megabytes, taller than one Pango layout can measure, measures whole: as many lines
+// as its paragraphs wrap to, each a line high, whatever breaks its paragraphs. Drawn, it lays
+// out only what shows, at its top or in its middle; a point in it reads the character there.
+TEST(TextLayout, aTextOfMegabytesMeasuresWholeAndLaysOutWhatShows) {
+    const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::CharWrap};
+    const double lineHeight = style.font.lineHeight();
+    const std::string paragraph = "一句话说了又说一句话说了又说";
+    const int paragraphLines = TextLayout(paragraph, style, {100, 0}).lineCount();
+    ASSERT_EQ(paragraphLines, 2);
+    const int wordLines = 6'000'000 / 2600 * TextLayout(std::string(2600, 'x'), style, {100, 0}).lineCount();
+    struct Case {
+        const char* what;
+        std::string text;
+        int lines;
+    } cases[] = {
+        {"one word", std::string(6'000'000, 'x'), wordLines},
+        {"paragraphs", "", 0},
+        {"paragraphs, CR LF", "", 0},
+        {"paragraphs, CR", "", 0},
+    };
+    const char* const breaks[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; i < 3; ++i) {
+        // Each paragraph two lines; the break after the last starts an empty one.
+        Case& c = cases[i + 1];
+        for (int n = 0; n < 60'000; ++n) c.text += paragraph + breaks[i];
+        c.lines = 60'000 * paragraphLines + 1;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextLayout layout(c.text, style, {100, 0});
+        EXPECT_NEAR(layout.lineCount(), c.lines, c.lines / 100);
+        EXPECT_FALSE(layout.isTruncated());
+        EXPECT_DOUBLE_EQ(layout.size().height, layout.lineCount() * lineHeight);
+        EXPECT_GT(layout.size().height, 2.2e6) << "beyond what one layout measures";
+        EXPECT_LE(layout.size().width, 100);
+        EXPECT_GT(layout.size().width, 90);
+
+        // A point halfway down reads the character under it, on the line under it.
+        const double middle = (layout.lineCount() / 2 + 0.4) * lineHeight;
+        const auto near = layout.linesMeeting(middle, middle);
+        ASSERT_EQ(near.lines.size(), 1u);
+        EXPECT_EQ(near.first, layout.lineCount() / 2);
+        EXPECT_NEAR(near.lines[0].baseline - near.lines[0].ascent, near.first * lineHeight, 1e-6);
+        const std::size_t index = layout.characterIndexAtPoint({30, middle});
+        EXPECT_EQ(layout.caretIndexInLine(near.first, 30), index);
+        const Rect caret = layout.caretRect(index);
+        EXPECT_NEAR(caret.midY(), near.first * lineHeight + lineHeight / 2, 1e-6);
+        EXPECT_NEAR(caret.x(), 30, 15);
+    }
+
+    // Shown by a label in a screen of 300 points: drawn at the top and halfway down, it lays out
+    // a few blocks (none when drawn again), and the text shows. (Large digits: as tall a text of
+    // fewer characters, none of its blocks the same as another.)
+    TextLayoutCache& cache = TextLayoutCache::shared();
+    std::string varied;
+    for (int n = 0; varied.size() < 200'000; ++n) varied += std::to_string(n);
+    auto screen = View::make<View>(Rect(0, 0, 100, 300));
+    screen->setBackgroundColor(Color::whiteColor());
+    screen->setClipsToBounds(true);
+    auto label = View::make<Label>();
+    label->setFont(Font::system(40));
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::CharWrap);
+    label->setText(varied);
+    label->setFrame(Rect({0, 0}, label->sizeThatFits({100, 0})));
+    ASSERT_GT(label->frame().height(), 2.2e6);
+    screen->addSubview(label);
+    for (double top : {0.0, label->frame().height() / 2}) {
+        SCOPED_TRACE(top);
+        screen->setBounds(Rect(0, top, 100, 300));
+        cache.resetCounts();
+        ASSERT_TRUE(renderToImage(*screen, 1));
+        EXPECT_LE(cache.misses(), 3u);
+        cache.resetCounts();
+        const auto frame = renderToImage(*screen, 1);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(cache.misses(), 0u);
+        double ink = 0;
+        for (double x : {10, 30, 50}) {
+            for (double y = 1; y < 300; y += 2) ink += 1 - pixelAt(*frame, {x, y}).g;
+        }
+        EXPECT_GT(ink, 5) << "the text shows";
+    }
+}
+
 // A list of a thousand rows as the conversation list shows them (a name, a two-line message, a
 // time and a count each), scrolled a screen a frame from the top to the bottom, each row's
 // labels measured as a layout does and the screen drawn: a second pass lays no text out again,

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <cmath>
 #include <list>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include <pango/pangocairo.h>
 
@@ -101,11 +105,21 @@ struct Paragraph {
 };
 using ParagraphRef = std::shared_ptr<const Paragraph>;
 
-// Everything a paragraph is laid out from.
+// An attributed run's own attributes, over bytes [start, end) of the whole text.
+struct Run {
+    std::size_t start = 0, end = 0;
+    std::optional<Font> font;
+    std::optional<Color> color;
+    bool underline = false;
+    friend bool operator==(const Run&, const Run&) = default;
+};
+
+// Everything a paragraph is laid out from: a whole text, or a stretch of a long one (a block)
+// with the runs that meet it.
 struct ParagraphSpec {
-    const std::string* text = nullptr;     // valid UTF-8 (bullets when masked)
-    PangoAttrList* runs = nullptr;         // the attributed runs' attributes, if any
-    const std::string* runsKey = nullptr;  // what those are, for the key
+    std::string_view text;                   // valid UTF-8 (bullets when masked)
+    const std::vector<Run>* runs = nullptr;  // the whole text's runs, in order, if attributed
+    std::size_t from = 0;                    // where `text` starts in the whole text
     Font font;
     TextAlignment alignment = TextAlignment::Left;
     bool masked = false;
@@ -115,12 +129,35 @@ struct ParagraphSpec {
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     int maxLines = 0;  // with an ellipsis
 
+    // Calls visit(run, start, end) for each run that meets the text, its ends in the text's bytes.
+    template <typename Visit>
+    void forRuns(Visit visit) const {
+        if (!runs) return;
+        const std::size_t to = from + text.size();
+        auto run = std::partition_point(runs->begin(), runs->end(), [&](const Run& r) { return r.end <= from; });
+        for (; run != runs->end() && run->start < to; ++run) {
+            visit(*run, std::max(run->start, from) - from, std::min(run->end, to) - from);
+        }
+    }
+
     std::string key() const {
         std::string key;
-        key.reserve(text->size() + (runsKey ? runsKey->size() : 0) + 48);
-        appendBytes(key, text->size());
-        key += *text;
-        if (runsKey) key += *runsKey;
+        key.reserve(text.size() + 64);
+        appendBytes(key, text.size());
+        key += text;
+        forRuns([&](const Run& run, std::size_t start, std::size_t end) {
+            appendBytes(key, start);
+            appendBytes(key, end);
+            if (run.font) {
+                key += 'f';
+                appendFont(key, *run.font);
+            }
+            if (run.color) {
+                key += 'c';
+                appendBytes(key, run.color->rgba8());
+            }
+            key += run.underline ? 'u' : '-';
+        });
         key += '|';
         appendFont(key, font);
         appendBytes(key, alignment);
@@ -135,12 +172,23 @@ struct ParagraphSpec {
     PangoLayout* make() const {
         PangoLayout* layout = pango_layout_new(detail::pangoContext());
         pango_layout_set_font_description(layout, detail::fontDescription(font));
-        pango_layout_set_text(layout, text->data(), int(text->size()));
-        PangoAttrList* list = runs ? pango_attr_list_copy(runs) : pango_attr_list_new();
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+        PangoAttrList* list = pango_attr_list_new();
         // Every line is lineHeightFactor times its font's size high: the runs with fonts of
         // their own carry theirs, this one (before them) covers the rest.
-        pango_attr_list_insert_before(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(font)));
-        if (masked) addAttribute(list, bulletShape(font), 0, text->size());
+        pango_attr_list_insert(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(font)));
+        forRuns([&](const Run& run, std::size_t start, std::size_t end) {
+            if (run.font) {
+                addAttribute(list, pango_attr_font_desc_new(detail::fontDescription(*run.font)), start, end);
+                addAttribute(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(*run.font)), start, end);
+            }
+            if (run.color) {
+                const Color& c = *run.color;
+                addAttribute(list, pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)), start, end);
+                addAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(channel(c.a), 1)), start, end);
+            }
+        });
+        if (masked) addAttribute(list, bulletShape(font), 0, text.size());
         pango_layout_set_attributes(layout, list);
         pango_attr_list_unref(list);
         pango_layout_set_alignment(layout, pangoAlignment(alignment));
@@ -160,6 +208,7 @@ struct ParagraphSpec {
 using paragraphs::Paragraph;
 using paragraphs::ParagraphRef;
 using paragraphs::ParagraphSpec;
+using paragraphs::Run;
 
 // About what a laid-out paragraph holds in memory, with its place in the cache: the layout and
 // its attributes, its copy of the text and the characters' break attributes, each line and run
@@ -232,9 +281,16 @@ void TextLayoutCache::clear() {
     entries_->trim(0, 0);
 }
 
+namespace paragraphs {
+// Whether a paragraph laid out anew goes into the cache: a walk through every block of a long
+// text, which would push every other layout out, keeps none of them.
+enum class Keep { InCache, No };
+}  // namespace paragraphs
+using paragraphs::Keep;
+
 // Where layouts get their paragraphs: from the cache, or laid out anew.
 struct TextLayoutCacheAccess {
-    static ParagraphRef paragraphFor(const ParagraphSpec& spec) {
+    static ParagraphRef paragraphFor(const ParagraphSpec& spec, Keep keep = Keep::InCache) {
         TextLayoutCache& cache = TextLayoutCache::shared();
         auto& entries = *cache.entries_;
         if (cache.capacity_ == 0 || cache.byteBudget_ == 0) {
@@ -249,6 +305,7 @@ struct TextLayoutCacheAccess {
         }
         ++cache.misses_;
         auto paragraph = std::make_shared<const Paragraph>(spec.make());
+        if (keep == Keep::No) return paragraph;
         // Laid out now (Pango lays out lazily), so that what it holds can be counted.
         pango_layout_get_line_count(paragraph->layout);
         const std::size_t bytes = paragraphBytes(paragraph->layout, key.size());
@@ -263,10 +320,223 @@ struct TextLayoutCacheAccess {
     }
 };
 
+// --- Long texts in blocks ---
+
+namespace {
+
+// A line of a layout where it stands: its logical and ink rectangles and its baseline, in points
+// from the top left of the whole text (a block's lines moved down by the block's top).
+struct PlacedLine {
+    PangoLayoutLine* line = nullptr;
+    Rect logical, ink;
+    double baseline = 0;
+};
+
+Rect inPoints(const PangoRectangle& r, double top) {
+    return Rect(toPoints(r.x), top + toPoints(r.y), toPoints(r.width), toPoints(r.height));
+}
+
+// Calls visit(line) for the first `count` lines of `layout` from the top, placed `top` points
+// down. A visit that returns false ends the walk; then this returns false too.
+template <typename Visit>
+bool forLines(PangoLayout* layout, int count, double top, Visit visit) {
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    bool more = true;
+    for (int i = 0; i < count && more; ++i) {
+        PangoRectangle ink, logical;
+        pango_layout_iter_get_line_extents(iter, &ink, &logical);
+        more = visit(PlacedLine{pango_layout_iter_get_line_readonly(iter), inPoints(logical, top), inPoints(ink, top),
+                                top + toPoints(pango_layout_iter_get_baseline(iter))});
+        if (!pango_layout_iter_next_line(iter)) break;
+    }
+    pango_layout_iter_free(iter);
+    return more;
+}
+
+// Pango measures in 32-bit units of 1/1024 point: no layout can be taller than this.
+constexpr double kPangoReach = double(INT_MAX) / PANGO_SCALE;
+
+// The bytes one layout in `font` can hold with room to spare: each byte may be a line of its own
+// (a narrow width, empty paragraphs), and those lines stay within half of Pango's reach.
+std::size_t layoutBytesWithin(const Font& font) {
+    return std::max<std::size_t>(std::size_t(kPangoReach / 2 / font.lineHeight()), 8);
+}
+
+// A wrapped text longer than kLongText bytes (or than one layout of its font can hold) is laid
+// out in blocks of at most kBlockBytes (or that): laying all of it out in one layout costs at
+// every draw, and past Pango's reach measures it wrong. A block cut inside a paragraph ends after
+// the last space within kNearSpace bytes of the cut, when there is one.
+constexpr std::size_t kLongText = 64 << 10, kBlockBytes = 16 << 10, kNearSpace = 256;
+
+}  // namespace
+
+namespace paragraphs {
+
+// A stretch of a long text laid out as one paragraph, and where it stands.
+struct Block {
+    std::size_t begin = 0, end = 0;  // its bytes in the text
+    std::size_t utf16 = 0;           // the UTF-16 index of its first character
+    int firstLine = 0, lines = 0;
+    double top = 0, height = 0, width = 0;  // points; width: its widest line's
+};
+
+// Cuts `text` into blocks of at most `most` bytes: between paragraphs, the line break itself
+// left out (the block's end breaks the line), and inside a paragraph longer than that between
+// two characters. A text ending in a line break ends in an empty block, its empty last line.
+std::vector<Block> blocksOf(std::string_view text, std::size_t most) {
+    std::vector<Block> blocks;
+    std::size_t begin = 0, utf16 = 0;
+    for (;;) {
+        Block block{begin, text.size(), utf16};
+        std::size_t next = text.size();
+        if (text.size() - begin > most) {
+            const std::string_view window = text.substr(begin, most + 1);
+            if (const std::size_t end = window.find_last_of("\r\n"); end != window.npos) {
+                const std::size_t at = begin + end;  // the line break ("\r\n" is one)
+                block.end = at;
+                next = at + 1;
+                if (text[at] == '\n' && at > begin && text[at - 1] == '\r') {
+                    --block.end;
+                } else if (text[at] == '\r' && next < text.size() && text[next] == '\n') {
+                    ++next;
+                }
+            } else {
+                std::size_t cut = begin + most;
+                while ((text[cut] & 0xC0) == 0x80) --cut;  // not inside a character
+                const std::size_t near = std::min(kNearSpace, cut - begin);
+                if (const std::size_t space = text.substr(cut - near, near).rfind(' '); space != text.npos) {
+                    cut = cut - near + space + 1;
+                }
+                block.end = next = cut;
+            }
+        }
+        blocks.push_back(block);
+        if (block.end == text.size()) return blocks;
+        utf16 += utf16Length(text.substr(begin, next - begin));
+        begin = next;
+    }
+}
+
+// A long text laid out in blocks, each measured once: what shows is laid out again from it, a
+// block at a time, through the cache. Layouts of the text share it; it never changes once made.
+struct Blocks {
+    std::string text;
+    std::vector<Run> runs;
+    ParagraphSpec style;        // the font, alignment, width and wrapping (the text is a block's)
+    std::vector<Block> blocks;  // at least one
+    double firstBaseline = 0;
+    double widest = 0;  // the widest line's width
+
+    Blocks(std::string all, std::vector<Run> attributed, const ParagraphSpec& spec, std::size_t most)
+        : text(std::move(all)), runs(std::move(attributed)), style(spec), blocks(blocksOf(text, most)) {
+        double top = 0;
+        int line = 0;
+        // A block laid out as one before it (a text of one character or phrase over and over)
+        // measures as that one did.
+        std::unordered_map<std::string, const Block*> measured;
+        for (Block& block : blocks) {
+            const ParagraphSpec spec = specOf(block);
+            const auto [same, first] = measured.emplace(spec.key(), &block);
+            if (first) {
+                const ParagraphRef laidOut = TextLayoutCacheAccess::paragraphFor(spec, Keep::No);
+                PangoLayout* layout = laidOut->layout;
+                if (&block == &blocks.front()) firstBaseline = toPoints(pango_layout_get_baseline(layout));
+                forLines(layout, INT_MAX, 0, [&](const PlacedLine& placed) {
+                    ++block.lines;
+                    block.width = std::max(block.width, placed.logical.width());
+                    block.height = placed.logical.maxY();
+                    return true;
+                });
+            } else {
+                block.lines = same->second->lines;
+                block.width = same->second->width;
+                block.height = same->second->height;
+            }
+            block.top = top;
+            block.firstLine = line;
+            top += block.height;
+            line += block.lines;
+            widest = std::max(widest, block.width);
+        }
+    }
+
+    // Whether these are the blocks of `all` laid out as `spec` lays it out: the same text, runs,
+    // font, alignment and wrapping, at the same width or, aligned left, at a narrower width that
+    // the widest line still fits in (wrapping fills each line with what fits: the same lines).
+    bool layOut(std::string_view all, const std::vector<Run>& attributed, const ParagraphSpec& spec) const {
+        const bool left = style.alignment == TextAlignment::Left || style.alignment == TextAlignment::Natural;
+        const bool sameLines =
+            spec.width == style.width || (left && spec.width < style.width && widest <= toPoints(spec.width));
+        return sameLines && spec.font == style.font && spec.alignment == style.alignment && spec.wrap == style.wrap &&
+               all == text && attributed == runs;
+    }
+
+    ParagraphSpec specOf(const Block& block) const {
+        ParagraphSpec spec = style;
+        spec.text = std::string_view(text).substr(block.begin, block.end - block.begin);
+        spec.runs = runs.empty() ? nullptr : &runs;
+        spec.from = block.begin;
+        return spec;
+    }
+    ParagraphRef paragraph(const Block& block, Keep keep) const {
+        return TextLayoutCacheAccess::paragraphFor(specOf(block), keep);
+    }
+
+    int lineCount() const { return blocks.back().firstLine + blocks.back().lines; }
+    double height() const { return blocks.back().top + blocks.back().height; }
+
+    // The first block reaching down to `y` (the last when none does).
+    std::size_t blockAt(double y) const {
+        return indexWhere([&](const Block& b) { return b.top + b.height < y; });
+    }
+    // The block holding line `line` (the last past them).
+    std::size_t blockOfLine(int line) const {
+        return indexWhere([&](const Block& b) { return b.firstLine + b.lines <= line; });
+    }
+    // The block holding UTF-16 index `index` (the one before a line break left out between two).
+    std::size_t blockOfIndex(std::size_t index) const {
+        const std::size_t after = indexWhere([&](const Block& b) { return b.utf16 <= index; });
+        return after > 0 && blocks[after].utf16 > index ? after - 1 : after;
+    }
+
+private:
+    // The first block for which `before` is false, or the last.
+    template <typename Before>
+    std::size_t indexWhere(Before before) const {
+        const auto found = std::partition_point(blocks.begin(), blocks.end(), before);
+        return std::min(std::size_t(found - blocks.begin()), blocks.size() - 1);
+    }
+};
+
+// The blocks of a long text laid out as `spec` lays it out, measured once: a text measured again
+// as it was (the label showing the text its bubble was sized by, a little narrower) takes the
+// blocks measured before. Blocks are found while a layout holds them, and the last made are held
+// here besides (a bubble measures its text and lets that layout go before its label shows it).
+std::shared_ptr<const Blocks> measuredBlocks(std::string text, std::vector<Run> runs, const ParagraphSpec& spec,
+                                             std::size_t most) {
+    static std::unordered_multimap<std::size_t, std::weak_ptr<const Blocks>> measured;
+    static std::shared_ptr<const Blocks> last;
+    const std::size_t hash = std::hash<std::string>{}(text);
+    for (auto [at, end] = measured.equal_range(hash); at != end; ++at) {
+        auto blocks = at->second.lock();
+        if (blocks && blocks->layOut(text, runs, spec)) return blocks;
+    }
+    std::erase_if(measured, [](const auto& entry) { return entry.second.expired(); });
+    last = std::make_shared<const Blocks>(std::move(text), std::move(runs), spec, most);
+    measured.emplace(hash, last);
+    return last;
+}
+
+}  // namespace paragraphs
+
+using paragraphs::Block;
+using paragraphs::Blocks;
+
 // --- Layouts ---
 
 struct TextLayout::Impl {
-    ParagraphRef paragraph;
+    ParagraphRef paragraph;               // the text in one layout, or
+    std::shared_ptr<const Blocks> blocks;  // a long wrapped text in blocks
     TextStyle style;
     Size bounds;
     std::string masked;  // the text shown as bullets, when masked (indexes count its units)
@@ -277,17 +547,15 @@ struct TextLayout::Impl {
 
     PangoLayout* layout() const { return paragraph->layout; }
 
-    Impl(const std::string& text, PangoAttrList* runs, const std::string* runsKey, const TextStyle& s, Size b)
-        : style(s), bounds(b) {
+    Impl(std::string text, std::vector<Run> runs, const TextStyle& s, Size b) : style(s), bounds(b) {
         std::string bullets;
         if (style.masked) {
             masked = text;
             for (std::size_t i = 0, n = characterCount(text); i < n; ++i) bullets += bullet;
         }
         ParagraphSpec spec;
-        spec.text = style.masked ? &bullets : &text;
-        spec.runs = style.masked ? nullptr : runs;
-        spec.runsKey = style.masked ? nullptr : runsKey;
+        spec.text = style.masked ? bullets : text;
+        spec.runs = style.masked || runs.empty() ? nullptr : &runs;
         spec.font = style.font;
         spec.alignment = style.alignment;
         spec.masked = style.masked;
@@ -299,7 +567,15 @@ struct TextLayout::Impl {
             spec.wraps = true;
             spec.wrap = mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR;
         }
-        paragraph = TextLayoutCacheAccess::paragraphFor(spec);
+        const bool wrapsOnly = mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap;
+        const std::size_t reach = layoutBytesWithin(style.font);
+        if (spec.wraps && wrapsOnly && !style.masked && text.size() > std::min(kLongText, reach)) {
+            spec.text = {};
+            spec.runs = nullptr;
+            blocks = paragraphs::measuredBlocks(std::move(text), std::move(runs), spec, std::min(kBlockBytes, reach));
+        } else {
+            paragraph = TextLayoutCacheAccess::paragraphFor(spec);
+        }
         int maxLines = style.numberOfLines > 0 ? style.numberOfLines : INT_MAX;
         if (bounds.height > 0) maxLines = std::min(maxLines, linesWithin(bounds.height));
         if (bounded && ellipsizeMode(mode) != PANGO_ELLIPSIZE_NONE && pango_layout_get_line_count(layout()) > maxLines) {
@@ -307,9 +583,9 @@ struct TextLayout::Impl {
             spec.maxLines = maxLines;
             paragraph = TextLayoutCacheAccess::paragraphFor(spec);
         }
-        const int total = pango_layout_get_line_count(layout());
+        const int total = blocks ? blocks->lineCount() : pango_layout_get_line_count(layout());
         shownLines = std::min(total, maxLines);
-        truncated = pango_layout_is_ellipsized(layout()) || total > shownLines;
+        truncated = (paragraph && pango_layout_is_ellipsized(layout())) || total > shownLines;
         measure();
         if (bounded && mode == LineBreakMode::Clip) {
             truncated = truncated || size.width > bounds.width;
@@ -318,88 +594,120 @@ struct TextLayout::Impl {
         }
     }
 
+    // Calls visit(index, line) for the lines whose index is below `count`, from the top of block
+    // `first` (of the one layout: from its top). A visit that returns false ends the walk.
+    template <typename Visit>
+    void forLinesFrom(std::size_t first, int count, Keep keep, Visit visit) const {
+        if (!blocks) {
+            int index = 0;
+            forLines(layout(), count, 0, [&](const PlacedLine& line) { return visit(index++, line); });
+            return;
+        }
+        for (std::size_t i = first; i < blocks->blocks.size() && blocks->blocks[i].firstLine < count; ++i) {
+            const Block& block = blocks->blocks[i];
+            int index = block.firstLine;
+            const auto visitLine = [&](const PlacedLine& line) { return visit(index++, line); };
+            if (!forLines(blocks->paragraph(block, keep)->layout, count - index, block.top, visitLine)) return;
+        }
+    }
+    template <typename Visit>
+    void forShownLines(std::size_t first, Keep keep, Visit visit) const {
+        forLinesFrom(first, shownLines, keep, visit);
+    }
+    // The first block reaching down to `y` (0 for the one layout).
+    std::size_t blockAt(double y) const { return blocks ? blocks->blockAt(y) : 0; }
+
     // How many lines fit in `height` (at least one).
     int linesWithin(double height) const {
-        PangoLayoutIter* iter = pango_layout_get_iter(layout());
-        int count = 0;
-        do {
-            int top, bottom;
-            pango_layout_iter_get_line_yrange(iter, &top, &bottom);
-            if (count > 0 && toPoints(bottom) > height + 1e-6) break;
-            ++count;
-        } while (pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
-        return count;
-    }
-
-    // Calls visit(line, logical, ink, baseline) for each shown line, in Pango units.
-    // Visits the shown lines from the top; a visit that returns false ends the walk.
-    template <typename Visit>
-    void forShownLines(Visit visit) const {
-        PangoLayoutIter* iter = pango_layout_get_iter(layout());
-        for (int i = 0; i < shownLines; ++i) {
-            PangoRectangle ink, logical;
-            pango_layout_iter_get_line_extents(iter, &ink, &logical);
-            bool more = true;
-            if constexpr (std::is_same_v<decltype(visit(nullptr, logical, ink, 0)), bool>) {
-                more = visit(pango_layout_iter_get_line_readonly(iter), logical, ink, pango_layout_iter_get_baseline(iter));
-            } else {
-                visit(pango_layout_iter_get_line_readonly(iter), logical, ink, pango_layout_iter_get_baseline(iter));
-            }
-            if (!more || !pango_layout_iter_next_line(iter)) break;
-        }
-        pango_layout_iter_free(iter);
+        if (blocks && blocks->height() <= height + 1e-6) return blocks->lineCount();
+        const std::size_t first = blockAt(height + 1e-6);
+        int count = blocks ? blocks->blocks[first].firstLine : 0;
+        forLinesFrom(first, INT_MAX, Keep::InCache, [&](int index, const PlacedLine& line) {
+            if (index > 0 && line.logical.maxY() > height + 1e-6) return false;
+            count = index + 1;
+            return true;
+        });
+        return std::max(count, 1);
     }
 
     void measure() {
-        int width = 0, bottom = 0;
-        forShownLines([&](PangoLayoutLine*, const PangoRectangle& logical, const PangoRectangle&, int) {
-            width = std::max(width, logical.width);
-            bottom = logical.y + logical.height;
+        double width = 0, bottom = 0;
+        // A long text's blocks shown whole are measured already: only a block cut short is walked.
+        std::size_t first = 0;
+        for (; blocks && first < blocks->blocks.size(); ++first) {
+            const Block& block = blocks->blocks[first];
+            if (block.firstLine + block.lines > shownLines) break;
+            width = std::max(width, block.width);
+            bottom = block.top + block.height;
+        }
+        forShownLines(first, Keep::InCache, [&](int, const PlacedLine& line) {
+            width = std::max(width, line.logical.width());
+            bottom = line.logical.maxY();
+            return true;
         });
-        size = {toPoints(width), toPoints(bottom)};
+        size = {width, bottom};
     }
 
-    // Between the UTF-16 indexes of the text and the byte offsets of the laid-out text.
-    std::size_t byteOffset(std::size_t index) const {
-        if (!style.masked) return utf8Offset(pango_layout_get_text(layout()), index);
+    // The layout that holds a line or position: the one layout, or a block's.
+    struct Piece {
+        ParagraphRef paragraph;
+        double top = 0;
+        int firstLine = 0;
+        std::size_t utf16 = 0;  // the UTF-16 index of its first character
+        PangoLayout* layout() const { return paragraph->layout; }
+        std::string_view text() const { return pango_layout_get_text(layout()); }
+    };
+    Piece piece(std::size_t block) const {
+        if (!blocks) return {paragraph};
+        const Block& b = blocks->blocks[block];
+        return {blocks->paragraph(b, Keep::InCache), b.top, b.firstLine, b.utf16};
+    }
+
+    // Between the UTF-16 indexes of the text and the byte offsets of a piece's text.
+    std::size_t byteOffset(const Piece& in, std::size_t index) const {
+        if (blocks) return utf8Offset(in.text(), index - in.utf16);
+        if (!style.masked) return utf8Offset(in.text(), index);
         return characterCount(std::string_view(masked).substr(0, utf8Offset(masked, index))) * bulletBytes;
     }
-    std::size_t utf16At(std::size_t byte) const {
-        if (!style.masked) return utf16Index(pango_layout_get_text(layout()), byte);
+    std::size_t utf16At(const Piece& in, std::size_t byte) const {
+        if (blocks) return in.utf16 + utf16Index(in.text(), byte);
+        if (!style.masked) return utf16Index(in.text(), byte);
         std::size_t at = 0;
         for (std::size_t k = byte / bulletBytes; k > 0 && at < masked.size(); --k) at = nextCharacter(masked, at);
         return utf16Index(masked, at);
     }
+    // The UTF-16 index of Pango's `index` with `trailing` characters after it, in a piece.
+    std::size_t utf16At(const Piece& in, int index, int trailing) const {
+        const std::string_view text = in.text();
+        std::size_t at = std::size_t(index);
+        for (; trailing > 0; --trailing) at = nextCharacter(text, at);
+        return utf16At(in, at);
+    }
+
+    Line line(const PlacedLine& placed) const {
+        Line line;
+        line.x = placed.logical.x() + xOffset;
+        line.baseline = placed.baseline;
+        line.width = placed.logical.width();
+        line.ascent = placed.baseline - placed.logical.y();
+        line.descent = placed.logical.maxY() - placed.baseline;
+        return line;
+    }
 };
 
 TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size bounds)
-    : impl_(std::make_unique<Impl>(validUtf8(text), nullptr, nullptr, style, bounds)) {}
+    : impl_(std::make_unique<Impl>(validUtf8(text), std::vector<Run>{}, style, bounds)) {}
 
 TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Size bounds) {
-    std::string all, runsKey;
-    PangoAttrList* list = pango_attr_list_new();
+    std::string all;
+    std::vector<Run> runs;
     for (const TextRun& run : text.runs) {
         const std::size_t start = all.size();
         all += validUtf8(run.text);
-        const std::size_t end = all.size();
-        appendBytes(runsKey, start);
-        appendBytes(runsKey, end);
-        if (run.font) {
-            addAttribute(list, pango_attr_font_desc_new(detail::fontDescription(*run.font)), start, end);
-            addAttribute(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(*run.font)), start, end);
-            appendFont(runsKey, *run.font);
-        }
-        if (run.color) {
-            addAttribute(list, pango_attr_foreground_new(channel(run.color->r), channel(run.color->g), channel(run.color->b)),
-                         start, end);
-            addAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(channel(run.color->a), 1)), start, end);
-            appendBytes(runsKey, run.color->rgba8());
-        }
-        runsKey += run.underline ? 'u' : '-';
+        // (A run that sets nothing lays out as the plain text does.)
+        if (run.font || run.color || run.underline) runs.push_back({start, all.size(), run.font, run.color, run.underline});
     }
-    impl_ = std::make_unique<Impl>(all, list, &runsKey, style, bounds);
-    pango_attr_list_unref(list);
+    impl_ = std::make_unique<Impl>(std::move(all), std::move(runs), style, bounds);
 }
 
 TextLayout::~TextLayout() = default;
@@ -425,13 +733,14 @@ bool TextLayout::isTruncated() const {
 }
 
 double TextLayout::firstBaseline() const {
-    return toPoints(pango_layout_get_baseline(impl_->layout()));
+    return impl_->blocks ? impl_->blocks->firstBaseline : toPoints(pango_layout_get_baseline(impl_->layout()));
 }
 
 Rect TextLayout::inkRect() const {
     Rect ink;
-    impl_->forShownLines([&](PangoLayoutLine*, const PangoRectangle&, const PangoRectangle& r, int) {
-        ink = ink.unionWith(Rect(toPoints(r.x), toPoints(r.y), toPoints(r.width), toPoints(r.height)));
+    impl_->forShownLines(0, Keep::No, [&](int, const PlacedLine& line) {
+        ink = ink.unionWith(line.ink);
+        return true;
     });
     if (!ink.isEmpty() && impl_->style.lineBreakMode == LineBreakMode::Clip && impl_->bounds.width > 0) {
         ink = ink.intersection(Rect(-impl_->xOffset, ink.y(), impl_->bounds.width, ink.height()));
@@ -441,47 +750,53 @@ Rect TextLayout::inkRect() const {
 
 std::size_t TextLayout::characterIndexAtPoint(Point point) const {
     const double y = std::clamp(point.y, 0.0, std::max(impl_->size.height - 0.01, 0.0));
+    const Impl::Piece piece = impl_->piece(impl_->blockAt(y));
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(impl_->layout(), toUnits(point.x - impl_->xOffset), toUnits(y), &index, &trailing);
+    pango_layout_xy_to_index(piece.layout(), toUnits(point.x - impl_->xOffset), toUnits(y - piece.top), &index, &trailing);
     // `trailing` counts characters after `index` (the far side of the one hit).
-    const std::string_view text = pango_layout_get_text(impl_->layout());
-    std::size_t at = std::size_t(index);
-    for (; trailing > 0; --trailing) at = nextCharacter(text, at);
-    return impl_->utf16At(at);
+    return impl_->utf16At(piece, index, trailing);
 }
 
 std::vector<TextLayout::Line> TextLayout::lines() const {
     std::vector<Line> result;
-    impl_->forShownLines([&](PangoLayoutLine*, const PangoRectangle& logical, const PangoRectangle&, int baseline) {
-        Line line;
-        line.x = toPoints(logical.x) + impl_->xOffset;
-        line.baseline = toPoints(baseline);
-        line.width = toPoints(logical.width);
-        line.ascent = toPoints(baseline - logical.y);
-        line.descent = toPoints(logical.y + logical.height - baseline);
-        result.push_back(line);
+    impl_->forShownLines(0, Keep::No, [&](int, const PlacedLine& line) {
+        result.push_back(impl_->line(line));
+        return true;
     });
     return result;
 }
 
+TextLayout::LinesInBand TextLayout::linesMeeting(double top, double bottom) const {
+    LinesInBand band;
+    impl_->forShownLines(impl_->blockAt(top), Keep::InCache, [&](int index, const PlacedLine& line) {
+        if (line.logical.y() > bottom) return false;
+        if (line.logical.maxY() < top) return true;
+        if (band.lines.empty()) band.first = index;
+        band.lines.push_back(impl_->line(line));
+        return true;
+    });
+    return band;
+}
+
 std::size_t TextLayout::caretIndexInLine(int line, double x) const {
+    if (line < 0 || line >= impl_->shownLines) return 0;
+    const Impl::Piece piece = impl_->piece(impl_->blocks ? impl_->blocks->blockOfLine(line) : 0);
     std::size_t result = 0;
-    int i = 0;
-    impl_->forShownLines([&](PangoLayoutLine* shown, const PangoRectangle& logical, const PangoRectangle&, int) {
-        if (i++ != line) return;
+    int i = piece.firstLine;
+    forLines(piece.layout(), line - piece.firstLine + 1, 0, [&](const PlacedLine& shown) {
+        if (i++ != line) return true;
         int index = 0, trailing = 0;
-        pango_layout_line_x_to_index(shown, toUnits(x - impl_->xOffset) - logical.x, &index, &trailing);
-        const std::string_view text = pango_layout_get_text(impl_->layout());
-        std::size_t at = std::size_t(index);
-        for (; trailing > 0; --trailing) at = nextCharacter(text, at);
-        result = impl_->utf16At(at);
+        pango_layout_line_x_to_index(shown.line, toUnits(x - impl_->xOffset) - toUnits(shown.logical.x()), &index, &trailing);
+        result = impl_->utf16At(piece, index, trailing);
+        return false;
     });
     return result;
 }
 
 Rect TextLayout::caretRect(std::size_t index) const {
-    PangoLayout* layout = impl_->layout();
-    const int byte = int(impl_->byteOffset(index));
+    const Impl::Piece piece = impl_->piece(impl_->blocks ? impl_->blocks->blockOfIndex(index) : 0);
+    PangoLayout* layout = piece.layout();
+    const int byte = int(impl_->byteOffset(piece, index));
     PangoRectangle strong;
     pango_layout_get_cursor_pos(layout, byte, &strong, nullptr);
     // As high as the line (the cursor Pango gives is as high as the character's own font).
@@ -492,7 +807,7 @@ Rect TextLayout::caretRect(std::size_t index) const {
     int top = 0, bottom = 0;
     pango_layout_iter_get_line_yrange(iter, &top, &bottom);
     pango_layout_iter_free(iter);
-    return Rect(toPoints(strong.x) + impl_->xOffset, toPoints(top), 0, toPoints(bottom - top));
+    return Rect(toPoints(strong.x) + impl_->xOffset, piece.top + toPoints(top), 0, toPoints(bottom - top));
 }
 
 void TextLayout::draw(cairo_t* cr, Point origin) const {
@@ -505,17 +820,20 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     }
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
     const double x = origin.x + d.xOffset;
-    // Only the lines within the clip are drawn: a text of thousands of lines draws what shows.
+    // Only the lines within the clip are drawn: a text of thousands of lines draws what shows,
+    // and of a long text only the blocks that meet the clip are laid out (ink may reach a line
+    // above its own).
     double left, top, right, bottom;
     cairo_clip_extents(cr, &left, &top, &right, &bottom);
+    const std::size_t first = d.blockAt(top - origin.y - d.style.font.lineHeight());
     // Lines go down the page: past the clip's bottom (ink included) nothing more shows.
-    d.forShownLines([&](PangoLayoutLine* line, const PangoRectangle& logical, const PangoRectangle& ink, int baseline) {
-        const double above = origin.y + toPoints(std::min(logical.y, ink.y));
-        const double below = origin.y + toPoints(std::max(logical.y + logical.height, ink.y + ink.height));
+    d.forShownLines(first, Keep::InCache, [&](int, const PlacedLine& line) {
+        const double above = origin.y + std::min(line.logical.y(), line.ink.y());
+        const double below = origin.y + std::max(line.logical.maxY(), line.ink.maxY());
         if (above > bottom) return false;
-        if (below < top || above > bottom) return true;
-        cairo_move_to(cr, x + toPoints(logical.x), origin.y + toPoints(baseline));
-        pango_cairo_show_layout_line(cr, line);
+        if (below < top) return true;
+        cairo_move_to(cr, x + line.logical.x(), origin.y + line.baseline);
+        pango_cairo_show_layout_line(cr, line.line);
         return true;
     });
     cairo_restore(cr);

@@ -4,6 +4,16 @@
 // same TextLayout, and layouts of the same text, style and width share one Pango layout from a
 // cache (TextLayoutCache), so measuring and then drawing lays the text out once.
 //
+// A long wrapped text (tens of kilobytes and more: a message of megabytes) is laid out in blocks:
+// cut between paragraphs, or inside a paragraph longer than a block between characters (after a
+// space near the cut when there is one: the cut breaks the line there). Each block is measured
+// once, when the layout is made, and the layout keeps those measures; drawing lays out only the
+// blocks that meet the clip, through the cache, so drawing such a text costs what drawing a
+// short one does, and however tall it is it measures right (one Pango layout cannot be taller
+// than about two million points). A layout of such a text made again as it was, or left aligned
+// a little narrower with its widest line still fitting (the label showing the text its bubble
+// was sized by), takes the measures made before instead of laying all of it out again.
+//
 // Positions in texts: texts are UTF-8; ranges and indexes that the screens see (text field
 // ranges, characterIndexAtPoint, caretRect) count UTF-16 code units, as the platform's texts
 // always have (TextPositions.h converts).
@@ -93,7 +103,15 @@ public:
     struct Line {
         double x = 0, baseline = 0, width = 0, ascent = 0, descent = 0;
     };
+    // (Of a long text, lines() and inkRect() lay every block out again: ask for a band.)
     std::vector<Line> lines() const;
+    // The shown lines that meet the band from `top` to `bottom` (layout coordinates), and the
+    // index of the first of them: the lines near a point, without walking a long text's lines.
+    struct LinesInBand {
+        int first = 0;
+        std::vector<Line> lines;
+    };
+    LinesInBand linesMeeting(double top, double bottom) const;
     // The caret position on shown line `line` nearest to `x` (layout coordinates), as a UTF-16
     // index: a point on the right half of a character gives the index after it. Positions
     // before the line's start or past its end give its first or last position.
