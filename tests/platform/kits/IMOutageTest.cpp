@@ -127,6 +127,19 @@ protected:
         loop().runUntilIdle();
     }
 
+    // Each login's poll ends soon (so the many logins never hold every server thread), or says
+    // the session is gone while the flag answered is set.
+    std::shared_ptr<std::atomic<bool>> pollsThatCanLoseTheSession() {
+        auto lost = std::make_shared<std::atomic<bool>>(false);
+        server.routeHandler("events", [lost](const platform::test::RecordedRequest&) {
+            if (*lost) return Reply::json(R"({"code":5,"description":"not logged in"})", 401);
+            Reply poll = Reply::json(R"({"events":[]})");
+            poll.delay = platform::Duration(0.2);
+            return poll;
+        });
+        return lost;
+    }
+
     LoopbackServer server;
     std::mutex mutex;
     int stamp = 5000;
@@ -343,13 +356,7 @@ TEST_F(IMOutage_, aTextWaitingThroughALongOutageGoesWithinSecondsOfTheServicesRe
     const Case cases[] = {{"typed as the outage began", false}, {"typed late in the outage", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto lost = std::make_shared<std::atomic<bool>>(false);
-        server.routeHandler("events", [lost](const platform::test::RecordedRequest&) {
-            if (*lost) return Reply::json(R"({"code":5,"description":"not logged in"})", 401);
-            Reply poll = Reply::json(R"({"events":[]})");
-            poll.delay = platform::Duration(0.2);
-            return poll;
-        });
+        const auto lost = pollsThatCanLoseTheSession();
         const auto away = Reply::json(R"({"code":6,"description":"restarting"})", 503);
         logIn();
         // The service goes: the session is lost and no login or send is taken.
@@ -464,15 +471,7 @@ TEST_F(IMOutage_, aTextOnItsWayWhenTheAccountLogsInAgainGoesOnTheNewSession) {
 // have taken the text. It goes again on the next session, as on a new login, and is delivered
 // there rather than failed while the receiver shows it.
 TEST_F(IMOutage_, aTextWhoseSendALostSessionCutGoesAgainOnTheNextSession) {
-    // Each login's poll ends soon (so the many logins never hold every server thread), or says
-    // the session is gone once the test asks.
-    auto lose = std::make_shared<std::atomic<bool>>(false);
-    server.routeHandler("events", [lose](const platform::test::RecordedRequest&) {
-        if (*lose) return Reply::json(R"({"code":5,"description":"not logged in"})", 401);
-        Reply poll = Reply::json(R"({"events":[]})");
-        poll.delay = platform::Duration(0.2);
-        return poll;
-    });
+    const auto lose = pollsThatCanLoseTheSession();
     auto held = std::make_shared<HeldAnswer>();
     IMMessageRef message;
     ASSERT_NO_FATAL_FAILURE(holdATextOnItsWayPastItsGiveUp(held, Reply::json(R"({"timestamp":7000})"), message));
