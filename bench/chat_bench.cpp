@@ -2,19 +2,34 @@
 // stored messages from the store to drawn rows, a pulled page in front of it, and a burst of 100
 // texts arriving on the open chat until every row is on the table and the window is drawn.
 //
-// And 20 texts arriving one by one, each shown and drawn, in a chat holding a 6 MB text from the
-// peer (anyone can send one), beside the anchor: the same chat with a short text in its place.
-// The counters give milliseconds for the 20 arrivals in each and "ratio" (the long text's over
-// the anchor's).
+// A text of megabytes (anyone can send one), mixed Chinese, Latin words and emoji that do not
+// repeat (platform/testing/TestTexts.h), as the newest of a chat:
+// - BM_FirstShowOfALongText: a process that opens the chat holding a 6 MB text and draws its first
+//   frame (this program, run as `chat_bench --first-show BYTES`), against the anchor, a process in
+//   which Pango lays the same text out once, 200 points wide (bench/pango_long_text). Wall time
+//   and peak memory of each, exec to exit, and "ratio" (the chat's time over the anchor's).
+// - BM_ArrivalsBesideALongText: 20 texts arriving one by one, each shown and drawn, in that chat,
+//   beside the anchor: the same chat with a short text in its place. Milliseconds for the 20
+//   arrivals in each and "ratio" (the long text's over the anchor's).
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -24,15 +39,20 @@
 #include "platform/core/SerialQueue.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMStore.h"
+#include "platform/testing/TestTexts.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
 
+extern char** environ;
+
 using namespace platform;
 namespace kits = platform::kits;
 
 namespace {
+
+constexpr std::size_t kLongTextBytes = 6'000'000;
 
 struct Scene {
     std::filesystem::path home = std::filesystem::temp_directory_path() / fmt::format("muyou-chat-bench-{}", getpid());
@@ -191,9 +211,10 @@ void BM_ArrivalsBesideALongText(benchmark::State& state) {
         scene.close();
         return took;
     };
+    const std::string longText = test::variedText(kLongTextBytes, test::TextKind::Mixed);
     Clock::duration longTime{}, anchorTime{};
     for (auto _ : state) {
-        longTime += arrivals(std::string(6'000'000, 'x'));
+        longTime += arrivals(longText);
         anchorTime += arrivals("一句短短的话");
     }
     const auto millis = [&](Clock::duration d) {
@@ -205,6 +226,77 @@ void BM_ArrivalsBesideALongText(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrivalsBesideALongText)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// A process run to its end, its output in /dev/null: its wall time and peak memory, or none
+// when it could not start or failed.
+struct ProcessRun {
+    double milliseconds = 0, peakMegabytes = 0;
+};
+std::optional<ProcessRun> runProcess(std::vector<std::string> command) {
+    std::vector<char*> argv;
+    for (auto& part : command) argv.push_back(part.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return ProcessRun{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+               double(usage.ru_maxrss) / 1024};
+}
+
+std::string beside(const char* relative) {
+    std::error_code ec;
+    return (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / relative).string();
+}
+
+void BM_FirstShowOfALongText(benchmark::State& state) {
+    const std::string bytes = std::to_string(kLongTextBytes);
+    ProcessRun chat, anchor;
+    for (auto _ : state) {
+        const auto shown = runProcess({beside("bench/chat_bench"), "--first-show", bytes});
+        const auto laidOut = runProcess({beside("bench/pango_long_text"), bytes});
+        if (!shown || !laidOut) {
+            state.SkipWithError("a process failed (is bench/pango_long_text built?)");
+            return;
+        }
+        chat.milliseconds += shown->milliseconds;
+        anchor.milliseconds += laidOut->milliseconds;
+        chat.peakMegabytes = std::max(chat.peakMegabytes, shown->peakMegabytes);
+        anchor.peakMegabytes = std::max(anchor.peakMegabytes, laidOut->peakMegabytes);
+    }
+    const double n = double(state.iterations());
+    state.counters["chat ms"] = chat.milliseconds / n;
+    state.counters["Pango once ms"] = anchor.milliseconds / n;
+    state.counters["ratio"] = chat.milliseconds / anchor.milliseconds;
+    state.counters["chat peak MB"] = chat.peakMegabytes;
+    state.counters["Pango peak MB"] = anchor.peakMegabytes;
+}
+BENCHMARK(BM_FirstShowOfALongText)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The chat holding a text of `bytes` opened and its first frame drawn, in this process.
+int firstShow(std::size_t bytes) {
+    Scene scene(20, test::variedText(bytes, test::TextKind::Mixed));
+    scene.open();
+    const auto frame = renderToImage(*scene.window);
+    scene.close();
+    return frame ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--first-show") return firstShow(std::size_t(std::atol(argv[2])));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

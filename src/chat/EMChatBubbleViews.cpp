@@ -164,7 +164,13 @@ double EMChatTextBubbleView::heightForBubbleWithObject(const MessageModel& model
     return measuredText(model).height + 16;
 }
 
-void EMChatTextBubbleView::layoutSubviews() { textLabel_->setFrame(contentArea()); }
+// The label wraps the text within the width the bubble measured it in, so that it shows the lines
+// the bubble was sized for, at every length: the content area is a few points wider than the
+// widest of them, and wrapping there would now and then take one more character onto a line.
+void EMChatTextBubbleView::layoutSubviews() {
+    const Rect content = contentArea();
+    textLabel_->setFrame(Rect(content.x(), content.y(), kTextMaxWidth, content.height()));
+}
 
 std::size_t EMChatTextBubbleView::characterIndexAtPoint(Point point) const {
     const Rect frame = textLabel_->frame();

@@ -17,6 +17,7 @@
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
 #include "platform/views/controls/Label.h"
+#include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
 #include "ui/base/ResponderRouter.h"
 
@@ -139,8 +140,9 @@ TEST_F(ChatBubbles, aOneLineTextBubbleIs40HighWhileItsClassHeightIsTheLinePlus16
     EXPECT_DOUBLE_EQ(bubble->frame().height(), 40);
     EXPECT_DOUBLE_EQ(EMChatTextBubbleView::heightForBubbleWithObject(*m), line + 16);
     EXPECT_DOUBLE_EQ(bubble->frame().width(), platform::textSize("好", platform::Font::system(14)).width + 24);
-    // The label fills the content area (received: 13 from the left).
-    EXPECT_EQ(bubble->textLabel().frame(), Rect(13, 8, bubble->frame().width() - 21, 24));
+    // The label stands in the content area (received: 13 from the left) and wraps within the
+    // 200 points the text was measured in.
+    EXPECT_EQ(bubble->textLabel().frame(), Rect(13, 8, 200, 24));
 
     // A long text wraps at 200 points, at any character.
     m = bubbleModel(1, false);
@@ -164,6 +166,30 @@ TEST_F(ChatBubbles, linksShowUnderlinedInBlue) {
     EXPECT_EQ(runs[1].color, platform::Color::rgb(0, 0, 255));
     EXPECT_FALSE(runs[0].underline);
     EXPECT_EQ(bubble->textLabel().attributedText()->text(), m->content);
+
+    // Drawn: a blue line runs under the link from its first letter to its last, and under
+    // nothing else.
+    const platform::Label& label = bubble->textLabel();
+    const auto drawn = platform::renderToImage(const_cast<platform::Label&>(label), 2);
+    ASSERT_TRUE(drawn);
+    const platform::TextLayout layout = label.layoutFor(label.bounds().size);
+    const double top = (label.bounds().height() - layout.size().height) / 2;
+    const double baseline = top + layout.firstBaseline();
+    const double from = layout.caretRect(2).x() + 1, to = layout.caretRect(14).x() - 1;
+    const auto blueAcross = [&](double left, double right, double y) {
+        for (double x = left; x <= right; x += 0.5) {
+            const platform::Color c = platform::pixelAt(*drawn, {x, y});
+            if (c.a < 0.3 || c.b < 0.6 || c.r > 0.4) return false;
+        }
+        return true;
+    };
+    bool underlined = false, underAll = false;
+    for (double y = baseline; y < top + layout.size().height; y += 0.5) {
+        underlined = underlined || blueAcross(from, to, y);
+        underAll = underAll || blueAcross(1, layout.size().width - 1, y);
+    }
+    EXPECT_TRUE(underlined) << "the link is underlined";
+    EXPECT_FALSE(underAll) << "the text around it is not";
 }
 
 TEST_F(ChatBubbles, aTapOnALinksFirstCharacterRaisesNothingOneInsideRaisesItsUrl) {

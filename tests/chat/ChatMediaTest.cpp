@@ -35,6 +35,7 @@
 #include "platform/kits/KitJournal.h"
 #include "platform/media/MediaScript.h"
 #include "platform/testing/TestImages.h"
+#include "platform/testing/TestTexts.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Bundle.h"
 #include "platform/views/controls/Button.h"
@@ -731,6 +732,95 @@ TEST_F(ChatMedia, aTextOfMegabytesShowsWholeInABubbleAsTallAsItsLines) {
 
         leaveAndForgetTheChat();
         loop().runUntilIdle();
+    }
+}
+
+// A long text shows whole in its bubble at every length, sent or received: the label shows the
+// lines the bubble was measured for (as many, as high: none left over to centre in a taller
+// bubble), and text is drawn at the bubble's top, in its middle and at its bottom. Texts that do
+// not repeat, of Chinese, Latin words, emoji and all of them mixed.
+TEST_F(ChatMedia, aLongTextShowsTheLinesItWasMeasuredForAtEveryLength) {
+    using platform::test::TextKind;
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        TextKind kind;
+    } cases[] = {
+        {"a few lines", 160, TextKind::Mixed},         {"10 KB of Chinese", 10'000, TextKind::Chinese},
+        {"50 KB of Latin words", 50'000, TextKind::Latin}, {"80 KB of emoji", 80'000, TextKind::Emoji},
+        {"300 KB mixed", 300'000, TextKind::Mixed},       {"6 MB mixed", 6'000'000, TextKind::Mixed},
+    };
+    open();
+    auto& table = chat->tableView();
+    for (const Case& c : cases) {
+        const std::string text = platform::test::variedText(c.bytes, c.kind);
+        const platform::Size measured =
+            platform::boundingRect(text, {200, 0}, EMChatTextBubbleView::textLabelFont(),
+                                   EMChatTextBubbleView::textLabelLineBreakModel())
+                .size;
+        const platform::TextStyle style{EMChatTextBubbleView::textLabelFont(), platform::Color::black(),
+                                        platform::TextAlignment::Left, EMChatTextBubbleView::textLabelLineBreakModel()};
+        const int lines = platform::TextLayout(text, style, {200, 0}).lineCount();
+        deliverText(text);
+        waitForChat();
+        chat->sendTextMessage(text);
+        waitForChat();
+        const std::size_t rows = chat->dataSource().size();
+        for (const std::size_t row : {rows - 2, rows - 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << (row + 1 == rows ? ", sent" : ", received"));
+            // (Straight to the row: dragging past a bubble of a hundred thousand points would take
+            // as many drags.)
+            const double most = std::max(0.0, table.contentSize().height - table.bounds().height());
+            table.setContentOffset({0, std::clamp(table.rectForRow(platform::IndexPath(0, int(row))).minY(), 0.0, most)});
+            window().layoutIfNeeded();
+            const auto bubbleNow = [&] {
+                return dynamic_cast<EMChatTextBubbleView*>(cellOf(row)->bubbleView());
+            };
+            ASSERT_TRUE(bubbleNow());
+            ASSERT_EQ(bubbleNow()->model()->content, text);
+            const platform::Label& label = bubbleNow()->textLabel();
+            const platform::TextLayout shown = label.layoutFor(label.frame().size);
+            EXPECT_EQ(shown.lineCount(), lines);
+            EXPECT_FALSE(shown.isTruncated());
+            EXPECT_NEAR(shown.size().height, measured.height, 1e-6);
+            EXPECT_NEAR(shown.size().width, measured.width, 1e-6);
+            EXPECT_NEAR(label.frame().height(), std::max(measured.height, 24.0), 1e-6);
+
+            // The text drawn where the table shows the bubble: its top, middle and bottom. (What
+            // the label draws: the screen with it, against the screen without it.)
+            const platform::Rect inTable = bubbleNow()->convertRectTo(bubbleNow()->bounds(), &table);
+            const double height = table.bounds().height();
+            for (const auto& [where, offset] : {std::pair{"top", inTable.minY() - 20},
+                                                std::pair{"middle", inTable.midY() - height / 2},
+                                                std::pair{"bottom", inTable.maxY() - height + 20}}) {
+                SCOPED_TRACE(where);
+                table.setContentOffset({0, std::clamp(offset, 0.0, most)});
+                window().layoutIfNeeded();
+                EMChatTextBubbleView* bubble = bubbleNow();
+                ASSERT_TRUE(bubble);
+                platform::Label& drawn = const_cast<platform::Label&>(bubble->textLabel());
+                const platform::Rect visible = bubble->convertRectTo(bubble->bounds(), nullptr)
+                                                   .intersection(table.convertRectTo(table.bounds(), nullptr));
+                ASSERT_GT(visible.height(), 20);
+                const auto with = platform::renderToImage(window(), 1);
+                drawn.setHidden(true);
+                const auto without = platform::renderToImage(window(), 1);
+                drawn.setHidden(false);
+                ASSERT_TRUE(with && without);
+                // Each band of 20 points down the visible bubble has text in it.
+                for (double band = visible.minY(); band + 20 <= visible.maxY(); band += 20) {
+                    int differ = 0;
+                    for (double y = band; y < band + 20; y += 1) {
+                        for (double x = visible.minX() + 13; x < visible.maxX() - 8; x += 2) {
+                            const platform::Color a = platform::pixelAt(*with, {x, y}),
+                                                  b = platform::pixelAt(*without, {x, y});
+                            differ += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3;
+                        }
+                    }
+                    EXPECT_GT(differ, 5) << "no text drawn from " << band - visible.minY() << " points down";
+                }
+            }
+        }
     }
 }
 

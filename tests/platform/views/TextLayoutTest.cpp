@@ -1,14 +1,18 @@
 // Text measured with the pinned font, lines 1.4 times the size high. The numbers are pinned: a
 // change means every screen that lays out by measured text moves.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
+#include "platform/testing/TestTexts.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
@@ -445,6 +449,102 @@ TEST(TextLayout, aTextOfMegabytesMeasuresWholeAndLaysOutWhatShows) {
             for (double y = 1; y < 300; y += 2) ink += 1 - pixelAt(*frame, {x, y}).g;
         }
         EXPECT_GT(ink, 5) << "the text shows";
+    }
+}
+
+// The lines of one Pango layout of `text` at `width` in `style`'s font and wrapping, as the text
+// layout sets them up: where each starts (UTF-16), how wide it is and where its top stands (a
+// line holding an emoji or a letter from a fallback font is a little taller than the others).
+struct OneLayout {
+    std::vector<std::size_t> starts;
+    std::vector<double> widths, tops;
+    double height = 0;
+};
+OneLayout oneLayout(const std::string& text, const TextStyle& style, double width) {
+    PangoLayout* layout = pango_layout_new(detail::pangoContext());
+    pango_layout_set_font_description(layout, detail::fontDescription(style.font));
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    PangoAttrList* list = pango_attr_list_new();
+    pango_attr_list_insert(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(style.font)));
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+    pango_layout_set_width(layout, int(width * PANGO_SCALE));
+    pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    OneLayout one;
+    std::size_t byte = 0, utf16 = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        utf16 += utf16Length(std::string_view(text).substr(byte, std::size_t(line->start_index) - byte));
+        byte = std::size_t(line->start_index);
+        one.starts.push_back(utf16);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        one.widths.push_back(double(logical.width) / PANGO_SCALE);
+        one.tops.push_back(double(logical.y) / PANGO_SCALE);
+        one.height = double(logical.y + logical.height) / PANGO_SCALE;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    return one;
+}
+
+// A long text laid out in blocks has the lines one layout of it has, across every block's edge,
+// whatever stands there: flags (two letters each), families joined into one emoji, letters with
+// combining accents, Chinese without spaces, Latin words, and paragraphs ending in CR LF. Where a
+// line starts, a tap at its left end reads its first character and the caret stands on it.
+TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
+    using test::TextKind;
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"flags", test::variedText(80'000, TextKind::Flags)},
+        {"families", test::variedText(80'000, TextKind::Families)},
+        {"accents", test::variedText(80'000, TextKind::Accents)},
+        {"Chinese", test::variedText(80'000, TextKind::Chinese)},
+        {"Latin words", test::variedText(80'000, TextKind::Latin)},
+        {"mixed", test::variedText(80'000, TextKind::Mixed)},
+        {"paragraphs, CR LF", ""},
+    };
+    // Paragraphs longer than a block, and short ones, each ending in CR LF.
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        cases[6].text += test::variedText(seed % 2 ? 30'000 : 300, TextKind::Mixed, seed) + "\r\n";
+    }
+    for (const LineBreakMode mode : {LineBreakMode::CharWrap, LineBreakMode::WordWrap}) {
+        const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mode == LineBreakMode::CharWrap ? ", any character" : ", words"));
+            const OneLayout one = oneLayout(c.text, style, 200);
+            const TextLayout blocks(c.text, style, {200, 0});
+            ASSERT_EQ(blocks.lineCount(), int(one.starts.size()));
+            EXPECT_NEAR(blocks.size().width, *std::max_element(one.widths.begin(), one.widths.end()), tolerance);
+            EXPECT_NEAR(blocks.size().height, one.height, tolerance);
+            const std::vector<TextLayout::Line> lines = blocks.lines();
+            ASSERT_EQ(lines.size(), one.starts.size());
+            int wrong = 0;
+            for (int i = 0; i < blocks.lineCount() && wrong < 3; ++i) {
+                const std::size_t start = one.starts[std::size_t(i)];
+                const double top = one.tops[std::size_t(i)];
+                const double middle = top + (lines[std::size_t(i)].ascent + lines[std::size_t(i)].descent) / 2;
+                const bool same = blocks.caretIndexInLine(i, -1) == start &&
+                                  std::abs(lines[std::size_t(i)].width - one.widths[std::size_t(i)]) < tolerance &&
+                                  std::abs(lines[std::size_t(i)].baseline - lines[std::size_t(i)].ascent - top) < tolerance &&
+                                  blocks.characterIndexAtPoint({-1, middle}) == start &&
+                                  std::abs(blocks.caretRect(start).y() - top) < tolerance &&
+                                  std::abs(blocks.caretRect(start).x()) < tolerance;
+                if (!same) {
+                    ++wrong;
+                    ADD_FAILURE() << "line " << i << " of " << blocks.lineCount() << ": starts at "
+                                  << blocks.caretIndexInLine(i, -1) << " (one layout: " << start << "), "
+                                  << lines[std::size_t(i)].width << " wide (" << one.widths[std::size_t(i)]
+                                  << "), its top at " << lines[std::size_t(i)].baseline - lines[std::size_t(i)].ascent
+                                  << " (" << top << "), a tap reads " << blocks.characterIndexAtPoint({-1, middle})
+                                  << ", the caret stands at " << blocks.caretRect(start).origin.x << ","
+                                  << blocks.caretRect(start).origin.y;
+                }
+            }
+        }
     }
 }
 

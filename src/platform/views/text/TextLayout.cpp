@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <optional>
@@ -187,6 +188,7 @@ struct ParagraphSpec {
                 addAttribute(list, pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)), start, end);
                 addAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(channel(c.a), 1)), start, end);
             }
+            if (run.underline) addAttribute(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
         });
         if (masked) addAttribute(list, bulletShape(font), 0, text.size());
         pango_layout_set_attributes(layout, list);
@@ -364,122 +366,119 @@ std::size_t layoutBytesWithin(const Font& font) {
 
 // A wrapped text longer than kLongText bytes (or than one layout of its font can hold) is laid
 // out in blocks of at most kBlockBytes (or that): laying all of it out in one layout costs at
-// every draw, and past Pango's reach measures it wrong. A block cut inside a paragraph ends after
-// the last space within kNearSpace bytes of the cut, when there is one.
-constexpr std::size_t kLongText = 64 << 10, kBlockBytes = 16 << 10, kNearSpace = 256;
+// every draw, and past Pango's reach measures it wrong.
+constexpr std::size_t kLongText = 64 << 10, kBlockBytes = 16 << 10;
 
 }  // namespace
 
 namespace paragraphs {
 
+// Whether a run moves lines: its font does; a colour or an underline is only drawn.
+bool movesLines(const Run& run) {
+    return run.font.has_value();
+}
+
 // A stretch of a long text laid out as one paragraph, and where it stands.
 struct Block {
-    std::size_t begin = 0, end = 0;  // its bytes in the text
+    std::size_t begin = 0, end = 0;  // the bytes of the text its lines show
+    std::size_t laidOut = 0;         // the end of the bytes laid out to find them (end or later)
     std::size_t utf16 = 0;           // the UTF-16 index of its first character
     int firstLine = 0, lines = 0;
     double top = 0, height = 0, width = 0;  // points; width: its widest line's
 };
 
-// Cuts `text` into blocks of at most `most` bytes: between paragraphs, the line break itself
-// left out (the block's end breaks the line), and inside a paragraph longer than that between
-// two characters. A text ending in a line break ends in an empty block, its empty last line.
-std::vector<Block> blocksOf(std::string_view text, std::size_t most) {
-    std::vector<Block> blocks;
-    std::size_t begin = 0, utf16 = 0;
-    for (;;) {
-        Block block{begin, text.size(), utf16};
-        std::size_t next = text.size();
-        if (text.size() - begin > most) {
-            const std::string_view window = text.substr(begin, most + 1);
-            if (const std::size_t end = window.find_last_of("\r\n"); end != window.npos) {
-                const std::size_t at = begin + end;  // the line break ("\r\n" is one)
-                block.end = at;
-                next = at + 1;
-                if (text[at] == '\n' && at > begin && text[at - 1] == '\r') {
-                    --block.end;
-                } else if (text[at] == '\r' && next < text.size() && text[next] == '\n') {
-                    ++next;
-                }
-            } else {
-                std::size_t cut = begin + most;
-                while ((text[cut] & 0xC0) == 0x80) --cut;  // not inside a character
-                const std::size_t near = std::min(kNearSpace, cut - begin);
-                if (const std::size_t space = text.substr(cut - near, near).rfind(' '); space != text.npos) {
-                    cut = cut - near + space + 1;
-                }
-                block.end = next = cut;
-            }
-        }
-        blocks.push_back(block);
-        if (block.end == text.size()) return blocks;
-        utf16 += utf16Length(text.substr(begin, next - begin));
-        begin = next;
-    }
-}
-
 // A long text laid out in blocks, each measured once: what shows is laid out again from it, a
 // block at a time, through the cache. Layouts of the text share it; it never changes once made.
+//
+// The blocks hold the lines one layout of the text would: a block ends at a line break (left
+// out: the block's end breaks the line), or, inside a paragraph longer than a block, where a line
+// starts that laying out the block's stretch of the paragraph found. A stretch is laid out, its
+// last line (which the stretch's end may have cut short) is left to the next block, and the
+// block keeps the lines before it: every cut is a line start the typesetter chose, never one
+// inside a word, a flag, an accented letter or an emoji sequence. (A stretch of one line, which
+// only a stretch with no place to break can be, is kept whole.)
 struct Blocks {
     std::string text;
-    std::vector<Run> runs;
-    ParagraphSpec style;        // the font, alignment, width and wrapping (the text is a block's)
+    std::vector<Run> fonts;  // the runs that set a font: the lines depend on them alone
+    ParagraphSpec style;     // the font, alignment, width and wrapping (the text is a block's)
     std::vector<Block> blocks;  // at least one
     double firstBaseline = 0;
     double widest = 0;  // the widest line's width
 
-    Blocks(std::string all, std::vector<Run> attributed, const ParagraphSpec& spec, std::size_t most)
-        : text(std::move(all)), runs(std::move(attributed)), style(spec), blocks(blocksOf(text, most)) {
+    Blocks(std::string all, std::vector<Run> fontRuns, const ParagraphSpec& spec, std::size_t most)
+        : text(std::move(all)), fonts(std::move(fontRuns)), style(spec) {
+        // A stretch laid out as one before it (a text of one phrase over and over) measures as
+        // that one did.
+        std::unordered_map<std::string, Measures> measured;
+        std::size_t begin = 0, utf16 = 0;
         double top = 0;
         int line = 0;
-        // A block laid out as one before it (a text of one character or phrase over and over)
-        // measures as that one did.
-        std::unordered_map<std::string, const Block*> measured;
-        for (Block& block : blocks) {
-            const ParagraphSpec spec = specOf(block);
-            const auto [same, first] = measured.emplace(spec.key(), &block);
-            if (first) {
-                const ParagraphRef laidOut = TextLayoutCacheAccess::paragraphFor(spec, Keep::No);
-                PangoLayout* layout = laidOut->layout;
-                if (&block == &blocks.front()) firstBaseline = toPoints(pango_layout_get_baseline(layout));
-                forLines(layout, INT_MAX, 0, [&](const PlacedLine& placed) {
-                    ++block.lines;
-                    block.width = std::max(block.width, placed.logical.width());
-                    block.height = placed.logical.maxY();
-                    return true;
-                });
-            } else {
-                block.lines = same->second->lines;
-                block.width = same->second->width;
-                block.height = same->second->height;
+        for (;;) {
+            Block block{begin, text.size(), text.size(), utf16};
+            std::size_t next = text.size();
+            bool inParagraph = false;
+            if (text.size() - begin > most) {
+                const std::string_view window = std::string_view(text).substr(begin, most + 1);
+                if (const std::size_t end = window.find_last_of("\r\n"); end != window.npos) {
+                    const std::size_t at = begin + end;  // the line break ("\r\n" is one)
+                    block.end = at;
+                    next = at + 1;
+                    if (text[at] == '\n' && at > begin && text[at - 1] == '\r') {
+                        --block.end;
+                    } else if (text[at] == '\r' && next < text.size() && text[next] == '\n') {
+                        ++next;
+                    }
+                } else {
+                    std::size_t cut = begin + most;
+                    while ((text[cut] & 0xC0) == 0x80) --cut;  // not inside a character
+                    block.end = cut;
+                    inParagraph = true;
+                }
+                block.laidOut = block.end;
             }
+            const ParagraphSpec stretch = specOf(block, fonts);
+            auto [found, fresh] = measured.try_emplace(stretch.key() + (inParagraph ? 'p' : '-'));
+            if (fresh) found->second = measure(stretch, inParagraph);
+            const Measures& m = found->second;
+            if (blocks.empty()) firstBaseline = m.firstBaseline;
+            if (inParagraph) block.end = next = begin + m.kept;
+            block.lines = m.lines;
+            block.width = m.width;
+            block.height = m.height;
             block.top = top;
             block.firstLine = line;
             top += block.height;
             line += block.lines;
             widest = std::max(widest, block.width);
+            blocks.push_back(block);
+            if (block.end == text.size()) return;
+            utf16 += utf16Length(std::string_view(text).substr(begin, next - begin));
+            begin = next;
         }
     }
 
-    // Whether these are the blocks of `all` laid out as `spec` lays it out: the same text, runs,
-    // font, alignment and wrapping, at the same width or, aligned left, at a narrower width that
-    // the widest line still fits in (wrapping fills each line with what fits: the same lines).
-    bool layOut(std::string_view all, const std::vector<Run>& attributed, const ParagraphSpec& spec) const {
+    // Whether these are the blocks of `all` laid out as `spec` lays it out: the same text, fonts,
+    // alignment and wrapping, at the same width or, aligned left, at a narrower width that the
+    // widest line still fits in (wrapping fills each line with what fits: the same lines). Runs
+    // of colours and underlines are only drawn: the layout showing them takes these measures.
+    bool layOut(std::string_view all, const std::vector<Run>& fontRuns, const ParagraphSpec& spec) const {
         const bool left = style.alignment == TextAlignment::Left || style.alignment == TextAlignment::Natural;
         const bool sameLines =
             spec.width == style.width || (left && spec.width < style.width && widest <= toPoints(spec.width));
         return sameLines && spec.font == style.font && spec.alignment == style.alignment && spec.wrap == style.wrap &&
-               all == text && attributed == runs;
+               all == text && fontRuns == fonts;
     }
 
-    ParagraphSpec specOf(const Block& block) const {
+    // A block's stretch of the text, laid out with `runs` (those of the layout showing it).
+    ParagraphSpec specOf(const Block& block, const std::vector<Run>& runs) const {
         ParagraphSpec spec = style;
-        spec.text = std::string_view(text).substr(block.begin, block.end - block.begin);
+        spec.text = std::string_view(text).substr(block.begin, block.laidOut - block.begin);
         spec.runs = runs.empty() ? nullptr : &runs;
         spec.from = block.begin;
         return spec;
     }
-    ParagraphRef paragraph(const Block& block, Keep keep) const {
-        return TextLayoutCacheAccess::paragraphFor(specOf(block), keep);
+    ParagraphRef paragraph(const Block& block, const std::vector<Run>& runs, Keep keep) const {
+        return TextLayoutCacheAccess::paragraphFor(specOf(block, runs), keep);
     }
 
     int lineCount() const { return blocks.back().firstLine + blocks.back().lines; }
@@ -500,6 +499,36 @@ struct Blocks {
     }
 
 private:
+    // What laying a stretch out found: the lines a block keeps of it, their measures, and the
+    // bytes they hold.
+    struct Measures {
+        std::size_t kept = 0;
+        int lines = 0;
+        double height = 0, width = 0, firstBaseline = 0;
+    };
+
+    // Lays `stretch` out and measures its lines: all of them, or, when the stretch is cut from a
+    // longer paragraph, all but its last (the next block starts there).
+    static Measures measure(const ParagraphSpec& stretch, bool inParagraph) {
+        const ParagraphRef laidOut = TextLayoutCacheAccess::paragraphFor(stretch, Keep::No);
+        PangoLayout* layout = laidOut->layout;
+        const int count = pango_layout_get_line_count(layout);
+        Measures m;
+        m.kept = stretch.text.size();
+        m.lines = count;
+        if (inParagraph && count > 1) {
+            m.lines = count - 1;
+            m.kept = std::size_t(pango_layout_get_line_readonly(layout, m.lines)->start_index);
+        }
+        m.firstBaseline = toPoints(pango_layout_get_baseline(layout));
+        forLines(layout, m.lines, 0, [&](const PlacedLine& placed) {
+            m.width = std::max(m.width, placed.logical.width());
+            m.height = placed.logical.maxY();
+            return true;
+        });
+        return m;
+    }
+
     // The first block for which `before` is false, or the last.
     template <typename Before>
     std::size_t indexWhere(Before before) const {
@@ -509,20 +538,21 @@ private:
 };
 
 // The blocks of a long text laid out as `spec` lays it out, measured once: a text measured again
-// as it was (the label showing the text its bubble was sized by, a little narrower) takes the
-// blocks measured before. Blocks are found while a layout holds them, and the last made are held
-// here besides (a bubble measures its text and lets that layout go before its label shows it).
-std::shared_ptr<const Blocks> measuredBlocks(std::string text, std::vector<Run> runs, const ParagraphSpec& spec,
+// as it was (the label showing the text its bubble was sized by, with its links coloured) takes
+// the blocks measured before. Blocks are found while a layout holds them, and the last made are
+// held here besides (a bubble measures its text and lets that layout go before its label shows
+// it).
+std::shared_ptr<const Blocks> measuredBlocks(std::string text, std::vector<Run> fonts, const ParagraphSpec& spec,
                                              std::size_t most) {
     static std::unordered_multimap<std::size_t, std::weak_ptr<const Blocks>> measured;
     static std::shared_ptr<const Blocks> last;
     const std::size_t hash = std::hash<std::string>{}(text);
     for (auto [at, end] = measured.equal_range(hash); at != end; ++at) {
         auto blocks = at->second.lock();
-        if (blocks && blocks->layOut(text, runs, spec)) return blocks;
+        if (blocks && blocks->layOut(text, fonts, spec)) return blocks;
     }
     std::erase_if(measured, [](const auto& entry) { return entry.second.expired(); });
-    last = std::make_shared<const Blocks>(std::move(text), std::move(runs), spec, most);
+    last = std::make_shared<const Blocks>(std::move(text), std::move(fonts), spec, most);
     measured.emplace(hash, last);
     return last;
 }
@@ -536,7 +566,8 @@ using paragraphs::Blocks;
 
 struct TextLayout::Impl {
     ParagraphRef paragraph;               // the text in one layout, or
-    std::shared_ptr<const Blocks> blocks;  // a long wrapped text in blocks
+    std::shared_ptr<const Blocks> blocks;  // a long wrapped text in blocks,
+    std::vector<Run> runs;                 // drawn with these runs
     TextStyle style;
     Size bounds;
     std::string masked;  // the text shown as bullets, when masked (indexes count its units)
@@ -572,7 +603,10 @@ struct TextLayout::Impl {
         if (spec.wraps && wrapsOnly && !style.masked && text.size() > std::min(kLongText, reach)) {
             spec.text = {};
             spec.runs = nullptr;
-            blocks = paragraphs::measuredBlocks(std::move(text), std::move(runs), spec, std::min(kBlockBytes, reach));
+            std::vector<Run> fonts;
+            std::copy_if(runs.begin(), runs.end(), std::back_inserter(fonts), paragraphs::movesLines);
+            blocks = paragraphs::measuredBlocks(std::move(text), std::move(fonts), spec, std::min(kBlockBytes, reach));
+            this->runs = std::move(runs);
         } else {
             paragraph = TextLayoutCacheAccess::paragraphFor(spec);
         }
@@ -607,7 +641,8 @@ struct TextLayout::Impl {
             const Block& block = blocks->blocks[i];
             int index = block.firstLine;
             const auto visitLine = [&](const PlacedLine& line) { return visit(index++, line); };
-            if (!forLines(blocks->paragraph(block, keep)->layout, count - index, block.top, visitLine)) return;
+            const int upTo = std::min(count - index, block.lines);
+            if (!forLines(blocks->paragraph(block, runs, keep)->layout, upTo, block.top, visitLine)) return;
         }
     }
     template <typename Visit>
@@ -660,7 +695,7 @@ struct TextLayout::Impl {
     Piece piece(std::size_t block) const {
         if (!blocks) return {paragraph};
         const Block& b = blocks->blocks[block];
-        return {blocks->paragraph(b, Keep::InCache), b.top, b.firstLine, b.utf16};
+        return {blocks->paragraph(b, runs, Keep::InCache), b.top, b.firstLine, b.utf16};
     }
 
     // Between the UTF-16 indexes of the text and the byte offsets of a piece's text.

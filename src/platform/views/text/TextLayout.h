@@ -4,15 +4,17 @@
 // same TextLayout, and layouts of the same text, style and width share one Pango layout from a
 // cache (TextLayoutCache), so measuring and then drawing lays the text out once.
 //
-// A long wrapped text (tens of kilobytes and more: a message of megabytes) is laid out in blocks:
-// cut between paragraphs, or inside a paragraph longer than a block between characters (after a
-// space near the cut when there is one: the cut breaks the line there). Each block is measured
-// once, when the layout is made, and the layout keeps those measures; drawing lays out only the
-// blocks that meet the clip, through the cache, so drawing such a text costs what drawing a
-// short one does, and however tall it is it measures right (one Pango layout cannot be taller
-// than about two million points). A layout of such a text made again as it was, or left aligned
-// a little narrower with its widest line still fitting (the label showing the text its bubble
-// was sized by), takes the measures made before instead of laying all of it out again.
+// A long wrapped text (tens of kilobytes and more: a message of megabytes) is laid out in blocks,
+// with the lines one layout of it would have: cut between paragraphs, or inside a paragraph
+// longer than a block where a line starts (a stretch of it is laid out, and the next block starts
+// where its last line does). Each block is measured once, when the layout is made, and the layout
+// keeps those measures; drawing lays out only the blocks that meet the clip, through the cache,
+// so drawing such a text costs what drawing a short one does, and however tall it is it measures
+// right (one Pango layout cannot be taller than about two million points). A layout of such a
+// text made again as it was, or left aligned a little narrower with its widest line still
+// fitting, or with runs that only colour or underline (a label showing the text its bubble was
+// sized by, its links styled), takes the measures made before instead of laying all of it out
+// again.
 //
 // Positions in texts: texts are UTF-8; ranges and indexes that the screens see (text field
 // ranges, characterIndexAtPoint, caretRect) count UTF-16 code units, as the platform's texts

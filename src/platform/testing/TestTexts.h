@@ -1,0 +1,123 @@
+#pragma once
+// Long texts as people paste them, that do not repeat: Chinese, Latin words, emoji (with skin
+// tones, flags and families), accented letters, alone or mixed, drawn from a fixed seed, so that a test
+// or a benchmark lays out the same text on every run and no stretch of it equals another (a text
+// of one phrase over and over would be measured once a stretch). No line breaks: one paragraph.
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace platform::test {
+
+enum class TextKind {
+    Chinese,   // characters with no spaces, now and then a comma or a full stop
+    Latin,     // words of letters between spaces, now and then a comma or a full stop
+    Emoji,     // faces and gestures with skin tones, hearts, flags, families (joined sequences)
+    Flags,     // flags only: pairs of regional indicators, one after the other
+    Families,  // family emoji only: people joined by zero-width joiners
+    Accents,   // words of letters carrying combining accents
+    Mixed,     // Chinese, Latin words and emoji, a few characters or words of each at a time
+};
+
+namespace texts_detail {
+
+inline void appendCodePoint(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | (c >> 6));
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+}
+
+// A piece of `kind` (never Mixed) drawn from `next`.
+template <typename Next>
+std::string piece(TextKind kind, Next& next) {
+    static const char32_t tones[] = {0x1F3FB, 0x1F3FC, 0x1F3FD, 0x1F3FE, 0x1F3FF};
+    static const char32_t faces[] = {0x1F600, 0x1F602, 0x1F60D, 0x1F62D, 0x1F970, 0x1F914, 0x1F389, 0x1F431};
+    static const char32_t hands[] = {0x1F44D, 0x1F44B, 0x1F64F, 0x1F44F};
+    static const char* const flags[] = {"CN", "FR", "JP", "DE", "BR", "GB", "US", "IT", "KR", "CA", "ES", "IN"};
+    static const char32_t people[] = {0x1F468, 0x1F469, 0x1F467, 0x1F466};
+    static const char32_t accents[] = {0x0301, 0x0300, 0x0308, 0x0302, 0x0327, 0x0303};
+    std::string s;
+    const auto letter = [&] { appendCodePoint(s, U'a' + next() % 26); };
+    const auto flag = [&] {
+        for (const char* c = flags[next() % std::size(flags)]; *c; ++c) appendCodePoint(s, 0x1F1E6 + (*c - 'A'));
+    };
+    const auto family = [&] {
+        const int members = 2 + int(next() % 3);
+        for (int i = 0; i < members; ++i) {
+            if (i) appendCodePoint(s, 0x200D);
+            appendCodePoint(s, people[next() % std::size(people)]);
+        }
+    };
+    switch (kind) {
+        case TextKind::Chinese:
+            for (int i = 1 + int(next() % 12); i > 0; --i) appendCodePoint(s, 0x4E00 + next() % (0x9FA5 - 0x4E00));
+            if (next() % 4 == 0) s += next() % 2 ? "，" : "。";
+            break;
+        case TextKind::Latin:
+            if (next() % 6 == 0) appendCodePoint(s, U'A' + next() % 26);
+            for (int i = 1 + int(next() % 10); i > 0; --i) letter();
+            if (next() % 8 == 0) s += next() % 2 ? "," : ".";
+            s += ' ';
+            break;
+        case TextKind::Emoji:
+            switch (next() % 5) {
+                case 0: appendCodePoint(s, faces[next() % std::size(faces)]); break;
+                case 1:
+                    appendCodePoint(s, hands[next() % std::size(hands)]);
+                    appendCodePoint(s, tones[next() % std::size(tones)]);
+                    break;
+                case 2: s += "\u2764\uFE0F"; break;
+                case 3: flag(); break;
+                default: family(); break;
+            }
+            break;
+        case TextKind::Flags: flag(); break;
+        case TextKind::Families: family(); break;
+        case TextKind::Accents:
+            for (int i = 1 + int(next() % 8); i > 0; --i) {
+                letter();
+                for (int k = int(next() % 3); k > 0; --k) appendCodePoint(s, accents[next() % std::size(accents)]);
+            }
+            s += ' ';
+            break;
+        case TextKind::Mixed: break;
+    }
+    return s;
+}
+
+}  // namespace texts_detail
+
+// A text of `kind` of at most `bytes` bytes (as close to it as its pieces come), from `seed`.
+inline std::string variedText(std::size_t bytes, TextKind kind, std::uint32_t seed = 1) {
+    std::mt19937 engine(seed);
+    const auto next = [&] { return std::uint32_t(engine()); };
+    std::string text;
+    text.reserve(bytes);
+    for (;;) {
+        TextKind pick = kind;
+        if (kind == TextKind::Mixed) {
+            // Mostly Chinese and Latin, as people write; now and then an emoji.
+            const std::uint32_t r = next() % 16;
+            pick = r < 7 ? TextKind::Chinese : r < 14 ? TextKind::Latin : TextKind::Emoji;
+        }
+        const std::string piece = texts_detail::piece(pick, next);
+        if (text.size() + piece.size() > bytes) return text;
+        text += piece;
+    }
+}
+
+}  // namespace platform::test
