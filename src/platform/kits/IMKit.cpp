@@ -381,6 +381,7 @@ void IMClient::connect(LoginCompletion completion) {
                 logWarning("im: the login failed ({}); trying again later", result.error->description);
                 if (self->loginUser_ != username) self->adoptAccount(username);
                 self->outageBegan();
+                self->noteRetryAfter(result.retryAfter);
                 self->scheduleReconnect();
             } else {
                 // The service refused the account it never took: it is let go, and what was sent
@@ -452,26 +453,39 @@ namespace {
 
 // The longest wait for the next login while a message of mine waits for the session, however
 // long the back-off has grown: the service's return is found within it, at the cost of one login
-// a wait, only while a message waits (at most until its give-up).
+// a wait, only while a message waits (at most until its give-up). A service that asked for a
+// longer wait (Retry-After) gets it.
 Duration waitWhileSending() { return Duration{double(Settings::positiveNumber("IMReconnectWhileSendingSeconds", 5))}; }
+
+MonoTime monoNow() { return RunLoop::main().clock().monotonic(); }
+
+MonoTime::duration monoSpan(Duration d) { return std::chrono::duration_cast<MonoTime::duration>(d); }
 
 }  // namespace
 
 void IMClient::scheduleReconnect() {
     auto wait = backoff_->next();
-    if (!outbox_.empty()) wait = std::min(wait, waitWhileSending());
+    if (!outbox_.empty()) wait = std::min(wait, IMBackoff::spread(waitWhileSending()));
     postReconnect(wait);
 }
 
 void IMClient::hurryReconnect() {
     if (!reconnect_ || !reconnect_->isValid() || online_ || loggingIn_) return;
     const auto wait = waitWhileSending();
-    const auto soonest = RunLoop::main().clock().monotonic() + std::chrono::duration_cast<MonoTime::duration>(wait);
-    if (reconnect_->fireDate() > soonest) postReconnect(wait);
+    const auto soonest = std::max(monoNow() + monoSpan(wait), retryNotBefore_);
+    if (reconnect_->fireDate() > soonest) postReconnect(IMBackoff::spread(wait));
+}
+
+void IMClient::noteRetryAfter(Duration least) {
+    if (!(least > Duration{0})) return;
+    retryNotBefore_ = std::max(retryNotBefore_, monoNow() + monoSpan(IMBackoff::atLeast(Duration{0}, least)));
 }
 
 void IMClient::postReconnect(Duration wait) {
     if (reconnect_) reconnect_->invalidate();
+    // Never sooner than the service asked.
+    const auto now = monoNow();
+    if (retryNotBefore_ > now + monoSpan(wait)) wait = std::chrono::duration_cast<Duration>(retryNotBefore_ - now);
     reconnect_ = RunLoop::main().postAfter(wait, [weakSelf = weak_from_this()] {
         auto self = weakSelf.lock();
         if (!self || self->wantedUser_.empty() || self->wantedUser_ != self->loginUser_) return;
@@ -484,6 +498,8 @@ void IMClient::postReconnect(Duration wait) {
 void IMClient::reconnectNow() {
     if (!reconnect_ || !reconnect_->isValid() || online_ || loggingIn_) return;
     if (wantedUser_.empty() || wantedUser_ != loginUser_) return;
+    // The service asked for a wait that is not over: the login waiting for its turn keeps it.
+    if (monoNow() < retryNotBefore_) return;
     reconnect_->invalidate();
     logf("im: logging in again now");
     connect(nullptr);
@@ -1032,6 +1048,7 @@ void IMClient::reset() {
     password_.clear();
     cursor_ = 0;
     backoff_->reset();
+    retryNotBefore_ = {};
     if (link_) {
         link_->cancelAll();
         link_.reset();

@@ -23,7 +23,10 @@
 // the first login could not reach it, the client logs in again by itself, waiting longer after
 // each failure (IMBackoff in IMServiceLink.h: about 1 s, doubling up to about 60 s, on the main
 // loop's clock; while a message of mine waits, at most the setting "IMReconnectWhileSendingSeconds",
-// 5 by default, so that it goes within that of the service's return). Meanwhile isLoggedIn() is false, the account's conversations stay readable,
+// 5 by default, so that it goes within that of the service's return). Each wait is drawn at
+// random between three quarters of it and all of it, so that clients a restart of the service cut
+// off together do not log in again together; a wait the service asks for (a 503's "Retry-After",
+// up to the longest wait) is the least before the next login. Meanwhile isLoggedIn() is false, the account's conversations stay readable,
 // sends wait in their order and go once the session is back, and block-list calls fail with
 // NotLoggedIn (those with a completion wait for the session, for a while). Messages of mine go to the service one at a time in the order they were sent
 // (an attachment's upload holds the messages behind it). A send that fails on its way (no
@@ -31,10 +34,11 @@
 // stays first in the queue and goes again once the client has logged in again. Only the service's
 // refusal fails a message, or waiting through an outage for longer than the setting
 // "IMSendGiveUpSeconds" (300 by default, on the main loop's clock; counted from the outage's start,
-// or from the send when it came later): such a message fails, the ones behind it wait on. A
-// message that went to the service without an answer yet is not given up: the service may have
-// taken it, so its answer decides; one whose answer a lost session cut off goes again on the next
-// session (as on a new login of the account), and that send's answer decides.
+// or from the send when it came later): such a message fails, whichever its place, and the others
+// wait on. A message on its way to the service without an answer yet is not given up: the service
+// may have taken it, so its answer decides. One whose answer a lost session cut off goes again on
+// the next session (as on a new login of the account), and that send's answer decides; until it
+// goes, it waits as a message sent at the cut, and fails when that wait is over.
 // Messages of mine an earlier run left delivering (the app ended or was killed while they waited)
 // go back into the queue in their order when the account's store opens, with their own ids (a
 // receiver that has one already drops the repeat), counted as waiting since they were sent; those
@@ -371,7 +375,10 @@ private:
     void scheduleReconnect();
     // A message of mine waits: a login waiting longer than the wait while sending comes nearer.
     void hurryReconnect();
+    // Sets the next login `wait` from now, or when the service asked for, if later.
     void postReconnect(Duration wait);
+    // The service asked for no try sooner than `least` from now (a 503's "Retry-After").
+    void noteRetryAfter(Duration least);
     // A login waiting for its turn goes at once (the person tries again by hand).
     void reconnectNow();
     // Takes `username` as the client's account (its store open), the earlier account's link gone.
@@ -386,15 +393,15 @@ private:
     void endSends(bool silently);
     // The session the first message was going out on is gone, and its answer with it: the message
     // goes again, from where it was, on the next session (a receiver that has it drops the repeat).
-    // The service may have taken it, so no give-up fails it before that send's own answer.
+    // Through an outage it waits the setting's time from the cut, as a message sent then.
     void sendCut();
     // The service cannot be reached (or forgot the session): from now on, unless an outage is
     // counted already, each waiting send gives up after the setting's time.
     void outageBegan();
     // The service answers again: sends wait for it as long as it takes.
     void outageEnded();
-    // Fails the waiting messages that have waited the setting's time through the outage, from
-    // the first on, and sets the timer for the next.
+    // Fails the waiting messages that have waited the setting's time through the outage (but the
+    // message itself on its way), and sets the timer for the next.
     void giveUpSends();
     void scheduleGiveUp();
     // Lets the login under way go: its answer is dropped, and a session it opened is logged off.
@@ -434,7 +441,9 @@ private:
     // Queues the store's messages still delivering (an earlier run's), in their order.
     void resumeSends();
     void pumpSends();
-    void sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> error, std::int64_t timestamp);
+    // `retryAfter`: the least wait before the next try the service asked for with a failure.
+    void sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> error, std::int64_t timestamp,
+                   Duration retryAfter);
     void finishSend(const IMMessageRef& message, std::optional<IMError> error, std::int64_t timestamp);
     void fetchFile(const IMMessageRef& message, bool thumbnail, FetchCompletion completion);
     void announceUnread();
@@ -458,6 +467,7 @@ private:
     std::atomic<bool> online_{false};     // a session is up on link_
     std::unique_ptr<IMBackoff> backoff_;  // waits between logins in a row that failed
     std::shared_ptr<Timer> reconnect_;    // the next login of the account, when one waits
+    MonoTime retryNotBefore_{};           // no login before this: the service asked for a wait
     std::int64_t cursor_ = 0;             // the last event seen of the account, across its links
     std::deque<std::shared_ptr<SendJob>> outbox_;   // my messages in their order; the first on its way
     std::deque<std::shared_ptr<BlockJob>> blockJobs_;   // block-list calls waiting for the session
@@ -466,7 +476,7 @@ private:
     // session gone) and none has been answered since: a login alone does not end the back-off.
     bool sendsFailing_ = false;
     std::uint64_t sendTicket_ = 0;
-    std::shared_ptr<Timer> giveUp_;       // ends the first send's wait when the outage lasts too long
+    std::shared_ptr<Timer> giveUp_;       // ends the soonest wait to run out when the outage lasts too long
     bool outage_ = false;                 // the service has not answered since a failure
     bool autoLogin_ = false;
     bool accountTaken_ = false;           // a login of the account has succeeded since it was taken

@@ -1,7 +1,11 @@
 #include "platform/kits/IMRemote.h"
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
 #include <optional>
+#include <random>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +58,22 @@ IMError refusal(const http::Response& response) {
     return IMError{IMErrorCode::InvalidMessage, description};
 }
 
+// The least wait before the next try a 503 asks for: its "Retry-After" as whole seconds, cut to
+// the longest wait between tries. Anything else (no such header, a date, a negative or broken
+// number, another status) asks for none.
+Duration retryAfterOf(const http::Response& response) {
+    if (response.status != 503) return Duration{0};
+    const std::string value = response.header("Retry-After");
+    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return Duration{0};
+    const double most = IMBackoff::longest().count();
+    // More digits than any wait this client keeps: the longest.
+    if (value.size() > 9) return Duration{most};
+    long seconds = 0;
+    std::from_chars(value.data(), value.data() + value.size(), seconds);
+    return Duration{std::min(double(seconds), most)};
+}
+
 std::vector<std::uint8_t> bytesOf(const Json& body) {
     const auto text = body.dump(-1, ' ', false, Json::error_handler_t::replace);
     return {text.begin(), text.end()};
@@ -80,7 +100,7 @@ public:
         post("login", body, [weak = weak_from_this(), done](const http::Response& response) {
             auto self = weak.lock();
             if (!self) return;
-            if (response.status != 200) return done({refusal(response), {}});
+            if (response.status != 200) return done({refusal(response), {}, retryAfterOf(response)});
             auto reply = readLoginReply(textOf(response));
             if (!reply) return done({unreadable(), {}});
             self->session_ = reply->session;
@@ -137,7 +157,7 @@ public:
         // and the file is not sent for nothing.
         request->addHeader("Expect", "100-continue");
         request->setCompletion([done](const http::Response& response) {
-            if (response.status != 200) return done({{}, refusal(response)});
+            if (response.status != 200) return done({{}, refusal(response), retryAfterOf(response)});
             auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
             if (!reply || !reply->is_object()) return done({{}, unreadable()});
             auto path = reply->find("remotePath");
@@ -173,7 +193,7 @@ public:
         envelope += wire;
         envelope += '}';
         postText("send", envelope, [done](const http::Response& response) {
-            if (response.status != 200) return done({refusal(response), 0});
+            if (response.status != 200) return done({refusal(response), 0, retryAfterOf(response)});
             auto reply = JSONObject(std::span<const std::uint8_t>(response.body));
             std::int64_t timestamp = 0;
             if (reply && reply->is_object()) {
@@ -254,7 +274,7 @@ private:
                  if (response.status == 401) return self->lost();
                  if (response.status != 200) {
                      logWarning("im: the events poll was refused ({})", response.status);
-                     return self->pollLater();
+                     return self->pollLater(retryAfterOf(response));
                  }
                  auto reply = readEventsReply(textOf(response));
                  if (!reply) {
@@ -281,9 +301,10 @@ private:
              kPollTimeout, /*standing=*/true);
     }
 
-    void pollLater() {
+    // The next poll after the back-off's wait, and no sooner than `least` (a 503's "Retry-After").
+    void pollLater(Duration least = Duration{0}) {
         const auto generation = generation_;
-        retry_ = RunLoop::main().postAfter(backoff_.next(), [weak = weak_from_this(), generation] {
+        retry_ = RunLoop::main().postAfter(IMBackoff::atLeast(backoff_.next(), least), [weak = weak_from_this(), generation] {
             auto self = weak.lock();
             if (self && self->generation_ == generation) self->poll();
         });
@@ -358,13 +379,46 @@ private:
 
 }  // namespace
 
+namespace {
+
+double initialWait() { return double(Settings::positiveNumber("IMReconnectInitialSeconds", 1)); }
+
+std::function<double()>& waitDrawSet() {
+    static std::function<double()> draw;
+    return draw;
+}
+
+// A number from 0 to 1 for a wait's spread.
+double drawForWait() {
+    if (const auto& set = waitDrawSet()) {
+        const double d = set();
+        return d >= 0 && d <= 1 ? d : 1;
+    }
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0, 1)(engine);
+}
+
+}  // namespace
+
 Duration IMBackoff::next() {
-    const double initial = double(Settings::positiveNumber("IMReconnectInitialSeconds", 1));
-    const double most = std::max(initial, double(Settings::positiveNumber("IMReconnectMaxSeconds", 60)));
+    const double initial = initialWait();
     const int doublings = std::min(failures_, 30);
     ++failures_;
-    return Duration{std::min(most, initial * double(1ULL << doublings))};
+    return spread(Duration{std::min(longest().count(), initial * double(1ULL << doublings))});
 }
+
+Duration IMBackoff::spread(Duration wait) { return wait * (0.75 + 0.25 * drawForWait()); }
+
+Duration IMBackoff::atLeast(Duration wait, Duration least) {
+    if (!(least > Duration{0}) || wait >= least) return wait;
+    return std::max(wait, least * (1.25 - 0.25 * drawForWait()));
+}
+
+Duration IMBackoff::longest() {
+    return Duration{std::max(initialWait(), double(Settings::positiveNumber("IMReconnectMaxSeconds", 60)))};
+}
+
+void IMBackoff::setDraw(std::function<double()> draw) { waitDrawSet() = std::move(draw); }
 
 std::shared_ptr<IMServiceLink> makeRemoteLink(std::string baseUrl, std::shared_ptr<IMLinkEvents> events) {
     return std::make_shared<RemoteLink>(std::move(baseUrl), std::move(events));

@@ -25,7 +25,10 @@
 // A refusal is answered with a status of 4xx and {"code": n, "description"}: 401 ("not logged
 // in") is a session the service does not know, so the client logs in again; 413 is a file larger
 // than the service takes (TooLarge: its message fails at once); 400 is a malformed
-// request, a failure of that one exchange (a send fails with it); 1014 is refused content.
+// request, a failure of that one exchange (a send fails with it); 1014 is refused content. A 503
+// may carry "Retry-After" (whole seconds; anything else is ignored, and more than the longest
+// wait between tries is cut to it): the next try of that exchange, a poll or the login after a
+// failed login, send or upload, waits at least that long.
 // Delivery is at least once: an unconfirmed event can come again, and the client keeps each
 // message (by sender and id) once.
 //

@@ -48,12 +48,12 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
     IMMessageRef message;
     std::uint64_t ticket = 0;   // the run of it the client waits for
     std::optional<std::int64_t> waitingSince;   // when it began to wait through an outage (clock ms)
-    // Its files are up and the message itself went to the service, whose answer has not come
-    // (on its way now, or cut by a lost session before it came): the service may have taken it.
+    // Its files are up and the message itself is on its way to the service, whose answer has not
+    // come: the service may have taken it, so that answer decides.
     bool messageOnItsWay = false;
 
-    void done(std::optional<IMError> e, std::int64_t timestamp) {
-        if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp);
+    void done(std::optional<IMError> e, std::int64_t timestamp, Duration retryAfter = Duration{0}) {
+        if (auto c = client.lock()) c->sendEnded(shared_from_this(), std::move(e), timestamp, retryAfter);
     }
 
     void step() {
@@ -76,7 +76,7 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
             if (!data) return done(error(IMErrorCode::FileNotFound, "The file to send is not there"), 0);
             link->upload(std::move(*data), [self, ticketNow, file, visual, thumbnail](IMUploadResult result) {
                 if (self->ticket != ticketNow) return;
-                if (result.error) return self->done(std::move(result.error), 0);
+                if (result.error) return self->done(std::move(result.error), 0, result.retryAfter);
                 if (thumbnail) visual->thumbnailRemotePath = result.remotePath;
                 else file->remotePath = result.remotePath;
                 self->step();
@@ -85,7 +85,7 @@ struct IMClient::SendJob : std::enable_shared_from_this<SendJob> {
         }
         messageOnItsWay = true;
         link->send(toWire(*message), [self, ticketNow](IMSendResult result) {
-            if (self->ticket == ticketNow) self->done(std::move(result.error), result.timestamp);
+            if (self->ticket == ticketNow) self->done(std::move(result.error), result.timestamp, result.retryAfter);
         });
     }
 };
@@ -223,8 +223,16 @@ void IMClient::outageEnded() {
 void IMClient::scheduleGiveUp() {
     if (giveUp_) giveUp_->invalidate();
     giveUp_.reset();
-    if (!outage_ || outbox_.empty() || !outbox_.front()->waitingSince) return;
-    const double waited = double(nowMillis() - *outbox_.front()->waitingSince) / 1000;
+    if (!outage_) return;
+    // The soonest wait to run out, but that of the message itself on its way: its answer decides.
+    std::optional<std::int64_t> soonest;
+    for (std::size_t i = 0; i < outbox_.size(); ++i) {
+        const auto& job = outbox_[i];
+        if (!job->waitingSince || (i == 0 && sending_ && job->messageOnItsWay)) continue;
+        if (!soonest || *job->waitingSince < *soonest) soonest = job->waitingSince;
+    }
+    if (!soonest) return;
+    const double waited = double(nowMillis() - *soonest) / 1000;
     const Duration left{std::max(0.0, sendGiveUp().count() - waited)};
     giveUp_ = RunLoop::main().postAfter(left, [weakSelf = weak_from_this()] {
         if (auto self = weakSelf.lock()) self->giveUpSends();
@@ -234,17 +242,21 @@ void IMClient::scheduleGiveUp() {
 void IMClient::giveUpSends() {
     if (!outage_) return;
     const auto now = nowMillis();
-    while (!outbox_.empty() && waitIsOver(outbox_.front()->waitingSince, now)) {
-        auto job = outbox_.front();
+    for (auto it = outbox_.begin(); it != outbox_.end();) {
+        auto job = *it;
+        const bool first = it == outbox_.begin();
         // The message itself on its way may yet be taken: its answer decides (within the
-        // exchange's time-out), so that the two sides never tell it differently. It fails when
-        // it fails on its way (sendEnded), with the ones behind it. One a lost session cut off
-        // waits for its send on the next session.
-        if (job->messageOnItsWay) return;
+        // exchange's time-out), so that the two sides never tell it differently; it fails when it
+        // fails on its way (sendEnded). Every other message whose wait is over fails, those
+        // behind it too.
+        if (!waitIsOver(job->waitingSince, now) || (first && sending_ && job->messageOnItsWay)) {
+            ++it;
+            continue;
+        }
         logWarning("im: the IM service could not be reached for too long; a waiting message failed");
-        outbox_.pop_front();
+        it = outbox_.erase(it);
         // A file on its way is let go: no message names it yet.
-        if (sending_) {
+        if (first && sending_) {
             sending_ = false;
             ++sendTicket_;
         }
@@ -263,7 +275,8 @@ void IMClient::startSend(const IMMessageRef& message) {
     // Sent during an outage: it waits the setting's time from now.
     if (outage_) job->waitingSince = nowMillis();
     outbox_.push_back(std::move(job));
-    if (outage_ && outbox_.size() == 1) scheduleGiveUp();
+    // Its wait runs out last; a timer set for an earlier one comes first.
+    if (outage_ && (!giveUp_ || !giveUp_->isValid())) scheduleGiveUp();
     hurryReconnect();
     pumpSends();
 }
@@ -281,9 +294,18 @@ void IMClient::sendCut() {
     if (!sending_) return;
     sending_ = false;
     ++sendTicket_;
+    if (outbox_.empty() || !outbox_.front()->messageOnItsWay) return;
+    // The message itself was on its way: its answer will not come, and it goes again on the next
+    // session, as a message sent now. Through an outage it waits the setting's time from now,
+    // and fails then unless it went and was answered.
+    auto& job = outbox_.front();
+    job->messageOnItsWay = false;
+    if (outage_) job->waitingSince = nowMillis();
+    scheduleGiveUp();
 }
 
-void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> failure, std::int64_t timestamp) {
+void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMError> failure, std::int64_t timestamp,
+                         Duration retryAfter) {
     if (outbox_.empty() || outbox_.front() != job || job->ticket != sendTicket_) return;
     job->messageOnItsWay = false;   // answered
     if (isSessionLost(failure) || isTransportFailure(failure)) {
@@ -294,12 +316,16 @@ void IMClient::sendEnded(const std::shared_ptr<SendJob>& job, std::optional<IMEr
         sending_ = false;
         sendsFailing_ = true;
         outageBegan();
+        // A service that asked for a wait gets it before the next login.
+        noteRetryAfter(retryAfter);
         const auto* link = job->link.get();
         job->link.reset();
         sessionLost(link);
-        // It was on its way when its wait ran out: it fails now, with the ones behind it whose
-        // wait is over too.
+        // It was on its way when its wait ran out: it fails now, with the others whose wait is
+        // over too.
         if (waitIsOver(job->waitingSince, nowMillis())) return giveUpSends();
+        // No longer on its way, its wait counts again.
+        scheduleGiveUp();
         // The session was lost and is back already (the poll noticed first): on with it.
         pumpSends();
         return;

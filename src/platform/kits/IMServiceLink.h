@@ -24,11 +24,17 @@ namespace platform::kits {
 struct IMLoginResult {
     std::optional<IMError> error;
     std::vector<std::string> offline;   // wire texts of the messages that waited, oldest first
+    Duration retryAfter{0};             // the least wait before the next try the service asked for
 };
 
 // How long to wait before the next attempt after failures in a row: the setting
 // "IMReconnectInitialSeconds" (1) after the first, doubling up to "IMReconnectMaxSeconds" (60).
 // Waits run on the main loop's clock.
+//
+// Each wait is spread at random, between three quarters of it and all of it, so that the clients
+// a restart of the service cut off at one moment do not all come back at the same instants. The
+// draw is random unless set (setDraw: tests fix it). The service may ask for a least wait (a 503's
+// "Retry-After"): a try waits at least that, drawn between it and a quarter more (atLeast).
 class IMBackoff {
 public:
     // The wait before the next attempt; each call doubles the one after.
@@ -36,6 +42,18 @@ public:
     // A success: the next failure waits the initial time again.
     void reset() { failures_ = 0; }
     int failures() const { return failures_; }
+
+    // `wait` spread: between three quarters of it and all of it.
+    static Duration spread(Duration wait);
+    // The wait before a try the service asked to come no sooner than `least` from now: `wait`
+    // when longer, else `least` spread between itself and a quarter more.
+    static Duration atLeast(Duration wait, Duration least);
+    // The longest wait between tries: the setting "IMReconnectMaxSeconds" (60), at least the
+    // initial one. A least wait the service asks for is cut to it.
+    static Duration longest();
+    // Sets where the spread's draws come from: a number from 0 to 1 each (1: the whole wait, and
+    // the least wait itself); none: random. Main thread only.
+    static void setDraw(std::function<double()> draw);
 
 private:
     int failures_ = 0;
@@ -57,6 +75,7 @@ inline bool isTransportFailure(const std::optional<IMError>& error) {
 struct IMSendResult {
     std::optional<IMError> error;
     std::int64_t timestamp = 0;   // the service's time for the message, when it took it
+    Duration retryAfter{0};       // the least wait before the next try the service asked for
 };
 
 struct IMFetchResult {
@@ -67,6 +86,7 @@ struct IMFetchResult {
 struct IMUploadResult {
     std::string remotePath;
     std::optional<IMError> error;
+    Duration retryAfter{0};   // the least wait before the next try the service asked for
 };
 
 // What the service pushes to a logged-in client.

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Settings.h"
 #include "platform/kits/IMKit.h"
+#include "platform/kits/IMServiceLink.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/IMWire.h"
 #include "platform/kits/KitJournal.h"
@@ -60,6 +65,8 @@ protected:
     void SetUp() override {
         Fixture::SetUp();
         resetAllKits();
+        // Every wait its whole length, so the times below are exact; a test of the spread draws.
+        IMBackoff::setDraw([] { return 1.0; });
         Reply quiet;
         quiet.silent = true;
         server.route("login", Reply::json(R"({"session":"s1","after":0,"events":[]})"));
@@ -76,6 +83,7 @@ protected:
         platform::Settings::set("IMReconnectMaxSeconds", std::nullopt);
         platform::Settings::set("IMReconnectWhileSendingSeconds", std::nullopt);
         resetAllKits();
+        IMBackoff::setDraw(nullptr);
         Fixture::TearDown();
     }
 
@@ -108,15 +116,22 @@ protected:
 
     // Logs in; a text waits through a service that fails its sends for 18 s of its give-up time
     // (20 s), goes again after a login (one a second), and its send is held on its way, to be
-    // answered `answer`, while the give-up time passes.
+    // answered `answer`, while the give-up time passes. A text `behind` it, when asked for, is
+    // sent 10 s into that outage.
     void holdATextOnItsWayPastItsGiveUp(const std::shared_ptr<platform::test::HeldReply>& held, Reply answer,
-                                        IMMessageRef& message) {
+                                        IMMessageRef& message, IMMessageRef* behind = nullptr) {
         platform::Settings::set("IMSendGiveUpSeconds", "20");
         platform::Settings::set("IMReconnectMaxSeconds", "1");
         logIn();
         server.route("send", Reply::json(R"({"code":6,"description":"restarting"})", 503));
         message = send("路上");
-        advanceSeconds(18);
+        if (behind) {
+            advanceSeconds(10);
+            *behind = send("后面");
+            advanceSeconds(8);
+        } else {
+            advanceSeconds(18);
+        }
         ASSERT_EQ(message->deliveryState, IMDeliveryState::Delivering);
 
         server.routeHandler("send", [held, answer](const platform::test::RecordedRequest&) {
@@ -493,6 +508,252 @@ TEST_F(IMOutage_, aTextWhoseSendALostSessionCutGoesAgainOnTheNextSession) {
     EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
     EXPECT_EQ(remote->store()->message("u1", message->messageId)->deliveryState, IMDeliveryState::Delivered);
     EXPECT_EQ(server.requestsTo("send").size(), sends + 1) << "sent again once, on the next session";
+}
+
+// Lets held answers go when a test ends, however it ends, so that the server can stop.
+struct ReleasedAtEnd {
+    std::vector<std::shared_ptr<HeldAnswer>> held;
+    ~ReleasedAtEnd() {
+        for (const auto& answer : held) answer->release();
+    }
+};
+
+// The poll finds the session gone while a text is on its way, and the service then refuses every
+// login: the cut text, whose answer will not come, and the text behind it wait the setting's time
+// from the cut, then fail as any other; with nothing left waiting, the logins grow apart again
+// rather than coming every few seconds for ever.
+TEST_F(IMOutage_, aTextWhoseSendALostSessionCutFailsAtItsGiveUpWhileTheServiceStaysAway) {
+    platform::Settings::set("IMSendGiveUpSeconds", "20");
+    const auto lose = pollsThatCanLoseTheSession();
+    logIn();
+    auto held = std::make_shared<HeldAnswer>();
+    ReleasedAtEnd releasing{{held}};
+    server.routeHandler("send", [held](const platform::test::RecordedRequest&) {
+        return held->wait(Reply::json(R"({"timestamp":7000})"));
+    });
+    auto cut = send("路上");
+    auto behind = send("后面");
+    ASSERT_TRUE(runUntil([&] { return held->asked.load(); }));
+
+    server.route("login", Reply::json(R"({"code":6,"description":"restarting"})", 503));
+    *lose = true;
+    ASSERT_TRUE(runUntil([&] { return !remote->isLoggedIn(); })) << "the poll ends the session";
+    server.clearRecord();
+    advanceSeconds(19.5);
+    EXPECT_TRUE(ear->sent.empty()) << "within the setting's time they wait";
+    EXPECT_EQ(cut->deliveryState, IMDeliveryState::Delivering);
+    advanceSeconds(1);
+    ASSERT_EQ(ear->sent.size(), 2u) << ::testing::PrintToString(ear->sent);
+    EXPECT_EQ(ear->sent[0].first, "路上");
+    EXPECT_EQ(ear->sent[1].first, "后面");
+    for (const auto& [text, outcome] : ear->sent) {
+        ASSERT_TRUE(outcome.has_value()) << text;
+        EXPECT_EQ(outcome->code, IMErrorCode::ServerNotReachable) << text;
+    }
+    EXPECT_EQ(cut->deliveryState, IMDeliveryState::Failed);
+    EXPECT_EQ(remote->store()->message("u1", behind->messageId)->deliveryState, IMDeliveryState::Failed);
+    EXPECT_GE(server.requestsTo("login").size(), 4u) << "tried every few seconds while they waited";
+
+    server.clearRecord();
+    advanceSeconds(120);
+    EXPECT_LE(server.requestsTo("login").size(), 3u) << "with nothing waiting, the logins grow apart";
+    EXPECT_EQ(remote->loginUser(), "u1") << "the account stays";
+}
+
+// Texts wait through an outage, the second one sent later in it. The session is lost while the
+// first is on its way past its give-up; once the service is back, that cut text goes again and
+// its answer decides, while the one behind it, whose own wait runs out meanwhile, fails as any
+// other and never goes.
+TEST_F(IMOutage_, aTextBehindACutSendFailsWhenItsOwnWaitIsOver) {
+    const auto lose = pollsThatCanLoseTheSession();
+    auto held = std::make_shared<HeldAnswer>();
+    auto again = std::make_shared<HeldAnswer>();
+    ReleasedAtEnd releasing{{held, again}};
+    IMMessageRef message;
+    IMMessageRef behind;
+    ASSERT_NO_FATAL_FAILURE(holdATextOnItsWayPastItsGiveUp(held, Reply::json(R"({"timestamp":7000})"), message, &behind));
+    EXPECT_TRUE(ear->sent.empty());
+
+    *lose = true;
+    ASSERT_TRUE(runUntil([&] { return !remote->isLoggedIn(); })) << "the poll ends the session";
+    *lose = false;
+    server.routeHandler("send", [again](const platform::test::RecordedRequest&) {
+        return again->wait(Reply::json(R"({"timestamp":7001})"));
+    });
+    ASSERT_TRUE(advanceUntil([&] { return again->asked.load(); }, 3)) << "the cut text goes again on the next session";
+    held->release();
+
+    // The text behind it was sent 10 s into the outage: its 20 s are over 30 s into it.
+    advance(7);
+    loop().runUntilIdle();
+    ASSERT_EQ(ear->sent.size(), 1u) << ::testing::PrintToString(ear->sent);
+    EXPECT_EQ(ear->sent[0].first, "后面");
+    ASSERT_TRUE(ear->sent[0].second.has_value());
+    EXPECT_EQ(ear->sent[0].second->code, IMErrorCode::ServerNotReachable);
+    EXPECT_EQ(behind->deliveryState, IMDeliveryState::Failed);
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivering) << "its answer decides";
+
+    again->release();
+    ASSERT_TRUE(runUntil([&] { return ear->sent.size() == 2; }));
+    EXPECT_EQ(ear->sent[1].first, "路上");
+    EXPECT_EQ(ear->sent[1].second, std::nullopt);
+    EXPECT_EQ(message->deliveryState, IMDeliveryState::Delivered);
+    const auto sent = taken();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "后面"), 0) << "a text given up does not go";
+}
+
+// The least wait a 503 asks for ("Retry-After", whole seconds) comes before the next login,
+// whether the login or a send was answered so, however short the client's own wait; the client
+// waits no longer than its longest wait (60 s) whatever the service says, and a value that is not
+// a count of seconds, or the header on another answer, changes nothing.
+TEST_F(IMOutage_, aRetryAfterOfTheServiceIsTheLeastWaitBeforeTheNextLogin) {
+    struct Case {
+        const char* what;
+        const char* answered;   // "login" or "send"
+        int status;
+        std::string retryAfter;
+        double wait;   // from the answer to the next login, in seconds
+    };
+    const Case cases[] = {
+        {"a login told to wait", "login", 503, "30", 30},
+        {"a send told to wait", "send", 503, "30", 30},
+        {"longer than the longest wait", "login", 503, "600", 60},
+        {"a huge number", "login", 503, "99999999999999999999999999", 60},
+        {"negative", "login", 503, "-30", 1},
+        {"not a number", "login", 503, "soon", 1},
+        {"a fraction", "send", 503, "2.5", 1},
+        {"a date", "login", 503, "Wed, 21 Oct 2015 07:28:00 GMT", 1},
+        {"on another status", "login", 500, "30", 1},
+    };
+    const auto now = [] { return platform::RunLoop::main().clock().nowMillis(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reply away = Reply::json(R"({"code":6,"description":"restarting"})", c.status);
+        away.headers.emplace_back("Retry-After", c.retryAfter);
+        const Reply up = Reply::json(R"({"session":"s1","after":0,"events":[]})");
+        if (std::string(c.answered) == "login") {
+            remote = IMClient::makeRemote(server.baseUrl());
+            server.routeSequence("login", {away, up});
+            bool answered = false;
+            remote->asyncLogin("u1", "p1", [&](const IMLoginInfo&, const std::optional<IMError>&) { answered = true; });
+            ASSERT_TRUE(runUntil([&] { return answered; }));
+        } else {
+            server.route("login", up);
+            logIn();
+            server.route("send", away);
+            send("等一等");
+            ASSERT_TRUE(runUntil([&] { return !remote->isLoggedIn(); }));
+        }
+        ASSERT_FALSE(remote->isLoggedIn());
+        const auto answeredAt = now();
+        const auto logins = server.requestsTo("login").size();
+        ASSERT_TRUE(advanceUntil([&] { return server.requestsTo("login").size() > logins; }, 80));
+        EXPECT_NEAR(double(now() - answeredAt) / 1000, c.wait, 0.2);
+        remote->reset();
+        ear->sent.clear();
+        server.clearRecord();
+    }
+}
+
+// A restart of the service cuts off several clients at one moment, each with a text waiting. They
+// log in again at instants spread apart, not all together, while the service refuses them; once
+// it answers their logins with a 503 and "Retry-After", none comes back sooner than it asked.
+TEST_F(IMOutage_, clientsCutOffTogetherLogInAgainSpreadApartAndKeepTheRetryAfter) {
+    platform::Settings::set("IMSendGiveUpSeconds", "600");
+    auto engine = std::make_shared<std::mt19937>(20240611u);
+    IMBackoff::setDraw([engine] { return std::uniform_real_distribution<double>(0, 1)(*engine); });
+    constexpr int kRetryAfter = 20;
+    const auto lost = pollsThatCanLoseTheSession();
+    struct Login {
+        std::string user;
+        bool toldToWait = false;   // answered 503 with "Retry-After"
+        std::int64_t at = 0;       // the clock's time, in ms
+    };
+    auto logins = std::make_shared<std::vector<Login>>();
+    auto tellToWait = std::make_shared<std::atomic<bool>>(false);
+    server.routeHandler("login", [this, lost, logins, tellToWait](const platform::test::RecordedRequest& request) {
+        if (!*lost) return Reply::json(R"({"session":"s1","after":0,"events":[]})");
+        Reply away = Reply::json(R"({"code":6,"description":"restarting"})", 503);
+        const bool wait = *tellToWait;
+        if (wait) away.headers.emplace_back("Retry-After", std::to_string(kRetryAfter));
+        std::lock_guard lock(mutex);
+        logins->push_back({nlohmann::json::parse(request.body).at("username").get<std::string>(), wait, 0});
+        return away;
+    });
+    const auto now = [] { return platform::RunLoop::main().clock().nowMillis(); };
+    // Each login answered is seen at the clock's time it came (the clock stands still meanwhile).
+    std::size_t timed = 0;
+    const auto noteLogins = [&] {
+        std::lock_guard lock(mutex);
+        for (; timed < logins->size(); ++timed) (*logins)[timed].at = now();
+        return false;
+    };
+
+    constexpr int kClients = 4;
+    std::vector<std::shared_ptr<IMClient>> clients;
+    for (int i = 1; i <= kClients; ++i) {
+        auto client = IMClient::makeRemote(server.baseUrl());
+        bool done = false;
+        client->asyncLogin("u" + std::to_string(i), "p", [&](const IMLoginInfo&, const std::optional<IMError>& e) {
+            EXPECT_EQ(e, std::nullopt);
+            done = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        clients.push_back(client);
+    }
+    *lost = true;
+    ASSERT_TRUE(runUntil([&] {
+        return std::none_of(clients.begin(), clients.end(), [](const auto& c) { return c->isLoggedIn(); });
+    }));
+    const auto cutAt = now();
+    for (const auto& client : clients) {
+        client->asyncSendMessage(
+            std::make_shared<IMMessage>("u9", IMMessageBodies{std::make_shared<IMTextMessageBody>(IMChatText{"在吗"})}));
+    }
+    (void)advanceUntil(noteLogins, 30);
+    *tellToWait = true;
+    (void)advanceUntil(noteLogins, 3 * kRetryAfter);
+    noteLogins();
+    for (const auto& client : clients) client->reset();
+    std::vector<Login> seen;
+    {
+        std::lock_guard lock(mutex);
+        seen.assign(logins->begin(), logins->begin() + std::ptrdiff_t(timed));
+    }
+
+    const std::string trace = [&] {
+        std::string out;
+        for (const auto& login : seen)
+            out += login.user + "@" + std::to_string(login.at - cutAt) + (login.toldToWait ? "w " : " ");
+        return out;
+    }();
+    SCOPED_TRACE(trace);
+    // The first logins after the cut: within the first wait (1 s), at instants of their own.
+    std::map<std::string, std::vector<Login>> byUser;
+    for (const auto& login : seen) byUser[login.user].push_back(login);
+    ASSERT_EQ(byUser.size(), std::size_t(kClients));
+    std::set<std::int64_t> firstInstants;
+    for (const auto& [user, theirs] : byUser) {
+        const double wait = double(theirs.front().at - cutAt) / 1000;
+        EXPECT_GE(wait, 0.7) << user;
+        EXPECT_LE(wait, 1.1) << user;
+        firstInstants.insert(theirs.front().at);
+    }
+    EXPECT_GE(firstInstants.size(), std::size_t(kClients) - 1) << "not all at one instant";
+    // Over the whole outage, hardly two at one instant.
+    std::map<std::int64_t, int> atOnce;
+    for (const auto& login : seen) ++atOnce[login.at];
+    for (const auto& [at, count] : atOnce) EXPECT_LE(count, 2) << "at " << at - cutAt;
+    // Told to wait, each waited at least that long, and was told more than once.
+    for (const auto& [user, theirs] : byUser) {
+        int told = 0;
+        for (std::size_t i = 0; i + 1 < theirs.size(); ++i) {
+            if (!theirs[i].toldToWait) continue;
+            ++told;
+            EXPECT_GE(theirs[i + 1].at - theirs[i].at, kRetryAfter * 1000 - 20) << user << " login " << i;
+        }
+        EXPECT_GE(told, 2) << user;
+    }
 }
 
 // A login without a user name is refused on a later turn and never tried again, and the log says so.

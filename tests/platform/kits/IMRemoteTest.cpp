@@ -19,6 +19,7 @@
 #include "platform/core/Settings.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMRemote.h"
+#include "platform/kits/IMServiceLink.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/IMWire.h"
 #include "platform/kits/KitJournal.h"
@@ -68,6 +69,8 @@ protected:
     void SetUp() override {
         Fixture::SetUp();
         resetAllKits();
+        // Every wait its whole length, so the times below are exact.
+        IMBackoff::setDraw([] { return 1.0; });
         server.route("login", Reply::json(R"({"session":"s1","after":0,"events":[]})"));
         quiet.silent = true;
     }
@@ -75,6 +78,7 @@ protected:
         if (remote) remote->reset();
         remote.reset();
         resetAllKits();
+        IMBackoff::setDraw(nullptr);
         Fixture::TearDown();
     }
 
@@ -188,6 +192,24 @@ TEST_F(IMRemote_, pollsAnsweredWithGarbageBackOffOnTheClock) {
         ASSERT_TRUE(runUntil([&] { return answered(expected); }));
     }
     EXPECT_TRUE(remote->isLoggedIn()) << "garbage is not a lost session";
+}
+
+// A poll the service refuses with a 503 and "Retry-After" goes again no sooner than it asked,
+// however short the link's own wait.
+TEST_F(IMRemote_, aPollRefusedWithARetryAfterWaitsThatLong) {
+    Reply busy = Reply::json(R"({"code":6,"description":"busy"})", 503);
+    busy.headers.emplace_back("Retry-After", "7");
+    scriptEvents({busy});
+    platform::LogCapture log;
+    logIn();
+    ASSERT_TRUE(runUntil([&] { return polls() == 1 && log.contains("the events poll was refused"); }));
+    loop().runUntilIdle();
+    advance(6.9);
+    loop().runUntilIdle();
+    EXPECT_EQ(polls(), 1u) << "not before the wait it asked for";
+    advance(0.1);
+    ASSERT_TRUE(runUntil([&] { return polls() == 2; }));
+    EXPECT_TRUE(remote->isLoggedIn());
 }
 
 // The service forgot the session (it restarted): the client notices, logs in again after a wait,
