@@ -156,6 +156,7 @@ void openOutside(const std::string& url) {
 
 }  // namespace
 
+// scripts/run checks these names before it builds the program: keep the two alike.
 std::variant<ProgramOptions, OptionsError> parseOptions(int argc, const char* const* argv) {
     ProgramOptions options;
     for (int i = 1; i < argc; ++i) {

@@ -152,12 +152,14 @@ bool writeList(std::initializer_list<std::pair<fs::path, const Json*>> files) {
     return written;
 }
 
-// Runs `onData` with the reply's data when the request succeeded; logs the failure otherwise.
+// Runs `onData` with the reply's data when the request succeeded. A failed request carries no
+// data: the log names the list's path and the failure's own words (the service's message for a
+// refusal, the network text when no answer came).
 void load(const char* path, Json params, std::function<void(const std::optional<Json>& data)> onData) {
     CommonRequestService::create()->getCommonNetworkData(
-        params, path, [onData = std::move(onData)](const std::optional<Json>& data, const StatusManager& status) {
+        params, path, [path, onData = std::move(onData)](const std::optional<Json>& data, const StatusManager& status) {
             if (status.networkStatus != 0) {
-                logf("请求失败:{}", data ? data->dump() : std::string("(null)"));
+                logf("请求失败:{}: {}", path, status.errDesc.value_or("an answer without a reason that could be read"));
                 return;
             }
             onData(data);

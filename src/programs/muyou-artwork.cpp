@@ -25,6 +25,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -448,11 +449,30 @@ bool render(const Json& row, const Painter& painter, double scale, const std::fi
 // Lets go of the font map, so that a leak checker sees only real leaks.
 void releaseCaches() { pango_cairo_font_map_set_default(nullptr); }
 
+constexpr const char* kUsage = "usage: muyou-artwork TABLE OUTPUT_ROOT\n";
+constexpr const char* kHelp =
+    "usage: muyou-artwork TABLE OUTPUT_ROOT\n"
+    "Draws the app's artwork from its table (resources/images/artwork.json) into PNG files: each row\n"
+    "to OUTPUT_ROOT/images/NAME@Sx.png at each of its scales, or to the file under OUTPUT_ROOT it names.\n"
+    "  --help  this text\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The command line is checked before anything is drawn: --help answers, an option is refused.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kHelp;
+            return 0;
+        }
+        if (arg.size() > 1 && arg.front() == '-') {
+            std::cerr << "muyou-artwork: unknown option " << arg << "\n" << kUsage;
+            return 2;
+        }
+    }
     if (argc != 3) {
-        std::cerr << "usage: muyou-artwork TABLE OUTPUT_ROOT\n";
+        std::cerr << kUsage;
         return 2;
     }
     try {

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -809,9 +810,34 @@ int asInt(const nlohmann::json& record, const char* key, int fallback) {
     return it != record.end() && it->is_number_integer() ? it->get<int>() : fallback;
 }
 
+constexpr const char* kUsage = "usage: muyou-portraits USERS.json FOLDER [SIZE] | --logo FILE\n";
+constexpr const char* kHelp =
+    "usage: muyou-portraits USERS.json FOLDER [SIZE] | --logo FILE\n"
+    "Draws one portrait per user record of USERS.json into FOLDER as user<_id>.jpg, a square JPEG\n"
+    "SIZE pixels wide (800 by default, 64 to 4000).\n"
+    "  --logo FILE  draws the service's logo (a 300-pixel square JPEG) into FILE instead\n"
+    "  --help       this text\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The command line is checked before anything is drawn: --help answers, an option other
+    // than --logo (first, with its file) is refused.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kHelp;
+            return 0;
+        }
+        if (arg == "--logo" && i == 1) {
+            ++i;
+            continue;
+        }
+        if (arg.size() > 1 && arg.front() == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
+            std::cerr << "muyou-portraits: unknown option " << arg << "\n" << kUsage;
+            return 2;
+        }
+    }
     if (argc == 3 && std::string(argv[1]) == "--logo") {
         const auto jpeg = drawShareLogo(300);
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
@@ -824,7 +850,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 3 || argc > 4) {
-        std::cerr << "usage: muyou-portraits USERS.json FOLDER [SIZE] | --logo FILE\n";
+        std::cerr << kUsage;
         return 2;
     }
     const int side = argc == 4 ? std::atoi(argv[3]) : 800;

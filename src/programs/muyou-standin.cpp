@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,8 +83,10 @@ bool parsePort(std::string_view text, int& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    muyou::standin::StandinOptions options;
+    // The command line first: --help and a refusal touch nothing (the options' defaults read
+    // the settings, which makes the home folder).
     int port = 0;
+    std::optional<std::string> dataDir, seedDir;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -102,11 +105,14 @@ int main(int argc, char** argv) {
         if (arg == "--port") {
             if (!parsePort(value, port)) return usage("--port takes a number from 0 to 65535");
         } else if (arg == "--data") {
-            options.dataDir = value;
+            dataDir = value;
         } else {
-            options.seedDir = value;
+            seedDir = value;
         }
     }
+    muyou::standin::StandinOptions options;
+    if (dataDir) options.dataDir = *dataDir;
+    if (seedDir) options.seedDir = *seedDir;
 
     muyou::standin::giveLargeBlocksBack();
 

@@ -285,13 +285,16 @@ TEST_F(PushNotifications, theDeviceTokenGoesToThePushKitThenToTheIMKit) {
 
 TEST_F(PushNotifications, aFailedRegistrationIsOnlyLogged) {
     KitJournal::shared().clear();
-    LogCapture log;
-    Application::shared().failToRegisterForRemoteNotifications("no entitlement");
-    ui.settle();
-    // The IM client's own lines (a login still trying on a loaded machine) are not this one's.
+    // Only what the step itself logs, while it runs: the launch's own requests (the reference
+    // lists nothing waits for, an IM login still trying) may end while the screen settles and log
+    // their outcome, on a loaded machine a failure.
     std::vector<std::string> lines;
-    for (const auto& line : log.lines())
-        if (!line.starts_with("im: ")) lines.push_back(line);
+    {
+        LogCapture log;
+        Application::shared().failToRegisterForRemoteNotifications("no entitlement");
+        lines = log.lines();
+    }
+    ui.settle();
     EXPECT_EQ(lines, (std::vector<std::string>{"Error in registration. Error: no entitlement",
                                                "Remote notifications are off for this device"}));
     EXPECT_TRUE(KitJournal::shared().names().empty());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "net/ReferenceLists.h"
 #include "app/testing/AppFixture.h"
 #include "home/CityList.h"
+#include "platform/core/Log.h"
 #include "platform/core/PlistFile.h"
 #include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
@@ -175,20 +177,27 @@ TEST_F(ReferenceListFiles, failuresWriteNothingAndTheNextLaunchTriesAgain) {
     struct Case {
         const char* name;
         Reply reply;
+        const char* why;  // what the log says after the list's path
     };
     const Case cases[] = {
-        {"an error code", Reply::json(R"({"errorCode":1,"errormsg":"失败"})")},
-        {"not JSON", Reply::text("<html>busy</html>", "text/html")},
-        {"an HTTP error", Reply::text("oops", "text/plain", 500)},
+        {"an error code", Reply::json(R"({"errorCode":1,"errormsg":"列表维护中"})"), "列表维护中"},
+        {"not JSON", Reply::text("<html>busy</html>", "text/html"), "an answer without a reason that could be read"},
+        {"an HTTP error", Reply::text("oops", "text/plain", 500), "an answer without a reason that could be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* path : kListPaths) api.route(path, c.reply);
         api.clearRecord();
+        LogCapture log;
         launchAndWaitForLists();
         for (const char* name : kFiles) {
             SCOPED_TRACE(name);
             EXPECT_FALSE(exists(name));
+        }
+        // The log says which list failed and why.
+        for (const char* path : kListPaths) {
+            const std::string line = std::string("请求失败:") + path + ": " + c.why;
+            EXPECT_NE(std::find(log.lines().begin(), log.lines().end(), line), log.lines().end()) << line;
         }
         EXPECT_TRUE(ui.alerts().empty());
         EXPECT_TRUE(ui.toasts().empty());
@@ -207,11 +216,16 @@ TEST_F(ReferenceListFiles, failuresWriteNothingAndTheNextLaunchTriesAgain) {
 
 TEST_F(ReferenceListFiles, anUnreachableServiceWritesNothing) {
     Settings::set("APIBaseURL", "http://127.0.0.1:1/");
+    LogCapture log;
     launch();
     ASSERT_TRUE(waitForRequests());
     for (const char* name : kFiles) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(exists(name));
+    }
+    for (const char* path : kListPaths) {
+        const std::string line = std::string("请求失败:") + path + ": 当前网络不好，请稍后再试一试";
+        EXPECT_NE(std::find(log.lines().begin(), log.lines().end(), line), log.lines().end()) << line;
     }
     // Only the home list tells of its own failed load; the lists fail silently.
     EXPECT_EQ(ui.toasts(), std::vector<std::string>{"当前网络不好，请稍后再试一试"});

@@ -8,16 +8,19 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "desktop/DesktopApp.h"
 #include "platform/core/ResourceFolder.h"
 #include "platform/kits/MapKit.h"
 #include "platform/media/Image.h"
@@ -294,6 +297,128 @@ TEST_F(RunScript, aBadOptionIsRefusedBeforeAnythingStarts) {
         EXPECT_EQ(output[c.name].find("photo album"), std::string::npos) << "no album was seeded: " << output[c.name];
         EXPECT_FALSE(fs::exists(records / (std::string(c.name) + ".started"))) << "no app was started";
         EXPECT_TRUE(sessionFiles().empty()) << "no stand-in was started";
+    }
+}
+
+// Every option muyou lists passes the check scripts/run makes before it builds (the script keeps
+// the names of its own).
+TEST_F(RunScript, everyOptionOfTheAppPassesTheChecksBeforeTheBuild) {
+    const std::string line = desktop::usage("muyou").substr(0, desktop::usage("muyou").find('\n'));
+    std::vector<std::string> args;
+    std::size_t options = 0;
+    for (std::size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
+        std::istringstream words(line.substr(open + 1, line.find(']', open) - open - 1));
+        std::string name, value;
+        words >> name >> value;
+        ++options;
+        if (name == "--api") continue;  // scripts/run's own: no stand-in, the app talks to that URL
+        args.push_back(name);
+        if (name == "--home") args.push_back((home() / "every-home").string());
+        else if (name == "--scale") args.push_back("2");
+        else if (!value.empty()) args.push_back("x.txt");
+    }
+    ASSERT_GE(options, 6u) << line;
+    const auto status = runToEnd("every", args);
+    ASSERT_TRUE(status) << output["every"];
+    EXPECT_EQ(*status, 0) << output["every"];
+    EXPECT_TRUE(fs::exists(records / "every.started")) << output["every"];
+}
+
+// Each script of scripts/ and each program answers --help with its usage and refuses an unknown
+// option, before anything is installed, built or started: the scripts run from a fresh copy with
+// no build folder, over a PATH whose installing and building tools only write down that they
+// were called.
+TEST_F(RunScript, everyScriptAndProgramAnswersHelpAndRefusesAnUnknownOptionBeforeDoingAnything) {
+    const fs::path repo = home() / "fresh-clone";
+    fs::create_directories(repo);
+    fs::copy(fs::path(MUYOU_SOURCE_DIR) / "scripts", repo / "scripts", fs::copy_options::recursive);
+    const fs::path stubs = home() / "stubs";
+    const fs::path called = records / "called";
+    fs::create_directories(stubs);
+    for (const char* tool : {"apt-get", "sudo", "dpkg-query", "cmake", "ctest", "ninja", "make", "gcc", "g++", "clang",
+                             "clang++", "clang-14", "clang++-14", "curl", "sqlite3"}) {
+        writeProgram(stubs / tool, "#!/bin/sh\n"
+                                   "echo \"$(basename \"$0\") $*\" >> '" + called.string() + "'\n"
+                                   "[ \"$(basename \"$0\")\" = dpkg-query ] && printf 'install ok installed'\n"
+                                   "exit 0\n");
+    }
+    const fs::path appHome = home() / "app-home";
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> env = {"PATH=" + stubs.string() + ":" + (path ? path : "/usr/bin:/bin"), "BUILD_DIR=", "MUYOU_PROGRAMS=",
+                                          "SDL_VIDEODRIVER=dummy", "MUYOU_HOME=" + appHome.string(),
+                                          "MUYOU_FUZZ_WORK=" + (home() / "fuzz-work").string()};
+    const auto script = [&](const char* name) { return (repo / "scripts" / name).string(); };
+
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    std::vector<Case> cases;
+    const char* scripts[] = {"test", "test-threads", "run", "soak", "fuzz", "install-deps", "check-standalone",
+                             "make-pinyin-initials", "probe-im-app-kill", "probe-im-durability", "probe-im-first-login",
+                             "probe-im-restart"};
+    for (const char* name : scripts) {
+        cases.push_back({script(name), {"--help"}, 0, "Usage: scripts/"});
+        // scripts/test and scripts/test-threads give every other argument to ctest.
+        if (std::string_view(name) != "test" && std::string_view(name) != "test-threads")
+            cases.push_back({script(name), {"--bogus"}, 2, "--bogus"});
+    }
+    cases.push_back({script("install-deps"), {"--fuzz", "--bogus"}, 2, "--bogus"});
+    cases.push_back({script("run"), {"--headless", "--script", "x.txt", "--bogus"}, 2, "unknown argument \"--bogus\""});
+    cases.push_back({script("run"), {"--headless"}, 2, "--headless needs --script FILE"});
+    cases.push_back({script("fuzz"), {"--seconds"}, 2, "--seconds needs a value"});
+#ifdef MUYOU_PROGRAM
+    cases.push_back({MUYOU_PROGRAM, {"--help"}, 0, "--headless"});
+    cases.push_back({MUYOU_PROGRAM, {"--bogus"}, 2, "unknown argument \"--bogus\""});
+#endif
+#ifdef MUYOU_STANDIN_PROGRAM
+    cases.push_back({MUYOU_STANDIN_PROGRAM, {"--help"}, 0, "usage: muyou-standin"});
+    cases.push_back({MUYOU_STANDIN_PROGRAM, {"--bogus"}, 2, "unknown option --bogus"});
+#endif
+#ifdef MUYOU_ARTWORK_PROGRAM
+    cases.push_back({MUYOU_ARTWORK_PROGRAM, {"--help"}, 0, "usage: muyou-artwork"});
+    cases.push_back({MUYOU_ARTWORK_PROGRAM, {"table.json", "out", "--help"}, 0, "usage: muyou-artwork"});
+    cases.push_back({MUYOU_ARTWORK_PROGRAM, {"--bogus", "out"}, 2, "unknown option --bogus"});
+#endif
+#ifdef MUYOU_PORTRAITS_PROGRAM
+    cases.push_back({MUYOU_PORTRAITS_PROGRAM, {"--help"}, 0, "usage: muyou-portraits"});
+    cases.push_back({MUYOU_PORTRAITS_PROGRAM, {"users.json", "out", "--help"}, 0, "usage: muyou-portraits"});
+    cases.push_back({MUYOU_PORTRAITS_PROGRAM, {"--bogus", "out"}, 2, "unknown option --bogus"});
+#endif
+
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string shown = fs::path(c.program).filename().string() + " " + c.args.front();
+        SCOPED_TRACE(shown + (c.args.size() > 1 ? " ..." : ""));
+        std::vector<std::string> command{c.program};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        test::ChildProcess child(command, env, home() / ("option-" + std::to_string(++n)));
+        const auto status = child.wait(kRunSeconds);
+        ASSERT_TRUE(status) << child.output();
+        EXPECT_EQ(*status, c.status) << child.output();
+        EXPECT_NE(child.output().find(c.says), std::string::npos) << child.output();
+        EXPECT_FALSE(fs::exists(called)) << "called: " << readText(called);
+        EXPECT_FALSE(fs::exists(repo / "build")) << "nothing was built";
+        EXPECT_FALSE(fs::exists(appHome)) << "no app was started";
+        EXPECT_FALSE(fs::exists(home() / "fuzz-work")) << "no fuzz run was set up";
+        std::error_code ec;
+        fs::remove(called, ec);
+        fs::remove_all(appHome, ec);
+    }
+
+    // The other arguments of scripts/test and scripts/test-threads still reach ctest.
+    for (const char* name : {"test", "test-threads"}) {
+        SCOPED_TRACE(name);
+        test::ChildProcess child({script(name), "-R", "test_home", "--output-junit", "j.xml"}, env,
+                                 home() / (std::string("ctest-") + name));
+        const auto status = child.wait(kRunSeconds);
+        ASSERT_TRUE(status) << child.output();
+        EXPECT_EQ(*status, 0) << child.output();
+        EXPECT_NE(readText(called).find("-R test_home --output-junit j.xml\n"), std::string::npos) << readText(called);
+        std::error_code ec;
+        fs::remove(called, ec);
     }
 }
 
