@@ -43,8 +43,8 @@
 // at once are bounded (maxFileBytesInFlight: past it, 503 with code 6 and "Retry-After"), and so
 // are large login and poll replies (maxReplyBytesInFlight, answered the same way), each also for
 // one account and for one client's address. One login or poll of an account at a time reads its
-// events, and it waits for no other account's. Session
-// tokens and file names are random (OpenSSL). Nothing of a message's content, a password or a
+// events, and it waits for no other account's. File
+// names and the nonce of each session token are random (OpenSSL). Nothing of a message's content, a password or a
 // session token is logged.
 //
 // Include only in the service's own sources: it brings in httplib.h.
