@@ -219,6 +219,18 @@ public:
         blocks_.set(owner, other, way);
         return true;
     }
+    std::optional<std::int64_t> generation(const std::string& account) override {
+        std::lock_guard lock(mutex_);
+        auto it = generations_.find(account);
+        return it == generations_.end() ? 0 : it->second;
+    }
+    bool keepGeneration(const std::string& account, std::int64_t generation) override {
+        std::lock_guard lock(mutex_);
+        auto& kept = generations_[account];
+        kept = std::max(kept, generation);
+        return true;
+    }
+    std::string sessionKey() override { return sessionKey_; }
 
 private:
     struct Event {
@@ -247,6 +259,8 @@ private:
     std::unordered_map<std::string, Account> accounts_;
     std::map<std::string, std::string> files_;   // remote path -> bytes
     StandinIMBlocks blocks_;
+    std::unordered_map<std::string, std::int64_t> generations_;   // by account
+    const std::string sessionKey_ = randomHex(32);
 };
 
 }  // namespace
@@ -296,16 +310,19 @@ std::size_t StandinIMOptions::defaultMaxBytesInFlightPerAddress() {
 }
 
 struct StandinIM::Impl {
+    // An open session. Only these are kept: a session replaced or logged off is forgotten, and
+    // its token alone tells a later poll whether it was replaced (tokenClaim()).
     struct Session {
         std::string account;
-        bool ended = false;    // logged off or replaced: its poll is answered and it is forgotten
-        bool kicked = false;   // replaced by a login elsewhere: its poll hears "kicked"
+        std::int64_t generation = 0;
+        bool ended = false;    // logged off or replaced: its held poll is answered at once
     };
     // What the service keeps in memory of an account with a session: the seq it knows was given
     // last, which wakes the account's poll.
     struct Live {
         std::int64_t last = 0;
         std::string token;   // its current session
+        std::int64_t generation = 0;   // that session's
         std::vector<std::shared_ptr<StandinServer::Held>> polls;   // its polls held
 
         // Runs the held polls again.
@@ -316,15 +333,14 @@ struct StandinIM::Impl {
     };
 
     StandinIMOptions options;
-    mutable std::mutex mutex;   // guards sessions, live, replaced and stopping; never held across the store
-    std::unordered_map<std::string, std::shared_ptr<Session>> sessions;   // by token
+    mutable std::mutex mutex;   // guards sessions, live, issued and stopping; never held across the store
+    std::unordered_map<std::string, std::shared_ptr<Session>> sessions;   // the open ones, by token
     std::unordered_map<std::string, std::shared_ptr<Live>> live;          // by account
-    // The sessions of each account replaced by logins elsewhere and not yet told, oldest first, by
-    // account: each waits for its device's poll however long the device sleeps, and leaves when
-    // told or logged off; past kReplacedKept the oldest is forgotten, so however often an
-    // account logs in it keeps a few tokens.
-    std::unordered_map<std::string, std::vector<std::string>> replaced;
+    // The last generation each account's logins took since the start: logins that cross each
+    // take one of their own before either is kept. One number per account that logged in.
+    std::unordered_map<std::string, std::int64_t> issued;
     std::shared_ptr<StandinIMStore> store;
+    const std::string sessionKey;
     // The largest file and reply: the least that each bound on them in flight admits.
     const std::size_t largestFile, largestReply;
     // The files being sent, one copy of each shared by its answers in flight (a file's path is
@@ -342,7 +358,7 @@ struct StandinIM::Impl {
 
     explicit Impl(StandinIMOptions opts)
         : options(std::move(opts)), store(options.store ? options.store : StandinIMStore::inMemory()),
-          largestFile(options.maxFileBytes), largestReply(replyBytesAtMost(kEventsReplyBytes + options.maxMessageBytes)),
+          sessionKey(store->sessionKey()), largestFile(options.maxFileBytes), largestReply(replyBytesAtMost(kEventsReplyBytes + options.maxMessageBytes)),
           files(std::max(options.maxFileBytesInFlight, largestFile)), replies(std::max(options.maxReplyBytesInFlight, largestReply)) {
         if (!options.clock) options.clock = [] { return std::chrono::floor<platform::WallTime::duration>(std::chrono::system_clock::now()); };
     }
@@ -384,41 +400,71 @@ struct StandinIM::Impl {
         it->second->wake();
     }
 
-    // Holds the lock.
-    void endSession(const std::string& token, bool kicked) {
+    // Holds the lock. The open session `token` ends (logged off or replaced) and is forgotten;
+    // its held poll is answered.
+    void endSession(const std::string& token) {
         auto it = sessions.find(token);
         if (it == sessions.end()) return;
         auto& session = *it->second;
         session.ended = true;
-        session.kicked = kicked;
         if (auto l = live.find(session.account); l != live.end()) {
             l->second->wake();
             if (l->second->token == token) live.erase(l);
         }
-        // A session that hears it was replaced is forgotten by its poll (or once the account has
-        // kReplacedKept replaced after it); a logged-off one now.
-        if (kicked) return;
-        forgetReplaced(session.account, token);
         sessions.erase(it);
     }
 
-    // Holds the lock. The account's session `token` was just replaced: it waits for its poll, and
-    // the oldest of the account's replaced ones is forgotten past kReplacedKept.
-    void keepReplaced(const std::string& account, const std::string& token) {
-        auto& tokens = replaced[account];
-        if (tokens.size() == kReplacedKept) {
-            sessions.erase(tokens.front());
-            tokens.erase(tokens.begin());
-        }
-        tokens.push_back(token);
+    // A session token: "GENERATION-ACCOUNT-NONCE-MAC", the account in hex, the nonce random, the
+    // MAC the first half of the HMAC-SHA256 of the rest under the session key. Only the service
+    // that holds the key makes one that tokenClaim() takes.
+    static constexpr std::size_t kNonceBytes = 16, kMacHexDigits = 32;
+    std::string tokenMac(const std::string& account, std::int64_t generation, std::string_view nonce) const {
+        return hmacSha256Hex(sessionKey, fmt::format("im-session\n{}\n{}\n{}", account, generation, nonce)).substr(0, kMacHexDigits);
     }
-
-    // Holds the lock. The account's replaced session `token`, if it is one, waits no more.
-    void forgetReplaced(const std::string& account, const std::string& token) {
-        auto entry = replaced.find(account);
-        if (entry == replaced.end()) return;
-        std::erase(entry->second, token);
-        if (entry->second.empty()) replaced.erase(entry);
+    std::string makeToken(const std::string& account, std::int64_t generation) const {
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string hexAccount;
+        for (const unsigned char c : account) {
+            hexAccount += kHex[c >> 4];
+            hexAccount += kHex[c & 15];
+        }
+        const auto nonce = randomHex(kNonceBytes);
+        return fmt::format("{}-{}-{}-{}", generation, hexAccount, nonce, tokenMac(account, generation, nonce));
+    }
+    struct TokenClaim {
+        std::string account;
+        std::int64_t generation = 0;
+    };
+    // The account and generation of a token this service made; none for any other text. Reads
+    // no more than a token's length of it.
+    std::optional<TokenClaim> tokenClaim(std::string_view token) const {
+        // The longest account a token names: longer than any IM id the service gives.
+        static constexpr std::size_t kLongestAccount = 256;
+        if (token.size() > 20 + 2 * kLongestAccount + 2 * kNonceBytes + kMacHexDigits + 3) return std::nullopt;
+        std::vector<std::string_view> parts;
+        for (std::size_t start = 0;;) {
+            const auto end = token.find('-', start);
+            parts.push_back(token.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+        if (parts.size() != 4) return std::nullopt;
+        const auto isHex = [](std::string_view text) {
+            return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+        };
+        const auto& digits = parts[0];
+        if (digits.empty() || digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        if (parts[1].empty() || parts[1].size() % 2 != 0 || !isHex(parts[1]) || parts[2].size() != 2 * kNonceBytes || !isHex(parts[2]) ||
+            parts[3].size() != kMacHexDigits)
+            return std::nullopt;
+        TokenClaim claim;
+        for (const char c : digits) claim.generation = claim.generation * 10 + (c - '0');
+        const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+        for (std::size_t i = 0; i < parts[1].size(); i += 2)
+            claim.account += static_cast<char>(nibble(parts[1][i]) * 16 + nibble(parts[1][i + 1]));
+        if (!sameDigest(tokenMac(claim.account, claim.generation, parts[2]), parts[3])) return std::nullopt;
+        return claim;
     }
 
     // {"events": [...]} as stored, each with its seq; "after" for the login reply.
@@ -447,7 +493,16 @@ struct StandinIM::Impl {
         const auto expected = username.empty() ? std::nullopt : passwordOf(username);
         if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
         if (*expected != textOf(body, "password")) return refuse(response, 403, kAuthenticationFailed, "wrong password");
-        const auto token = randomHex(16);
+        // The login's generation follows every one given before, kept or taken since the start.
+        const auto kept = store->generation(username);
+        if (!kept) return refuse(response, 503, kServiceUnavailable, "the session cannot be made");
+        std::int64_t generation = 0;
+        {
+            std::lock_guard lock(mutex);
+            auto& last = issued[username];
+            last = generation = std::max(last, *kept) + 1;
+        }
+        const auto token = makeToken(username, generation);
         // Laid out before the session is made: a login answered busy changes nothing. Nothing is
         // confirmed by this reply: a device that never reads it finds the same events at its
         // next login. The cursor is read in the account's turn, like its events.
@@ -463,21 +518,27 @@ struct StandinIM::Impl {
         });
         if (laid.failed) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
         if (!laid.reply) return refuseBusy(response);
+        // Kept before the session opens: from now on every session of an earlier generation
+        // hears it was replaced, also after a restart.
+        if (!store->keepGeneration(username, generation)) return refuse(response, 503, kServiceUnavailable, "the session cannot be kept");
         {
             std::lock_guard lock(mutex);
-            // One device per account: the session there before hears it and ends.
-            if (auto earlier = live.find(username); earlier != live.end()) {
-                const auto before = earlier->second->token;
-                endSession(before, true);
-                keepReplaced(username, before);
+            // One device per account: the session there before ends, and its poll hears it was
+            // replaced. Of two logins that crossed, the later generation's stays open; the other
+            // was replaced at once.
+            auto earlier = live.find(username);
+            if (earlier == live.end() || earlier->second->generation < generation) {
+                if (earlier != live.end()) endSession(earlier->second->token);
+                auto session = std::make_shared<Session>();
+                session->account = username;
+                session->generation = generation;
+                sessions[token] = session;
+                auto& l = live[username];
+                if (!l) l = std::make_shared<Live>();
+                l->token = token;
+                l->generation = generation;
+                l->last = std::max({l->last, cursor.last, after});
             }
-            auto session = std::make_shared<Session>();
-            session->account = username;
-            sessions[token] = session;
-            auto& l = live[username];
-            if (!l) l = std::make_shared<Live>();
-            l->token = token;
-            l->last = std::max({l->last, cursor.last, after});
         }
         replyEvents(response, std::move(*laid.reply));
     }
@@ -544,7 +605,7 @@ struct StandinIM::Impl {
         if (auto why = misfit(body, {{"session", Kind::Text}, {"unbind", Kind::Boolean, false}}))
             return refuse(response, 400, kInvalidMessage, *why);
         std::lock_guard lock(mutex);
-        endSession(textOf(body, "session"), false);
+        endSession(textOf(body, "session"));
         reply(response, Json::object());
     }
 
@@ -673,10 +734,10 @@ struct StandinIM::Impl {
         std::shared_ptr<Live> l;
         {
             std::lock_guard lock(mutex);
-            auto it = sessions.find(token);
-            if (it == sessions.end()) return notLoggedIn(response);
-            session = it->second;
-            if (auto found = live.find(session->account); !session->ended && found != live.end()) l = found->second;
+            if (auto it = sessions.find(token); it != sessions.end() && !it->second->ended) {
+                session = it->second;
+                if (auto found = live.find(session->account); found != live.end()) l = found->second;
+            }
         }
         if (!l) return answerEnded(token, after, response);
         // What the device has seen is confirmed, and only now deleted.
@@ -705,19 +766,15 @@ struct StandinIM::Impl {
         replyEvents(response, std::move(*laid.reply));
     }
 
-    // The poll of a session that ended: a replaced one hears "kicked" (at the seq it asked
-    // after, so a device that logs in again skips nothing) and is forgotten.
+    // The poll of a session that is not open: one that a later login of its account replaced
+    // hears "kicked" (at the seq it asked after, so a device that logs in again skips nothing),
+    // each time it asks; any other gets 401.
     void answerEnded(const std::string& token, std::int64_t after, httplib::Response& response) {
-        bool kicked = false;
-        {
-            std::lock_guard lock(mutex);
-            if (auto it = sessions.find(token); it != sessions.end()) {
-                kicked = it->second->kicked;
-                forgetReplaced(it->second->account, token);
-                sessions.erase(it);
-            }
-        }
-        if (!kicked) return notLoggedIn(response);
+        const auto claim = tokenClaim(token);
+        if (!claim) return notLoggedIn(response);
+        const auto last = store->generation(claim->account);
+        if (!last) return refuse(response, 503, kServiceUnavailable, "the session cannot be looked up");
+        if (*last <= claim->generation) return notLoggedIn(response);
         reply(response, Json{{"events", Json::array({Json{{"seq", after}, {"kind", "kicked"}}})}});
     }
 };

@@ -24,10 +24,15 @@
 // login confirms nothing: its reply carries the oldest unconfirmed events (at most
 // kLoginEvents, and about kEventsReplyBytes of them, as a poll's reply does) and "after", the
 // seq of the last one (or the account's confirmed cursor when none), from which the device
-// polls. One device per account: a login ends the session before it, whose poll hears
-// "kicked" however long its device slept (so that device signs out, rather than log in again
-// and replace the device in use); an account keeps its last kReplacedKept sessions replaced and
-// not yet told. Sessions live in memory only: after a restart, clients get 401 and log in again,
+// polls. One device per account: a login ends the session before it. Each login of an account
+// takes the account's next generation, kept in the store, and its session token carries that
+// generation and the account under an HMAC-SHA256 of the store's session key; the store keeps
+// nothing of a session but its account's last generation. The poll of a session of an earlier
+// generation than its account's last hears "kicked", each time it asks, however many logins came
+// after it and however long its device slept, also across a restart (so that device signs out,
+// rather than log in again and replace the device in use); a token the service never issued,
+// and a session of the last generation that is not open (logged off, or open before a restart),
+// get 401. Open sessions live in memory only: after a restart, clients get 401 and log in again,
 // and find every unconfirmed event waiting.
 //
 // A message's sender must be the session's account, its receiver an account; the service
@@ -38,8 +43,8 @@
 // at once are bounded (maxFileBytesInFlight: past it, 503 with code 6 and "Retry-After"), and so
 // are large login and poll replies (maxReplyBytesInFlight, answered the same way), each also for
 // one account and for one client's address. One login or poll of an account at a time reads its
-// events, and it waits for no other account's. Session
-// tokens and file names are random (OpenSSL). Nothing of a message's content, a password or a
+// events, and it waits for no other account's. File
+// names and the nonce of each session token are random (OpenSSL). Nothing of a message's content, a password or a
 // session token is logged.
 //
 // Include only in the service's own sources: it brings in httplib.h.
@@ -116,6 +121,14 @@ public:
     // How `owner` blocks `other`, and a change of it (None lifts it).
     virtual platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) = 0;
     virtual bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) = 0;
+    // The last login generation kept for the account (0 before its first login); none when it
+    // cannot be read.
+    virtual std::optional<std::int64_t> generation(const std::string& account) = 0;
+    // Keeps `generation` as the account's last unless it has a later one already.
+    virtual bool keepGeneration(const std::string& account, std::int64_t generation) = 0;
+    // The secret that session tokens are signed with: random, made with the store and kept as
+    // long as it is.
+    virtual std::string sessionKey() = 0;
 
     // A store in memory only, lost with the service.
     static std::shared_ptr<StandinIMStore> inMemory();
@@ -188,12 +201,6 @@ public:
     static constexpr std::size_t kEventsReplyBytes = 1024 * 1024;
     // Replies up to this size are each sent from their own bytes, uncounted.
     static constexpr std::size_t kSmallReplyBytes = 64 * 1024;
-    // The most sessions of one account kept replaced and not yet told, the oldest forgotten first
-    // (its device then hears 401): a few, so that a device asleep still hears it was replaced
-    // after the device in use logged in again without logging off (its app restarted, say),
-    // while logging in again and again keeps no more.
-    static constexpr std::size_t kReplacedKept = 4;
-
     explicit StandinIM(StandinIMOptions options);
     ~StandinIM();
     StandinIM(const StandinIM&) = delete;

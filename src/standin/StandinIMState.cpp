@@ -14,6 +14,7 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Log.h"
+#include "standin/PasswordHash.h"
 #include "standin/StandinIM.h"
 #include "standin/StandinState.h"
 
@@ -50,6 +51,14 @@ CREATE TABLE IF NOT EXISTS im_blocks(
     other TEXT NOT NULL,             -- the IM id blocked
     way INTEGER NOT NULL,            -- 1 its messages are refused, 2 both ways
     PRIMARY KEY(owner, other));
+-- Of the sessions, only each account's last login generation: a session token carries its own.
+CREATE TABLE IF NOT EXISTS im_generations(
+    account TEXT PRIMARY KEY,
+    generation INTEGER NOT NULL
+    ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS im_keys(
+    name TEXT PRIMARY KEY,           -- "session": what session tokens are signed with
+    secret TEXT NOT NULL);
 )";
 
 // The events of an older state, kept without their sizes, are given them.
@@ -128,7 +137,7 @@ private:
     std::vector<std::unique_ptr<platform::Database>> idle_;
 };
 
-// The store's writes (events, confirmations, files, blocks) go through one connection, one at a
+// The store's writes (events, confirmations, files, blocks, generations) go through one connection, one at a
 // time as SQLite writes; its reads each through a connection of their own (ReadConnections), so
 // a long read of one account's events or a file holds up no other account's read, and no write.
 // The accounts' cursors are kept in memory under a lock of their own, held only to look one up
@@ -149,6 +158,13 @@ public:
                                                                             : std::string(kImStoreSchema);
         if (auto error = db_->executeScript(schema)) throw std::runtime_error(error->message);
         adoptWaitingMessages();
+        // Made once, with the tables; a state of an earlier version gets one now.
+        if (auto error = db_->execute("INSERT OR IGNORE INTO im_keys(name, secret) VALUES('session', ?)", {randomHex(32)}))
+            throw std::runtime_error(error->message);
+        auto key = db_->query("SELECT secret FROM im_keys WHERE name = 'session'");
+        if (key.error || key.rows.empty() || key.rows[0].text("secret").value_or("").empty())
+            throw std::runtime_error("the IM session key cannot be read");
+        sessionKey_ = *key.rows[0].text("secret");
         auto blocks = db_->query("SELECT owner, other, way FROM im_blocks");
         if (blocks.error) throw std::runtime_error(blocks.error->message);
         for (const auto& row : blocks.rows) {
@@ -321,6 +337,34 @@ public:
         return true;
     }
 
+    std::optional<std::int64_t> generation(const std::string& account) override {
+        // Read beside the writer: a generation is kept before its session opens.
+        std::optional<std::int64_t> found;
+        const auto error = readers_.read([&](platform::Database& db) {
+            auto rows = db.query("SELECT generation FROM im_generations WHERE account = ?", {account});
+            if (!rows.error) found = rows.rows.empty() ? 0 : rows.rows[0].integer("generation").value_or(0);
+            return rows.error;
+        });
+        if (error) {
+            platform::logError("standin IM: the login generation of an account cannot be read: {}", error->message);
+            return std::nullopt;
+        }
+        return found;
+    }
+
+    bool keepGeneration(const std::string& account, std::int64_t generation) override {
+        std::lock_guard lock(writerMutex_);
+        if (auto error = db_->execute("INSERT INTO im_generations(account, generation) VALUES(?, ?) ON CONFLICT(account) "
+                                      "DO UPDATE SET generation = max(generation, excluded.generation)",
+                                      {account, generation})) {
+            platform::logError("standin IM: the login generation of an account cannot be kept: {}", error->message);
+            return false;
+        }
+        return true;
+    }
+
+    std::string sessionKey() override { return sessionKey_; }
+
 private:
     struct PendingEvent {
         PendingEvent(const std::string& account, const std::string& event, bool isMessage)
@@ -473,6 +517,7 @@ private:
     bool writing_ = false;
     std::mutex blocksMutex_;
     StandinIMBlocks blocks_;   // the table, read once
+    std::string sessionKey_;   // read once
 };
 
 }  // namespace

@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Database.h"
 #include "platform/core/Settings.h"
 #include "platform/testing/Fixture.h"
 #include "standin/StandinIM.h"
@@ -235,12 +237,13 @@ TEST_F(StandinIMWireTest, aWaitingPollHearsTheMessageAndAReplacedSessionHearsItW
     ASSERT_EQ(kicked.body["events"].size(), 1u);
     EXPECT_EQ(kicked.body["events"][0]["kind"], "kicked");
     EXPECT_EQ(kicked.body["events"][0]["seq"], seen) << "a kicked device's cursor skips nothing";
-    EXPECT_EQ(im("events", json{{"session", device}, {"after", seen}}).status, 401);
+    EXPECT_TRUE(heardKicked(im("events", json{{"session", device}, {"after", seen}}))) << "and again if it asks again";
     EXPECT_EQ(im("send", json{{"session", device}, {"message", text(b, a, "x", "x")}}).body["code"], 1);
 }
 
-// A replaced device hears so at its next poll, once, however long it slept meanwhile: it signs
-// out, and does not sign in again to replace the device in use.
+// A replaced device hears so at its next poll however long it slept meanwhile, and as often as
+// it asks, also after the service restarted: it signs out, and does not sign in again to replace
+// the device in use.
 TEST_F(StandinIMWireTest, aReplacedDeviceHearsItWasKickedHoweverLongItSlept) {
     const auto asleep = session(b);
     session(b);   // the device in use
@@ -248,33 +251,90 @@ TEST_F(StandinIMWireTest, aReplacedDeviceHearsItWasKickedHoweverLongItSlept) {
     session(a);   // the service goes on: other accounts log in
     session(c);
     EXPECT_TRUE(heardKicked(poll(asleep))) << "a day later";
-    EXPECT_EQ(poll(asleep).status, 401) << "told once, then forgotten";
+    EXPECT_TRUE(heardKicked(poll(asleep))) << "and again if it asks again";
     EXPECT_TRUE(service->imLoggedIn(b.imId));
+    restart();
+    EXPECT_TRUE(heardKicked(poll(asleep))) << "after a restart";
 }
 
-// However often an account logs in, it keeps only the last few sessions replaced and not yet
-// told, and none its own device logged off (the app ends its earlier session once its new login
-// is answered): a device asleep still hears it was replaced after the device in use signed in
-// again and again.
-TEST_F(StandinIMWireTest, anAccountKeepsOnlyTheLastFewSessionsReplacedAndNoneLoggedOff) {
-    const auto asleep = session(b);
-    const auto firstInUse = session(b);
-    auto inUse = firstInUse;
+// However often an account logs in, every session a later login replaced hears it: those the
+// device in use left behind signing in again and logging its earlier session off (as the app
+// does once its new login is answered), and those it left without a log-off (its app killed and
+// started again), before and after a restart. The service keeps nothing of them: the state holds
+// one row for the account however many logins it made. The session open before the restart, and
+// one logged off while it was the account's last, get 401 and log in again.
+TEST_F(StandinIMWireTest, everySessionALaterLoginReplacedHearsItHoweverOftenTheAccountLoggedIn) {
+    std::vector<std::string> replaced{session(b)};   // the first: a device asleep
+    auto inUse = session(b);
     for (int i = 0; i < 20; ++i) {
         const auto next = session(b);
         ASSERT_EQ(im("logoff", json{{"session", inUse}}).status, 200);
+        replaced.push_back(inUse);
         inUse = next;
     }
-    EXPECT_EQ(poll(firstInUse).status, 401) << "logged off, not replaced";
-    EXPECT_TRUE(heardKicked(poll(asleep))) << "the device in use signed in 20 times meanwhile";
-
-    std::vector<std::string> replaced{inUse};
-    for (int i = 0; i < 20; ++i) replaced.push_back(session(b));
-    replaced.pop_back();   // in use
-    const auto forgotten = replaced.size() - StandinIM::kReplacedKept;
+    for (int i = 0; i < 20; ++i) {
+        replaced.push_back(inUse);
+        inUse = session(b);
+    }
     for (std::size_t i = 0; i < replaced.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(heardKicked(poll(replaced[i])), i >= forgotten);
+        EXPECT_TRUE(heardKicked(poll(replaced[i])));
+    }
+    EXPECT_TRUE(service->imLoggedIn(b.imId));
+
+    restart();
+    for (std::size_t i = 0; i < replaced.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(heardKicked(poll(replaced[i])));
+    }
+    EXPECT_EQ(poll(inUse).status, 401) << "open before the restart";
+    const auto loggedOff = session(b);
+    ASSERT_EQ(im("logoff", json{{"session", loggedOff}}).status, 200);
+    EXPECT_EQ(poll(loggedOff).status, 401);
+    EXPECT_FALSE(service->imLoggedIn(b.imId));
+
+    service.reset();
+    auto db = platform::Database::open(home() / "data" / "standin.db");
+    ASSERT_FALSE(db.error);
+    const auto rows = db.database->query("SELECT count(*) AS n FROM im_generations");
+    ASSERT_FALSE(rows.error);
+    EXPECT_EQ(rows.rows[0].integer("n"), 1) << "b's last generation only";
+}
+
+// Only the service makes a session token: one that names a replaced session's account with an
+// earlier generation, or another account, or is cut or changed anywhere, gets 401, never
+// "kicked" (which would sign a device out) and never a session.
+TEST_F(StandinIMWireTest, aSessionTokenTheServiceNeverMadeGets401) {
+    const auto replaced = session(b);
+    session(b);
+    ASSERT_TRUE(heardKicked(poll(replaced)));
+    const auto first = replaced.find('-');
+    const auto second = replaced.find('-', first + 1);
+    ASSERT_NE(second, std::string::npos) << "the generation and the account lead the token";
+    const auto rest = replaced.substr(first);   // "-ACCOUNT-NONCE-MAC"
+    std::string otherAccount;
+    for (const unsigned char ch : a.imId) otherAccount += fmt::format("{:02x}", ch);
+    auto flipped = replaced;
+    flipped.back() = flipped.back() == '0' ? '1' : '0';
+    struct Case {
+        const char* what;
+        std::string token;
+    };
+    const std::vector<Case> cases = {
+        {"an earlier generation", "0" + rest},
+        {"a later one", "99" + rest},
+        {"another account", replaced.substr(0, first + 1) + otherAccount + replaced.substr(second)},
+        {"a changed signature", flipped},
+        {"cut short", replaced.substr(0, replaced.size() - 1)},
+        {"one part more", replaced + "-00"},
+        {"random", "0123456789abcdef0123456789abcdef"},
+        {"empty", ""},
+        {"long", std::string(100'000, '1')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(poll(c.token).status, 401);
+        EXPECT_EQ(send(c.token, text(b, a, "x", "x")).status, 401);
     }
     EXPECT_TRUE(service->imLoggedIn(b.imId));
 }

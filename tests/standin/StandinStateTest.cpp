@@ -391,6 +391,37 @@ TEST_F(StandinStateTest, anOlderStatesImEventsAreMeasuredWhenItIsOpened) {
     EXPECT_EQ(store->eventsAfter("x", 0, 10, kAnyBytes)->size(), 2u);
 }
 
+// A state of a version that kept no login generations and no session key is given both when it
+// is opened, and keeps them: an account's last generation only grows, and tokens signed before a
+// restart are checked with the same key after it.
+TEST_F(StandinStateTest, anOlderStateGetsLoginGenerationsAndASessionKeyThatOutliveItsStore) {
+    auto state = open();
+    const auto file = home() / "data" / "older.db";
+    {
+        auto older = platform::Database::open(file, platform::Database::Mode::openOrCreate);
+        ASSERT_FALSE(older.error);
+        ASSERT_FALSE(older.database->executeScript(R"(
+            CREATE TABLE im_events(account TEXT NOT NULL, seq INTEGER NOT NULL, event TEXT NOT NULL, is_message INTEGER NOT NULL,
+                                   bytes INTEGER NOT NULL, PRIMARY KEY(account, seq));
+            CREATE INDEX im_event_sizes ON im_events(account, seq, bytes);)"));
+    }
+    std::string key;
+    {
+        auto store = StandinIMStore::inFile(file, true);
+        EXPECT_EQ(store->generation("x"), 0);
+        ASSERT_TRUE(store->keepGeneration("x", 3));
+        ASSERT_TRUE(store->keepGeneration("x", 2));
+        EXPECT_EQ(store->generation("x"), 3) << "never goes back";
+        EXPECT_EQ(store->generation("y"), 0);
+        key = store->sessionKey();
+        EXPECT_GE(key.size(), 32u);
+    }
+    auto reopened = StandinIMStore::inFile(file, true);
+    EXPECT_EQ(reopened->generation("x"), 3);
+    EXPECT_EQ(reopened->sessionKey(), key);
+    EXPECT_NE(StandinIMStore::inFile(home() / "data" / "other.db", true)->sessionKey(), key) << "each state its own";
+}
+
 // A state whose events were kept in a table without row numbers (where each row is its own key,
 // read whole by any search that passes it, another account's long text too) has them moved to a
 // table with row numbers when it is opened: every event kept under its account and seq, with its

@@ -71,9 +71,13 @@ protected:
     void routeReferenceLists();
 
     // Starts a stand-in service (once) on the loopback interface and points "APIBaseURL" at it
-    // instead of `api`. Call before launch().
-    standin::StandinService& useStandin();
+    // instead of `api`. Call before launch(). `dataDir`, given to the call that starts it: the
+    // folder it keeps its state in (else a temporary one of its own), for restartStandin().
+    standin::StandinService& useStandin(const std::filesystem::path& dataDir = {});
     standin::StandinService* standinService() const { return standin_.get(); }
+    // Stops the stand-in and starts it again on the same port and data folder, as a person
+    // restarts it: its open sessions are gone, its state is kept. Needs a data folder.
+    void restartStandin();
 
     // Launches the app as the system would, with `options` as the launch options; returns the
     // delegate. The tab bar is on screen, laid out, when it returns, and the home list's first
@@ -124,6 +128,7 @@ private:
 
     // Shared so that only the tests that use a stand-in link its code (AppFixtureStandin.cpp).
     std::shared_ptr<standin::StandinService> standin_;
+    std::filesystem::path standinData_;
     std::string standinURL_;
     std::shared_ptr<AppDelegate> app_;
     std::filesystem::path extraHome_;  // a fresh home made by relaunch(true), removed at the end

@@ -12,9 +12,11 @@
 
 namespace muyou::test {
 
-standin::StandinService& AppFixture::useStandin() {
+standin::StandinService& AppFixture::useStandin(const std::filesystem::path& dataDir) {
     if (!standin_) {
-        standin_ = std::make_shared<standin::StandinService>();
+        standin::StandinOptions options;
+        if (!dataDir.empty()) options.dataDir = standinData_ = dataDir;
+        standin_ = std::make_shared<standin::StandinService>(options);
         standin_->start();
         standinURL_ = standin_->baseURL();
     }
@@ -24,6 +26,16 @@ standin::StandinService& AppFixture::useStandin() {
     platform::Settings::set("ServiceHomePageURL", standinURL_);
     platform::Settings::set("ShareLogoURL", origin + "/standin/photos/icon_logo.jpg?t1.4.1");
     return *standin_;
+}
+
+void AppFixture::restartStandin() {
+    ASSERT_TRUE(standin_ && !standinData_.empty()) << "useStandin() with a data folder first";
+    const int port = standin_->port();
+    standin_.reset();   // stops it
+    standin::StandinOptions options;
+    options.dataDir = standinData_;
+    standin_ = std::make_shared<standin::StandinService>(options);
+    standin_->start(port);
 }
 
 void AppFixture::setStandinPassword(const std::string& phone, const std::string& password) {
