@@ -1454,6 +1454,73 @@ TEST_F(StandinEdgeTest, anAccountsEventsBeingReadHoldUpNoOtherAccountsLoginOrPol
     }
 }
 
+// An IM store in memory whose reads of events fail while `failing` is set, as the state file's
+// do when no connection can be opened at the descriptor limit.
+class UnreadableStore final : public StandinIMStore {
+public:
+    std::atomic<bool> failing{false};
+
+    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
+                                                          std::size_t bytes) override {
+        if (failing) return std::nullopt;
+        return inner_->eventsAfter(account, after, limit, bytes);
+    }
+    std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
+                                           std::size_t bytes) override {
+        if (failing) return std::nullopt;
+        return inner_->eventsBytes(account, after, limit, bytes);
+    }
+    std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
+        return inner_->append(account, event, isMessage);
+    }
+    bool confirm(const std::string& account, std::int64_t seq) override { return inner_->confirm(account, seq); }
+    Cursor cursor(const std::string& account) override { return inner_->cursor(account); }
+    std::size_t waitingMessages(const std::string& account) override { return inner_->waitingMessages(account); }
+    bool keepFile(const std::string& path, const std::string& bytes) override { return inner_->keepFile(path, bytes); }
+    std::optional<std::string> file(const std::string& path) override { return inner_->file(path); }
+    std::optional<std::size_t> fileBytes(const std::string& path) override { return inner_->fileBytes(path); }
+    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
+        return inner_->blockWay(owner, other);
+    }
+    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
+        return inner_->keepBlock(owner, other, way);
+    }
+
+private:
+    const std::shared_ptr<StandinIMStore> inner_ = StandinIMStore::inMemory();
+};
+
+// A login or poll whose events cannot be read now (at the descriptor limit, say) is answered 503
+// with "Retry-After", as every busy answer is, and the login changes nothing: once the events
+// can be read again, the same device logs in.
+TEST_F(StandinEdgeTest, aLoginOrPollWhoseEventsCannotBeReadIsAnsweredBusyWithRetryAfter) {
+    const auto store = std::make_shared<UnreadableStore>();
+    IMFiles server(home(), 4, 64 * kMB, 64 * kMB, 8 * kMB, 8 * kMB, store);
+    const auto& session = server.session();
+    server.sendText("reader", 10);  // an event waits: the last poll is answered at once, not held
+    store->failing = true;
+    const struct {
+        const char* name;
+        std::string exchange, body;
+    } cases[] = {
+        {"a login", "login", IMFiles::loginRequest("reader")},
+        {"a poll", "events", json{{"session", session}, {"after", 0}}.dump()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto busy = server.post(c.exchange, c.body);
+        ASSERT_TRUE(busy);
+        EXPECT_EQ(busy->status, 503);
+        EXPECT_EQ(busy->get_header_value("Retry-After"), "1");
+        EXPECT_EQ(json::parse(busy->body, nullptr, false).value("code", 0), 6);
+    }
+    store->failing = false;
+    const auto poll = server.post("events", json{{"session", session}, {"after", 0}}.dump());
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(poll->status, 200) << "the refused login left the session as it was";
+    EXPECT_FALSE(server.login("reader").empty());
+}
+
 // The status of an answer whose head has come, its body left unread.
 int statusOfHead(RawClient& client) {
     char head[12];
