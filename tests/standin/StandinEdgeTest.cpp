@@ -578,6 +578,78 @@ TEST_F(StandinEdgeTest, aNextRequestTrickledAfterAnAnswerIsCutOffAtItsTimeLimit)
     EXPECT_LT(took, 4s) << "cut off, not left to trickle";
 }
 
+// A hundred clients at a time that send a request, read the first 64 bytes of its answer and
+// reset the connection, again and again, beside ordinary clients whose requests each carry an id
+// of their own: every ordinary request is answered, each with its own id. A connection's
+// descriptor is closed once, by the connection that owns it, so neither a reset mid-answer (sent
+// by a thread or by the intake) nor its clean-up closes or answers the connection the system gave
+// the same number next.
+TEST_F(StandinEdgeTest, clientsResettingMidAnswerLeaveEveryOtherRequestAnsweredWithItsOwnId) {
+    LingeringServer echo(ServerLimits{});
+    ASSERT_GT(echo.port(), 0);
+    std::atomic<bool> flooding{true};
+    std::atomic<int> resets{0};
+    std::vector<std::thread> flooders;
+    for (int i = 0; i < 100; ++i) {
+        flooders.emplace_back([&, i] {
+            // Half the answers are longer than a thread sends itself: the intake sends their rest.
+            const std::string body(i % 2 == 0 ? 16 : 100 * 1024, 'f');
+            const std::string request = echoHead(body.size()) + body;
+            while (flooding) {
+                RawClient client(echo.port());
+                if (!client.connected() || !client.send(request)) continue;
+                char first[64];
+                for (std::size_t got = 0; got < sizeof first && client.readable(5000ms);) {
+                    const auto n = ::recv(client.fd(), first + got, sizeof first - got, 0);
+                    if (n <= 0) break;
+                    got += static_cast<std::size_t>(n);
+                }
+                const linger reset{.l_onoff = 1, .l_linger = 0};
+                ::setsockopt(client.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ++resets;
+            }
+        });
+    }
+    // Ordinary clients: each request on a new connection (which takes a number a reset one just
+    // gave back), and one kept-alive connection carrying request after request.
+    std::mutex mutex;
+    std::vector<std::string> wrong;
+    const auto check = [&](const std::string& id, const std::string& reply) {
+        const auto body = reply.find("\r\n\r\n");
+        if (statusOf(reply) == 200 && body != std::string::npos && reply.substr(body + 4) == id) return;
+        std::lock_guard lock(mutex);
+        wrong.push_back(id + ": " + (reply.empty() ? "no answer" : reply.substr(0, 120)));
+    };
+    // Bounded in count and in time, for a loaded machine.
+    constexpr int kRequests = 100;
+    const auto end = Clock::now() + 20s;
+    std::atomic<int> asked{0};
+    std::vector<std::thread> ordinary;
+    for (int i = 0; i < 4; ++i) {
+        ordinary.emplace_back([&, i] {
+            for (int n = 0; n < kRequests && Clock::now() < end; ++n, ++asked) {
+                const auto id = "ordinary " + std::to_string(i) + " request " + std::to_string(n);
+                RawClient client(echo.port());
+                check(id, client.connected() && client.send(echoHead(id.size()) + id) ? client.readReply() : std::string());
+            }
+        });
+    }
+    ordinary.emplace_back([&] {
+        RawClient client(echo.port());
+        for (int n = 0; n < kRequests && Clock::now() < end; ++n, ++asked) {
+            const auto id = "kept-alive request " + std::to_string(n);
+            check(id, client.send(echoHead(id.size()) + id) ? client.readReply() : std::string());
+        }
+    });
+    for (auto& thread : ordinary) thread.join();
+    flooding = false;
+    for (auto& thread : flooders) thread.join();
+    EXPECT_GT(resets.load(), 0);
+    EXPECT_GT(asked.load(), 0);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << asked << " requests answered wrongly, the first: "
+                               << (wrong.empty() ? std::string() : wrong.front());
+}
+
 // A connection at rest is woken by its next request, and closed once it stays silent for the
 // keep-alive time-out.
 TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterTheKeepAliveTime) {
