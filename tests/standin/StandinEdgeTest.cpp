@@ -689,6 +689,37 @@ TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterThe
     listening.join();
 }
 
+// A connection whose request waits unread when its time at rest runs out is answered, not closed:
+// with no time at rest at all, every new connection's time has run out before the intake first
+// looks at it, as a busy machine's can. Twenty clients connect and send a request each before the
+// server accepts a connection; each is answered with its own id.
+TEST_F(StandinEdgeTest, aRequestWaitingWhenTheTimeAtRestRunsOutIsAnswered) {
+    StandinServer server(ServerLimits{});
+    server.set_keep_alive_timeout(0);
+    server.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.body, "text/plain");
+    });
+    const int bound = server.bindTo("127.0.0.1", 0);
+    ASSERT_GT(bound, 0);
+    constexpr int kClients = 20;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(bound));
+        const auto id = "waiting request " + std::to_string(i);
+        ASSERT_TRUE(clients.back()->connected());
+        ASSERT_TRUE(clients.back()->send(echoHead(id.size()) + id));
+    }
+    std::thread listening([&] { server.listen_after_bind(); });
+    for (int i = 0; i < kClients; ++i) {
+        SCOPED_TRACE(i);
+        const auto reply = clients[std::size_t(i)]->readReply();
+        EXPECT_EQ(statusOf(reply), 200);
+        EXPECT_TRUE(reply.ends_with("\r\n\r\nwaiting request " + std::to_string(i))) << reply;
+    }
+    server.stop();
+    listening.join();
+}
+
 // Bodies being sent are kept by the stand-in up to eight of the longest at once, all clients
 // together (beside the first 64 KB read of each request, which may hold its head): forty clients
 // that each send most of a body and then wait leave it with no more than that read, and it
