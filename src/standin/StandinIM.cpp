@@ -516,7 +516,7 @@ struct StandinIM::Impl {
             if (!events.empty()) after = events.back().seq;
             return eventsReply(events, after, token);
         });
-        if (laid.failed) return refuse(response, 503, kServiceUnavailable, "the waiting events cannot be read");
+        if (laid.failed) return refuseForNow(response, "the waiting events cannot be read");
         if (!laid.reply) return refuseBusy(response);
         // Kept before the session opens: from now on every session of an earlier generation
         // hears it was replaced, also after a restart.
@@ -597,8 +597,13 @@ struct StandinIM::Impl {
         StandinServer::noteOutcome("ok");
     }
     static void refuseBusy(httplib::Response& response) {
+        refuseForNow(response, "too many large replies are being sent; ask again later");
+    }
+    // The events cannot be read or sent now (the store cannot open a file at the descriptor
+    // limit, say): the client is told to ask again, like any busy answer.
+    static void refuseForNow(httplib::Response& response, const std::string& description) {
         response.set_header("Retry-After", "1");
-        refuse(response, 503, kServiceUnavailable, "too many large replies are being sent; ask again later");
+        refuse(response, 503, kServiceUnavailable, description);
     }
 
     void logoff(const Json& body, const httplib::Request&, httplib::Response& response) {
@@ -761,7 +766,7 @@ struct StandinIM::Impl {
                 return;
             }
         }
-        if (laid.failed) return refuse(response, 503, kServiceUnavailable, "the events cannot be read");
+        if (laid.failed) return refuseForNow(response, "the events cannot be read");
         if (!laid.reply) return refuseBusy(response);
         replyEvents(response, std::move(*laid.reply));
     }

@@ -155,6 +155,12 @@ int unsentBytes(socket_t fd) {
     return ::ioctl(fd, SIOCOUTQ, &unsent) == 0 ? unsent : 0;
 }
 
+// Whether the client has sent bytes the connection has not read yet.
+bool bytesWaiting(socket_t fd) {
+    int waiting = 0;
+    return ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
 // Keeps SIGPIPE from the thread, for sendfile() to connections the client closed.
 void blockBrokenPipe() {
     sigset_t set;
@@ -606,7 +612,18 @@ private:
             }
             const auto current = it++;
             switch (link.mode) {
-            case Link::Mode::Idle: remove(current); break;
+            case Link::Mode::Idle:
+                // A request may have come since the intake last looked: between its wait and now,
+                // or, for a connection that reached the intake only after its time at rest had run
+                // out (a busy machine), before the intake ever looked. It is read in the next turn,
+                // not lost with the connection.
+                if (bytesWaiting(link.fd)) {
+                    link.due = now + times_.idle;
+                    next = std::min(next, link.due);
+                    break;
+                }
+                remove(current);
+                break;
             case Link::Mode::Reading:
                 link.cutForTime();
                 handOver(current);

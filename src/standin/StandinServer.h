@@ -40,7 +40,8 @@
 //  - Requests cut for time (408) wait behind the other requests for a thread: many deadlines
 //    falling at once do not hold up the ordinary requests.
 //  - A connection between requests waits in the intake too, and is closed when it stays silent
-//    for the keep-alive time-out (set_keep_alive_timeout, 5 s by default). A thread that has
+//    for the keep-alive time-out (set_keep_alive_timeout, 5 s by default); one whose next request
+//    has come by then, unread yet, is answered, not closed. A thread that has
 //    answered reads the connection's next request itself for a moment (`nextRequestWait`, within
 //    the request's time limits, up to 64 KiB of it; also a request whose head and body come in
 //    pieces) before it gives the connection back, so a client sending one request after another

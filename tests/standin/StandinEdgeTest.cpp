@@ -578,6 +578,78 @@ TEST_F(StandinEdgeTest, aNextRequestTrickledAfterAnAnswerIsCutOffAtItsTimeLimit)
     EXPECT_LT(took, 4s) << "cut off, not left to trickle";
 }
 
+// A hundred clients at a time that send a request, read the first 64 bytes of its answer and
+// reset the connection, again and again, beside ordinary clients whose requests each carry an id
+// of their own: every ordinary request is answered, each with its own id. A connection's
+// descriptor is closed once, by the connection that owns it, so neither a reset mid-answer (sent
+// by a thread or by the intake) nor its clean-up closes or answers the connection the system gave
+// the same number next.
+TEST_F(StandinEdgeTest, clientsResettingMidAnswerLeaveEveryOtherRequestAnsweredWithItsOwnId) {
+    LingeringServer echo(ServerLimits{});
+    ASSERT_GT(echo.port(), 0);
+    std::atomic<bool> flooding{true};
+    std::atomic<int> resets{0};
+    std::vector<std::thread> flooders;
+    for (int i = 0; i < 100; ++i) {
+        flooders.emplace_back([&, i] {
+            // Half the answers are longer than a thread sends itself: the intake sends their rest.
+            const std::string body(i % 2 == 0 ? 16 : 100 * 1024, 'f');
+            const std::string request = echoHead(body.size()) + body;
+            while (flooding) {
+                RawClient client(echo.port());
+                if (!client.connected() || !client.send(request)) continue;
+                char first[64];
+                for (std::size_t got = 0; got < sizeof first && client.readable(5000ms);) {
+                    const auto n = ::recv(client.fd(), first + got, sizeof first - got, 0);
+                    if (n <= 0) break;
+                    got += static_cast<std::size_t>(n);
+                }
+                const linger reset{.l_onoff = 1, .l_linger = 0};
+                ::setsockopt(client.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ++resets;
+            }
+        });
+    }
+    // Ordinary clients: each request on a new connection (which takes a number a reset one just
+    // gave back), and one kept-alive connection carrying request after request.
+    std::mutex mutex;
+    std::vector<std::string> wrong;
+    const auto check = [&](const std::string& id, const std::string& reply) {
+        const auto body = reply.find("\r\n\r\n");
+        if (statusOf(reply) == 200 && body != std::string::npos && reply.substr(body + 4) == id) return;
+        std::lock_guard lock(mutex);
+        wrong.push_back(id + ": " + (reply.empty() ? "no answer" : reply.substr(0, 120)));
+    };
+    // Bounded in count and in time, for a loaded machine.
+    constexpr int kRequests = 100;
+    const auto end = Clock::now() + 20s;
+    std::atomic<int> asked{0};
+    std::vector<std::thread> ordinary;
+    for (int i = 0; i < 4; ++i) {
+        ordinary.emplace_back([&, i] {
+            for (int n = 0; n < kRequests && Clock::now() < end; ++n, ++asked) {
+                const auto id = "ordinary " + std::to_string(i) + " request " + std::to_string(n);
+                RawClient client(echo.port());
+                check(id, client.connected() && client.send(echoHead(id.size()) + id) ? client.readReply() : std::string());
+            }
+        });
+    }
+    ordinary.emplace_back([&] {
+        RawClient client(echo.port());
+        for (int n = 0; n < kRequests && Clock::now() < end; ++n, ++asked) {
+            const auto id = "kept-alive request " + std::to_string(n);
+            check(id, client.send(echoHead(id.size()) + id) ? client.readReply() : std::string());
+        }
+    });
+    for (auto& thread : ordinary) thread.join();
+    flooding = false;
+    for (auto& thread : flooders) thread.join();
+    EXPECT_GT(resets.load(), 0);
+    EXPECT_GT(asked.load(), 0);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << asked << " requests answered wrongly, the first: "
+                               << (wrong.empty() ? std::string() : wrong.front());
+}
+
 // A connection at rest is woken by its next request, and closed once it stays silent for the
 // keep-alive time-out.
 TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterTheKeepAliveTime) {
@@ -613,6 +685,37 @@ TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterThe
     char byte = 0;
     EXPECT_EQ(::recv(silent.fd(), &byte, 1, 0), 0) << "closed";
     EXPECT_GE(Clock::now() - started, 900ms);
+    server.stop();
+    listening.join();
+}
+
+// A connection whose request waits unread when its time at rest runs out is answered, not closed:
+// with no time at rest at all, every new connection's time has run out before the intake first
+// looks at it, as a busy machine's can. Twenty clients connect and send a request each before the
+// server accepts a connection; each is answered with its own id.
+TEST_F(StandinEdgeTest, aRequestWaitingWhenTheTimeAtRestRunsOutIsAnswered) {
+    StandinServer server(ServerLimits{});
+    server.set_keep_alive_timeout(0);
+    server.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.body, "text/plain");
+    });
+    const int bound = server.bindTo("127.0.0.1", 0);
+    ASSERT_GT(bound, 0);
+    constexpr int kClients = 20;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(bound));
+        const auto id = "waiting request " + std::to_string(i);
+        ASSERT_TRUE(clients.back()->connected());
+        ASSERT_TRUE(clients.back()->send(echoHead(id.size()) + id));
+    }
+    std::thread listening([&] { server.listen_after_bind(); });
+    for (int i = 0; i < kClients; ++i) {
+        SCOPED_TRACE(i);
+        const auto reply = clients[std::size_t(i)]->readReply();
+        EXPECT_EQ(statusOf(reply), 200);
+        EXPECT_TRUE(reply.ends_with("\r\n\r\nwaiting request " + std::to_string(i))) << reply;
+    }
     server.stop();
     listening.join();
 }
@@ -1457,6 +1560,73 @@ TEST_F(StandinEdgeTest, anAccountsEventsBeingReadHoldUpNoOtherAccountsLoginOrPol
         ASSERT_TRUE(slowLogin);
         EXPECT_EQ(slowLogin->status, 200);
     }
+}
+
+// An IM store in memory whose reads of events fail while `failing` is set, as the state file's
+// do when no connection can be opened at the descriptor limit.
+class UnreadableStore final : public StandinIMStore {
+public:
+    std::atomic<bool> failing{false};
+
+    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
+                                                          std::size_t bytes) override {
+        if (failing) return std::nullopt;
+        return inner_->eventsAfter(account, after, limit, bytes);
+    }
+    std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
+                                           std::size_t bytes) override {
+        if (failing) return std::nullopt;
+        return inner_->eventsBytes(account, after, limit, bytes);
+    }
+    std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
+        return inner_->append(account, event, isMessage);
+    }
+    bool confirm(const std::string& account, std::int64_t seq) override { return inner_->confirm(account, seq); }
+    Cursor cursor(const std::string& account) override { return inner_->cursor(account); }
+    std::size_t waitingMessages(const std::string& account) override { return inner_->waitingMessages(account); }
+    bool keepFile(const std::string& path, const std::string& bytes) override { return inner_->keepFile(path, bytes); }
+    std::optional<std::string> file(const std::string& path) override { return inner_->file(path); }
+    std::optional<std::size_t> fileBytes(const std::string& path) override { return inner_->fileBytes(path); }
+    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
+        return inner_->blockWay(owner, other);
+    }
+    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
+        return inner_->keepBlock(owner, other, way);
+    }
+
+private:
+    const std::shared_ptr<StandinIMStore> inner_ = StandinIMStore::inMemory();
+};
+
+// A login or poll whose events cannot be read now (at the descriptor limit, say) is answered 503
+// with "Retry-After", as every busy answer is, and the login changes nothing: once the events
+// can be read again, the same device logs in.
+TEST_F(StandinEdgeTest, aLoginOrPollWhoseEventsCannotBeReadIsAnsweredBusyWithRetryAfter) {
+    const auto store = std::make_shared<UnreadableStore>();
+    IMFiles server(home(), 4, 64 * kMB, 64 * kMB, 8 * kMB, 8 * kMB, store);
+    const auto& session = server.session();
+    server.sendText("reader", 10);  // an event waits: the last poll is answered at once, not held
+    store->failing = true;
+    const struct {
+        const char* name;
+        std::string exchange, body;
+    } cases[] = {
+        {"a login", "login", IMFiles::loginRequest("reader")},
+        {"a poll", "events", json{{"session", session}, {"after", 0}}.dump()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto busy = server.post(c.exchange, c.body);
+        ASSERT_TRUE(busy);
+        EXPECT_EQ(busy->status, 503);
+        EXPECT_EQ(busy->get_header_value("Retry-After"), "1");
+        EXPECT_EQ(json::parse(busy->body, nullptr, false).value("code", 0), 6);
+    }
+    store->failing = false;
+    const auto poll = server.post("events", json{{"session", session}, {"after", 0}}.dump());
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(poll->status, 200) << "the refused login left the session as it was";
+    EXPECT_FALSE(server.login("reader").empty());
 }
 
 // The status of an answer whose head has come, its body left unread.
