@@ -495,7 +495,7 @@ struct StandinIM::Impl {
         if (*expected != textOf(body, "password")) return refuse(response, 403, kAuthenticationFailed, "wrong password");
         // The login's generation follows every one given before, kept or taken since the start.
         const auto kept = store->generation(username);
-        if (!kept) return refuse(response, 503, kServiceUnavailable, "the session cannot be made");
+        if (!kept) return refuseForNow(response, "the session cannot be made");
         std::int64_t generation = 0;
         {
             std::lock_guard lock(mutex);
@@ -520,7 +520,7 @@ struct StandinIM::Impl {
         if (!laid.reply) return refuseBusy(response);
         // Kept before the session opens: from now on every session of an earlier generation
         // hears it was replaced, also after a restart.
-        if (!store->keepGeneration(username, generation)) return refuse(response, 503, kServiceUnavailable, "the session cannot be kept");
+        if (!store->keepGeneration(username, generation)) return refuseForNow(response, "the session cannot be kept");
         {
             std::lock_guard lock(mutex);
             // One device per account: the session there before ends, and its poll hears it was
@@ -599,8 +599,9 @@ struct StandinIM::Impl {
     static void refuseBusy(httplib::Response& response) {
         refuseForNow(response, "too many large replies are being sent; ask again later");
     }
-    // The events cannot be read or sent now (the store cannot open a file at the descriptor
-    // limit, say): the client is told to ask again, like any busy answer.
+    // What is asked cannot be done now (the store cannot open a file at the descriptor limit, say,
+    // or too much is being sent): the client is told to ask again in a second, as every 503 of
+    // the IM service tells it.
     static void refuseForNow(httplib::Response& response, const std::string& description) {
         response.set_header("Retry-After", "1");
         refuse(response, 503, kServiceUnavailable, description);
@@ -651,7 +652,7 @@ struct StandinIM::Impl {
         const auto now = nowMillis();
         message["timestamp"] = now;
         const auto seq = store->append(to, dumped(Json{{"kind", "message"}, {"message", std::move(message)}}), true);
-        if (!seq) return refuse(response, 503, kServiceUnavailable, "the message cannot be kept for its receiver");
+        if (!seq) return refuseForNow(response, "the message cannot be kept for its receiver");
         stored(to, *seq);
         reply(response, Json{{"timestamp", now}});
     }
@@ -666,7 +667,7 @@ struct StandinIM::Impl {
         // Who read it is the session's account, whatever the request says.
         const auto seq = store->append(to, dumped(Json{{"kind", "receipt"}, {"chatId", textOf(body, "chatId")}, {"from", *reader}}),
                                        false);
-        if (!seq) return refuse(response, 503, kServiceUnavailable, "the receipt cannot be kept");
+        if (!seq) return refuseForNow(response, "the receipt cannot be kept");
         stored(to, *seq);
         reply(response, Json::object());
     }
@@ -685,7 +686,7 @@ struct StandinIM::Impl {
         }
         if (other.empty() || !passwordOf(other)) return refuse(response, 404, kUserNotFound, "no such IM account");
         const auto way = bothWays ? platform::kits::IMBlockWay::BothWays : platform::kits::IMBlockWay::Incoming;
-        if (!store->keepBlock(*owner, other, way)) return refuse(response, 503, kServiceUnavailable, "the block cannot be kept");
+        if (!store->keepBlock(*owner, other, way)) return refuseForNow(response, "the block cannot be kept");
         reply(response, Json::object());
     }
 
@@ -697,7 +698,7 @@ struct StandinIM::Impl {
         const auto& other = textOf(body, "imId");
         if (other.empty()) return refuse(response, 400, kInvalidUsername, "no IM id");
         if (!store->keepBlock(*owner, other, platform::kits::IMBlockWay::None))
-            return refuse(response, 503, kServiceUnavailable, "the block cannot be lifted");
+            return refuseForNow(response, "the block cannot be lifted");
         reply(response, Json::object());
     }
 
@@ -717,10 +718,7 @@ struct StandinIM::Impl {
         const auto& path = textOf(body, "remotePath");
         const auto found = files.find(path, holdersOf(*account, request.remote_addr, largestFile), [&] { return store->fileBytes(path); },
                                       [&] { return store->file(path); });
-        if (found.busy) {
-            response.set_header("Retry-After", "1");
-            return refuse(response, 503, kServiceUnavailable, "too many files are being sent; ask again later");
-        }
+        if (found.busy) return refuseForNow(response, "too many files are being sent; ask again later");
         if (!found.bytes) return refuse(response, 404, kFileNotFound, "no such file");
         // Sent from the shared copy as the client takes it: a client that reads slowly or not at
         // all holds no copy of its own.
@@ -759,7 +757,7 @@ struct StandinIM::Impl {
             std::erase_if(l->polls, [](const auto& poll) { return !poll->waiting(); });
             if (!stopping && l->polls.size() < options.pollsPerAccount) {
                 auto held = StandinServer::hold(options.pollWait);
-                if (!held) return refuse(response, 503, kServiceUnavailable, "too many polls wait; poll again later");
+                if (!held) return refuseForNow(response, "too many polls wait; poll again later");
                 l->polls.push_back(held);
                 // What came since the store was read wakes it at once.
                 if (session->ended || l->last > after) held->wake();
@@ -778,7 +776,7 @@ struct StandinIM::Impl {
         const auto claim = tokenClaim(token);
         if (!claim) return notLoggedIn(response);
         const auto last = store->generation(claim->account);
-        if (!last) return refuse(response, 503, kServiceUnavailable, "the session cannot be looked up");
+        if (!last) return refuseForNow(response, "the session cannot be looked up");
         if (*last <= claim->generation) return notLoggedIn(response);
         reply(response, Json{{"events", Json::array({Json{{"seq", after}, {"kind", "kicked"}}})}});
     }
