@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,8 @@
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/lists/TableView.h"
 #include "platform/views/overlays/Keyboard.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/text/Font.h"
 #include "platform/views/screens/BarButtonItem.h"
 
 using namespace muyou;
@@ -413,3 +416,115 @@ TEST_F(ChatFrame, aCoveredScreenReformatsWhenTheAppBecomesActiveButSendsNoReceip
 }
 
 }  // namespace
+
+
+namespace {
+
+// The input field as the drawn window shows it: whether text (dark pixels, the placeholder's grey
+// included) lies in a horizontal band of the field's width, given in the field's box.
+class FieldPicture {
+public:
+    explicit FieldPicture(platform::View& window, const platform::View& field)
+        : image_(platform::renderToImage(window, 2)), box_(field.convertRectTo(field.bounds(), nullptr)) {}
+    const platform::Rect& box() const { return box_; }
+    // Between window heights `top` and `bottom`, away from the box's sides and border.
+    bool showsTextBetween(double top, double bottom) const {
+        for (double y = top; y < bottom; y += 0.5) {
+            for (double x = box_.x() + 2; x < box_.maxX() - 2; x += 0.5) {
+                const platform::Color c = platform::pixelAt(*image_, {x, y});
+                if (c.a > 0.5 && (c.r + c.g + c.b) / 3 < 0.75) return true;
+            }
+        }
+        return false;
+    }
+    // The middle half of the line band starting `top` (window height).
+    bool showsLineAt(double top) const {
+        return showsTextBetween(top + kLine / 4, top + kLine * 3 / 4);
+    }
+    static constexpr double kInset = 6.5;  // the field's text container inset, above and below
+    static inline const double kLine = platform::Font::system(16).lineHeight();
+
+private:
+    platform::ImageRef image_;
+    platform::Rect box_;
+};
+
+// A text of `sentences` sentences, Chinese and Latin mixed, none like another, on one line.
+std::string mixedText(int sentences) {
+    std::string text;
+    for (int i = 0; i < sentences; ++i) {
+        text += fmt::format("第{}句说到{}号 item-{} 和晴天雨天。", i, i * 37 % 1000, i * i);
+    }
+    return text;
+}
+
+std::string linesOfText(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += fmt::format("{}第{}行 line {} 内容{}", i ? "\n" : "", i, i * 13, i * 7 % 11);
+    return text;
+}
+
+}  // namespace
+
+// A paste into the input field, from a few lines to kilobytes with line breaks or without: the
+// field grows to its limit and shows the caret's line with the lines before it filling the box
+// up to its top; moving the caret to the start shows the first lines. Nothing of the text is
+// drawn in the bar's row outside the box.
+TEST_F(ChatFrame, aPastedTextFillsTheFieldUpToTheCaretsLineAndDrawsNothingOutsideIt) {
+    open();
+    auto& field = bar().inputTextView();
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"two lines", mixedText(2)},
+        {"four lines with breaks", linesOfText(4)},
+        {"several kilobytes on one line", mixedText(150)},
+        {"sixty lines with breaks", linesOfText(60)},
+        {"a hundred kilobytes", mixedText(2000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.replaceText(field, "");
+        ui.replaceText(field, c.text);
+        ui.settle();
+        const double row = bar().toolbarView().convertRectTo(bar().toolbarView().bounds(), nullptr).minY();
+        auto expectShown = [&](const char* caret, double offset) {
+            SCOPED_TRACE(caret);
+            const FieldPicture picture(window(), field);
+            const platform::Rect box = picture.box();
+            EXPECT_FALSE(picture.showsTextBetween(row + 1, box.minY() - 0.5)) << "text above the field";
+            EXPECT_FALSE(picture.showsTextBetween(box.maxY() + 0.5, box.maxY() + 4)) << "text below the field";
+            const double firstLine = box.minY() + FieldPicture::kInset;
+            const double lastLine = box.maxY() - FieldPicture::kInset - FieldPicture::kLine;
+            EXPECT_TRUE(picture.showsLineAt(firstLine)) << "the box's first line";
+            EXPECT_TRUE(picture.showsLineAt(lastLine)) << "the box's last line";
+            EXPECT_NEAR(field.contentOffset().y, offset, 0.01);
+        };
+        expectShown("at the end", field.maximumContentOffset().y);
+        EXPECT_LE(field.frame().height(), bar().maxTextInputViewHeight());
+        EXPECT_GT(field.frame().height(), 36);
+
+        field.setSelectedRange({0, 0});
+        ui.settle();
+        expectShown("at the start", 0);
+    }
+}
+
+// Sent, a long text leaves the field one line high again, its placeholder in sight.
+TEST_F(ChatFrame, sendingALongPasteShrinksTheFieldAndShowsItsPlaceholder) {
+    auto& screen = open();
+    auto& field = bar().inputTextView();
+    ui.replaceText(field, mixedText(150));
+    ui.settle();
+    ASSERT_DOUBLE_EQ(field.frame().height(), bar().maxTextInputViewHeight());
+    ui.pressReturn();
+    waitForChat();
+    ui.settle();
+    ASSERT_EQ(screen.messages().size(), 1u);
+    EXPECT_EQ(field.text(), "");
+    EXPECT_DOUBLE_EQ(field.frame().height(), 36);
+    const FieldPicture picture(window(), field);
+    EXPECT_TRUE(picture.showsLineAt(picture.box().minY() + FieldPicture::kInset)) << "the placeholder";
+    EXPECT_DOUBLE_EQ(field.contentOffset().y, 0);
+}

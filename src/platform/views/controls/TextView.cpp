@@ -48,6 +48,7 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
 
 void TextView::setSelectedRange(TextRange range) {
     input_.setSelectedRange(range);
+    if (isEditing_) keepCaretInSight();
 }
 
 TextLayout TextView::layout(double width) const {
@@ -71,9 +72,36 @@ Size TextView::sizeThatFits(Size size) const {
     return {width, std::ceil(inset_.top + textHeight + inset_.bottom)};
 }
 
+void TextView::setFrame(const Rect& frame) {
+    if (frame.size != bounds().size) resized_ = true;
+    ScrollView::setFrame(frame);
+}
+
+void TextView::setBounds(const Rect& bounds) {
+    if (bounds.size != this->bounds().size) resized_ = true;
+    ScrollView::setBounds(bounds);
+}
+
 void TextView::layoutSubviews() {
     ScrollView::layoutSubviews();
     updateContentSize();
+    if (!resized_) return;
+    resized_ = false;
+    // Resized (an input growing with its text, or shrinking back), the view keeps its offset
+    // within the content: grown, it shows more of the text above instead of room past the end.
+    const Point min = minimumContentOffset(), max = maximumContentOffset();
+    setContentOffset({std::clamp(contentOffset().x, min.x, max.x), std::clamp(contentOffset().y, min.y, max.y)});
+    if (isEditing_) keepCaretInSight();
+}
+
+void TextView::keepCaretInSight() {
+    if (input_.isEmpty()) {
+        setContentOffset(minimumContentOffset());
+        return;
+    }
+    // The caret's line with the insets above and below it, in content coordinates.
+    const Rect caret = layout(bounds().width()).caretRect(input_.selectedRange().end());
+    scrollRectToVisible(Rect(contentOffset().x, caret.y(), 0, inset_.top + caret.height() + inset_.bottom), false);
 }
 
 void TextView::draw(cairo_t* cr, const Rect&) {
@@ -117,10 +145,8 @@ void TextView::didResignFirstResponder() {
 void TextView::textDidChange() {
     updateContentSize();
     setNeedsDisplay();
-    // Typing at the end keeps the end in sight.
-    if (input_.selectedRange().location == input_.length()) {
-        setContentOffset({contentOffset().x, maximumContentOffset().y});
-    }
+    // Typing or pasting keeps the caret's line in sight (typing at the end: the end).
+    keepCaretInSight();
     if (auto d = delegate()) d->textViewDidChange(*this);
     NotificationCenter::defaultCenter().post(TextViewTextDidChangeNotification, this);
 }

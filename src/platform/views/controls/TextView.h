@@ -5,6 +5,12 @@
 // "UITextViewTextDidChangeNotification". The content height follows the text, wrapped by word
 // to the width inside the text container inset (and 5 points of padding at each side). The text
 // and the keystrokes are a TextEditing model, as in the text field.
+//
+// The caret's line stays in sight: each accepted change and, while editing, each move of the
+// selection scroll the least needed to show it whole. Resized, the view keeps its offset within
+// the content (then the caret's line in sight, while editing): an input that grows with its text
+// shows the lines above the caret's, not room past the end. What it draws is clipped to its
+// bounds, as a scroll view's is.
 
 #include <memory>
 #include <string>
@@ -84,6 +90,8 @@ public:
     bool acceptsKeyboardInput() const override { return editable_; }
 
     Size sizeThatFits(Size size) const override;
+    void setFrame(const Rect& frame) override;
+    void setBounds(const Rect& bounds) override;
     void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
     void touchesBegan(const TouchEvent& event) override;
@@ -98,6 +106,8 @@ protected:
 private:
     TextLayout layout(double width) const;
     void updateContentSize();
+    // Scrolls the least needed to show the caret's line whole, with the insets about it.
+    void keepCaretInSight();
     // Told of each accepted keystroke.
     void textDidChange();
 
@@ -110,6 +120,7 @@ private:
     ViewRef inputView_, inputAccessoryView_;
     std::weak_ptr<TextViewDelegate> delegate_;
     bool isEditing_ = false;
+    bool resized_ = true;  // since the last layout
 };
 
 }  // namespace platform
