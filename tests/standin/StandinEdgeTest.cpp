@@ -1593,6 +1593,14 @@ public:
     bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
         return inner_->keepBlock(owner, other, way);
     }
+    std::optional<std::int64_t> generation(const std::string& account) override {
+        if (failing) return std::nullopt;
+        return inner_->generation(account);
+    }
+    bool keepGeneration(const std::string& account, std::int64_t generation) override {
+        return !failing && inner_->keepGeneration(account, generation);
+    }
+    std::string sessionKey() override { return inner_->sessionKey(); }
 
 private:
     const std::shared_ptr<StandinIMStore> inner_ = StandinIMStore::inMemory();
