@@ -388,12 +388,15 @@ std::function<double()>& waitDrawSet() {
     return draw;
 }
 
-// A number from 0 to 1 for a wait's spread.
+// A number from 0 to 1 for a wait's spread: the draw set, or a random one; on a manual clock
+// with none set, 1 (each wait its whole length), so that a run on the tests' time is the same
+// every time.
 double drawForWait() {
     if (const auto& set = waitDrawSet()) {
         const double d = set();
         return d >= 0 && d <= 1 ? d : 1;
     }
+    if (RunLoop::main().clock().isManual()) return 1;
     thread_local std::mt19937_64 engine{std::random_device{}()};
     return std::uniform_real_distribution<double>(0, 1)(engine);
 }

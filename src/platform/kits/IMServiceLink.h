@@ -33,7 +33,8 @@ struct IMLoginResult {
 //
 // Each wait is spread at random, between three quarters of it and all of it, so that the clients
 // a restart of the service cut off at one moment do not all come back at the same instants. The
-// draw is random unless set (setDraw: tests fix it). The service may ask for a least wait (a 503's
+// draw is random unless set (setDraw: tests fix it); on a manual clock, with none set, every wait
+// is its whole length. The service may ask for a least wait (a 503's
 // "Retry-After"): a try waits at least that, drawn between it and a quarter more (atLeast).
 class IMBackoff {
 public:
