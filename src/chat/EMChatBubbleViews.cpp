@@ -164,12 +164,14 @@ double EMChatTextBubbleView::heightForBubbleWithObject(const MessageModel& model
     return measuredText(model).height + 16;
 }
 
-// The label wraps the text within the width the bubble measured it in, so that it shows the lines
-// the bubble was sized for, at every length: the content area is a few points wider than the
-// widest of them, and wrapping there would now and then take one more character onto a line.
+// The label fills the content area, but wraps the text no wider than the 200 points the bubble
+// measured it in, so it shows the lines the bubble was sized for at every length. (The content
+// area is 3 points wider than the widest line: past 197 points, wrapping there would now and then
+// take one more character onto a line. Any width from the widest line up to 200 wraps alike.) A
+// right-to-left paragraph aligns to the content area's right edge, inside the bubble.
 void EMChatTextBubbleView::layoutSubviews() {
     const Rect content = contentArea();
-    textLabel_->setFrame(Rect(content.x(), content.y(), kTextMaxWidth, content.height()));
+    textLabel_->setFrame(Rect(content.x(), content.y(), std::min(content.width(), kTextMaxWidth), content.height()));
 }
 
 std::size_t EMChatTextBubbleView::characterIndexAtPoint(Point point) const {

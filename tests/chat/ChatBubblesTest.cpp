@@ -140,9 +140,8 @@ TEST_F(ChatBubbles, aOneLineTextBubbleIs40HighWhileItsClassHeightIsTheLinePlus16
     EXPECT_DOUBLE_EQ(bubble->frame().height(), 40);
     EXPECT_DOUBLE_EQ(EMChatTextBubbleView::heightForBubbleWithObject(*m), line + 16);
     EXPECT_DOUBLE_EQ(bubble->frame().width(), platform::textSize("好", platform::Font::system(14)).width + 24);
-    // The label stands in the content area (received: 13 from the left) and wraps within the
-    // 200 points the text was measured in.
-    EXPECT_EQ(bubble->textLabel().frame(), Rect(13, 8, 200, 24));
+    // The label fills the content area (received: 13 from the left).
+    EXPECT_EQ(bubble->textLabel().frame(), Rect(13, 8, bubble->frame().width() - 21, 24));
 
     // A long text wraps at 200 points, at any character.
     m = bubbleModel(1, false);
@@ -152,6 +151,42 @@ TEST_F(ChatBubbles, aOneLineTextBubbleIs40HighWhileItsClassHeightIsTheLinePlus16
     EXPECT_LE(bubble->frame().width(), 224);
     EXPECT_GT(bubble->frame().height(), 40);
     EXPECT_DOUBLE_EQ(bubble->frame().height(), EMChatTextBubbleView::heightForBubbleWithObject(*m));
+}
+
+// Whatever the direction of its paragraphs, a text is drawn inside its bubble, on the lines the
+// bubble was measured for: a right-to-left paragraph aligns to the right of the content area, not
+// to the right of the 200 points the text wraps within.
+TEST_F(ChatBubbles, aTextOfEitherDirectionIsDrawnInsideItsBubble) {
+    const char* texts[] = {
+        "好",
+        "مرحبا بك",
+        "שלום hello",
+        "hello שלום",
+        "مرحبا\n你好",
+        "نص عربي طويل يلتف على عدة أسطر داخل الفقاعة ولا يخرج منها أبدا مهما كان طوله في المحادثة",
+        "שלום לכולם, זהו טקסט ארוך בעברית שממשיך לשורה הבאה ועוד אחת ו-mixed English words too",
+    };
+    for (const char* text : texts) {
+        for (const bool mine : {true, false}) {
+            SCOPED_TRACE(testing::Message() << text << (mine ? ", sent" : ", received"));
+            auto m = bubbleModel(1, mine);
+            m->content = text;
+            auto bubble = place(View::make<EMChatTextBubbleView>(), m);
+            const platform::Label& label = bubble->textLabel();
+            const platform::TextLayout shown = label.layoutFor(label.bounds().size);
+            const platform::TextLayout measured(
+                text, {EMChatTextBubbleView::textLabelFont(), platform::Color::black(), platform::TextAlignment::Left,
+                       EMChatTextBubbleView::textLabelLineBreakModel()},
+                {200, 0});
+            EXPECT_EQ(shown.lineCount(), measured.lineCount());
+            EXPECT_DOUBLE_EQ(shown.size().height, measured.size().height);
+            // The ink, in the bubble: within the content area (8 points in from the bubble's
+            // edges, and the arrow's 5 besides on the arrow's side).
+            const Rect ink = shown.inkRect().offsetBy(label.frame().x(), 0);
+            EXPECT_GE(ink.minX(), mine ? 8 - 1 : 13 - 1);
+            EXPECT_LE(ink.maxX(), bubble->frame().width() - (mine ? 13 : 8) + 1);
+        }
+    }
 }
 
 TEST_F(ChatBubbles, linksShowUnderlinedInBlue) {
