@@ -450,8 +450,8 @@ bool render(const Json& row, const Painter& painter, double scale, const std::fi
 void releaseCaches() { pango_cairo_font_map_set_default(nullptr); }
 
 constexpr const char* kUsage = "usage: muyou-artwork TABLE OUTPUT_ROOT\n";
-constexpr const char* kHelp =
-    "usage: muyou-artwork TABLE OUTPUT_ROOT\n"
+// What --help says after the usage.
+constexpr const char* kAbout =
     "Draws the app's artwork from its table (resources/images/artwork.json) into PNG files: each row\n"
     "to OUTPUT_ROOT/images/NAME@Sx.png at each of its scales, or to the file under OUTPUT_ROOT it names.\n"
     "  --help  this text\n";
@@ -463,7 +463,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kHelp;
+            std::cout << kUsage << kAbout;
             return 0;
         }
         if (arg.size() > 1 && arg.front() == '-') {

@@ -811,8 +811,8 @@ int asInt(const nlohmann::json& record, const char* key, int fallback) {
 }
 
 constexpr const char* kUsage = "usage: muyou-portraits USERS.json FOLDER [SIZE] | --logo FILE\n";
-constexpr const char* kHelp =
-    "usage: muyou-portraits USERS.json FOLDER [SIZE] | --logo FILE\n"
+// What --help says after the usage.
+constexpr const char* kAbout =
     "Draws one portrait per user record of USERS.json into FOLDER as user<_id>.jpg, a square JPEG\n"
     "SIZE pixels wide (800 by default, 64 to 4000).\n"
     "  --logo FILE  draws the service's logo (a 300-pixel square JPEG) into FILE instead\n"
@@ -826,7 +826,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kHelp;
+            std::cout << kUsage << kAbout;
             return 0;
         }
         if (arg == "--logo" && i == 1) {
