@@ -669,7 +669,10 @@ TEST_F(ChatMedia, aTextOfMegabytesShowsWholeInABubbleAsTallAsItsLines) {
     const double lineHeight = platform::Font::system(14).lineHeight();
     std::string lines;
     int lineCount = 0;
-    for (; lines.size() < 6'000'000; ++lineCount) lines += (lineCount ? "\n" : "") + std::string("一行短短的字");
+    for (; lines.size() < 6'000'000; ++lineCount) {
+        if (lineCount) lines += '\n';
+        lines += "一行短短的字";
+    }
     // The word's lines are those of a short text of it.
     const platform::TextStyle wrapped{platform::Font::system(14), platform::Color::black(), platform::TextAlignment::Left,
                                       platform::LineBreakMode::CharWrap};

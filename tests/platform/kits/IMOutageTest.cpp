@@ -3,6 +3,7 @@
 // refusal, or an outage longer than the setting, fails it), and a log-off ends a login that is
 // still on its way, with everything it would have started.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -694,7 +695,7 @@ TEST_F(IMOutage_, clientsCutOffTogetherLogInAgainSpreadApartAndKeepTheRetryAfter
     for (int i = 1; i <= kClients; ++i) {
         auto client = IMClient::makeRemote(server.baseUrl());
         bool done = false;
-        client->asyncLogin("u" + std::to_string(i), "p", [&](const IMLoginInfo&, const std::optional<IMError>& e) {
+        client->asyncLogin(fmt::format("u{}", i), "p", [&](const IMLoginInfo&, const std::optional<IMError>& e) {
             EXPECT_EQ(e, std::nullopt);
             done = true;
         });
