@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "platform/core/Utf8.h"
+
 namespace platform::test {
 
 enum class TextKind {
@@ -23,24 +25,6 @@ enum class TextKind {
 
 namespace texts_detail {
 
-inline void appendCodePoint(std::string& s, char32_t c) {
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-}
-
 // A piece of `kind` (never Mixed) drawn from `next`.
 template <typename Next>
 std::string piece(TextKind kind, Next& next) {
@@ -51,34 +35,34 @@ std::string piece(TextKind kind, Next& next) {
     static const char32_t people[] = {0x1F468, 0x1F469, 0x1F467, 0x1F466};
     static const char32_t accents[] = {0x0301, 0x0300, 0x0308, 0x0302, 0x0327, 0x0303};
     std::string s;
-    const auto letter = [&] { appendCodePoint(s, U'a' + next() % 26); };
+    const auto letter = [&] { appendUtf8(s, U'a' + next() % 26); };
     const auto flag = [&] {
-        for (const char* c = flags[next() % std::size(flags)]; *c; ++c) appendCodePoint(s, 0x1F1E6 + (*c - 'A'));
+        for (const char* c = flags[next() % std::size(flags)]; *c; ++c) appendUtf8(s, 0x1F1E6 + (*c - 'A'));
     };
     const auto family = [&] {
         const int members = 2 + int(next() % 3);
         for (int i = 0; i < members; ++i) {
-            if (i) appendCodePoint(s, 0x200D);
-            appendCodePoint(s, people[next() % std::size(people)]);
+            if (i) appendUtf8(s, 0x200D);
+            appendUtf8(s, people[next() % std::size(people)]);
         }
     };
     switch (kind) {
         case TextKind::Chinese:
-            for (int i = 1 + int(next() % 12); i > 0; --i) appendCodePoint(s, 0x4E00 + next() % (0x9FA5 - 0x4E00));
+            for (int i = 1 + int(next() % 12); i > 0; --i) appendUtf8(s, 0x4E00 + next() % (0x9FA5 - 0x4E00));
             if (next() % 4 == 0) s += next() % 2 ? "，" : "。";
             break;
         case TextKind::Latin:
-            if (next() % 6 == 0) appendCodePoint(s, U'A' + next() % 26);
+            if (next() % 6 == 0) appendUtf8(s, U'A' + next() % 26);
             for (int i = 1 + int(next() % 10); i > 0; --i) letter();
             if (next() % 8 == 0) s += next() % 2 ? "," : ".";
             s += ' ';
             break;
         case TextKind::Emoji:
             switch (next() % 5) {
-                case 0: appendCodePoint(s, faces[next() % std::size(faces)]); break;
+                case 0: appendUtf8(s, faces[next() % std::size(faces)]); break;
                 case 1:
-                    appendCodePoint(s, hands[next() % std::size(hands)]);
-                    appendCodePoint(s, tones[next() % std::size(tones)]);
+                    appendUtf8(s, hands[next() % std::size(hands)]);
+                    appendUtf8(s, tones[next() % std::size(tones)]);
                     break;
                 case 2: s += "\u2764\uFE0F"; break;
                 case 3: flag(); break;
@@ -90,7 +74,7 @@ std::string piece(TextKind kind, Next& next) {
         case TextKind::Accents:
             for (int i = 1 + int(next() % 8); i > 0; --i) {
                 letter();
-                for (int k = int(next() % 3); k > 0; --k) appendCodePoint(s, accents[next() % std::size(accents)]);
+                for (int k = int(next() % 3); k > 0; --k) appendUtf8(s, accents[next() % std::size(accents)]);
             }
             s += ' ';
             break;

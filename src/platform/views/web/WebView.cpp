@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 #include "platform/core/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "platform/views/text/TextLayout.h"
@@ -29,25 +30,6 @@ std::size_t findNoCase(const std::string& text, std::string_view needle, std::si
     return std::string::npos;
 }
 
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Decodes the character reference at text[i] == '&' into `out`; returns the index after it, or
 // i + 1 (having copied the '&') when it is not one.
 std::size_t decodeReference(const std::string& text, std::size_t i, std::string& out) {
@@ -57,7 +39,7 @@ std::size_t decodeReference(const std::string& text, std::size_t i, std::string&
         return i + 1;
     }
     const std::string name = text.substr(i + 1, semicolon - i - 1);
-    static const std::pair<const char*, std::uint32_t> named[] = {
+    static const std::pair<const char*, char32_t> named[] = {
         {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0},
     };
     for (const auto& [entity, code] : named) {
@@ -73,7 +55,9 @@ std::size_t decodeReference(const std::string& text, std::size_t i, std::string&
             return hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c));
         });
         if (valid && digits.size() <= 8) {
-            appendUtf8(out, static_cast<std::uint32_t>(std::stoul(digits, nullptr, hex ? 16 : 10)));
+            // A reference to NUL reads as the replacement character, as a browser reads it.
+            const auto code = static_cast<char32_t>(std::stoul(digits, nullptr, hex ? 16 : 10));
+            appendUtf8(out, code == 0 ? char32_t(0xFFFD) : code);
             return semicolon + 1;
         }
     }
