@@ -10,8 +10,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#include <fmt/format.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "ChatFixture.h"
@@ -416,7 +416,6 @@ TEST_F(ChatFrame, aCoveredScreenReformatsWhenTheAppBecomesActiveButSendsNoReceip
 }
 
 }  // namespace
-
 
 namespace {
 

@@ -1486,14 +1486,12 @@ private:
     bool reading_ = false, held_ = true;
 };
 
-// An IM store in memory whose reads of events wait in a ReadHold before they begin.
-class HeldReadsStore final : public StandinIMStore {
+// An IM store in memory that tests change a little: each call goes to the store inside, unless
+// a store made from this one answers it otherwise.
+class ForwardingStore : public StandinIMStore {
 public:
-    explicit HeldReadsStore(std::shared_ptr<ReadHold> hold) : hold_(std::move(hold)) {}
-
     std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
                                                           std::size_t bytes) override {
-        hold_->reading(account);
         return inner_->eventsAfter(account, after, limit, bytes);
     }
     std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
@@ -1522,8 +1520,22 @@ public:
     std::string sessionKey() override { return inner_->sessionKey(); }
 
 private:
-    const std::shared_ptr<ReadHold> hold_;
     const std::shared_ptr<StandinIMStore> inner_ = StandinIMStore::inMemory();
+};
+
+// An IM store in memory whose reads of events wait in a ReadHold before they begin.
+class HeldReadsStore final : public ForwardingStore {
+public:
+    explicit HeldReadsStore(std::shared_ptr<ReadHold> hold) : hold_(std::move(hold)) {}
+
+    std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
+                                                          std::size_t bytes) override {
+        hold_->reading(account);
+        return ForwardingStore::eventsAfter(account, after, limit, bytes);
+    }
+
+private:
+    const std::shared_ptr<ReadHold> hold_;
 };
 
 // While one account's events are being read for its login (held there: by the service's turns
@@ -1564,46 +1576,27 @@ TEST_F(StandinEdgeTest, anAccountsEventsBeingReadHoldUpNoOtherAccountsLoginOrPol
 
 // An IM store in memory whose reads of events fail while `failing` is set, as the state file's
 // do when no connection can be opened at the descriptor limit.
-class UnreadableStore final : public StandinIMStore {
+class UnreadableStore final : public ForwardingStore {
 public:
     std::atomic<bool> failing{false};
 
     std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
                                                           std::size_t bytes) override {
         if (failing) return std::nullopt;
-        return inner_->eventsAfter(account, after, limit, bytes);
+        return ForwardingStore::eventsAfter(account, after, limit, bytes);
     }
     std::optional<std::size_t> eventsBytes(const std::string& account, std::int64_t after, std::size_t limit,
                                            std::size_t bytes) override {
         if (failing) return std::nullopt;
-        return inner_->eventsBytes(account, after, limit, bytes);
-    }
-    std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
-        return inner_->append(account, event, isMessage);
-    }
-    bool confirm(const std::string& account, std::int64_t seq) override { return inner_->confirm(account, seq); }
-    Cursor cursor(const std::string& account) override { return inner_->cursor(account); }
-    std::size_t waitingMessages(const std::string& account) override { return inner_->waitingMessages(account); }
-    bool keepFile(const std::string& path, const std::string& bytes) override { return inner_->keepFile(path, bytes); }
-    std::optional<std::string> file(const std::string& path) override { return inner_->file(path); }
-    std::optional<std::size_t> fileBytes(const std::string& path) override { return inner_->fileBytes(path); }
-    platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) override {
-        return inner_->blockWay(owner, other);
-    }
-    bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
-        return inner_->keepBlock(owner, other, way);
+        return ForwardingStore::eventsBytes(account, after, limit, bytes);
     }
     std::optional<std::int64_t> generation(const std::string& account) override {
         if (failing) return std::nullopt;
-        return inner_->generation(account);
+        return ForwardingStore::generation(account);
     }
     bool keepGeneration(const std::string& account, std::int64_t generation) override {
-        return !failing && inner_->keepGeneration(account, generation);
+        return !failing && ForwardingStore::keepGeneration(account, generation);
     }
-    std::string sessionKey() override { return inner_->sessionKey(); }
-
-private:
-    const std::shared_ptr<StandinIMStore> inner_ = StandinIMStore::inMemory();
 };
 
 // A login or poll whose events cannot be read now (at the descriptor limit, say) is answered 503

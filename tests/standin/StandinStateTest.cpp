@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -64,6 +65,17 @@ protected:
         json record;
         EXPECT_EQ(state.login(phone, password, now, &record), Outcome::Ok) << phone;
         return record.value("token", std::string());
+    }
+
+    // A state file of an earlier version, beside the state in use (open() first), made by `script`.
+    std::filesystem::path olderState(const char* script) {
+        const auto file = home() / "data" / "older.db";
+        auto older = platform::Database::open(file, platform::Database::Mode::openOrCreate);
+        EXPECT_FALSE(older.error);
+        if (!older.error) {
+            EXPECT_FALSE(older.database->executeScript(script));
+        }
+        return file;
     }
 
     static std::vector<std::int64_t> idsOf(const std::vector<AccountView>& accounts) {
@@ -376,15 +388,11 @@ TEST_F(StandinStateTest, anImEventsReadStopsAtItsByteBudget) {
 // A state whose events were kept before their sizes were is given them when opened.
 TEST_F(StandinStateTest, anOlderStatesImEventsAreMeasuredWhenItIsOpened) {
     auto state = open();
-    const auto file = home() / "data" / "older.db";
-    {
-        auto older = platform::Database::open(file, platform::Database::Mode::openOrCreate);
-        ASSERT_FALSE(older.error);
-        ASSERT_FALSE(older.database->executeScript(R"(
+    const auto file = olderState(R"(
             CREATE TABLE im_events(account TEXT NOT NULL, seq INTEGER NOT NULL, event TEXT NOT NULL, is_message INTEGER NOT NULL,
                                    PRIMARY KEY(account, seq)) WITHOUT ROWID;
-            INSERT INTO im_events VALUES('x', 1, '{"kind":"message","message":"汉字"}', 1);)"));
-    }
+            INSERT INTO im_events VALUES('x', 1, '{"kind":"message","message":"汉字"}', 1);)");
+    ASSERT_FALSE(HasFailure());
     auto store = StandinIMStore::inFile(file, true);
     EXPECT_EQ(store->eventsBytes("x", 0, 10, kAnyBytes), std::string(R"({"kind":"message","message":"汉字"})").size());
     ASSERT_TRUE(store->append("x", R"({"kind":"receipt"})", false));
@@ -396,15 +404,11 @@ TEST_F(StandinStateTest, anOlderStatesImEventsAreMeasuredWhenItIsOpened) {
 // restart are checked with the same key after it.
 TEST_F(StandinStateTest, anOlderStateGetsLoginGenerationsAndASessionKeyThatOutliveItsStore) {
     auto state = open();
-    const auto file = home() / "data" / "older.db";
-    {
-        auto older = platform::Database::open(file, platform::Database::Mode::openOrCreate);
-        ASSERT_FALSE(older.error);
-        ASSERT_FALSE(older.database->executeScript(R"(
+    const auto file = olderState(R"(
             CREATE TABLE im_events(account TEXT NOT NULL, seq INTEGER NOT NULL, event TEXT NOT NULL, is_message INTEGER NOT NULL,
                                    bytes INTEGER NOT NULL, PRIMARY KEY(account, seq));
-            CREATE INDEX im_event_sizes ON im_events(account, seq, bytes);)"));
-    }
+            CREATE INDEX im_event_sizes ON im_events(account, seq, bytes);)");
+    ASSERT_FALSE(HasFailure());
     std::string key;
     {
         auto store = StandinIMStore::inFile(file, true);
@@ -428,17 +432,13 @@ TEST_F(StandinStateTest, anOlderStateGetsLoginGenerationsAndASessionKeyThatOutli
 // size, and the seqs go on.
 TEST_F(StandinStateTest, anOlderStatesImEventsMoveToATableWithRowNumbers) {
     auto state = open();
-    const auto file = home() / "data" / "older.db";
-    {
-        auto older = platform::Database::open(file, platform::Database::Mode::openOrCreate);
-        ASSERT_FALSE(older.error);
-        ASSERT_FALSE(older.database->executeScript(R"(
+    const auto file = olderState(R"(
             CREATE TABLE im_events(account TEXT NOT NULL, seq INTEGER NOT NULL, event TEXT NOT NULL, is_message INTEGER NOT NULL,
                                    bytes INTEGER NOT NULL, PRIMARY KEY(account, seq)) WITHOUT ROWID;
             CREATE INDEX im_event_sizes ON im_events(account, seq, bytes);
             INSERT INTO im_events VALUES('x', 8, '{"kind":"receipt"}', 0, 18), ('y', 3, '{"kind":"message"}', 1, 18),
-                                        ('x', 7, '{"kind":"message"}', 1, 18);)"));
-    }
+                                        ('x', 7, '{"kind":"message"}', 1, 18);)");
+    ASSERT_FALSE(HasFailure());
     auto store = StandinIMStore::inFile(file, true);
     const auto x = store->eventsAfter("x", 0, 10, kAnyBytes);
     ASSERT_TRUE(x.has_value());
