@@ -14,14 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +40,7 @@
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
 
-extern char** environ;
+#include "RunToEnd.h"
 
 using namespace platform;
 namespace kits = platform::kits;
@@ -226,32 +221,6 @@ void BM_ArrivalsBesideALongText(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrivalsBesideALongText)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// A process run to its end, its output in /dev/null: its wall time and peak memory, or none
-// when it could not start or failed.
-struct ProcessRun {
-    double milliseconds = 0, peakMegabytes = 0;
-};
-std::optional<ProcessRun> runProcess(std::vector<std::string> command) {
-    std::vector<char*> argv;
-    for (auto& part : command) argv.push_back(part.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return std::nullopt;
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return ProcessRun{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-               double(usage.ru_maxrss) / 1024};
-}
-
 std::string beside(const char* relative) {
     std::error_code ec;
     return (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / relative).string();
@@ -259,10 +228,10 @@ std::string beside(const char* relative) {
 
 void BM_FirstShowOfALongText(benchmark::State& state) {
     const std::string bytes = std::to_string(kLongTextBytes);
-    ProcessRun chat, anchor;
+    bench::Finished chat, anchor;
     for (auto _ : state) {
-        const auto shown = runProcess({beside("bench/chat_bench"), "--first-show", bytes});
-        const auto laidOut = runProcess({beside("bench/pango_long_text"), bytes});
+        const auto shown = bench::runToEnd({beside("bench/chat_bench"), "--first-show", bytes});
+        const auto laidOut = bench::runToEnd({beside("bench/pango_long_text"), bytes});
         if (!shown || !laidOut) {
             state.SkipWithError("a process failed (is bench/pango_long_text built?)");
             return;

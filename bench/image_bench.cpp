@@ -25,17 +25,13 @@
 // first, the upload drawn from that: enlarged for a photo taller than 5:3) and for the anchor.
 // Run: build/<dir>/bench/image_bench [--benchmark_repetitions=5]
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,13 +45,12 @@
 #include <vector>
 
 #include "PhotoJpeg.h"
+#include "RunToEnd.h"
 #include "platform/media/AssetLibrary.h"
 #include "platform/media/Codecs.h"
 #include "platform/media/Image.h"
 #include "platform/media/ScaledImage.h"
 #include "standin/StandinThumbnails.h"
-
-extern char** environ;
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -248,24 +243,6 @@ bool onPath(const std::string& program) {
     return false;
 }
 
-// Runs a command to its end, its output to /dev/null; false when it could not start or failed.
-bool run(const std::vector<std::string>& command) {
-    std::vector<char*> argv;
-    for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // User and system time of the children waited for so far, every thread of them.
 double childrenCpuMilliseconds() {
     rusage usage{};
@@ -277,14 +254,14 @@ double childrenCpuMilliseconds() {
 // Runs `command` once, then once per iteration, each a process of its own, counting the
 // processes' CPU time ("child CPU ms"); false, with the case skipped, when a run fails.
 bool runEachIteration(benchmark::State& state, const std::vector<std::string>& command, const char* failure) {
-    if (!run(command)) {
+    if (!bench::runToEnd(command)) {
         state.SkipWithError(failure);
         return false;
     }
     const double before = childrenCpuMilliseconds();
     bool ran = true;
     for (auto _ : state) {
-        if (!run(command)) {
+        if (!bench::runToEnd(command)) {
             state.SkipWithError(failure);
             ran = false;
             break;

@@ -17,9 +17,6 @@
 //     page of 20 read, against plain SQLite opening the same file and reading the same page.
 // Run with bench/run-store-bench (Release build, libvips-tools installed, medians of 5).
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,6 +42,7 @@
 #include <nlohmann/json.hpp>
 
 #include "PhotoJpeg.h"
+#include "RunToEnd.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Sandbox.h"
@@ -53,8 +51,6 @@
 #include "platform/media/Codecs.h"
 #include "platform/media/Image.h"
 #include "platform/media/ScaledImage.h"
-
-extern char** environ;
 
 namespace {
 
@@ -335,11 +331,9 @@ void photoPreparationDecodingWhole(benchmark::State& state) {
 }
 BENCHMARK(photoPreparationDecodingWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Runs a command to its end; false when it could not be started or failed.
+// Runs a command to its end with VIPS_CONCURRENCY set to `concurrency` (none: libvips' default);
+// false when it could not be started or failed.
 bool run(const std::vector<std::string>& command, const char* concurrency) {
-    std::vector<char*> argv;
-    for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e)
         if (!std::string_view(*e).starts_with("VIPS_CONCURRENCY=")) environment.emplace_back(*e);
@@ -347,17 +341,7 @@ bool run(const std::vector<std::string>& command, const char* concurrency) {
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bench::runToEnd(command, envp.data()).has_value();
 }
 
 // The anchor: vipsthumbnail makes the 800-wide JPEG from the file at the libjpeg quality the

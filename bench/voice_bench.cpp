@@ -6,9 +6,6 @@
 //
 //   bench/run-voice-bench (installs ffmpeg with libavcodec-extra when missing)
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,9 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RunToEnd.h"
 #include "chat/voice/VoiceConverter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -104,24 +100,6 @@ void BM_AmrToWavFirstPlay60s(benchmark::State& state) {
 }
 BENCHMARK(BM_AmrToWavFirstPlay60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs the program with its arguments (no shell); true when it exits with 0.
-bool run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    // What ffmpeg prints goes nowhere: the figures are the benchmark's output.
-    posix_spawn_file_actions_t quiet;
-    ::posix_spawn_file_actions_init(&quiet);
-    ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
-    ::posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A hostile voice: 8 MB of one-byte frames, each standing for 20 ms (some 2.7 GB of WAV if
 // decoded whole). The decode stops past the longest voice played (10 minutes, 30000 frames) and
 // refuses the file: the time is what those frames cost, the WAV is removed.
@@ -141,7 +119,7 @@ BENCHMARK(BM_AmrToWavOf8MbOfOneByteFrames)->Unit(benchmark::kMillisecond)->UseRe
 void BM_FfmpegWavToAmr60s(benchmark::State& state) {
     const std::string wav = sixtySecondWav().string(), amr = (benchFolder() / "ffmpeg.amr").string();
     for (auto _ : state) {
-        if (!run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", wav, "-c:a", "libopencore_amrnb",
+        if (!bench::runToEnd({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", wav, "-c:a", "libopencore_amrnb",
                   "-b:a", "12.2k", "-ar", "8000", "-ac", "1", amr})) {
             state.SkipWithError("ffmpeg with libopencore_amrnb did not run (bench/run-voice-bench installs it)");
             break;
@@ -154,7 +132,7 @@ BENCHMARK(BM_FfmpegWavToAmr60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FfmpegStartOnly(benchmark::State& state) {
     for (auto _ : state) {
-        if (!run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-version"})) {
+        if (!bench::runToEnd({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-version"})) {
             state.SkipWithError("ffmpeg did not run");
             break;
         }
