@@ -361,9 +361,13 @@ TEST_F(RunScript, everyScriptAndProgramAnswersHelpAndRefusesAnUnknownOptionBefor
                              "probe-im-restart"};
     for (const char* name : scripts) {
         cases.push_back({script(name), {"--help"}, 0, "Usage: scripts/"});
-        // scripts/test and scripts/test-threads give every other argument to ctest.
-        if (std::string_view(name) != "test" && std::string_view(name) != "test-threads")
-            cases.push_back({script(name), {"--bogus"}, 2, "--bogus"});
+        cases.push_back({script(name), {"--bogus"}, 2, "--bogus"});
+    }
+    // scripts/test and scripts/test-threads hand ctest only the options of a test run it takes.
+    for (const char* name : {"test", "test-threads"}) {
+        cases.push_back({script(name), {"-R", "test_home", "--bogus"}, 2, "unknown option --bogus"});
+        cases.push_back({script(name), {"test_home"}, 2, "unknown option test_home"});
+        cases.push_back({script(name), {"-j8", "-R"}, 2, "-R needs a value"});
     }
     cases.push_back({script("install-deps"), {"--fuzz", "--bogus"}, 2, "--bogus"});
     cases.push_back({script("run"), {"--headless", "--script", "x.txt", "--bogus"}, 2, "unknown argument \"--bogus\""});
