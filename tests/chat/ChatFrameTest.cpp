@@ -20,6 +20,7 @@
 #include "chat/DXChatBarMoreView.h"
 #include "chat/DXMessageToolBar.h"
 #include "chat/DXRecordView.h"
+#include "chat/Emoji.h"
 #include "chat/LocationViewController.h"
 #include "platform/kits/IMStore.h"
 #include "platform/kits/MapKit.h"
@@ -526,4 +527,30 @@ TEST_F(ChatFrame, sendingALongPasteShrinksTheFieldAndShowsItsPlaceholder) {
     const FieldPicture picture(window(), field);
     EXPECT_TRUE(picture.showsLineAt(picture.box().minY() + FieldPicture::kInset)) << "the placeholder";
     EXPECT_DOUBLE_EQ(field.contentOffset().y, 0);
+}
+
+// With the emoji panel open and the field at its full height, each emoji tapped on the panel
+// shows in the field, the one that starts a new line too: the caret's line stays in the box.
+TEST_F(ChatFrame, anEmojiFromThePanelThatStartsANewLineShowsInTheFullField) {
+    open();
+    auto& field = bar().inputTextView();
+    ui.replaceText(field, mixedText(150));
+    ui.settle();
+    ASSERT_DOUBLE_EQ(field.frame().height(), bar().maxTextInputViewHeight());
+    ASSERT_TRUE(ui.tap(bar().faceButton()));
+    ui.settle();
+    ASSERT_TRUE(bar().faceView());
+    const std::string smile = Emoji::emojiWithCode(0x1F60A);
+    const double startHeight = field.contentSize().height;
+    // Enough emoji to start two new lines: the field is about 200 points wide.
+    for (int tap = 0; tap < 24 && field.contentSize().height < startHeight + 2 * FieldPicture::kLine - 0.5; ++tap) {
+        SCOPED_TRACE(fmt::format("emoji {}", tap + 1));
+        ASSERT_TRUE(ui.within(*bar().faceView()).tap(smile));
+        ui.settle();
+        EXPECT_NEAR(field.contentOffset().y, field.maximumContentOffset().y, 0.01);
+        const FieldPicture picture(window(), field);
+        const platform::Rect box = picture.box();
+        EXPECT_TRUE(picture.showsLineAt(box.maxY() - FieldPicture::kInset - FieldPicture::kLine)) << "the caret's line";
+    }
+    EXPECT_GE(field.contentSize().height, startHeight + 2 * FieldPicture::kLine - 0.5) << "no new line was started";
 }

@@ -22,6 +22,10 @@ void TextView::setText(std::string text) {
     input_.setText(std::move(text));
     updateContentSize();
     setNeedsDisplay();
+    // An input whose text is set (by a panel of emoji beside it, say) shows where the caret went,
+    // as a keystroke does; a text only shown keeps its place. One not laid out yet has nothing in
+    // sight to keep.
+    if (editable_ && bounds().height() > 0) keepCaretInSight();
 }
 
 void TextView::setFont(Font font) {

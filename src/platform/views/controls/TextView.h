@@ -6,8 +6,8 @@
 // to the width inside the text container inset (and 5 points of padding at each side). The text
 // and the keystrokes are a TextEditing model, as in the text field.
 //
-// The caret's line stays in sight: each accepted change and, while editing, each move of the
-// selection scroll the least needed to show it whole. Resized, the view keeps its offset within
+// The caret's line stays in sight: each accepted change, a text set on an editable view and,
+// while editing, each move of the selection scroll the least needed to show it whole. Resized, the view keeps its offset within
 // the content (then the caret's line in sight, while editing): an input that grows with its text
 // shows the lines above the caret's, not room past the end. What it draws is clipped to its
 // bounds, as a scroll view's is.
