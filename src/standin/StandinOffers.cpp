@@ -6,6 +6,10 @@
 //    "photos": [names or URLs], "friends": [ids]}
 // for seeded accounts; a friendship is kept in both directions.
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "standin/StandinState.h"
@@ -31,6 +35,26 @@ json offerOf(const platform::DatabaseRow& row) {
     offer["userId"] = row.integer("account").value_or(0);
     offer["createTime"] = row.integer("create_time").value_or(0);
     return offer;
+}
+
+// The picture an offer chose for the person's home card ("personalimages"), as the record keeps
+// one: a picture of the stand-in's photo folder by its name there, so that it outlives a change of
+// port ("http://127.0.0.1:PORT/standin/photos/x.jpg" is kept as "photos/x.jpg"); another URL as
+// sent. None when the offer chose none.
+std::optional<std::string> homeImageOf(const json& offer) {
+    const auto it = offer.find("personalimages");
+    if (it == offer.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    const auto& url = it->get_ref<const std::string&>();
+    constexpr std::string_view kLoopback = "http://127.0.0.1:";
+    constexpr std::string_view kFolder = "/standin/";
+    if (url.starts_with(kLoopback)) {
+        const auto digits = url.find_first_not_of("0123456789", kLoopback.size());
+        if (digits != kLoopback.size() && digits != std::string::npos && url.compare(digits, kFolder.size(), kFolder) == 0 &&
+            url.size() > digits + kFolder.size()) {
+            return url.substr(digits + kFolder.size());
+        }
+    }
+    return url;
 }
 
 }  // namespace
@@ -100,6 +124,14 @@ std::int64_t StandinState::saveOffer(std::int64_t userId, const json& fields, st
         stored.erase("token");
         execute("INSERT INTO offers(account, fields, create_time) VALUES(?, ?, ?)", {userId, stored.dump(), createTimeMs});
         id = rows("SELECT last_insert_rowid() AS id").at(0).integer("id").value_or(0);
+        // The picture the offer chose for the home page is the person's home card picture from
+        // now on, as one set in the profile is: the one set last shows.
+        if (const auto image = homeImageOf(stored)) {
+            if (auto account = findById(userId)) {
+                account->record["personalimages"] = *image;
+                storeRecord(*account);
+            }
+        }
         return Outcome::Ok;
     });
     return outcome == Outcome::Ok ? id : 0;

@@ -3,7 +3,9 @@
 // the offer's picture ("letoneself/updateLetphoto").
 //
 // An offer is kept as sent (every field but "token") under the session's account, newest first,
-// with its time in milliseconds; it answers {"_id": the new offer's id}. A picture is kept with
+// with its time in milliseconds; it answers {"_id": the new offer's id}. The picture it chose for
+// the home page ("personalimages") becomes the person's home card picture, until another one is
+// set here or in the profile (StandinState::saveOffer). A picture is kept with
 // the uploads (standin/StandinUploads.h) and served with the seeded photos; the answer's "data"
 // is its URL. Both need an unexpired session (else "token错误").
 

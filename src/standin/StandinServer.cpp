@@ -191,7 +191,7 @@ struct StandinServer::Link {
     enum class Mode { Idle, Reading, Held, Writing };
 
     Link(socket_t socket, std::size_t requests, const ServerLimits& limits)
-        : fd(socket), framer(kMaxHeaderBytes, limits.maxBodyBytes), requestsLeft(requests) {}
+        : fd(socket), framer(kMaxHeaderBytes, limits.maxBodyBytes), requestsLeft(requests), accepted(Clock::now()) {}
     ~Link() {
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
@@ -264,12 +264,15 @@ struct StandinServer::Link {
         cut = Cut::No;
         continueSent = false;
         resumed = false;
+        fresh = false;
     }
 
     socket_t fd;
     std::string in;  // read, not yet answered
     RequestFramer framer;
     std::size_t requestsLeft;
+    const Clock::time_point accepted;
+    bool fresh = true;          // no request answered yet: its first one is awaited (firstRequestWait)
     bool ended = false;         // the client sends no more
     bool continueSent = false;  // "100 Continue" went out for the request being read
     bool resumed = false;       // a held request, to be run again
@@ -447,7 +450,7 @@ public:
         const auto now = Clock::now();
         if (link.in.empty()) {
             link.mode = Link::Mode::Idle;
-            link.due = now + times_.idle;
+            link.due = link.fresh ? link.accepted + limits_.firstRequestWait : now + times_.idle;
             return;
         }
         // Part of a request a thread read: its times run from its first byte.
@@ -457,9 +460,11 @@ public:
 
 private:
     // When a request being read is cut: its head's or its whole deadline, or the silence limit.
+    // A new connection's first head must also have come by the end of its wait for it.
     void dueWhileReading(Link& link, Clock::time_point now) {
-        const auto limit = link.framer.state() == RequestFramer::State::Head ? limits_.headerTimeLimit : limits_.requestTimeLimit;
-        link.due = std::min(now + times_.silence, link.started + limit);
+        const bool head = link.framer.state() == RequestFramer::State::Head;
+        link.due = std::min(now + times_.silence, link.started + (head ? limits_.headerTimeLimit : limits_.requestTimeLimit));
+        if (head && link.fresh) link.due = std::min(link.due, link.accepted + limits_.firstRequestWait);
     }
 
     // The intake's loop: reads what clients send, hands over whole requests, closes connections

@@ -41,7 +41,11 @@
 //    falling at once do not hold up the ordinary requests.
 //  - A connection between requests waits in the intake too, and is closed when it stays silent
 //    for the keep-alive time-out (set_keep_alive_timeout, 5 s by default); one whose next request
-//    has come by then, unread yet, is answered, not closed. A thread that has
+//    has come by then, unread yet, is answered, not closed. A new connection waits for its first
+//    request longer, `firstRequestWait` from its acceptance, since a client on a busy machine may
+//    take a while to send it; but the line and headers of that request must have come by then
+//    too (408 else), so a new connection that stays silent holds its descriptor no longer than
+//    one that sends a byte at once and then trickles its head. A thread that has
 //    answered reads the connection's next request itself for a moment (`nextRequestWait`, within
 //    the request's time limits, up to 64 KiB of it; also a request whose head and body come in
 //    pieces) before it gives the connection back, so a client sending one request after another
@@ -93,6 +97,9 @@ struct ServerLimits {
     std::chrono::milliseconds nextRequestWait{2};
     // How long the whole of an answer may take to leave.
     std::chrono::milliseconds answerTimeLimit{60'000};
+    // How long a new connection may take, from its acceptance, to send its first request's line
+    // and headers (the keep-alive time-out bounds the rest between later requests).
+    std::chrono::milliseconds firstRequestWait{10'000};
 };
 
 class StandinServer : public httplib::Server {

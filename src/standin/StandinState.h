@@ -298,7 +298,10 @@ public:
     // --- People's pages: rent-out offers, photos, friendships (StandinOffers.cpp) ---
     // Keeps a new offer of the user: `fields` are the offer's client fields as sent ("price",
     // "starttime", "endtime", "rentalrange", "skill", "ask", "phone", "wechat", ...; an object).
-    // Answers the new offer's id, or 0 when it could not be stored (nothing is kept then).
+    // Answers the new offer's id, or 0 when it could not be stored (nothing is kept then). An
+    // offer with a picture for the home page ("personalimages") makes it the account's
+    // "personalimages", the picture of its home card, as the profile's personal image does: the
+    // one set last shows.
     std::int64_t saveOffer(std::int64_t userId, const nlohmann::json& fields, std::int64_t createTimeMs);
     // The user's offers, newest first (of one time, the later saved first): each the fields plus
     // "_id", "userId" and "createTime" (Unix milliseconds).

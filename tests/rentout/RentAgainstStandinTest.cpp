@@ -5,14 +5,23 @@
 
 #include <httplib.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "RentFormFixture.h"
+#include "home/HomeViewCell.h"
 #include "home/HomeViewController1.h"
 #include "home/UserViewController.h"
 #include "platform/views/lists/CollectionViewLayout.h"
 #include "platform/views/pickers/PickerView.h"
+#include "platform/views/render/Render.h"
+#include "profile/PersonalCenterHeaderView.h"
+#include "profile/PersonalCenterViewController1.h"
+#include "profile/PersonalInfoViewController.h"
 #include "rentout/CustomTagsView.h"
 #include "rentout/RequirementSkillController.h"
 #include "standin/StandinService.h"
@@ -134,6 +143,94 @@ protected:
         ASSERT_TRUE(ui.tap("发布"));
         finishRequests(1.5);
     }
+
+    // A person new to the service: signed up, with a nickname and no picture anywhere. Answers the
+    // account's id.
+    std::int64_t newPerson(const std::string& phone, const std::string& nickname) {
+        post("user/getphonecode", {{"phone", phone}, {"isSingn", "1"}});
+        const auto code = standinService()->issuedCodes().at(phone).code;
+        EXPECT_EQ(post("user/signup", {{"phone", phone}, {"pwd", kRentPassword}, {"phoneCode", code}})["errorCode"], 0);
+        const auto login = post("user/login", {{"phone", phone}, {"pwd", kRentPassword}});
+        const auto token = login["data"].value("token", "");
+        EXPECT_EQ(post("user/updateUserInfoNoPhoto", {{"token", token}, {"nickname", nickname}})["errorCode"], 0);
+        return login["data"].value("_id", std::int64_t{0});
+    }
+    // On a device of the person's own, signed in: the picture `camera` shoots becomes the first
+    // image of a rent-out offer, 80 an hour, published.
+    void publishWithPicture(const std::string& phone, platform::Color camera) {
+        relaunch(true);
+        finishRequests();
+        signInOnMyTab(phone, kRentPassword);
+        ASSERT_TRUE(ui.tapTab("我要出租"));
+        ASSERT_TRUE(ui.settle());
+        auto& table = *form().mainTableView;
+        platform::mediaScript().cameraPhoto = platform::Image::solid(camera, {900, 900});
+        ASSERT_TRUE(ui.tapRow(table, IndexPath{0, 0}));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.tapAlertButton("拍照"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.takePhoto());
+        finishRequests();
+        auto* price = dynamic_cast<RequirementSkillPublishTextfieldCell*>(ui.scrollToRow(table, IndexPath{1, 1}));
+        ASSERT_TRUE(price);
+        ASSERT_TRUE(ui.replaceText(*price->textField, "80"));
+        form().view()->endEditing(true);
+        ASSERT_TRUE(ui.scrollToText("发布"));
+        ASSERT_TRUE(ui.tap("发布"));
+        finishRequests(1.5);
+        ASSERT_EQ(tabBar().selectedIndex(), 0u) << "published";
+    }
+    // On a device of the person's own, signed in: 我的信息's personal image, shot by the camera.
+    void setPersonalImage(const std::string& phone, platform::Color camera) {
+        relaunch(true);
+        finishRequests();
+        signInOnMyTab(phone, kRentPassword);
+        ASSERT_TRUE(ui.tap(*tabBar().personCenterVC->headerView->personalBtn));
+        ASSERT_TRUE(ui.settle());
+        auto* editor = ui.top<PersonalInfoViewController>();
+        ASSERT_TRUE(editor);
+        platform::mediaScript().cameraPhoto = platform::Image::solid(camera, {900, 900});
+        ASSERT_TRUE(ui.tapRow(editor->mainTableView(), IndexPath{1, 1}));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.tapAlertButton("拍照"));
+        ASSERT_TRUE(ui.settle());
+        ASSERT_TRUE(ui.takePhoto());
+        finishRequests();
+    }
+    // On another device, nobody signed in: the person's card in the home list (its pages loaded
+    // until the person comes) shows no picture, or one of the colour `shown`.
+    void expectCard(std::int64_t id, std::optional<platform::Color> shown) {
+        relaunch(true);
+        finishRequests();
+        auto& home = *tabBar().homeVC;
+        auto& table = *home.mainTableView();
+        std::optional<int> row;
+        for (int page = 0; page < 10 && !row; ++page) {
+            const auto& rows = home.dataSource();
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (HomeViewModel::integer(rows[i]->ID) == id) row = int(i);
+            }
+            if (row) break;
+            ASSERT_TRUE(ui.pullToLoadMore(table));
+            finishRequests();
+        }
+        ASSERT_TRUE(row) << "the person is not in the home list";
+        const auto card = [&] { return dynamic_cast<HomeViewCell*>(ui.scrollToRow(table, IndexPath{0, *row})); };
+        ASSERT_TRUE(card());
+        if (!shown) {
+            finishRequests();
+            ASSERT_TRUE(card());
+            EXPECT_EQ(card()->headImageView().image(), nullptr) << "a picture where the person set none";
+            return;
+        }
+        ASSERT_TRUE(waitFor([&] { return card() && card()->headImageView().image() != nullptr; }))
+            << "no picture on the card: " << HomeViewModel::text(home.dataSource()[std::size_t(*row)]->personalImage);
+        const auto& image = *card()->headImageView().image();
+        const auto middle = platform::pixelAt(image, {image.size().width / 2, image.size().height / 2});
+        EXPECT_NEAR(middle.r, shown->r, 0.05) << "the card's picture is of another colour";
+        EXPECT_NEAR(middle.g, shown->g, 0.05);
+        EXPECT_NEAR(middle.b, shown->b, 0.05);
+    }
 };
 
 TEST_F(RentAgainstStandin, aPublishedOfferReachesTheHomeListAndTheService) {
@@ -207,6 +304,43 @@ TEST_F(RentAgainstStandin, anotherUserSeesThePublishedOfferOnThePublishersPage) 
     // User 2 is among user 1's seeded friends: the booking is the one button.
     ASSERT_EQ(page->bottomButtons().size(), 1u);
     EXPECT_EQ(page->bottomButtons()[0]->currentTitle(), "我要预约");
+}
+
+// The picture on a person's home card is the one set last for the home page, in the rent-out form
+// (首页形象图) or in 我的信息 (the personal image).
+TEST_F(RentAgainstStandin, theHomeCardShowsThePictureThePersonSetLastForTheHomePage) {
+    constexpr const char* kPhone = "13700000077";
+    launch();
+    finishRequests();
+    const auto id = newPerson(kPhone, "新柚");
+    ASSERT_GT(id, 0);
+    const auto offerRed = platform::Color::rgb(220, 40, 40);
+    const auto profileGreen = platform::Color::rgb(40, 180, 60);
+    const auto offerBlue = platform::Color::rgb(40, 60, 220);
+
+    {
+        SCOPED_TRACE("before anything is set");
+        expectCard(id, std::nullopt);
+    }
+    if (HasFatalFailure()) return;
+    publishWithPicture(kPhone, offerRed);
+    if (HasFatalFailure()) return;
+    {
+        SCOPED_TRACE("after an offer with a picture, and no personal image");
+        expectCard(id, offerRed);
+    }
+    if (HasFatalFailure()) return;
+    setPersonalImage(kPhone, profileGreen);
+    if (HasFatalFailure()) return;
+    {
+        SCOPED_TRACE("after a personal image");
+        expectCard(id, profileGreen);
+    }
+    if (HasFatalFailure()) return;
+    publishWithPicture(kPhone, offerBlue);
+    if (HasFatalFailure()) return;
+    SCOPED_TRACE("after another offer with another picture");
+    expectCard(id, offerBlue);
 }
 
 }  // namespace

@@ -651,9 +651,9 @@ TEST_F(StandinEdgeTest, clientsResettingMidAnswerLeaveEveryOtherRequestAnsweredW
 }
 
 // A connection at rest is woken by its next request, and closed once it stays silent for the
-// keep-alive time-out.
+// keep-alive time-out; a new connection that never asks, once its wait for a first request ends.
 TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterTheKeepAliveTime) {
-    StandinServer server(ServerLimits{});
+    StandinServer server(ServerLimits{.firstRequestWait = 3000ms});
     server.set_keep_alive_timeout(1);
     server.Get("/hello", [](const httplib::Request&, httplib::Response& response) { response.set_content("hi", "text/plain"); });
     const int bound = server.bindTo("127.0.0.1", 0);
@@ -679,14 +679,59 @@ TEST_F(StandinEdgeTest, aConnectionAtRestServesItsNextRequestAndIsClosedAfterThe
             EXPECT_FALSE(client.readable(100ms)) << "kept open between requests";
         }
     }
-    RawClient silent(bound);
-    const auto started = Clock::now();
-    ASSERT_TRUE(silent.readable(10'000ms));
-    char byte = 0;
-    EXPECT_EQ(::recv(silent.fd(), &byte, 1, 0), 0) << "closed";
-    EXPECT_GE(Clock::now() - started, 900ms);
+    // Both wait at once: one at rest after its answer, one new that never asks.
+    const auto opened = Clock::now();
+    RawClient resting(bound), silent(bound);
+    ASSERT_TRUE(resting.send(request));
+    ASSERT_EQ(statusOf(replyOf(resting)), 200);
+    const auto answered = Clock::now();
+    const struct {
+        const char* name;
+        RawClient& client;
+        Clock::time_point from;
+        std::chrono::milliseconds atLeast, below;
+    } cases[] = {
+        {"at rest: the keep-alive time", resting, answered, 900ms, 2500ms},
+        {"new: the wait for its first request", silent, opened, 2900ms, 10'000ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.client.readable(10'000ms));
+        char byte = 0;
+        EXPECT_EQ(::recv(c.client.fd(), &byte, 1, 0), 0) << "closed";
+        EXPECT_GE(Clock::now() - c.from, c.atLeast);
+        EXPECT_LT(Clock::now() - c.from, c.below);
+    }
     server.stop();
     listening.join();
+}
+
+// A new connection may take a while to send its first request (an app on a busy machine):
+// requests half a second, two and five seconds after connecting are answered, however short the
+// time at rest between a kept-alive connection's requests (a second here).
+TEST_F(StandinEdgeTest, aNewConnectionThatAsksALittleLateIsAnswered) {
+    start();
+    const std::string request =
+        "POST /muyou/city/findcitylist HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 0\r\n\r\n";
+    struct Case {
+        std::chrono::milliseconds after;
+        std::unique_ptr<RawClient> client;
+    };
+    std::vector<Case> cases;
+    for (const auto after : {500ms, 2000ms, 5000ms}) cases.push_back({after, std::make_unique<RawClient>(port())});
+    const auto connected = Clock::now();
+    for (const auto& [after, client] : cases) {
+        SCOPED_TRACE(std::to_string(after.count()) + " ms after connecting");
+        ASSERT_TRUE(client->connected());
+        // Until it asks, the server sends nothing, not even its close.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(connected + after - Clock::now());
+        EXPECT_FALSE(left > 0ms && client->readable(left)) << "closed before it asked";
+        ASSERT_TRUE(client->send(request));
+        const auto reply = client->readReply();
+        EXPECT_EQ(statusOf(reply), 200) << reply;
+        EXPECT_EQ(envelopeOf(reply)["errorCode"], 0);
+    }
 }
 
 // A connection whose request waits unread when its time at rest runs out is answered, not closed:
