@@ -3,6 +3,7 @@
 // own, so that IM traffic never waits for the lock of the rest of the stand-in. Also the state's
 // look-up of an IM password by IM id, through an index.
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -199,6 +200,7 @@ public:
         std::unique_lock lock(queueMutex_);
         events_.push_back(&mine);
         if (writing_) {
+            if (gathering_) handedOn_.notify_one();
             mine.woken.wait(lock, [&] { return mine.done; });
         } else {
             writing_ = true;
@@ -356,12 +358,19 @@ public:
 
     // In the group commit with the sends' events (see append()); a login that finds a commit
     // running leaves its generation queued and is told from the commit that carries it.
+    // A login that finds the store idle just after a commit that carried more changes than are
+    // queued leaves its generation to the writer thread, which gathers the rest (see gathering()).
     void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
         std::unique_lock lock(queueMutex_);
         generations_.push_back({.record = {.account = account, .generation = generation}, .kept = std::move(kept)});
-        if (writing_) return;
+        if (writing_) {
+            if (gathering_) handedOn_.notify_one();
+            return;
+        }
         writing_ = true;
-        writeQueued(lock);
+        if (!gathering()) return writeQueued(lock);
+        handOn_ = true;
+        handedOn_.notify_one();
     }
 
     std::string sessionKey() override { return sessionKey_; }
@@ -406,10 +415,13 @@ private:
     void writeQueued(std::unique_lock<std::mutex>& lock) {
         Batch batch{.events = std::exchange(events_, {}), .generations = std::exchange(generations_, {})};
         lock.unlock();
+        const auto start = std::chrono::steady_clock::now();
         commit(batch);
+        const auto end = std::chrono::steady_clock::now();
         // Without the queue's lock: a login told here may go on at once, on this thread.
         for (auto& pending : batch.generations) pending.kept(pending.ok);
         lock.lock();
+        lastCommit_ = {.changes = batch.size(), .gatherUntil = end + std::min((end - start) / 2, kMostGathering)};
         // Under the lock: a send told it is done may return and take its wake-up with it.
         for (auto* pending : batch.events) {
             pending->done = true;
@@ -431,8 +443,20 @@ private:
             handedOn_.wait(lock, [&] { return handOn_ || closing_; });
             if (!handOn_) return;
             handOn_ = false;
+            gathering_ = true;
+            handedOn_.wait_until(lock, lastCommit_.gatherUntil, [&] { return !gathering() || closing_; });
+            gathering_ = false;
             writeQueued(lock);
         }
+    }
+
+    // Whether the next commit waits a moment for more changes: the last one ended a moment ago
+    // with more changes than are queued now. Its callers, answered, may be about to come back
+    // with more (clients logging in again and again); a wait of a fraction of a commit's time
+    // puts them all in the next commit, where they would otherwise split between two commits that
+    // take turns, each flushed to the disk for half of them. Holds the queue's lock.
+    bool gathering() const {
+        return events_.size() + generations_.size() < lastCommit_.changes && std::chrono::steady_clock::now() < lastCommit_.gatherUntil;
     }
 
     // Stores the changes of `batch` (events under their accounts' next seqs), in one transaction;
@@ -595,6 +619,13 @@ private:
     std::vector<PendingGeneration> generations_;
     bool writing_ = false, handOn_ = false, closing_ = false;
     std::condition_variable handedOn_;
+    // The last commit's changes, and until when the writer thread gathers as many for the next.
+    struct LastCommit {
+        std::size_t changes = 0;
+        std::chrono::steady_clock::time_point gatherUntil;
+    } lastCommit_;
+    static constexpr std::chrono::steady_clock::duration kMostGathering = std::chrono::milliseconds(2);
+    bool gathering_ = false;   // the writer thread waits for more changes
     std::mutex blocksMutex_;
     StandinIMBlocks blocks_;   // the table, read once
     std::string sessionKey_;   // read once
