@@ -224,11 +224,13 @@ public:
         auto it = generations_.find(account);
         return it == generations_.end() ? 0 : it->second;
     }
-    bool keepGeneration(const std::string& account, std::int64_t generation) override {
-        std::lock_guard lock(mutex_);
-        auto& kept = generations_[account];
-        kept = std::max(kept, generation);
-        return true;
+    void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
+        {
+            std::lock_guard lock(mutex_);
+            auto& last = generations_[account];
+            last = std::max(last, generation);
+        }
+        kept(true);
     }
     std::string sessionKey() override { return sessionKey_; }
 
@@ -487,6 +489,7 @@ struct StandinIM::Impl {
     }
 
     void login(const Json& body, const httplib::Request& request, httplib::Response& response) {
+        if (auto pending = std::static_pointer_cast<PendingLogin>(StandinServer::carried())) return keptLogin(*pending, response);
         if (auto why = misfit(body, {{"username", Kind::Text}, {"password", Kind::Text}, {"deviceToken", Kind::Text, false}}))
             return refuse(response, 400, kInvalidUsername, *why);
         const auto& username = textOf(body, "username");
@@ -519,28 +522,19 @@ struct StandinIM::Impl {
         if (laid.failed) return refuseForNow(response, "the waiting events cannot be read");
         if (!laid.reply) return refuseBusy(response);
         // Kept before the session opens: from now on every session of an earlier generation
-        // hears it was replaced, also after a restart.
-        if (!store->keepGeneration(username, generation)) return refuseForNow(response, "the session cannot be kept");
+        // hears it was replaced, also after a restart. A login that finds the store's writer busy
+        // waits for the commit that carries its generation held, with no thread (see keptLogin()).
+        auto pending = std::make_shared<PendingLogin>(username, token, generation, std::max(cursor.last, after), std::move(*laid.reply));
+        store->keepGeneration(username, generation, [pending](bool kept) { pending->tell(kept); });
         {
-            std::lock_guard lock(mutex);
-            // One device per account: the session there before ends, and its poll hears it was
-            // replaced. Of two logins that crossed, the later generation's stays open; the other
-            // was replaced at once.
-            auto earlier = live.find(username);
-            if (earlier == live.end() || earlier->second->generation < generation) {
-                if (earlier != live.end()) endSession(earlier->second->token);
-                auto session = std::make_shared<Session>();
-                session->account = username;
-                session->generation = generation;
-                sessions[token] = session;
-                auto& l = live[username];
-                if (!l) l = std::make_shared<Live>();
-                l->token = token;
-                l->generation = generation;
-                l->last = std::max({l->last, cursor.last, after});
+            std::lock_guard lock(pending->mutex);
+            if (!pending->kept) {
+                pending->held = StandinServer::hold(kLoginKeepWait, pending);
+                if (!pending->held) return refuseForNow(response, "too many logins wait; log in again later");
+                return;
             }
         }
-        replyEvents(response, std::move(*laid.reply));
+        keptLogin(*pending, response);
     }
 
     // An events reply as it is sent: a small one as its own bytes; a larger one as the copy of
@@ -552,6 +546,59 @@ struct StandinIM::Impl {
         bool failed = false;            // the events could not be read
         bool empty = false;             // there were none
     };
+
+    // A login whose reply is laid out, waiting for its generation to be kept.
+    struct PendingLogin {
+        PendingLogin(std::string account, std::string token, std::int64_t generation, std::int64_t last, Sendable reply)
+            : account(std::move(account)), token(std::move(token)), generation(generation), last(last), reply(std::move(reply)) {}
+        const std::string account, token;
+        const std::int64_t generation;
+        const std::int64_t last;   // the account's last seq it knows of
+        Sendable reply;
+        std::mutex mutex;   // guards the two below
+        std::optional<bool> kept;   // whether its generation was kept, once its commit is over
+        std::shared_ptr<StandinServer::Held> held;
+
+        // Its commit is over: the login is run again, if it waits held.
+        void tell(bool ok) {
+            std::lock_guard lock(mutex);
+            kept = ok;
+            if (held) held->wake();
+        }
+    };
+    // How long a login waits held for its generation's commit before it is answered busy.
+    static constexpr std::chrono::milliseconds kLoginKeepWait{30'000};
+
+    // Answers the login `pending` once its commit is over (or its wait held): it opens its session.
+    void keptLogin(PendingLogin& pending, httplib::Response& response) {
+        std::optional<bool> kept;
+        {
+            std::lock_guard lock(pending.mutex);
+            kept = pending.kept;
+        }
+        if (!kept) return refuseForNow(response, "the session cannot be kept yet");
+        if (!*kept) return refuseForNow(response, "the session cannot be kept");
+        {
+            std::lock_guard lock(mutex);
+            // One device per account: the session there before ends, and its poll hears it was
+            // replaced. Of two logins that crossed, the later generation's stays open; the other
+            // was replaced at once.
+            auto earlier = live.find(pending.account);
+            if (earlier == live.end() || earlier->second->generation < pending.generation) {
+                if (earlier != live.end()) endSession(earlier->second->token);
+                auto session = std::make_shared<Session>();
+                session->account = pending.account;
+                session->generation = pending.generation;
+                sessions[pending.token] = session;
+                auto& l = live[pending.account];
+                if (!l) l = std::make_shared<Live>();
+                l->token = pending.token;
+                l->generation = pending.generation;
+                l->last = std::max(l->last, pending.last);
+            }
+        }
+        replyEvents(response, std::move(pending.reply));
+    }
     // The reply of a login or poll of `account` from `address`: its events after the seq that
     // `from` answers in the account's turn (the oldest, kLoginEvents and about kEventsReplyBytes
     // of them at most), laid out by `lay`, sent as `key`. One login or poll of an account at a

@@ -124,8 +124,12 @@ public:
     // The last login generation kept for the account (0 before its first login); none when it
     // cannot be read.
     virtual std::optional<std::int64_t> generation(const std::string& account) = 0;
-    // Keeps `generation` as the account's last unless it has a later one already.
-    virtual bool keepGeneration(const std::string& account, std::int64_t generation) = 0;
+    // Keeps `generation` as the account's last unless it has a later one already, as durably as
+    // an event, and then calls `kept` with whether it was kept: before it returns, or later on
+    // another thread once the commit that carries it is over, so that the caller need not wait
+    // for the store's writer on a thread of its own. Many logins' generations, and sends'
+    // events, share one commit.
+    virtual void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool kept)> kept) = 0;
     // The secret that session tokens are signed with: random, made with the store and kept as
     // long as it is.
     virtual std::string sessionKey() = 0;
@@ -137,10 +141,12 @@ public:
     // (one account's large events, a file) holds up no other read and no change. Its tables are
     // made when missing, and messages an older state kept for a login become events. `durable`:
     // each change is on the disk before it is answered. `whileReading`, when given, is called
-    // with the account as a read of its events takes its first row, the read still open (a test
-    // holds one there). Throws when the file cannot be opened.
+    // with the account as a read of its events takes its first row, the read still open;
+    // `whileCommitting` with the number of changes (events and generations) in each commit of
+    // them, before it is over (a test holds one there). Throws when the file cannot be opened.
     static std::shared_ptr<StandinIMStore> inFile(const std::filesystem::path& file, bool durable,
-                                                  std::function<void(const std::string& account)> whileReading = {});
+                                                  std::function<void(const std::string& account)> whileReading = {},
+                                                  std::function<void(std::size_t changes)> whileCommitting = {});
 };
 
 struct StandinIMOptions {

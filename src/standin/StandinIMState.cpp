@@ -3,10 +3,12 @@
 // own, so that IM traffic never waits for the lock of the rest of the stand-in. Also the state's
 // look-up of an IM password by IM id, through an index.
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -145,8 +147,10 @@ private:
 // finds a cursor never finds a seq it cannot read.
 class SqliteIMStore final : public StandinIMStore {
 public:
-    SqliteIMStore(std::unique_ptr<platform::Database> db, std::function<void(const std::string&)> whileReading)
-        : db_(std::move(db)), readers_(db_->path()), whileReading_(std::move(whileReading)) {
+    SqliteIMStore(std::unique_ptr<platform::Database> db, std::function<void(const std::string&)> whileReading,
+                  std::function<void(std::size_t)> whileCommitting)
+        : db_(std::move(db)), readers_(db_->path()), whileReading_(std::move(whileReading)),
+          whileCommitting_(std::move(whileCommitting)) {
         const bool unmeasured =
             !db_->query("SELECT event FROM im_events LIMIT 0").error && db_->query("SELECT bytes FROM im_events LIMIT 0").error;
         if (unmeasured) {
@@ -171,39 +175,39 @@ public:
             blocks_.set(row.text("owner").value_or(""), row.text("other").value_or(""),
                         static_cast<platform::kits::IMBlockWay>(row.integer("way").value_or(0)));
         }
+        writer_ = std::thread([this] { writeHandedOn(); });
     }
 
-    // Group commit: the event waits in a queue with those of other sends arriving meanwhile. A
-    // send that finds no commit running becomes the writer: it takes the whole queue and commits
-    // it as one transaction, so concurrent sends share one write of the log (and one flush to
-    // the disk when durable) instead of taking turns for one each. Then it answers the sends of
-    // its batch and hands the writing on to the first send queued meanwhile, waking each waiting
-    // send once. Each send is answered only after the commit that holds its row.
+    ~SqliteIMStore() override {
+        {
+            std::lock_guard lock(queueMutex_);
+            closing_ = true;
+        }
+        handedOn_.notify_one();
+        writer_.join();
+    }
+    SqliteIMStore(const SqliteIMStore&) = delete;
+    SqliteIMStore& operator=(const SqliteIMStore&) = delete;
+
+    // Group commit: the event is queued with the changes of other sends and logins arriving
+    // meanwhile, and a commit takes the whole queue as one transaction, so concurrent changes
+    // share one write of the log (and one flush to the disk when durable) instead of taking turns
+    // for one each. A send that finds no commit running commits the queue itself; one that finds
+    // one running waits for the commit after it, which the store's writer thread makes (see
+    // writeQueued()). Each send is answered only after the commit that holds its row.
     std::optional<std::int64_t> append(const std::string& account, const std::string& event, bool isMessage) override {
         PendingEvent mine{account, event, isMessage};
         std::unique_lock lock(queueMutex_);
-        queue_.push_back(&mine);
-        if (writing_) mine.woken.wait(lock, [&] { return mine.done || mine.writes; });
-        if (mine.done) return mine.seq;
-        writing_ = true;
-        const auto batch = std::exchange(queue_, {});
-        lock.unlock();
-        commit(batch);
-        lock.lock();
-        // Under the lock: a send told it is done may return and take its wake-up with it.
-        for (auto* pending : batch) {
-            pending->done = true;
-            if (pending != &mine) pending->woken.notify_one();
-        }
-        if (queue_.empty()) {
-            writing_ = false;
+        events_.push_back(&mine);
+        if (writing_) {
+            if (gathering_) handedOn_.notify_one();
+            mine.woken.wait(lock, [&] { return mine.done; });
         } else {
-            queue_.front()->writes = true;
-            queue_.front()->woken.notify_one();
+            writing_ = true;
+            writeQueued(lock);
         }
         return mine.seq;
     }
-
     std::optional<std::vector<StoredIMEvent>> eventsAfter(const std::string& account, std::int64_t after, std::size_t limit,
                                                           std::size_t bytes) override {
         // Rows past the budget are stepped over unread.
@@ -352,20 +356,27 @@ public:
         return found;
     }
 
-    bool keepGeneration(const std::string& account, std::int64_t generation) override {
-        std::lock_guard lock(writerMutex_);
-        if (auto error = db_->execute("INSERT INTO im_generations(account, generation) VALUES(?, ?) ON CONFLICT(account) "
-                                      "DO UPDATE SET generation = max(generation, excluded.generation)",
-                                      {account, generation})) {
-            platform::logError("standin IM: the login generation of an account cannot be kept: {}", error->message);
-            return false;
+    // In the group commit with the sends' events (see append()); a login that finds a commit
+    // running leaves its generation queued and is told from the commit that carries it.
+    // A login that finds the store idle just after a commit that carried more changes than are
+    // queued leaves its generation to the writer thread, which gathers the rest (see gathering()).
+    void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
+        std::unique_lock lock(queueMutex_);
+        generations_.push_back({.record = {.account = account, .generation = generation}, .kept = std::move(kept)});
+        if (writing_) {
+            if (gathering_) handedOn_.notify_one();
+            return;
         }
-        return true;
+        writing_ = true;
+        if (!gathering()) return writeQueued(lock);
+        handOn_ = true;
+        handedOn_.notify_one();
     }
 
     std::string sessionKey() override { return sessionKey_; }
 
 private:
+    // An event of a send waiting for its commit; the send waits on its own stack.
     struct PendingEvent {
         PendingEvent(const std::string& account, const std::string& event, bool isMessage)
             : account(account), event(event), isMessage(isMessage) {}
@@ -374,33 +385,122 @@ private:
         const bool isMessage;
         std::optional<std::int64_t> seq;   // given when its commit succeeded
         bool done = false;                 // its commit is over
-        bool writes = false;               // it commits the next batch
         std::condition_variable woken;
+    };
+    // A login's generation as a row of im_generations.
+    struct GenerationRecord {
+        std::string account;
+        std::int64_t generation = 0;
+    };
+    // A generation waiting for its commit, and whom to tell.
+    struct PendingGeneration {
+        GenerationRecord record;
+        std::function<void(bool)> kept;
+        bool ok = false;   // its commit succeeded
+    };
+    // What one commit carries.
+    struct Batch {
+        std::vector<PendingEvent*> events;
+        std::vector<PendingGeneration> generations;
+        std::size_t size() const { return events.size() + generations.size(); }
     };
 
     // The last seq each account was given by the writes under way, published once committed.
     using Lasts = std::unordered_map<std::string, std::int64_t>;
 
-    // Stores the events of `batch` under their accounts' next seqs, in one transaction; when it
-    // fails, each on its own, so one event that cannot be stored fails only its own send.
-    void commit(const std::vector<PendingEvent*>& batch) {
+    // Commits what is queued, as its writer (writing_ set; `lock` holds the queue and is held
+    // again on return), and tells each change of it. What was queued meanwhile is handed on to
+    // the writer thread, not committed here: a send then waits for no commit but its own, and a
+    // login's generation is committed with no thread of a request waiting for it.
+    void writeQueued(std::unique_lock<std::mutex>& lock) {
+        Batch batch{.events = std::exchange(events_, {}), .generations = std::exchange(generations_, {})};
+        lock.unlock();
+        const auto start = std::chrono::steady_clock::now();
+        commit(batch);
+        const auto end = std::chrono::steady_clock::now();
+        // Without the queue's lock: a login told here may go on at once, on this thread.
+        for (auto& pending : batch.generations) pending.kept(pending.ok);
+        lock.lock();
+        lastCommit_ = {.changes = batch.size(), .gatherUntil = end + std::min((end - start) / 2, kMostGathering)};
+        // Under the lock: a send told it is done may return and take its wake-up with it.
+        for (auto* pending : batch.events) {
+            pending->done = true;
+            pending->woken.notify_one();
+        }
+        if (events_.empty() && generations_.empty()) {
+            writing_ = false;
+        } else {
+            handOn_ = true;
+            handedOn_.notify_one();
+        }
+    }
+
+    // The writer thread: commits what a commit left queued, until nothing is, and then waits to
+    // be handed the next; ends once the store closes.
+    void writeHandedOn() {
+        std::unique_lock lock(queueMutex_);
+        for (;;) {
+            handedOn_.wait(lock, [&] { return handOn_ || closing_; });
+            if (!handOn_) return;
+            handOn_ = false;
+            gathering_ = true;
+            handedOn_.wait_until(lock, lastCommit_.gatherUntil, [&] { return !gathering() || closing_; });
+            gathering_ = false;
+            writeQueued(lock);
+        }
+    }
+
+    // Whether the next commit waits a moment for more changes: the last one ended a moment ago
+    // with more changes than are queued now. Its callers, answered, may be about to come back
+    // with more (clients logging in again and again); a wait of a fraction of a commit's time
+    // puts them all in the next commit, where they would otherwise split between two commits that
+    // take turns, each flushed to the disk for half of them. Holds the queue's lock.
+    bool gathering() const {
+        return events_.size() + generations_.size() < lastCommit_.changes && std::chrono::steady_clock::now() < lastCommit_.gatherUntil;
+    }
+
+    // Stores the changes of `batch` (events under their accounts' next seqs), in one transaction;
+    // when it fails, each on its own, so one change that cannot be stored fails only its own send
+    // or login.
+    void commit(Batch& batch) {
         std::lock_guard lock(writerMutex_);
         if (batch.size() > 1) {
             Lasts lasts;
             const bool ok = transaction([&] {
-                for (auto* pending : batch) {
+                for (auto* pending : batch.events) {
                     if (!(pending->seq = insertNext(lasts, pending->account, pending->event, pending->isMessage))) return false;
                 }
+                for (auto& pending : batch.generations) {
+                    if (!(pending.ok = keepRecord(pending.record))) return false;
+                }
+                if (whileCommitting_) whileCommitting_(batch.size());
                 return true;
             });
             if (ok) return publish(lasts);
-            for (auto* pending : batch) pending->seq.reset();
+            for (auto* pending : batch.events) pending->seq.reset();
+            for (auto& pending : batch.generations) pending.ok = false;
         }
-        for (auto* pending : batch) {
+        for (auto* pending : batch.events) {
+            if (whileCommitting_) whileCommitting_(1);
             Lasts lasts;
             pending->seq = insertNext(lasts, pending->account, pending->event, pending->isMessage);
             publish(lasts);
         }
+        for (auto& pending : batch.generations) {
+            if (whileCommitting_) whileCommitting_(1);
+            pending.ok = keepRecord(pending.record);
+        }
+    }
+
+    // Keeps a generation unless its account has a later one already. Holds the writer's mutex.
+    bool keepRecord(const GenerationRecord& record) {
+        if (auto error = db_->execute("INSERT INTO im_generations(account, generation) VALUES(?, ?) ON CONFLICT(account) "
+                                      "DO UPDATE SET generation = max(generation, excluded.generation)",
+                                      {record.account, record.generation})) {
+            platform::logError("standin IM: the login generation of an account cannot be kept: {}", error->message);
+            return false;
+        }
+        return true;
     }
 
     // Stores `event` under the account's next seq after those `lasts` holds of the writes under
@@ -511,24 +611,37 @@ private:
     const std::function<void(const std::string&)> whileReading_;
     std::mutex cursorsMutex_;   // the cursors only, never held across the file
     std::unordered_map<std::string, Cursor> cursors_;
-    // The events waiting for a commit, and whether a writer is committing.
+    const std::function<void(std::size_t)> whileCommitting_;
+    // The changes waiting for a commit; whether one is being committed, whether what is queued is
+    // handed on to the writer thread, and whether the store is closing.
     std::mutex queueMutex_;
-    std::vector<PendingEvent*> queue_;
-    bool writing_ = false;
+    std::vector<PendingEvent*> events_;
+    std::vector<PendingGeneration> generations_;
+    bool writing_ = false, handOn_ = false, closing_ = false;
+    std::condition_variable handedOn_;
+    // The last commit's changes, and until when the writer thread gathers as many for the next.
+    struct LastCommit {
+        std::size_t changes = 0;
+        std::chrono::steady_clock::time_point gatherUntil;
+    } lastCommit_;
+    static constexpr std::chrono::steady_clock::duration kMostGathering = std::chrono::milliseconds(2);
+    bool gathering_ = false;   // the writer thread waits for more changes
     std::mutex blocksMutex_;
     StandinIMBlocks blocks_;   // the table, read once
     std::string sessionKey_;   // read once
+    std::thread writer_;       // made last, once the rest is ready
 };
 
 }  // namespace
 
 std::shared_ptr<StandinIMStore> StandinIMStore::inFile(const std::filesystem::path& file, bool durable,
-                                                      std::function<void(const std::string& account)> whileReading) {
+                                                      std::function<void(const std::string& account)> whileReading,
+                                                      std::function<void(std::size_t changes)> whileCommitting) {
     using Sync = platform::DatabaseOptions::Sync;
     auto opening = platform::Database::open(file, platform::Database::Mode::openOrCreate,
                                             {.sync = durable ? Sync::full : Sync::normal});
     if (opening.error) throw std::runtime_error(fmt::format("cannot open the IM store: {}", opening.error->message));
-    return std::make_shared<SqliteIMStore>(std::move(opening.database), std::move(whileReading));
+    return std::make_shared<SqliteIMStore>(std::move(opening.database), std::move(whileReading), std::move(whileCommitting));
 }
 
 void StandinState::createImIndex() { db_->executeScript(kImIdIndex); }

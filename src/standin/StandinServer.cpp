@@ -265,6 +265,7 @@ struct StandinServer::Link {
         continueSent = false;
         resumed = false;
         fresh = false;
+        carried.reset();
     }
 
     socket_t fd;
@@ -293,6 +294,7 @@ struct StandinServer::Link {
     bool looked = false;            // it was looked at once at least
     bool reads = false;             // it took some after the first look: it reads, however slowly
     std::shared_ptr<Held> held;
+    std::shared_ptr<void> carried;  // what the handler of the held request keeps for its run again
     std::optional<Address> remote, local;  // looked up when first asked for
 };
 
@@ -774,12 +776,14 @@ public:
     Clock::time_point started() const { return link_.started; }
     std::string& outcome() { return outcome_; }
     bool resumed() const { return link_.resumed; }
+    const std::shared_ptr<void>& carried() const { return link_.carried; }
     // How far cpp-httplib read.
     std::size_t consumed() const { return at_; }
 
     // The handler holds the request: what cpp-httplib writes for it is not sent.
-    void hold(std::shared_ptr<StandinServer::Held> held, Clock::duration wait) {
+    void hold(std::shared_ptr<StandinServer::Held> held, Clock::duration wait, std::shared_ptr<void> carried) {
         link_.held = std::move(held);
+        link_.carried = std::move(carried);
         holdFor_ = wait;
     }
     bool holding() const { return link_.held != nullptr; }
@@ -948,14 +952,18 @@ void StandinServer::noteOutcome(std::string outcome) {
     if (tConnection != nullptr) tConnection->outcome() = std::move(outcome);
 }
 
-std::shared_ptr<StandinServer::Held> StandinServer::hold(std::chrono::milliseconds wait) {
+std::shared_ptr<StandinServer::Held> StandinServer::hold(std::chrono::milliseconds wait, std::shared_ptr<void> carried) {
     if (tConnection == nullptr || tCore == nullptr || tConnection->resumed() || tConnection->holding()) return nullptr;
     auto held = tCore->hold(tConnection->socket());
-    if (held) tConnection->hold(held, wait);
+    if (held) tConnection->hold(held, wait, std::move(carried));
     return held;
 }
 
 bool StandinServer::resumed() { return tConnection != nullptr && tConnection->resumed(); }
+
+std::shared_ptr<void> StandinServer::carried() {
+    return tConnection != nullptr && tConnection->resumed() ? tConnection->carried() : nullptr;
+}
 
 namespace {
 

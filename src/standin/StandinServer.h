@@ -52,8 +52,10 @@
 //    is served without a hand-off.
 //  - A handler may hold its request (hold()): it returns without an answer, its connection waits
 //    in the intake with no thread, and the request is run again, resumed() then true, when the
-//    hold is woken or its time is up. Up to `maxHeldWaits` requests are held at once; past that,
-//    hold() refuses. A held request whose client closes is dropped.
+//    hold is woken or its time is up; what the handler gave the hold to carry comes back to it
+//    then (carried()), so work done before the hold is not done again. Up to `maxHeldWaits`
+//    requests are held at once; past that, hold() refuses. A held request whose client closes is
+//    dropped, and what it carried with it.
 //  - The listening socket binds alone: no other socket, of this process or another, may bind
 //    the same port and take a share of its connections.
 //  - Up to SOMAXCONN connections wait to be accepted (cpp-httplib listens with room for five:
@@ -136,9 +138,12 @@ public:
     // Holds the request the handler on this thread serves, for `wait` at most: the handler
     // returns without an answer. None when the request cannot be held (not a request of this
     // server, one already resumed, or too many held); the handler answers at once then.
-    static std::shared_ptr<Held> hold(std::chrono::milliseconds wait);
+    // `carried` is kept with the request until it has been run again.
+    static std::shared_ptr<Held> hold(std::chrono::milliseconds wait, std::shared_ptr<void> carried = nullptr);
     // Whether the request the handler on this thread serves is a held one run again.
     static bool resumed();
+    // What the handler gave hold() to carry, in the held request run again; none otherwise.
+    static std::shared_ptr<void> carried();
     // Answers with the regular file `file`, sent from the disk in pieces as the client takes them
     // (never read whole); a range or HEAD of it is answered as of any other answer. False, with
     // the response untouched, when the file cannot be opened.

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -1559,8 +1560,8 @@ public:
         return inner_->keepBlock(owner, other, way);
     }
     std::optional<std::int64_t> generation(const std::string& account) override { return inner_->generation(account); }
-    bool keepGeneration(const std::string& account, std::int64_t generation) override {
-        return inner_->keepGeneration(account, generation);
+    void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
+        inner_->keepGeneration(account, generation, std::move(kept));
     }
     std::string sessionKey() override { return inner_->sessionKey(); }
 
@@ -1619,6 +1620,113 @@ TEST_F(StandinEdgeTest, anAccountsEventsBeingReadHoldUpNoOtherAccountsLoginOrPol
     }
 }
 
+// Watches the IM store in the state file: which accounts' events were read, and, once told to
+// hold, the changes of each commit from then on, the first of them held where it is made until
+// the test lets it go.
+class StoreWatch {
+public:
+    void reading(const std::string& account) {
+        std::lock_guard lock(mutex_);
+        read_.push_back(account);
+        changed_.notify_all();
+    }
+    void committing(std::size_t changes) {
+        std::unique_lock lock(mutex_);
+        if (!watching_) return;
+        commits_.push_back(changes);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_; });
+    }
+
+    void holdNextCommit() {
+        std::lock_guard lock(mutex_);
+        watching_ = held_ = true;
+    }
+    void letGo() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+    // Whether the held commit has begun, and whether the events of all `accounts` were read (real
+    // waits, with a generous cap).
+    bool waitForHeldCommit() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return !commits_.empty(); });
+    }
+    bool waitForReads(const std::vector<std::string>& accounts) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] {
+            return std::all_of(accounts.begin(), accounts.end(),
+                               [&](const auto& account) { return std::find(read_.begin(), read_.end(), account) != read_.end(); });
+        });
+    }
+    std::vector<std::size_t> commits() {
+        std::lock_guard lock(mutex_);
+        return commits_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> read_;
+    std::vector<std::size_t> commits_;
+    bool watching_ = false, held_ = false;
+};
+
+// While the store's writer is held inside a commit (a send's), twelve accounts log in on a server
+// of four threads: each login waits for the commit of its generation held, with no thread, so
+// every one of them is served up to that wait (it reads its events) and another user's request is
+// answered meanwhile. None is answered before its generation is committed, and the twelve
+// generations share commits once the writer goes on.
+TEST_F(StandinEdgeTest, loginsWaitingForTheStoresWriterHoldNoThreadAndShareItsCommits) {
+    const auto watch = std::make_shared<StoreWatch>();
+    const auto store = StandinIMStore::inFile(
+        home() / "im.db", false, [watch](const std::string& account) { watch->reading(account); },
+        [watch](std::size_t changes) { watch->committing(changes); });
+    IMFiles server(home(), 4, 64 * kMB, 64 * kMB, 8 * kMB, 8 * kMB, store);
+    std::vector<std::string> accounts;
+    for (int i = 0; i < 12; ++i) {
+        accounts.push_back("login" + std::to_string(i));
+        server.sendText(accounts.back(), 10);   // each login then reads an event
+    }
+    std::future<void> send;
+    std::vector<std::future<httplib::Result>> logins;
+    const struct LetGo {
+        StoreWatch& watch;
+        ~LetGo() { watch.letGo(); }
+    } letGo{*watch};
+    watch->holdNextCommit();
+    send = std::async(std::launch::async, [&] { server.sendText("other", 10); });
+    ASSERT_TRUE(watch->waitForHeldCommit());
+    for (const auto& account : accounts) {
+        logins.push_back(std::async(std::launch::async, [&server, account] { return server.post("login", IMFiles::loginRequest(account)); }));
+    }
+    ASSERT_TRUE(watch->waitForReads(accounts)) << "logins waiting for the writer hold the server's threads";
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(20, 0);
+    const auto ping = client.Get("/ping");
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->status, 200);
+    for (auto& login : logins) EXPECT_EQ(login.wait_for(0s), std::future_status::timeout) << "answered before its generation was kept";
+
+    watch->letGo();
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        SCOPED_TRACE(accounts[i]);
+        const auto login = logins[i].get();
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->status, 200);
+        EXPECT_FALSE(json::parse(login->body, nullptr, false).value("session", "").empty());
+        EXPECT_EQ(store->generation(accounts[i]), 1);
+    }
+    send.get();
+    const auto commits = watch->commits();
+    ASSERT_FALSE(commits.empty());
+    EXPECT_EQ(commits.front(), 1u) << "the held send's";
+    const std::vector<std::size_t> ofLogins(commits.begin() + 1, commits.end());
+    EXPECT_EQ(std::accumulate(ofLogins.begin(), ofLogins.end(), std::size_t(0)), accounts.size());
+    EXPECT_LT(ofLogins.size(), accounts.size()) << "each login's generation was committed on its own";
+}
+
 // An IM store in memory whose reads of events fail while `failing` is set, as the state file's
 // do when no connection can be opened at the descriptor limit.
 class UnreadableStore final : public ForwardingStore {
@@ -1639,8 +1747,9 @@ public:
         if (failing) return std::nullopt;
         return ForwardingStore::generation(account);
     }
-    bool keepGeneration(const std::string& account, std::int64_t generation) override {
-        return !failing && ForwardingStore::keepGeneration(account, generation);
+    void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
+        if (failing) return kept(false);
+        ForwardingStore::keepGeneration(account, generation, std::move(kept));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <map>
 #include <thread>
@@ -399,6 +400,14 @@ TEST_F(StandinStateTest, anOlderStatesImEventsAreMeasuredWhenItIsOpened) {
     EXPECT_EQ(store->eventsAfter("x", 0, 10, kAnyBytes)->size(), 2u);
 }
 
+// Keeps `generation` for `account` and waits until the store tells whether it was kept.
+bool keptGeneration(StandinIMStore& store, const std::string& account, std::int64_t generation) {
+    std::promise<bool> kept;
+    auto told = kept.get_future();
+    store.keepGeneration(account, generation, [&kept](bool ok) { kept.set_value(ok); });
+    return told.get();
+}
+
 // A state of a version that kept no login generations and no session key is given both when it
 // is opened, and keeps them: an account's last generation only grows, and tokens signed before a
 // restart are checked with the same key after it.
@@ -413,8 +422,8 @@ TEST_F(StandinStateTest, anOlderStateGetsLoginGenerationsAndASessionKeyThatOutli
     {
         auto store = StandinIMStore::inFile(file, true);
         EXPECT_EQ(store->generation("x"), 0);
-        ASSERT_TRUE(store->keepGeneration("x", 3));
-        ASSERT_TRUE(store->keepGeneration("x", 2));
+        ASSERT_TRUE(keptGeneration(*store, "x", 3));
+        ASSERT_TRUE(keptGeneration(*store, "x", 2));
         EXPECT_EQ(store->generation("x"), 3) << "never goes back";
         EXPECT_EQ(store->generation("y"), 0);
         key = store->sessionKey();
