@@ -112,9 +112,6 @@ ScrollView* scrollViewAt(View& root, Point point, bool vertical) {
     return nullptr;
 }
 
-// Points a wheel notch scrolls.
-constexpr double wheelStep = 40;
-
 }  // namespace
 
 std::uint64_t sceneDigest(const View& root) {
@@ -250,12 +247,24 @@ void DesktopWindow::handle(const SDL_Event& event) {
             return;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT || !key) return;
+            // A press while a touch is on: its release never came (let go where the window did
+            // not hear it). That touch ends where it was last seen, as a lifted finger.
+            if (touching_) key->sendTouch(TouchPhase::Ended, touchAt_);
             touching_ = true;
-            key->sendTouch(TouchPhase::Began, at(event.button.x, event.button.y));
+            touchAt_ = at(event.button.x, event.button.y);
+            key->sendTouch(TouchPhase::Began, touchAt_);
             break;
         case SDL_MOUSEMOTION:
             if (!touching_ || !key) return;
-            key->sendTouch(TouchPhase::Moved, at(event.motion.x, event.motion.y));
+            if (!(event.motion.state & SDL_BUTTON_LMASK)) {
+                // The button is up, though its release never came: the touch ended where it was
+                // last seen; the pointer moving on drags nothing.
+                touching_ = false;
+                key->sendTouch(TouchPhase::Ended, touchAt_);
+                break;
+            }
+            touchAt_ = at(event.motion.x, event.motion.y);
+            key->sendTouch(TouchPhase::Moved, touchAt_);
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT || !touching_) return;
@@ -265,8 +274,8 @@ void DesktopWindow::handle(const SDL_Event& event) {
         case SDL_MOUSEWHEEL: {
             // Wheel up (positive y) shows what lies above: the offset goes down.
             const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-            scrollUnderPointer(at(event.wheel.mouseX, event.wheel.mouseY), -event.wheel.preciseX * wheelStep * flip,
-                               -event.wheel.preciseY * wheelStep * flip);
+            scrollUnderPointer(at(event.wheel.mouseX, event.wheel.mouseY), -event.wheel.preciseX * flip,
+                               -event.wheel.preciseY * flip);
             break;
         }
         case SDL_TEXTINPUT: {
@@ -327,11 +336,9 @@ void DesktopWindow::scrollUnderPointer(Point point, double dx, double dy) {
         if (delta == 0) continue;
         ScrollView* scroll = scrollViewAt(*key, point, vertical);
         if (!scroll) continue;
-        const Point lo = scroll->minimumContentOffset(), hi = scroll->maximumContentOffset();
-        Point offset = scroll->contentOffset();
-        if (vertical) offset.y = std::clamp(offset.y + delta, lo.y, std::max(lo.y, hi.y));
-        else offset.x = std::clamp(offset.x + delta, lo.x, std::max(lo.x, hi.x));
-        scroll->setContentOffset(offset);
+        // Kept alive while it moves: what it tells may take it off the screen.
+        const ViewRef keep = scroll->sharedFromThis();
+        scroll->scrollByWheel(vertical ? Point{0, delta} : Point{delta, 0});
     }
 }
 

@@ -3,8 +3,10 @@
 // (Screen::main() in points, times the window's scale) and works it with the mouse and the
 // keyboard, as a person works the phone with a finger:
 // - a press, moves with the button held and the release are one touch (a click is a tap, a drag
-//   a pan), at the pointer's place in points;
-// - the wheel scrolls the scroll view under the pointer, within its content;
+//   a pan), at the pointer's place in points, also beyond the window's edges; a touch whose
+//   release never came ends where it was last seen at the next press or buttonless move;
+// - the wheel scrolls the scroll view under the pointer, within its content (a picker's wheel
+//   turns a row a notch and rests on it);
 // - typed text goes key by key to the first responder through the on-screen keyboard shown for
 //   it (so a letter on a number pad types nothing), Backspace is its delete key, Return its
 //   return key;
@@ -89,7 +91,8 @@ private:
     void handle(const SDL_Event& event);
     // Draws a frame now; with `present` false it stays in the renderer's buffer (to read).
     void draw(bool present);
-    // Scrolls the scroll view under `point` (window points) by the wheel's (dx, dy) points.
+    // Turns the wheel of the scroll view under `point` (window points) by (dx, dy) notches
+    // towards larger offsets.
     void scrollUnderPointer(Point point, double dx, double dy);
     // F2: the phone to the ear or away from it.
     void toggleHeldClose();
@@ -107,6 +110,7 @@ private:
     TimerRef timer_;
     bool closed_ = false;
     bool touching_ = false;       // the left button is down on the window
+    Point touchAt_;               // where the touch under way was last seen (window points)
     bool needsFrame_ = true;      // input arrived or the window was exposed
     bool hadFrame_ = false;       // a frame was drawn
     bool heldClose_ = false;      // the phone is held to the ear (F2)

@@ -154,6 +154,15 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
     setContentOffset(clamped(target), animated);
 }
 
+void ScrollView::scrollByWheel(Point notches) {
+    // Only the axes turned are brought within the limits.
+    const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    Point offset = contentOffset();
+    if (notches.x != 0) offset.x = std::clamp(offset.x + notches.x * wheelNotchDistance, lo.x, hi.x);
+    if (notches.y != 0) offset.y = std::clamp(offset.y + notches.y * wheelNotchDistance, lo.y, hi.y);
+    setContentOffset(offset);
+}
+
 void ScrollView::setScrollEnabled(bool on) {
     scrollEnabled_ = on;
     pan_->setEnabled(on);
@@ -219,8 +228,9 @@ void ScrollView::handlePan(PanGestureRecognizer& pan) {
             const bool decelerate = target != now;
             if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
             // Without deceleration the content stays where the delegate left it (a picker may
-            // turn itself on to another row at once).
-            if (decelerate) settle(target);
+            // turn itself on to another row at once), and so it does where the delegate has
+            // moved it on itself (a picker stands on its row as the finger lifts).
+            if (decelerate && contentOffset() == now) settle(target);
             break;
         }
         case GestureState::Cancelled:

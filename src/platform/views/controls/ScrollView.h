@@ -9,7 +9,9 @@
 // vertical list leaves vertical drags to the list. When the finger lifts, the content goes on to
 // a target offset, the flick's reach (or the page) within the limits; the delegate's
 // willEndDragging may move that target (pickers snap to rows with it). The offset is set to the
-// target at once and the view counts as decelerating until 0.3 seconds later.
+// target at once and the view counts as decelerating until 0.3 seconds later, unless the
+// delegate, told the drag ended (didEndDragging), has moved the content itself. A finger that
+// held still before it lifted has no speed to carry on with.
 //
 // Zooming: with a delegate that names a view to zoom and a maximum scale above the minimum, a
 // pinch (or setZoomScale) scales that view by its transform; the content size follows the view's
@@ -102,6 +104,11 @@ public:
     Point maximumContentOffset() const;
     // Scrolls the least needed to show `rect` (content coordinates).
     void scrollRectToVisible(const Rect& rect, bool animated);
+    // A mouse wheel's turn over the view: `notches` along each axis, towards larger offsets
+    // (fractions are parts of a notch). It moves the content wheelNotchDistance points a notch,
+    // within the offsets it can rest at; a view that rests on rows may step by rows instead.
+    static constexpr double wheelNotchDistance = 40;
+    virtual void scrollByWheel(Point notches);
 
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool on);

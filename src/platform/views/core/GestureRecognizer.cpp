@@ -228,7 +228,9 @@ void PanGestureRecognizer::touchMoved(const Touch& touch) {
     }
 }
 
-void PanGestureRecognizer::touchEnded(const Touch&) {
+void PanGestureRecognizer::touchEnded(const Touch& touch) {
+    // No move tells that the finger stopped: the time since the last one does.
+    if (touch.timestamp - previousTimestamp_ >= stillness) velocity_ = {};
     setState(state() == GestureState::Possible ? GestureState::Failed : GestureState::Ended);
 }
 

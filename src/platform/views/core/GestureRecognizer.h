@@ -191,6 +191,9 @@ public:
     using GestureRecognizer::GestureRecognizer;
     std::string className() const override { return "PanGestureRecognizer"; }
     static constexpr double hysteresis = 10;
+    // A finger that lifts this long (seconds) after its last move was held still: it lifts
+    // without velocity, whatever speed it had before it stopped.
+    static constexpr double stillness = 0.05;
 
     // The owner's choice of axes; any by default. A horizontal pan fails a drag that is more
     // vertical than horizontal, and the other way round.
@@ -201,7 +204,8 @@ public:
     // coordinates (none: the window's).
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
-    // Points per second, from the last two locations on the clock.
+    // Points per second, from the last two locations on the clock; none once the finger has
+    // lifted after holding still.
     Point velocityInView(const View* view) const;
 
 protected:

@@ -23,6 +23,13 @@ PickerWheel::PickerWheel(PickerView& picker, int component) : picker_(picker.wea
         if (recognizer.view()) handleTap(recognizer.locationInView(this));
     });
     addGestureRecognizer(tap);
+    // A drag taken away (the touch cancelled) ends where it was: on the row nearest the band.
+    panGestureRecognizer().addTarget([this](GestureRecognizer& recognizer) {
+        if (recognizer.view() && recognizer.state() == GestureState::Cancelled) {
+            chosen_ = true;
+            comeToRest();
+        }
+    });
 }
 
 PickerWheel::~PickerWheel() = default;
@@ -146,12 +153,25 @@ void PickerWheel::handleTap(Point point) {
     const int row = int(std::floor(point.y / rowHeight_));
     if (row < 0 || row >= rowCount_ || row == selected_) return;
     chosen_ = true;
-    showRow(row, true);
+    showRow(row, false);
+}
+
+// A row a notch, the way the wheel turns; parts of a notch add up until they make one.
+void PickerWheel::scrollByWheel(Point notches) {
+    if (rowCount_ <= 0 || notches.y == 0 || isDragging()) return;
+    if (wheelNotches_ != 0 && (wheelNotches_ > 0) != (notches.y > 0)) wheelNotches_ = 0;
+    wheelNotches_ += notches.y;
+    const double rows = std::trunc(wheelNotches_);
+    wheelNotches_ -= rows;
+    if (rows == 0) return;
+    chosen_ = true;
+    showRow(int(std::clamp(double(selected_) + rows, 0.0, double(rowCount_ - 1))), false);
 }
 
 // A new drag takes the wheel wherever it was going.
 void PickerWheel::scrollViewWillBeginDragging(ScrollView&) {
     animating_ = false;
+    wheelNotches_ = 0;
 }
 
 // The finger lifts: the wheel stops on the row nearest where the content would have stopped.
@@ -163,10 +183,11 @@ void PickerWheel::scrollViewWillEndDragging(ScrollView&, Point, Point& targetCon
     targetContentOffset.y = offsetForRow(selected_);
 }
 
-// A drag that ended right on a row has nothing left to move: it rests now. Otherwise the
-// scroll view moves on to the row and the wheel rests when that ends (didEndDecelerating).
-void PickerWheel::scrollViewDidEndDragging(ScrollView&, bool willDecelerate) {
-    if (!willDecelerate) comeToRest();
+// The wheel stands on its row at once and the picker hears of it now: what the band shows is
+// the choice from the moment the finger lifts (the scroll view then has nothing left to move).
+void PickerWheel::scrollViewDidEndDragging(ScrollView&, bool) {
+    if (rowCount_ > 0) setContentOffset({contentOffset().x, offsetForRow(selected_)});
+    comeToRest();
 }
 
 void PickerWheel::scrollViewDidEndDecelerating(ScrollView&) {

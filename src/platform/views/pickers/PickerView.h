@@ -6,10 +6,13 @@
 // row: a spin, or a tap on a row, has come to rest on it (didSelectRow, also when it rests on the
 // row it started from). Choosing in code (selectRow) tells nobody.
 //
-// A wheel always comes to rest on a row: a drag ends on the row nearest where the content would
-// stop (the scroll view's willEndDragging target), and the spin reaches it in
-// ScrollView::scrollAnimationDuration of the clock. Counts and heights are asked when the picker
-// first needs them and again on reload; a reload keeps each wheel's row, cut back to its last row.
+// A wheel always comes to rest on a row, and what a person does rests at once, the picker told
+// then: a drag ends on the row nearest where the content would stop (the scroll view's
+// willEndDragging target: where the finger left it, or further on for a flick), a drag taken
+// away on the row nearest the band, a tap on a row on that row, a mouse wheel's turn a row a
+// notch on. Only selectRow(animated) moves over ScrollView::scrollAnimationDuration of the clock.
+// Counts and heights are asked when the picker first needs them and again on reload; a reload
+// keeps each wheel's row, cut back to its last row.
 
 #include <map>
 #include <memory>
@@ -76,6 +79,8 @@ public:
     int selectedRow() const { return rowCount_ > 0 ? selected_ : -1; }
     // Whether a drag, a snap or an animated selection is under way.
     bool isMoving() const;
+    // Rows a notch: a turn comes to rest on its row at once (parts of a notch add up).
+    void scrollByWheel(Point notches) override;
 
     // New counts from the data source: rows go back to the reuse pool and are asked for again.
     void load(int rows, double rowHeight);
@@ -113,6 +118,7 @@ private:
     int selected_ = 0;
     bool chosen_ = false;         // a person moved it: the picker is told when it rests
     bool animating_ = false;      // an animated move to a row is under way
+    double wheelNotches_ = 0;     // the part of a notch turned but not yet a row
     std::map<int, ViewRef> shown_;
     std::vector<ViewRef> reusable_;
 };
