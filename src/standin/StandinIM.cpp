@@ -1,6 +1,8 @@
 #include "standin/StandinIM.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -496,11 +498,17 @@ struct StandinIM::Impl {
         const auto expected = username.empty() ? std::nullopt : passwordOf(username);
         if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
         if (*expected != textOf(body, "password")) return refuse(response, 403, kAuthenticationFailed, "wrong password");
-        // The login's generation follows every one given before, kept or taken since the start.
-        const auto kept = store->generation(username);
-        if (!kept) return refuseForNow(response, "the session cannot be made");
+        // The login's generation follows every one given before, kept or taken since the start:
+        // the store is asked only at an account's first login since the start, as every later
+        // one kept is one taken since.
         std::int64_t generation = 0;
         {
+            std::lock_guard lock(mutex);
+            if (auto last = issued.find(username); last != issued.end()) generation = ++last->second;
+        }
+        if (generation == 0) {
+            const auto kept = store->generation(username);
+            if (!kept) return refuseForNow(response, "the session cannot be made");
             std::lock_guard lock(mutex);
             auto& last = issued[username];
             last = generation = std::max(last, *kept) + 1;
@@ -523,9 +531,18 @@ struct StandinIM::Impl {
         if (!laid.reply) return refuseBusy(response);
         // Kept before the session opens: from now on every session of an earlier generation
         // hears it was replaced, also after a restart. A login that finds the store's writer busy
-        // waits for the commit that carries its generation held, with no thread (see keptLogin()).
+        // waits for the commit that carries its generation: on its thread while few do (a commit
+        // takes a moment, and going round through a hold costs more), held with no thread beyond
+        // them (see keptLogin()), so that logins waiting for the disk leave the server's threads
+        // to the other requests.
         auto pending = std::make_shared<PendingLogin>(username, token, generation, std::max(cursor.last, after), std::move(*laid.reply));
         store->keepGeneration(username, generation, [pending](bool kept) { pending->tell(kept); });
+        if (const WaitingOnThread waiting(loginsOnThreads, options.loginsWaitingOnThreads); waiting) {
+            std::unique_lock lock(pending->mutex);
+            pending->told.wait(lock, [&] { return pending->kept.has_value(); });
+            lock.unlock();
+            return keptLogin(*pending, response);
+        }
         {
             std::lock_guard lock(pending->mutex);
             if (!pending->kept) {
@@ -558,16 +575,37 @@ struct StandinIM::Impl {
         std::mutex mutex;   // guards the two below
         std::optional<bool> kept;   // whether its generation was kept, once its commit is over
         std::shared_ptr<StandinServer::Held> held;
+        std::condition_variable told;   // its commit is over, for a login waiting on its thread
 
         // Its commit is over: the login is run again, if it waits held.
         void tell(bool ok) {
             std::lock_guard lock(mutex);
             kept = ok;
+            told.notify_all();
             if (held) held->wake();
         }
     };
     // How long a login waits held for its generation's commit before it is answered busy.
     static constexpr std::chrono::milliseconds kLoginKeepWait{30'000};
+    // The logins waiting on their threads for their commits, and a place among them: none when
+    // as many as may wait so already do.
+    std::atomic<std::size_t> loginsOnThreads{0};
+    class WaitingOnThread {
+    public:
+        WaitingOnThread(std::atomic<std::size_t>& count, std::size_t most) : count_(count), taken_(count.fetch_add(1) < most) {
+            if (!taken_) count_.fetch_sub(1);
+        }
+        ~WaitingOnThread() {
+            if (taken_) count_.fetch_sub(1);
+        }
+        WaitingOnThread(const WaitingOnThread&) = delete;
+        WaitingOnThread& operator=(const WaitingOnThread&) = delete;
+        explicit operator bool() const { return taken_; }
+
+    private:
+        std::atomic<std::size_t>& count_;
+        const bool taken_;
+    };
 
     // Answers the login `pending` once its commit is over (or its wait held): it opens its session.
     void keptLogin(PendingLogin& pending, httplib::Response& response) {

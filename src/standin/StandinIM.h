@@ -161,6 +161,11 @@ struct StandinIMOptions {
     // As many of its logins and polls wait their turn to read its events; another is answered
     // 503 with "Retry-After".
     std::size_t pollsPerAccount = defaultPollsPerAccount();
+    // How many logins at once wait on the server's threads that serve them for the commit of
+    // their generations (a moment while the disk keeps up); the others wait held, with no thread,
+    // so that logins waiting for the disk leave the threads to the other requests. The service
+    // lets a quarter of its threads wait.
+    std::size_t loginsWaitingOnThreads = 16;
     // None: kept in memory, lost with the service.
     std::shared_ptr<StandinIMStore> store;
     // The most bytes one uploaded file may have.

@@ -291,6 +291,7 @@ struct StandinService::Impl {
         loadSeed();
         im = std::make_unique<StandinIM>(StandinIMOptions{
             .passwordOf = [this](const std::string& imId) { return imPasswordOf(imId); },
+            .loginsWaitingOnThreads = options.maxConnections / 4,
             .store = StandinIMStore::inFile(state->file(), options.dataDir.has_value()),
             .clock = options.clock});
         routes = {

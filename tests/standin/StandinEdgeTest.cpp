@@ -1282,6 +1282,7 @@ public:
                                    if (imId.empty()) return std::nullopt;
                                    return "secret";
                                },
+                               .loginsWaitingOnThreads = maxConnections / 4,
                                .store = store ? store : StandinIMStore::inFile(folder / "im.db", false),
                                .maxFileBytes = maxFileBytes,
                                .maxFileBytesInFlight = filesInFlight,
