@@ -1513,9 +1513,9 @@ public:
     bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
         return inner_->keepBlock(owner, other, way);
     }
-    std::optional<std::int64_t> generation(const std::string& account) override { return inner_->generation(account); }
-    bool keepGeneration(const std::string& account, std::int64_t generation) override {
-        return inner_->keepGeneration(account, generation);
+    std::optional<Generation> generation(const std::string& account) override { return inner_->generation(account); }
+    bool keepGeneration(const std::string& account, std::int64_t generation, const std::string& device) override {
+        return inner_->keepGeneration(account, generation, device);
     }
     std::string sessionKey() override { return inner_->sessionKey(); }
 
@@ -1590,12 +1590,12 @@ public:
         if (failing) return std::nullopt;
         return ForwardingStore::eventsBytes(account, after, limit, bytes);
     }
-    std::optional<std::int64_t> generation(const std::string& account) override {
+    std::optional<Generation> generation(const std::string& account) override {
         if (failing) return std::nullopt;
         return ForwardingStore::generation(account);
     }
-    bool keepGeneration(const std::string& account, std::int64_t generation) override {
-        return !failing && ForwardingStore::keepGeneration(account, generation);
+    bool keepGeneration(const std::string& account, std::int64_t generation, const std::string& device) override {
+        return !failing && ForwardingStore::keepGeneration(account, generation, device);
     }
 };
 
