@@ -166,7 +166,7 @@ int main() {
         auto ear = std::make_shared<Ear>();
         auto link = makeRemoteLink(service.imBaseURL(), ear);
         bool loggedIn = false, refused = false;
-        link->login(accounts[0].imId, accounts[0].password, "", [&](const IMLoginResult& result) {
+        link->login(accounts[0].imId, accounts[0].password, "", "", [&](const IMLoginResult& result) {
             refused = result.error.has_value();
             loggedIn = true;
         });

@@ -1,7 +1,10 @@
 #include "app/AppDelegate.h"
 
 #include <cstdlib>
+#include <random>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "app/BaseTabBarViewController.h"
 #include "app/MVUserGuideViewController.h"
@@ -31,6 +34,21 @@ double launchHoldSeconds() {
     const double seconds = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !(seconds > 0)) return 0;
     return seconds;
+}
+
+// The id of this installation of the app: made at its first launch and kept in its settings from
+// then on (written within the launch's first turns, before any login can carry it). The IM client
+// sends it with each login, so that a later login of this same phone never signs it out. Not a
+// secret, and not the push token.
+std::string installationId() {
+    constexpr const char* kKey = "installationId";
+    auto& defaults = UserDefaults::standard();
+    if (auto kept = defaults.stringForKey(kKey); kept && !kept->empty()) return *kept;
+    std::random_device random;
+    std::string id;
+    while (id.size() < 32) id += fmt::format("{:08x}", random());
+    defaults.setString(id, kKey);
+    return id;
 }
 
 }  // namespace
@@ -69,6 +87,7 @@ bool AppDelegate::didFinishLaunching(Application& app, const Json& options) {
     kits::WeiboKit::enableDebugMode(true);
     kits::WeiboKit::registerApp(Settings::string(kWeiboAppKeySetting, kDefaultWeiboAppKey));
     auto& im = kits::IMClient::shared();
+    im.setDeviceId(installationId());
     im.registerSDK(Settings::string(kIMAppKeySetting, kDefaultIMAppKey),
                    Settings::string(kIMApnsCertNameSetting, kDefaultIMApnsCertName));
     im.didFinishLaunching(options);

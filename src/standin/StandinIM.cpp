@@ -221,16 +221,17 @@ public:
         blocks_.set(owner, other, way);
         return true;
     }
-    std::optional<std::int64_t> generation(const std::string& account) override {
+    std::optional<Generation> generation(const std::string& account) override {
         std::lock_guard lock(mutex_);
         auto it = generations_.find(account);
-        return it == generations_.end() ? 0 : it->second;
+        return it == generations_.end() ? Generation{} : it->second;
     }
-    void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
+    void keepGeneration(const std::string& account, std::int64_t generation, const std::string& device,
+                        std::function<void(bool)> kept) override {
         {
             std::lock_guard lock(mutex_);
             auto& last = generations_[account];
-            last = std::max(last, generation);
+            if (generation > last.number) last = {generation, device};
         }
         kept(true);
     }
@@ -263,7 +264,7 @@ private:
     std::unordered_map<std::string, Account> accounts_;
     std::map<std::string, std::string> files_;   // remote path -> bytes
     StandinIMBlocks blocks_;
-    std::unordered_map<std::string, std::int64_t> generations_;   // by account
+    std::unordered_map<std::string, Generation> generations_;   // by account
     const std::string sessionKey_ = randomHex(32);
 };
 
@@ -418,33 +419,44 @@ struct StandinIM::Impl {
         sessions.erase(it);
     }
 
-    // A session token: "GENERATION-ACCOUNT-NONCE-MAC", the account in hex, the nonce random, the
+    // A session token: "GENERATION-ACCOUNT-NONCE-MAC", or "GENERATION-ACCOUNT-DEVICE-NONCE-MAC"
+    // for a login that named its device; the account and the device in hex, the nonce random, the
     // MAC the first half of the HMAC-SHA256 of the rest under the session key. Only the service
     // that holds the key makes one that tokenClaim() takes.
     static constexpr std::size_t kNonceBytes = 16, kMacHexDigits = 32;
-    std::string tokenMac(const std::string& account, std::int64_t generation, std::string_view nonce) const {
-        return hmacSha256Hex(sessionKey, fmt::format("im-session\n{}\n{}\n{}", account, generation, nonce)).substr(0, kMacHexDigits);
+    std::string tokenMac(const std::string& account, std::int64_t generation, std::string_view nonce,
+                         std::string_view hexDevice) const {
+        auto text = fmt::format("im-session\n{}\n{}\n{}", account, generation, nonce);
+        if (!hexDevice.empty()) text += fmt::format("\n{}", hexDevice);
+        return hmacSha256Hex(sessionKey, text).substr(0, kMacHexDigits);
     }
-    std::string makeToken(const std::string& account, std::int64_t generation) const {
+    static std::string hexOf(std::string_view text) {
         static constexpr char kHex[] = "0123456789abcdef";
-        std::string hexAccount;
-        for (const unsigned char c : account) {
-            hexAccount += kHex[c >> 4];
-            hexAccount += kHex[c & 15];
+        std::string hex;
+        for (const unsigned char c : text) {
+            hex += kHex[c >> 4];
+            hex += kHex[c & 15];
         }
+        return hex;
+    }
+    std::string makeToken(const std::string& account, std::int64_t generation, const std::string& device) const {
         const auto nonce = randomHex(kNonceBytes);
-        return fmt::format("{}-{}-{}-{}", generation, hexAccount, nonce, tokenMac(account, generation, nonce));
+        const auto hexDevice = hexOf(device);
+        const auto mac = tokenMac(account, generation, nonce, hexDevice);
+        if (hexDevice.empty()) return fmt::format("{}-{}-{}-{}", generation, hexOf(account), nonce, mac);
+        return fmt::format("{}-{}-{}-{}-{}", generation, hexOf(account), hexDevice, nonce, mac);
     }
     struct TokenClaim {
         std::string account;
         std::int64_t generation = 0;
+        std::string device;   // empty when its login named none
     };
-    // The account and generation of a token this service made; none for any other text. Reads
-    // no more than a token's length of it.
+    // The account, generation and device of a token this service made; none for any other text.
+    // Reads no more than a token's length of it.
     std::optional<TokenClaim> tokenClaim(std::string_view token) const {
         // The longest account a token names: longer than any IM id the service gives.
         static constexpr std::size_t kLongestAccount = 256;
-        if (token.size() > 20 + 2 * kLongestAccount + 2 * kNonceBytes + kMacHexDigits + 3) return std::nullopt;
+        if (token.size() > 20 + 2 * kLongestAccount + 2 * kLongestDevice + 2 * kNonceBytes + kMacHexDigits + 4) return std::nullopt;
         std::vector<std::string_view> parts;
         for (std::size_t start = 0;;) {
             const auto end = token.find('-', start);
@@ -452,22 +464,31 @@ struct StandinIM::Impl {
             if (end == std::string_view::npos) break;
             start = end + 1;
         }
-        if (parts.size() != 4) return std::nullopt;
+        if (parts.size() != 4 && parts.size() != 5) return std::nullopt;
         const auto isHex = [](std::string_view text) {
             return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
         };
+        const auto isHexText = [&](std::string_view text) { return !text.empty() && text.size() % 2 == 0 && isHex(text); };
         const auto& digits = parts[0];
         if (digits.empty() || digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
-        if (parts[1].empty() || parts[1].size() % 2 != 0 || !isHex(parts[1]) || parts[2].size() != 2 * kNonceBytes || !isHex(parts[2]) ||
-            parts[3].size() != kMacHexDigits)
+        const std::string_view hexDevice = parts.size() == 5 ? parts[2] : std::string_view();
+        const auto& nonce = parts[parts.size() - 2];
+        const auto& mac = parts.back();
+        if (!isHexText(parts[1]) || (parts.size() == 5 && !isHexText(hexDevice)) || nonce.size() != 2 * kNonceBytes || !isHex(nonce) ||
+            mac.size() != kMacHexDigits)
             return std::nullopt;
         TokenClaim claim;
         for (const char c : digits) claim.generation = claim.generation * 10 + (c - '0');
-        const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-        for (std::size_t i = 0; i < parts[1].size(); i += 2)
-            claim.account += static_cast<char>(nibble(parts[1][i]) * 16 + nibble(parts[1][i + 1]));
-        if (!sameDigest(tokenMac(claim.account, claim.generation, parts[2]), parts[3])) return std::nullopt;
+        const auto unhex = [](std::string_view hex) {
+            const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+            std::string text;
+            for (std::size_t i = 0; i < hex.size(); i += 2) text += static_cast<char>(nibble(hex[i]) * 16 + nibble(hex[i + 1]));
+            return text;
+        };
+        claim.account = unhex(parts[1]);
+        claim.device = unhex(hexDevice);
+        if (!sameDigest(tokenMac(claim.account, claim.generation, nonce, hexDevice), mac)) return std::nullopt;
         return claim;
     }
 
@@ -492,8 +513,14 @@ struct StandinIM::Impl {
 
     void login(const Json& body, const httplib::Request& request, httplib::Response& response) {
         if (auto pending = std::static_pointer_cast<PendingLogin>(StandinServer::carried())) return keptLogin(*pending, response);
-        if (auto why = misfit(body, {{"username", Kind::Text}, {"password", Kind::Text}, {"deviceToken", Kind::Text, false}}))
+        if (auto why = misfit(body, {{"username", Kind::Text},
+                                     {"password", Kind::Text},
+                                     {"deviceToken", Kind::Text, false},
+                                     {"device", Kind::Text, false}}))
             return refuse(response, 400, kInvalidUsername, *why);
+        const std::string device = body.contains("device") ? textOf(body, "device") : "";
+        if (device.size() > kLongestDevice)
+            return refuse(response, 400, kInvalidUsername, fmt::format("\"device\" must not be longer than {} bytes", kLongestDevice));
         const auto& username = textOf(body, "username");
         const auto expected = username.empty() ? std::nullopt : passwordOf(username);
         if (!expected) return refuse(response, 404, kUserNotFound, "no such IM account");
@@ -511,9 +538,9 @@ struct StandinIM::Impl {
             if (!kept) return refuseForNow(response, "the session cannot be made");
             std::lock_guard lock(mutex);
             auto& last = issued[username];
-            last = generation = std::max(last, *kept) + 1;
+            last = generation = std::max(last, kept->number) + 1;
         }
-        const auto token = makeToken(username, generation);
+        const auto token = makeToken(username, generation, device);
         // Laid out before the session is made: a login answered busy changes nothing. Nothing is
         // confirmed by this reply: a device that never reads it finds the same events at its
         // next login. The cursor is read in the account's turn, like its events.
@@ -536,7 +563,7 @@ struct StandinIM::Impl {
         // them (see keptLogin()), so that logins waiting for the disk leave the server's threads
         // to the other requests.
         auto pending = std::make_shared<PendingLogin>(username, token, generation, std::max(cursor.last, after), std::move(*laid.reply));
-        store->keepGeneration(username, generation, [pending](bool kept) { pending->tell(kept); });
+        store->keepGeneration(username, generation, device, [pending](bool kept) { pending->tell(kept); });
         if (const WaitingOnThread waiting(loginsOnThreads, options.loginsWaitingOnThreads); waiting) {
             std::unique_lock lock(pending->mutex);
             pending->told.wait(lock, [&] { return pending->kept.has_value(); });
@@ -854,15 +881,18 @@ struct StandinIM::Impl {
         replyEvents(response, std::move(*laid.reply));
     }
 
-    // The poll of a session that is not open: one that a later login of its account replaced
-    // hears "kicked" (at the seq it asked after, so a device that logs in again skips nothing),
-    // each time it asks; any other gets 401.
+    // The poll of a session that is not open: one that a later login of its account from
+    // another device replaced hears "kicked" (at the seq it asked after, so a device that logs in
+    // again skips nothing), each time it asks; any other gets 401. So does one that a later login
+    // of its own device replaced (the device's earlier login that reached the service after its
+    // next one, or the app opened again during a slow login): that device logs in again quietly.
     void answerEnded(const std::string& token, std::int64_t after, httplib::Response& response) {
         const auto claim = tokenClaim(token);
         if (!claim) return notLoggedIn(response);
         const auto last = store->generation(claim->account);
         if (!last) return refuseForNow(response, "the session cannot be looked up");
-        if (*last <= claim->generation) return notLoggedIn(response);
+        if (last->number <= claim->generation) return notLoggedIn(response);
+        if (!claim->device.empty() && claim->device == last->device) return notLoggedIn(response);
         reply(response, Json{{"events", Json::array({Json{{"seq", after}, {"kind", "kicked"}}})}});
     }
 };

@@ -2,7 +2,7 @@
 // The stand-in's IM service under "/im/" beside the API, so that two running apps can talk (the
 // client's side is platform/kits/IMRemote.h). Every exchange is a POST of a JSON object to
 // "/im/" + name, answered with a JSON object:
-//   login   {"username", "password", "deviceToken"} -> {"session", "after": n, "events": [...]}
+//   login   {"username", "password", "deviceToken", "device"} -> {"session", "after": n, "events": [...]}
 //   events  {"session", "after": n} -> {"events": [...]}                        (a long poll)
 //   send    {"session", "message": wire} -> {"timestamp": ms}
 //   receipt {"session", "chatId", "to"} -> {}
@@ -24,16 +24,21 @@
 // login confirms nothing: its reply carries the oldest unconfirmed events (at most
 // kLoginEvents, and about kEventsReplyBytes of them, as a poll's reply does) and "after", the
 // seq of the last one (or the account's confirmed cursor when none), from which the device
-// polls. One device per account: a login ends the session before it. Each login of an account
-// takes the account's next generation, kept in the store, and its session token carries that
-// generation and the account under an HMAC-SHA256 of the store's session key; the store keeps
-// nothing of a session but its account's last generation. The poll of a session of an earlier
+// polls. One device per account: a login ends the session before it. A login names its device
+// with "device" (optional: the app's installation id, at most kLongestDevice bytes; not a secret).
+// Each login of an account takes the account's next generation, kept in the store with the
+// login's device, and its session token carries that generation, the account and the device
+// under an HMAC-SHA256 of the store's session key; the store keeps nothing of a session but its
+// account's last generation and that login's device. The poll of a session of an earlier
 // generation than its account's last hears "kicked", each time it asks, however many logins came
 // after it and however long its device slept, also across a restart (so that device signs out,
-// rather than log in again and replace the device in use); a token the service never issued,
-// and a session of the last generation that is not open (logged off, or open before a restart),
-// get 401. Open sessions live in memory only: after a restart, clients get 401 and log in again,
-// and find every unconfirmed event waiting.
+// rather than log in again and replace the device in use), unless the last login came from the
+// session's own device (both named the same one): then the device's own later login replaced it
+// (an earlier login of it that reached the service late, past the client's give-up, or the app
+// launched again during a slow login), and it gets 401 and logs in again quietly. A token the
+// service never issued, and a session of the last generation that is not open (logged off, or
+// open before a restart), get 401. Open sessions live in memory only: after a restart, clients
+// get 401 and log in again, and find every unconfirmed event waiting.
 //
 // A message's sender must be the session's account, its receiver an account; the service
 // stamps it with its own clock (replacing the wire's "timestamp") and answers that time. Its text
@@ -121,15 +126,21 @@ public:
     // How `owner` blocks `other`, and a change of it (None lifts it).
     virtual platform::kits::IMBlockWay blockWay(const std::string& owner, const std::string& other) = 0;
     virtual bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) = 0;
-    // The last login generation kept for the account (0 before its first login); none when it
-    // cannot be read.
-    virtual std::optional<std::int64_t> generation(const std::string& account) = 0;
-    // Keeps `generation` as the account's last unless it has a later one already, as durably as
-    // an event, and then calls `kept` with whether it was kept: before it returns, or later on
-    // another thread once the commit that carries it is over, so that the caller need not wait
-    // for the store's writer on a thread of its own. Many logins' generations, and sends'
-    // events, share one commit.
-    virtual void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool kept)> kept) = 0;
+    // The account's last login: its generation (0 before its first login) and the device it
+    // came from (empty when the login named none).
+    struct Generation {
+        std::int64_t number = 0;
+        std::string device;
+    };
+    // The last login generation kept for the account; none when it cannot be read.
+    virtual std::optional<Generation> generation(const std::string& account) = 0;
+    // Keeps `generation`, of a login from `device`, as the account's last unless it has a later
+    // one already, as durably as an event, and then calls `kept` with whether it was kept: before
+    // it returns, or later on another thread once the commit that carries it is over, so that the
+    // caller need not wait for the store's writer on a thread of its own. Many logins'
+    // generations, and sends' events, share one commit.
+    virtual void keepGeneration(const std::string& account, std::int64_t generation, const std::string& device,
+                                std::function<void(bool kept)> kept) = 0;
     // The secret that session tokens are signed with: random, made with the store and kept as
     // long as it is.
     virtual std::string sessionKey() = 0;
@@ -212,6 +223,8 @@ public:
     static constexpr std::size_t kEventsReplyBytes = 1024 * 1024;
     // Replies up to this size are each sent from their own bytes, uncounted.
     static constexpr std::size_t kSmallReplyBytes = 64 * 1024;
+    // The most bytes of the device a login names (the app's installation id is 32).
+    static constexpr std::size_t kLongestDevice = 64;
     explicit StandinIM(StandinIMOptions options);
     ~StandinIM();
     StandinIM(const StandinIM&) = delete;

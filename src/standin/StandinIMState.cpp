@@ -53,10 +53,12 @@ CREATE TABLE IF NOT EXISTS im_blocks(
     other TEXT NOT NULL,             -- the IM id blocked
     way INTEGER NOT NULL,            -- 1 its messages are refused, 2 both ways
     PRIMARY KEY(owner, other));
--- Of the sessions, only each account's last login generation: a session token carries its own.
+-- Of the sessions, only each account's last login generation and the device that login came
+-- from: a session token carries its own.
 CREATE TABLE IF NOT EXISTS im_generations(
     account TEXT PRIMARY KEY,
-    generation INTEGER NOT NULL
+    generation INTEGER NOT NULL,
+    device TEXT NOT NULL DEFAULT ''  -- empty: the login named none
     ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS im_keys(
     name TEXT PRIMARY KEY,           -- "session": what session tokens are signed with
@@ -70,6 +72,9 @@ ALTER TABLE im_events ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;
 UPDATE im_events SET bytes = length(CAST(event AS BLOB));
 COMMIT;
 )";
+
+// The login generations of an older state, kept without their devices: each came from none.
+constexpr const char* kImGenerationDevices = "ALTER TABLE im_generations ADD COLUMN device TEXT NOT NULL DEFAULT ''";
 
 // The events of an older state, kept in a table without row numbers, move to one with them
 // (the rest of the schema made on the way, as kImStoreSchema makes it).
@@ -155,6 +160,11 @@ public:
             !db_->query("SELECT event FROM im_events LIMIT 0").error && db_->query("SELECT bytes FROM im_events LIMIT 0").error;
         if (unmeasured) {
             if (auto error = db_->executeScript(kImEventSizes)) throw std::runtime_error(error->message);
+        }
+        const bool withoutDevices = !db_->query("SELECT generation FROM im_generations LIMIT 0").error &&
+                                    db_->query("SELECT device FROM im_generations LIMIT 0").error;
+        if (withoutDevices) {
+            if (auto error = db_->execute(kImGenerationDevices)) throw std::runtime_error(error->message);
         }
         const auto withoutRows =
             db_->query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'im_events' AND sql LIKE '%WITHOUT ROWID%'");
@@ -341,12 +351,14 @@ public:
         return true;
     }
 
-    std::optional<std::int64_t> generation(const std::string& account) override {
+    std::optional<Generation> generation(const std::string& account) override {
         // Read beside the writer: a generation is kept before its session opens.
-        std::optional<std::int64_t> found;
+        std::optional<Generation> found;
         const auto error = readers_.read([&](platform::Database& db) {
-            auto rows = db.query("SELECT generation FROM im_generations WHERE account = ?", {account});
-            if (!rows.error) found = rows.rows.empty() ? 0 : rows.rows[0].integer("generation").value_or(0);
+            auto rows = db.query("SELECT generation, device FROM im_generations WHERE account = ?", {account});
+            if (!rows.error && rows.rows.empty()) found = Generation{};
+            if (!rows.error && !rows.rows.empty())
+                found = Generation{rows.rows[0].integer("generation").value_or(0), rows.rows[0].text("device").value_or("")};
             return rows.error;
         });
         if (error) {
@@ -360,9 +372,10 @@ public:
     // running leaves its generation queued and is told from the commit that carries it.
     // A login that finds the store idle just after a commit that carried more changes than are
     // queued leaves its generation to the writer thread, which gathers the rest (see gathering()).
-    void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
+    void keepGeneration(const std::string& account, std::int64_t generation, const std::string& device,
+                        std::function<void(bool)> kept) override {
         std::unique_lock lock(queueMutex_);
-        generations_.push_back({.record = {.account = account, .generation = generation}, .kept = std::move(kept)});
+        generations_.push_back({.record = {.account = account, .generation = generation, .device = device}, .kept = std::move(kept)});
         if (writing_) {
             if (gathering_) handedOn_.notify_one();
             return;
@@ -391,6 +404,7 @@ private:
     struct GenerationRecord {
         std::string account;
         std::int64_t generation = 0;
+        std::string device;   // the login's, empty when it named none
     };
     // A generation waiting for its commit, and whom to tell.
     struct PendingGeneration {
@@ -494,9 +508,11 @@ private:
 
     // Keeps a generation unless its account has a later one already. Holds the writer's mutex.
     bool keepRecord(const GenerationRecord& record) {
-        if (auto error = db_->execute("INSERT INTO im_generations(account, generation) VALUES(?, ?) ON CONFLICT(account) "
-                                      "DO UPDATE SET generation = max(generation, excluded.generation)",
-                                      {record.account, record.generation})) {
+        // SET reads the row as it was: the device changes with a later generation only.
+        if (auto error = db_->execute("INSERT INTO im_generations(account, generation, device) VALUES(?, ?, ?) ON CONFLICT(account) "
+                                      "DO UPDATE SET device = iif(excluded.generation > generation, excluded.device, device), "
+                                      "generation = max(generation, excluded.generation)",
+                                      {record.account, record.generation, record.device})) {
             platform::logError("standin IM: the login generation of an account cannot be kept: {}", error->message);
             return false;
         }

@@ -1560,9 +1560,10 @@ public:
     bool keepBlock(const std::string& owner, const std::string& other, platform::kits::IMBlockWay way) override {
         return inner_->keepBlock(owner, other, way);
     }
-    std::optional<std::int64_t> generation(const std::string& account) override { return inner_->generation(account); }
-    void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
-        inner_->keepGeneration(account, generation, std::move(kept));
+    std::optional<Generation> generation(const std::string& account) override { return inner_->generation(account); }
+    void keepGeneration(const std::string& account, std::int64_t generation, const std::string& device,
+                        std::function<void(bool)> kept) override {
+        inner_->keepGeneration(account, generation, device, std::move(kept));
     }
     std::string sessionKey() override { return inner_->sessionKey(); }
 
@@ -1717,7 +1718,7 @@ TEST_F(StandinEdgeTest, loginsWaitingForTheStoresWriterHoldNoThreadAndShareItsCo
         ASSERT_TRUE(login);
         EXPECT_EQ(login->status, 200);
         EXPECT_FALSE(json::parse(login->body, nullptr, false).value("session", "").empty());
-        EXPECT_EQ(store->generation(accounts[i]), 1);
+        EXPECT_EQ(store->generation(accounts[i])->number, 1);
     }
     send.get();
     const auto commits = watch->commits();
@@ -1744,13 +1745,14 @@ public:
         if (failing) return std::nullopt;
         return ForwardingStore::eventsBytes(account, after, limit, bytes);
     }
-    std::optional<std::int64_t> generation(const std::string& account) override {
+    std::optional<Generation> generation(const std::string& account) override {
         if (failing) return std::nullopt;
         return ForwardingStore::generation(account);
     }
-    void keepGeneration(const std::string& account, std::int64_t generation, std::function<void(bool)> kept) override {
+    void keepGeneration(const std::string& account, std::int64_t generation, const std::string& device,
+                        std::function<void(bool)> kept) override {
         if (failing) return kept(false);
-        ForwardingStore::keepGeneration(account, generation, std::move(kept));
+        ForwardingStore::keepGeneration(account, generation, device, std::move(kept));
     }
 };
 

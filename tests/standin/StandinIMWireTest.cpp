@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,51 @@ TEST_F(StandinIMWireTest, everySessionALaterLoginReplacedHearsItHoweverOftenTheA
     EXPECT_EQ(rows.rows[0].integer("n"), 1) << "b's last generation only";
 }
 
+// A session that a later login replaced hears "kicked" when that login came from another device,
+// or when either login named none (as every login did before devices were named); one that its
+// own device's later login replaced gets 401, so that device logs in again quietly. The same
+// after a restart.
+TEST_F(StandinIMWireTest, aSessionItsOwnDevicesLaterLoginReplacedGets401AndAnyOtherHearsKicked) {
+    const std::string longest(StandinIM::kLongestDevice, 'd');
+    struct Case {
+        const char* what;
+        std::optional<std::string> replaced, replacing;   // the devices the two logins named
+        bool kicked;
+    };
+    const std::vector<Case> cases = {
+        {"the same device", "phone-1", "phone-1", false},
+        {"the same device, its longest name", longest, longest, false},
+        {"another device", "phone-1", "phone-2", true},
+        {"neither named one", std::nullopt, std::nullopt, true},
+        {"only the replaced login named one", "phone-1", std::nullopt, true},
+        {"only the later login named one", std::nullopt, "phone-1", true},
+        {"both named an empty one", "", "", true},
+    };
+    ASSERT_GE(accounts.size(), cases.size());
+    const auto sessionOn = [&](const Account& account, const std::optional<std::string>& device) {
+        auto body = json{{"username", account.imId}, {"password", account.password}, {"deviceToken", ""}};
+        if (device) body["device"] = *device;
+        auto answer = im("login", body);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return answer.body.value("session", "");
+    };
+    std::vector<std::string> replaced;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        replaced.push_back(sessionOn(accounts[i], cases[i].replaced));
+        sessionOn(accounts[i], cases[i].replacing);
+    }
+    for (const bool restarted : {false, true}) {
+        if (restarted) restart();
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[i].what) + (restarted ? ", after a restart" : ""));
+            const auto answer = poll(replaced[i]);
+            if (cases[i].kicked) EXPECT_TRUE(heardKicked(answer)) << answer.status << " " << answer.body;
+            else EXPECT_EQ(answer.status, 401) << answer.body;
+        }
+    }
+}
+
 // Only the service makes a session token: one that names a replaced session's account with an
 // earlier generation, or another account, or is cut or changed anywhere, gets 401, never
 // "kicked" (which would sign a device out) and never a session.
@@ -316,6 +362,15 @@ TEST_F(StandinIMWireTest, aSessionTokenTheServiceNeverMadeGets401) {
     for (const unsigned char ch : a.imId) otherAccount += fmt::format("{:02x}", ch);
     auto flipped = replaced;
     flipped.back() = flipped.back() == '0' ? '1' : '0';
+    // A token of a device, which its own later login replaced, with the device left out.
+    const auto onPhone = [&] {
+        return im("login", json{{"username", this->c.imId}, {"password", this->c.password}, {"device", "phone-1"}}).body.value("session", "");
+    };
+    const auto ownReplaced = onPhone();
+    onPhone();
+    const auto deviceStart = ownReplaced.find('-', ownReplaced.find('-') + 1);
+    const auto deviceEnd = ownReplaced.find('-', deviceStart + 1);
+    ASSERT_EQ(poll(ownReplaced).status, 401);
     struct Case {
         const char* what;
         std::string token;
@@ -327,6 +382,7 @@ TEST_F(StandinIMWireTest, aSessionTokenTheServiceNeverMadeGets401) {
         {"a changed signature", flipped},
         {"cut short", replaced.substr(0, replaced.size() - 1)},
         {"one part more", replaced + "-00"},
+        {"its device left out", ownReplaced.substr(0, deviceStart) + ownReplaced.substr(deviceEnd)},
         {"random", "0123456789abcdef0123456789abcdef"},
         {"empty", ""},
         {"long", std::string(100'000, '1')},
@@ -389,6 +445,9 @@ TEST_F(StandinIMWireTest, requestsOfTheWrongShapeAre400AndEveryoneElseGoesOn) {
         {"login", json{{"username", 5}, {"password", "x"}}.dump()},
         {"login", json{{"username", a.imId}, {"password", nullptr}}.dump()},
         {"login", json{{"username", a.imId}, {"password", a.password}, {"deviceToken", 3}}.dump()},
+        {"login", json{{"username", a.imId}, {"password", a.password}, {"device", 3}}.dump()},
+        {"login", json{{"username", a.imId}, {"password", a.password}, {"device", json::object()}}.dump()},
+        {"login", json{{"username", a.imId}, {"password", a.password}, {"device", std::string(StandinIM::kLongestDevice + 1, 'd')}}.dump()},
         {"send", json{{"session", fromA}, {"message", "hello"}}.dump()},
         {"send", with("id", 5)},
         {"send", with("to", json::array())},

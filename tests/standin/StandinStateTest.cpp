@@ -401,10 +401,10 @@ TEST_F(StandinStateTest, anOlderStatesImEventsAreMeasuredWhenItIsOpened) {
 }
 
 // Keeps `generation` for `account` and waits until the store tells whether it was kept.
-bool keptGeneration(StandinIMStore& store, const std::string& account, std::int64_t generation) {
+bool keptGeneration(StandinIMStore& store, const std::string& account, std::int64_t generation, const std::string& device = "") {
     std::promise<bool> kept;
     auto told = kept.get_future();
-    store.keepGeneration(account, generation, [&kept](bool ok) { kept.set_value(ok); });
+    store.keepGeneration(account, generation, device, [&kept](bool ok) { kept.set_value(ok); });
     return told.get();
 }
 
@@ -421,18 +421,60 @@ TEST_F(StandinStateTest, anOlderStateGetsLoginGenerationsAndASessionKeyThatOutli
     std::string key;
     {
         auto store = StandinIMStore::inFile(file, true);
-        EXPECT_EQ(store->generation("x"), 0);
+        EXPECT_EQ(store->generation("x")->number, 0);
         ASSERT_TRUE(keptGeneration(*store, "x", 3));
         ASSERT_TRUE(keptGeneration(*store, "x", 2));
-        EXPECT_EQ(store->generation("x"), 3) << "never goes back";
-        EXPECT_EQ(store->generation("y"), 0);
+        EXPECT_EQ(store->generation("x")->number, 3) << "never goes back";
+        EXPECT_EQ(store->generation("y")->number, 0);
         key = store->sessionKey();
         EXPECT_GE(key.size(), 32u);
     }
     auto reopened = StandinIMStore::inFile(file, true);
-    EXPECT_EQ(reopened->generation("x"), 3);
+    EXPECT_EQ(reopened->generation("x")->number, 3);
     EXPECT_EQ(reopened->sessionKey(), key);
     EXPECT_NE(StandinIMStore::inFile(home() / "data" / "other.db", true)->sessionKey(), key) << "each state its own";
+}
+
+// Each store keeps beside an account's last generation the device its login came from: a login
+// that named none keeps none, and an earlier login kept late changes neither. A state whose
+// generations were kept without their devices keeps them, each from no device, and the devices
+// of later logins, also when it is opened again.
+TEST_F(StandinStateTest, theDeviceOfAnAccountsLastLoginIsKeptBesideItsGeneration) {
+    auto state = open();
+    const auto file = olderState(R"(
+            CREATE TABLE im_generations(account TEXT PRIMARY KEY, generation INTEGER NOT NULL) WITHOUT ROWID;
+            INSERT INTO im_generations VALUES('x', 4);)");
+    ASSERT_FALSE(HasFailure());
+    using Generation = StandinIMStore::Generation;
+    const auto kept = [](StandinIMStore& store, const std::string& account) {
+        return store.generation(account).value_or(Generation{-1, "unreadable"});
+    };
+    const auto same = [](const Generation& a, const Generation& b) { return a.number == b.number && a.device == b.device; };
+    struct Case {
+        const char* what;
+        std::shared_ptr<StandinIMStore> store;
+        Generation before;
+    };
+    const std::vector<Case> cases = {
+        {"in memory", StandinIMStore::inMemory(), {0, ""}},
+        {"in this state", StandinIMStore::inFile(home() / "data" / "standin.db", true), {0, ""}},
+        {"in an older state", StandinIMStore::inFile(file, true), {4, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& store = *c.store;
+        EXPECT_TRUE(same(kept(store, "x"), c.before));
+        ASSERT_TRUE(keptGeneration(store, "x", 5, "phone-1"));
+        EXPECT_TRUE(same(kept(store, "x"), {5, "phone-1"}));
+        ASSERT_TRUE(keptGeneration(store, "x", 3, "phone-2"));
+        EXPECT_TRUE(same(kept(store, "x"), {5, "phone-1"})) << "an earlier login kept late changes nothing";
+        ASSERT_TRUE(keptGeneration(store, "x", 6, ""));
+        EXPECT_TRUE(same(kept(store, "x"), {6, ""})) << "a later login that named no device";
+        ASSERT_TRUE(keptGeneration(store, "x", 7, "phone-2"));
+        EXPECT_TRUE(same(kept(store, "x"), {7, "phone-2"}));
+        EXPECT_TRUE(same(kept(store, "y"), {0, ""}));
+    }
+    EXPECT_TRUE(same(kept(*StandinIMStore::inFile(file, true), "x"), {7, "phone-2"})) << "opened again";
 }
 
 // A state whose events were kept in a table without row numbers (where each row is its own key,

@@ -67,7 +67,7 @@ public:
     ~InProcessLink() override { *alive_ = false; }
 
     void login(const std::string& username, const std::string& password, const std::string& deviceToken,
-               std::function<void(IMLoginResult)> done) override {
+               const std::string&, std::function<void(IMLoginResult)> done) override {
         later([this, alive = alive_, username, password, deviceToken, done = std::move(done)] {
             IMLoginResult result;
             if (!service_->reachable_) result.error = error(IMErrorCode::ServerNotReachable, "The IM service is not reachable");
@@ -344,7 +344,7 @@ void IMClient::connect(LoginCompletion completion) {
     // link owns the request that holds the answer.
     loggingIn_ = link;
     std::weak_ptr<IMServiceLink> weakLink = link;
-    link->login(username, password_, deviceToken_,
+    link->login(username, password_, deviceToken_, deviceId_,
                 [weakSelf, generation, weakLink, username, completion = std::move(completion)](IMLoginResult result) {
         auto self = weakSelf.lock();
         auto link = weakLink.lock();
@@ -1058,6 +1058,7 @@ void IMClient::reset() {
     appKey_.clear();
     apnsCertName_.clear();
     deviceToken_.clear();
+    deviceId_.clear();
     {
         std::lock_guard lock(loginMutex_);
         loginUser_.clear();

@@ -13,7 +13,9 @@
 // loopback (IMRemote.h), which the shared client uses when the setting "IMServiceURL" names it.
 // The service allows one device per account: a client that logs in to an account already logged
 // in elsewhere makes the earlier client's delegates hear didLoginFromOtherDevice, and that client
-// is logged out.
+// is logged out. The stand-in's service tells devices apart by the client's device id: a later
+// login of the same device (an earlier login of it that reached the service late, or the app
+// launched again) ends the earlier session as unknown, and that client logs in again by itself.
 //
 // The session: a client keeps the account of its login (its store, conversations and messages)
 // from the call of asyncLogin on, before the service has answered, until it logs off, another
@@ -241,6 +243,13 @@ public:
     // The device token the push service gave; bound to the account at login.
     void bindDeviceToken(const std::string& deviceToken);
     const std::string& deviceToken() const { return deviceToken_; }
+    // The id of this installation of the app, which the app makes once and keeps; sent with each
+    // login, so that the service tells this device's own later login (one that reached it late,
+    // or the app's next launch) from a login on another device, which alone signs this one out.
+    // Not the push token, and no secret. Unrecorded: it names the installation, it is no step
+    // of the app's use of the kit.
+    void setDeviceId(std::string deviceId) { deviceId_ = std::move(deviceId); }
+    const std::string& deviceId() const { return deviceId_; }
 
     // --- Login ---
     // Checks the account on the service and reports on a later turn of the main loop: the
@@ -343,8 +352,8 @@ public:
     void removeDelegate(const IMClientDelegate* delegate);
     void removeDelegate(const std::shared_ptr<IMClientDelegate>& delegate) { removeDelegate(delegate.get()); }
 
-    // Back to the first state: not registered, logged out, no delegates, no token, automatic
-    // login off. Unrecorded.
+    // Back to the first state: not registered, logged out, no delegates, no token, no device id,
+    // automatic login off. Unrecorded.
     void reset();
 
     explicit IMClient(std::shared_ptr<IMService> service);
@@ -461,6 +470,7 @@ private:
     std::string appKey_;
     std::string apnsCertName_;
     std::string deviceToken_;
+    std::string deviceId_;
     std::string loginUser_;
     std::string wantedUser_;              // the account asked for by the last login, until it is given up
     std::string password_;                // of that account, for logging in again

@@ -95,8 +95,9 @@ public:
     }
 
     void login(const std::string& username, const std::string& password, const std::string& deviceToken,
-               std::function<void(IMLoginResult)> done) override {
+               const std::string& device, std::function<void(IMLoginResult)> done) override {
         Json body = {{"username", username}, {"password", password}, {"deviceToken", deviceToken}};
+        if (!device.empty()) body["device"] = device;
         post("login", body, [weak = weak_from_this(), done](const http::Response& response) {
             auto self = weak.lock();
             if (!self) return;

@@ -2,14 +2,17 @@
 // The link to the stand-in's IM service over HTTP on the loopback (a protocol of our own; the
 // service's side is standin/StandinIM.h). Every exchange is a POST of a JSON object to
 // BASE + name, answered with a JSON object; a session token from the login goes with each:
-//   login   {"username", "password", "deviceToken"}
+//   login   {"username", "password", "deviceToken", "device"}
 //           -> {"session", "after": n, "events": [events as a poll has them, oldest first, at most 200]}
-//           "after" is the seq of the last event included (the account's confirmed cursor when
-//           none). The login confirms nothing; its message events are the login's offline
-//           messages, its receipt events are heard as receipts.
+//           "device" (left out when the client has none) is the client's device id, the app's
+//           installation. "after" is the seq of the last event included (the account's confirmed
+//           cursor when none). The login confirms nothing; its message events are the login's
+//           offline messages, its receipt events are heard as receipts.
 //   events  {"session", "after": n} -> {"events": [{"seq", "kind": "message", "message": wire} |
 //           {"seq", "kind": "receipt", "chatId", "from"} | {"seq", "kind": "kicked"}]}
 //           a long poll: answered as soon as there are events after n, or empty after a while.
+//           "kicked": a login on another device replaced the session; one that a later login of
+//           the same device replaced is answered 401.
 //           The seq is the account's, strictly increasing and kept across the service's
 //           restarts; a poll with "after": n confirms every event up to n, which the service
 //           then deletes. The link's cursor is the largest seq it has seen (the login's "after"

@@ -106,8 +106,10 @@ public:
 class IMServiceLink {
 public:
     virtual ~IMServiceLink() = default;
+    // `device` names this installation of the app (empty: none), so the service can tell a later
+    // login of the same device from one elsewhere.
     virtual void login(const std::string& username, const std::string& password, const std::string& deviceToken,
-                       std::function<void(IMLoginResult)> done) = 0;
+                       const std::string& device, std::function<void(IMLoginResult)> done) = 0;
     virtual void logoff(bool unbindDeviceToken) = 0;
     virtual void bindDeviceToken(const std::string& deviceToken) = 0;
     virtual void upload(std::vector<std::uint8_t> data, std::function<void(IMUploadResult)> done) = 0;

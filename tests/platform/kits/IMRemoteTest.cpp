@@ -461,7 +461,7 @@ TEST_F(IMRemote_, aSendCarriesItsWireInTheEnvelopeAndRefusesWhatIsNotOneObject) 
     server.route("events", quiet);
     auto link = makeRemoteLink(server.baseUrl(), std::make_shared<SilentLinkEar>());
     bool loggedIn = false;
-    link->login("u1", "p1", "", [&](const IMLoginResult&) { loggedIn = true; });
+    link->login("u1", "p1", "", "", [&](const IMLoginResult&) { loggedIn = true; });
     ASSERT_TRUE(runUntil([&] { return loggedIn; }));
 
     struct Case {
