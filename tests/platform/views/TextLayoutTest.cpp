@@ -79,10 +79,10 @@ TEST(TextLayout, wrappedHeightsArePinned) {
         {"身份未认证身份未认证身份未认证", 100, 14, LineBreakMode::WordWrap, 98, 58.7988, 3},
         {"身份未认证身份未认证身份未认证", 100, 14, LineBreakMode::CharWrap, 98, 58.7988, 3},
         {"hello world this is wrapping", 100, 14, LineBreakMode::WordWrap, 73.5684, 58.7988, 3},
-        {"hello world this is wrapping", 100, 14, LineBreakMode::CharWrap, 97.3809, 39.1992, 2},
+        {"hello world this is wrapping", 100, 14, LineBreakMode::CharWrap, 94.3301, 39.1992, 2},
         {kDate, 80, 16, LineBreakMode::WordWrap, 72.8633, 67.2012, 3},
         {kDate, 80, 16, LineBreakMode::CharWrap, 75.5518, 67.2012, 3},
-        {"supercalifragilistic", 60, 12, LineBreakMode::WordWrap, 59.666, 33.5996, 2},  // a long word breaks
+        {"supercalifragilistic", 60, 12, LineBreakMode::WordWrap, 59.5225, 33.5996, 2},  // a long word breaks
         {"一\n二", 100, 14, LineBreakMode::WordWrap, 14, 39.1992, 2},
     };
     for (const Case& c : cases) {
@@ -609,6 +609,63 @@ TEST(TextLayoutCache, aLongListScrolledAgainLaysNoTextOutAgain) {
     EXPECT_LE(cache.bytes(), cache.byteBudget());
     cache.setByteBudget(TextLayoutCache::kDefaultByteBudget);
     cache.clear();
+}
+
+// A Latin word broken at a line's end is drawn as the text has it, with no hyphen put in: a label
+// wrapping it draws what one of the same text broken by hand where it wraps draws, pixel for
+// pixel, and measures as that one does.
+TEST(Label, aWordBrokenAtALineEndGetsNoHyphen) {
+    struct Case {
+        const char* text;
+        LineBreakMode mode;
+        double width;
+    } cases[] = {
+        {"The quick brown fox jumps over the lazy dog", LineBreakMode::CharWrap, 61},
+        {"Send me the photo from Shanghai tomorrow", LineBreakMode::CharWrap, 47},
+        {"Pneumonoultramicroscopicsilicovolcanoconiosis", LineBreakMode::WordWrap, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto label = [&](const std::string& text) {
+            auto made = View::make<Label>(Rect(0, 0, c.width, 200));
+            made->setFont(Font::system(14));
+            made->setNumberOfLines(0);
+            made->setLineBreakMode(c.mode);
+            made->setBackgroundColor(Color::whiteColor());
+            made->setText(text);
+            return made;
+        };
+        const auto wrapped = label(c.text);
+        const TextLayout layout = wrapped->layoutFor(wrapped->bounds().size);
+        ASSERT_GT(layout.lineCount(), 1);
+        // The text broken by hand where the label breaks it (a space where a line wraps is not
+        // drawn, nor measured).
+        const std::string text = c.text;
+        std::string byHand;
+        bool insideAWord = false;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const std::size_t start = layout.caretIndexInLine(i, -1);
+            const std::size_t end = i + 1 < layout.lineCount() ? layout.caretIndexInLine(i + 1, -1) : text.size();
+            std::string line = text.substr(start, end - start);
+            if (i + 1 < layout.lineCount()) {
+                insideAWord = insideAWord || line.back() != ' ';
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                line += '\n';
+            }
+            byHand += line;
+        }
+        ASSERT_TRUE(insideAWord) << "a line ends inside a word";
+        const auto broken = label(byHand);
+        EXPECT_EQ(broken->layoutFor(broken->bounds().size).lineCount(), layout.lineCount());
+        EXPECT_EQ(wrapped->sizeThatFits({c.width, 0}), broken->sizeThatFits({c.width, 0}));
+        const auto drawn = renderToImage(*wrapped, 2), expected = renderToImage(*broken, 2);
+        ASSERT_TRUE(drawn && expected);
+        int differ = 0;
+        for (double y = 0.25; y < 200; y += 0.5) {
+            for (double x = 0.25; x < c.width; x += 0.5) differ += pixelAt(*drawn, {x, y}) != pixelAt(*expected, {x, y});
+        }
+        EXPECT_EQ(differ, 0) << "pixels drawn that the text broken by hand does not draw";
+    }
 }
 
 TEST(Label, sizesItselfFromItsText) {

@@ -178,6 +178,9 @@ struct ParagraphSpec {
         // Every line is lineHeightFactor times its font's size high: the runs with fonts of
         // their own carry theirs, this one (before them) covers the rest.
         pango_attr_list_insert(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(font)));
+        // A line broken inside a word ends where the text does: Pango would draw a hyphen there
+        // that is not in the text (and measure it).
+        pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
         forRuns([&](const Run& run, std::size_t start, std::size_t end) {
             if (run.font) {
                 addAttribute(list, pango_attr_font_desc_new(detail::fontDescription(*run.font)), start, end);
