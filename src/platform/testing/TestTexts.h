@@ -1,8 +1,9 @@
 #pragma once
 // Long texts as people paste them, that do not repeat: Chinese, Latin words, emoji (with skin
-// tones, flags and families), accented letters, alone or mixed, drawn from a fixed seed, so that a test
-// or a benchmark lays out the same text on every run and no stretch of it equals another (a text
-// of one phrase over and over would be measured once a stretch). No line breaks: one paragraph.
+// tones, flags and families), accented letters, Arabic and Hebrew words, alone or mixed, drawn from
+// a fixed seed, so that a test or a benchmark lays out the same text on every run and no stretch of
+// it equals another (a text of one phrase over and over would be measured once a stretch).
+// variedText is one paragraph (no line breaks); variedLines is a list of short lines.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +22,16 @@ enum class TextKind {
     Families,  // family emoji only: people joined by zero-width joiners
     Accents,   // words of letters carrying combining accents
     Mixed,     // Chinese, Latin words and emoji, a few characters or words of each at a time
+    Arabic,    // words of Arabic letters (now and then with vowel marks), an Arabic comma now and then
+    Hebrew,    // words of Hebrew letters, now and then a comma or a full stop
+    // Both directions: Arabic and Hebrew words, Latin words and numbers (which have no direction
+    // of their own), one word at a time.
+    BothDirections,
 };
 
 namespace texts_detail {
 
-// A piece of `kind` (never Mixed) drawn from `next`.
+// A piece of `kind` drawn from `next`.
 template <typename Next>
 std::string piece(TextKind kind, Next& next) {
     static const char32_t tones[] = {0x1F3FB, 0x1F3FC, 0x1F3FD, 0x1F3FE, 0x1F3FF};
@@ -34,8 +40,14 @@ std::string piece(TextKind kind, Next& next) {
     static const char* const flags[] = {"CN", "FR", "JP", "DE", "BR", "GB", "US", "IT", "KR", "CA", "ES", "IN"};
     static const char32_t people[] = {0x1F468, 0x1F469, 0x1F467, 0x1F466};
     static const char32_t accents[] = {0x0301, 0x0300, 0x0308, 0x0302, 0x0327, 0x0303};
+    static const char32_t harakat[] = {0x064E, 0x064F, 0x0650, 0x0651, 0x0652};
     std::string s;
     const auto letter = [&] { appendUtf8(s, U'a' + next() % 26); };
+    // Arabic letters: beh to ghain, feh to yeh.
+    const auto arabicLetter = [&] {
+        const char32_t k = next() % 29;
+        appendUtf8(s, k < 19 ? 0x0628 + k : 0x0641 + (k - 19));
+    };
     const auto flag = [&] {
         for (const char* c = flags[next() % std::size(flags)]; *c; ++c) appendUtf8(s, 0x1F1E6 + (*c - 'A'));
     };
@@ -78,7 +90,33 @@ std::string piece(TextKind kind, Next& next) {
             }
             s += ' ';
             break;
-        case TextKind::Mixed: break;
+        case TextKind::Arabic:
+            for (int i = 2 + int(next() % 7); i > 0; --i) {
+                arabicLetter();
+                if (next() % 5 == 0) appendUtf8(s, harakat[next() % std::size(harakat)]);
+            }
+            if (next() % 8 == 0) s += next() % 2 ? "\u060C" : ".";
+            s += ' ';
+            break;
+        case TextKind::Hebrew:
+            for (int i = 2 + int(next() % 6); i > 0; --i) appendUtf8(s, 0x05D0 + next() % 27);
+            if (next() % 8 == 0) s += next() % 2 ? "," : ".";
+            s += ' ';
+            break;
+        case TextKind::BothDirections:
+            switch (next() % 8) {
+                case 0: case 1: case 2: s = piece(TextKind::Arabic, next); break;
+                case 3: case 4: s = piece(TextKind::Hebrew, next); break;
+                case 5: case 6: s = piece(TextKind::Latin, next); break;
+                default: s = std::to_string(next() % 100000) + (next() % 2 ? ": " : " "); break;
+            }
+            break;
+        case TextKind::Mixed: {
+            // Mostly Chinese and Latin, as people write; now and then an emoji.
+            const std::uint32_t r = next() % 16;
+            s = piece(r < 7 ? TextKind::Chinese : r < 14 ? TextKind::Latin : TextKind::Emoji, next);
+            break;
+        }
     }
     return s;
 }
@@ -92,15 +130,30 @@ inline std::string variedText(std::size_t bytes, TextKind kind, std::uint32_t se
     std::string text;
     text.reserve(bytes);
     for (;;) {
-        TextKind pick = kind;
-        if (kind == TextKind::Mixed) {
-            // Mostly Chinese and Latin, as people write; now and then an emoji.
-            const std::uint32_t r = next() % 16;
-            pick = r < 7 ? TextKind::Chinese : r < 14 ? TextKind::Latin : TextKind::Emoji;
-        }
-        const std::string piece = texts_detail::piece(pick, next);
+        const std::string piece = texts_detail::piece(kind, next);
         if (text.size() + piece.size() > bytes) return text;
         text += piece;
+    }
+}
+
+// A text of `kind` in short lines, one to three pieces each (as a list, a poem or a pasted log
+// is), now and then a line of a number alone or an empty one, of at most `bytes` bytes.
+inline std::string variedLines(std::size_t bytes, TextKind kind, std::uint32_t seed = 1) {
+    std::mt19937 engine(seed);
+    const auto next = [&] { return std::uint32_t(engine()); };
+    std::string text;
+    text.reserve(bytes);
+    for (;;) {
+        std::string line = text.empty() ? "" : "\n";
+        if (const std::uint32_t r = next() % 16; r == 0) {
+            line += std::to_string(next() % 1000) + ".";
+        } else if (r != 1) {
+            for (int i = 1 + int(next() % 3); i > 0; --i) {
+                line += texts_detail::piece(kind, next);
+            }
+        }
+        if (text.size() + line.size() > bytes) return text;
+        text += line;
     }
 }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <pango/pangocairo.h>
 
 #include "platform/testing/TestTexts.h"
+#include "platform/testing/driver/OneLayout.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
@@ -79,10 +79,10 @@ TEST(TextLayout, wrappedHeightsArePinned) {
         {"身份未认证身份未认证身份未认证", 100, 14, LineBreakMode::WordWrap, 98, 58.7988, 3},
         {"身份未认证身份未认证身份未认证", 100, 14, LineBreakMode::CharWrap, 98, 58.7988, 3},
         {"hello world this is wrapping", 100, 14, LineBreakMode::WordWrap, 73.5684, 58.7988, 3},
-        {"hello world this is wrapping", 100, 14, LineBreakMode::CharWrap, 97.3809, 39.1992, 2},
+        {"hello world this is wrapping", 100, 14, LineBreakMode::CharWrap, 94.3301, 39.1992, 2},
         {kDate, 80, 16, LineBreakMode::WordWrap, 72.8633, 67.2012, 3},
         {kDate, 80, 16, LineBreakMode::CharWrap, 75.5518, 67.2012, 3},
-        {"supercalifragilistic", 60, 12, LineBreakMode::WordWrap, 59.666, 33.5996, 2},  // a long word breaks
+        {"supercalifragilistic", 60, 12, LineBreakMode::WordWrap, 59.5225, 33.5996, 2},  // a long word breaks
         {"一\n二", 100, 14, LineBreakMode::WordWrap, 14, 39.1992, 2},
     };
     for (const Case& c : cases) {
@@ -452,52 +452,22 @@ TEST(TextLayout, aTextOfMegabytesMeasuresWholeAndLaysOutWhatShows) {
     }
 }
 
-// The lines of one Pango layout of `text` at `width` in `style`'s font and wrapping, as the text
-// layout sets them up: where each starts (UTF-16), how wide it is and where its top stands (a
-// line holding an emoji or a letter from a fallback font is a little taller than the others).
-struct OneLayout {
-    std::vector<std::size_t> starts;
-    std::vector<double> widths, tops;
-    double height = 0;
-};
-OneLayout oneLayout(const std::string& text, const TextStyle& style, double width) {
-    PangoLayout* layout = pango_layout_new(detail::pangoContext());
-    pango_layout_set_font_description(layout, detail::fontDescription(style.font));
-    pango_layout_set_text(layout, text.data(), int(text.size()));
-    PangoAttrList* list = pango_attr_list_new();
-    pango_attr_list_insert(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(style.font)));
-    pango_layout_set_attributes(layout, list);
-    pango_attr_list_unref(list);
-    pango_layout_set_width(layout, int(width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-    OneLayout one;
-    std::size_t byte = 0, utf16 = 0;
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    do {
-        const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-        utf16 += utf16Length(std::string_view(text).substr(byte, std::size_t(line->start_index) - byte));
-        byte = std::size_t(line->start_index);
-        one.starts.push_back(utf16);
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        one.widths.push_back(double(logical.width) / PANGO_SCALE);
-        one.tops.push_back(double(logical.y) / PANGO_SCALE);
-        one.height = double(logical.y + logical.height) / PANGO_SCALE;
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
-    g_object_unref(layout);
-    return one;
-}
-
 // A long text laid out in blocks has the lines one layout of it has, across every block's edge,
 // whatever stands there: flags (two letters each), families joined into one emoji, letters with
-// combining accents, Chinese without spaces, Latin words, and paragraphs ending in CR LF. Where a
-// line starts, a tap at its left end reads its first character and the caret stands on it.
+// combining accents, Chinese without spaces, Latin words, Arabic and Hebrew words, words of both
+// directions in one paragraph, short lines (some of a number alone, some empty) and paragraphs
+// ending in CR LF; right-to-left texts at a width narrower than they were measured in that their
+// widest line fits in (a label showing the text its bubble was sized by). Each line stands where
+// one layout at that width puts it, a right-to-left one against the right edge: its first
+// character where one layout's is, a tap left of it reading what one layout reads there. (A line
+// starting a block inside a word of joined letters is shaped without the letters before it: its
+// far end may stand a point from one layout's.)
 TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
     using test::TextKind;
     struct Case {
         const char* what;
         std::string text;
+        bool narrower = false;
     } cases[] = {
         {"flags", test::variedText(80'000, TextKind::Flags)},
         {"families", test::variedText(80'000, TextKind::Families)},
@@ -506,6 +476,10 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
         {"Latin words", test::variedText(80'000, TextKind::Latin)},
         {"mixed", test::variedText(80'000, TextKind::Mixed)},
         {"paragraphs, CR LF", ""},
+        {"Arabic", test::variedText(70'000, TextKind::Arabic), true},
+        {"both directions", test::variedText(70'000, TextKind::BothDirections), true},
+        {"lines of Hebrew", test::variedLines(70'000, TextKind::Hebrew), true},
+        {"lines of both directions", test::variedLines(70'000, TextKind::BothDirections), true},
     };
     // Paragraphs longer than a block, and short ones, each ending in CR LF.
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
@@ -514,34 +488,42 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
     for (const LineBreakMode mode : {LineBreakMode::CharWrap, LineBreakMode::WordWrap}) {
         const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (mode == LineBreakMode::CharWrap ? ", any character" : ", words"));
-            const OneLayout one = oneLayout(c.text, style, 200);
-            const TextLayout blocks(c.text, style, {200, 0});
-            ASSERT_EQ(blocks.lineCount(), int(one.starts.size()));
-            EXPECT_NEAR(blocks.size().width, *std::max_element(one.widths.begin(), one.widths.end()), tolerance);
-            EXPECT_NEAR(blocks.size().height, one.height, tolerance);
-            const std::vector<TextLayout::Line> lines = blocks.lines();
-            ASSERT_EQ(lines.size(), one.starts.size());
-            int wrong = 0;
-            for (int i = 0; i < blocks.lineCount() && wrong < 3; ++i) {
-                const std::size_t start = one.starts[std::size_t(i)];
-                const double top = one.tops[std::size_t(i)];
-                const double middle = top + (lines[std::size_t(i)].ascent + lines[std::size_t(i)].descent) / 2;
-                const bool same = blocks.caretIndexInLine(i, -1) == start &&
-                                  std::abs(lines[std::size_t(i)].width - one.widths[std::size_t(i)]) < tolerance &&
-                                  std::abs(lines[std::size_t(i)].baseline - lines[std::size_t(i)].ascent - top) < tolerance &&
-                                  blocks.characterIndexAtPoint({-1, middle}) == start &&
-                                  std::abs(blocks.caretRect(start).y() - top) < tolerance &&
-                                  std::abs(blocks.caretRect(start).x()) < tolerance;
-                if (!same) {
-                    ++wrong;
-                    ADD_FAILURE() << "line " << i << " of " << blocks.lineCount() << ": starts at "
-                                  << blocks.caretIndexInLine(i, -1) << " (one layout: " << start << "), "
-                                  << lines[std::size_t(i)].width << " wide (" << one.widths[std::size_t(i)]
-                                  << "), its top at " << lines[std::size_t(i)].baseline - lines[std::size_t(i)].ascent
-                                  << " (" << top << "), a tap reads " << blocks.characterIndexAtPoint({-1, middle})
-                                  << ", the caret stands at " << blocks.caretRect(start).origin.x << ","
-                                  << blocks.caretRect(start).origin.y;
+            // (Measured at 200 points first, as a bubble measures its text.)
+            const double widest = TextLayout(c.text, style, {200, 0}).size().width;
+            for (const double width : {c.narrower ? std::min(widest + 3, 200.0) : 200.0}) {
+                SCOPED_TRACE(testing::Message() << c.what << (mode == LineBreakMode::CharWrap ? ", any character" : ", words")
+                                                << ", " << width << " wide");
+                const test::OneLayout one = test::oneLayout(c.text, style, width);
+                const TextLayout blocks(c.text, style, {width, 0});
+                EXPECT_EQ(blocks.lineCount(), int(one.lines.size()));
+                double oneWidest = 0;
+                for (const auto& line : one.lines) oneWidest = std::max(oneWidest, line.width);
+                EXPECT_NEAR(blocks.size().width, oneWidest, tolerance);
+                EXPECT_NEAR(blocks.size().height, one.height, tolerance);
+                const std::vector<TextLayout::Line> lines = blocks.lines();
+                if (lines.size() != one.lines.size()) continue;
+                int wrong = 0;
+                for (std::size_t i = 0; i < lines.size() && wrong < 3; ++i) {
+                    const test::OneLayout::Line& expected = one.lines[i];
+                    const TextLayout::Line& line = lines[i];
+                    const double top = line.baseline - line.ascent, middle = top + (line.ascent + line.descent) / 2;
+                    const Rect caret = blocks.caretRect(expected.start);
+                    const std::size_t startAtLeft = blocks.caretIndexInLine(int(i), -1);
+                    const std::size_t tapAtLeft = blocks.characterIndexAtPoint({-1, middle});
+                    const double reach = c.narrower ? 1.5 : tolerance;
+                    const bool same = std::abs(line.x - expected.x) < reach && std::abs(line.width - expected.width) < reach &&
+                                      std::abs(top - expected.top) < tolerance && startAtLeft == expected.atLeft &&
+                                      tapAtLeft == expected.atLeft && std::abs(caret.y() - expected.top) < tolerance &&
+                                      std::abs(caret.x() - expected.caretX) < tolerance;
+                    if (!same) {
+                        ++wrong;
+                        ADD_FAILURE() << "line " << i << " of " << lines.size() << " (starting at " << expected.start
+                                      << "): at " << line.x << "," << top << " (one layout: " << expected.x << ","
+                                      << expected.top << "), " << line.width << " wide (" << expected.width
+                                      << "), left of it reads " << startAtLeft << " and a tap " << tapAtLeft << " ("
+                                      << expected.atLeft << "), the caret stands at " << caret.x() << "," << caret.y()
+                                      << " (" << expected.caretX << ")";
+                    }
                 }
             }
         }
@@ -609,6 +591,63 @@ TEST(TextLayoutCache, aLongListScrolledAgainLaysNoTextOutAgain) {
     EXPECT_LE(cache.bytes(), cache.byteBudget());
     cache.setByteBudget(TextLayoutCache::kDefaultByteBudget);
     cache.clear();
+}
+
+// A Latin word broken at a line's end is drawn as the text has it, with no hyphen put in: a label
+// wrapping it draws what one of the same text broken by hand where it wraps draws, pixel for
+// pixel, and measures as that one does.
+TEST(Label, aWordBrokenAtALineEndGetsNoHyphen) {
+    struct Case {
+        const char* text;
+        LineBreakMode mode;
+        double width;
+    } cases[] = {
+        {"The quick brown fox jumps over the lazy dog", LineBreakMode::CharWrap, 61},
+        {"Send me the photo from Shanghai tomorrow", LineBreakMode::CharWrap, 47},
+        {"Pneumonoultramicroscopicsilicovolcanoconiosis", LineBreakMode::WordWrap, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto label = [&](const std::string& text) {
+            auto made = View::make<Label>(Rect(0, 0, c.width, 200));
+            made->setFont(Font::system(14));
+            made->setNumberOfLines(0);
+            made->setLineBreakMode(c.mode);
+            made->setBackgroundColor(Color::whiteColor());
+            made->setText(text);
+            return made;
+        };
+        const auto wrapped = label(c.text);
+        const TextLayout layout = wrapped->layoutFor(wrapped->bounds().size);
+        ASSERT_GT(layout.lineCount(), 1);
+        // The text broken by hand where the label breaks it (a space where a line wraps is not
+        // drawn, nor measured).
+        const std::string text = c.text;
+        std::string byHand;
+        bool insideAWord = false;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const std::size_t start = layout.caretIndexInLine(i, -1);
+            const std::size_t end = i + 1 < layout.lineCount() ? layout.caretIndexInLine(i + 1, -1) : text.size();
+            std::string line = text.substr(start, end - start);
+            if (i + 1 < layout.lineCount()) {
+                insideAWord = insideAWord || line.back() != ' ';
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                line += '\n';
+            }
+            byHand += line;
+        }
+        ASSERT_TRUE(insideAWord) << "a line ends inside a word";
+        const auto broken = label(byHand);
+        EXPECT_EQ(broken->layoutFor(broken->bounds().size).lineCount(), layout.lineCount());
+        EXPECT_EQ(wrapped->sizeThatFits({c.width, 0}), broken->sizeThatFits({c.width, 0}));
+        const auto drawn = renderToImage(*wrapped, 2), expected = renderToImage(*broken, 2);
+        ASSERT_TRUE(drawn && expected);
+        int differ = 0;
+        for (double y = 0.25; y < 200; y += 0.5) {
+            for (double x = 0.25; x < c.width; x += 0.5) differ += pixelAt(*drawn, {x, y}) != pixelAt(*expected, {x, y});
+        }
+        EXPECT_EQ(differ, 0) << "pixels drawn that the text broken by hand does not draw";
+    }
 }
 
 TEST(Label, sizesItselfFromItsText) {

@@ -33,23 +33,31 @@ void drawBullet(cairo_t* cr, PangoAttrShape* shape, gboolean doPath, gpointer) {
 }
 }  // namespace
 
+namespace {
+PangoContext* makeContext(PangoDirection direction) {
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* ctx = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(ctx, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(ctx, FALSE);
+    pango_context_set_language(ctx, pango_language_from_string("zh-cn"));
+    pango_context_set_base_dir(ctx, direction);
+    pango_cairo_context_set_shape_renderer(ctx, drawBullet, nullptr, nullptr);
+    return ctx;
+}
+}  // namespace
+
 PangoContext* pangoContext() {
-    static PangoContext* context = [] {
-        PangoFontMap* map = pango_cairo_font_map_new();
-        PangoContext* ctx = pango_font_map_create_context(map);
-        g_object_unref(map);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(ctx, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(ctx, FALSE);
-        pango_context_set_language(ctx, pango_language_from_string("zh-cn"));
-        pango_context_set_base_dir(ctx, PANGO_DIRECTION_LTR);
-        pango_cairo_context_set_shape_renderer(ctx, drawBullet, nullptr, nullptr);
-        return ctx;
-    }();
+    static PangoContext* context = makeContext(PANGO_DIRECTION_LTR);
+    return context;
+}
+
+PangoContext* rightToLeftPangoContext() {
+    static PangoContext* context = makeContext(PANGO_DIRECTION_RTL);
     return context;
 }
 

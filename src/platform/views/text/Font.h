@@ -38,6 +38,9 @@ namespace detail {
 // The one Pango context every text is measured and drawn with: no hinting, unrounded glyph
 // positions and a fixed language, so a text measures the same at every scale and on every run.
 PangoContext* pangoContext();
+// The same, its paragraphs right to left: for a stretch of a right-to-left paragraph laid out
+// alone (TextLayout.cpp).
+PangoContext* rightToLeftPangoContext();
 // Cached per size and weight; owned by the cache.
 const PangoFontDescription* fontDescription(const Font& font);
 // The line height in Pango units, as the layouts set it.

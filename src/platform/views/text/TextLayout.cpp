@@ -37,6 +37,12 @@ PangoAlignment pangoAlignment(TextAlignment alignment) {
     }
 }
 
+// The alignment Pango gives a right-to-left paragraph of a text in `alignment` (its left and
+// right swap: a text aligned left starts each line at its reading side).
+PangoAlignment mirrored(PangoAlignment alignment) {
+    return alignment == PANGO_ALIGN_LEFT ? PANGO_ALIGN_RIGHT : alignment == PANGO_ALIGN_RIGHT ? PANGO_ALIGN_LEFT : alignment;
+}
+
 double alignmentFactor(TextAlignment alignment) {
     return alignment == TextAlignment::Center ? 0.5 : alignment == TextAlignment::Right ? 1 : 0;
 }
@@ -96,6 +102,12 @@ std::string AttributedString::text() const {
 // (A named namespace: the cache's entries in the header's class hold these.)
 namespace paragraphs {
 
+// The direction of a paragraph's lines. Pango gives each paragraph of a layout the direction of
+// its first letter that has one (a paragraph of none that of the paragraph before it, the first
+// that of the text's first such letter, else left to right); a stretch of a long text laid out
+// alone may need the one its whole text gives it instead.
+enum class Direction : char { Auto, LeftToRight, RightToLeft };
+
 // One Pango layout, never changed once made; layouts of the same text, style and width share it.
 struct Paragraph {
     PangoLayout* layout = nullptr;
@@ -129,6 +141,7 @@ struct ParagraphSpec {
     PangoWrapMode wrap = PANGO_WRAP_WORD_CHAR;
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     int maxLines = 0;  // with an ellipsis
+    Direction direction = Direction::Auto;  // all of its paragraphs, when not Auto
 
     // Calls visit(run, start, end) for each run that meets the text, its ends in the text's bytes.
     template <typename Visit>
@@ -167,17 +180,24 @@ struct ParagraphSpec {
         key += wraps ? char('0' + wrap) : 'n';
         appendBytes(key, ellipsize);
         appendBytes(key, maxLines);
+        appendBytes(key, direction);
         return key;
     }
 
     PangoLayout* make() const {
-        PangoLayout* layout = pango_layout_new(detail::pangoContext());
+        const bool rightToLeft = direction == Direction::RightToLeft;
+        PangoLayout* layout =
+            pango_layout_new(rightToLeft ? detail::rightToLeftPangoContext() : detail::pangoContext());
+        if (direction != Direction::Auto) pango_layout_set_auto_dir(layout, FALSE);
         pango_layout_set_font_description(layout, detail::fontDescription(font));
         pango_layout_set_text(layout, text.data(), int(text.size()));
         PangoAttrList* list = pango_attr_list_new();
         // Every line is lineHeightFactor times its font's size high: the runs with fonts of
         // their own carry theirs, this one (before them) covers the rest.
         pango_attr_list_insert(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(font)));
+        // A line broken inside a word ends where the text does: Pango would draw a hyphen there
+        // that is not in the text (and measure it).
+        pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
         forRuns([&](const Run& run, std::size_t start, std::size_t end) {
             if (run.font) {
                 addAttribute(list, pango_attr_font_desc_new(detail::fontDescription(*run.font)), start, end);
@@ -193,7 +213,9 @@ struct ParagraphSpec {
         if (masked) addAttribute(list, bulletShape(font), 0, text.size());
         pango_layout_set_attributes(layout, list);
         pango_attr_list_unref(list);
-        pango_layout_set_alignment(layout, pangoAlignment(alignment));
+        // (Pango swaps the sides of a paragraph against its context's direction only when it
+        // finds each paragraph's direction itself.)
+        pango_layout_set_alignment(layout, rightToLeft ? mirrored(pangoAlignment(alignment)) : pangoAlignment(alignment));
         pango_layout_set_justify(layout, alignment == TextAlignment::Justified);
         if (width >= 0) pango_layout_set_width(layout, width);
         if (wraps) pango_layout_set_wrap(layout, wrap);
@@ -207,6 +229,7 @@ struct ParagraphSpec {
 
 }  // namespace paragraphs
 
+using paragraphs::Direction;
 using paragraphs::Paragraph;
 using paragraphs::ParagraphRef;
 using paragraphs::ParagraphSpec;
@@ -378,11 +401,72 @@ bool movesLines(const Run& run) {
     return run.font.has_value();
 }
 
+// The end of the paragraph that byte `from` of `text` is in, as Pango ends paragraphs (at "\n",
+// "\r", "\r\n" and U+2029), looked for before `to`: where its separator starts (`to` when none
+// does) and where the next paragraph starts.
+struct ParagraphEnd {
+    std::size_t at = 0, next = 0;
+};
+ParagraphEnd paragraphEnd(std::string_view text, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = text[i];
+        if (c == '\n') return {i, i + 1};
+        if (c == '\r') return {i, i + (i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1)};
+        if (c == '\xE2' && text.substr(i, 3) == "\u2029") return {i, i + 3};
+    }
+    return {to, to};
+}
+
+// The direction of the first letter of `text` that has one (Auto: none has): Pango's own reading,
+// which it still makes for each paragraph though it no longer offers it.
+Direction firstStrong(std::string_view text) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const PangoDirection direction = pango_find_base_dir(text.data(), int(text.size()));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    switch (direction) {
+        case PANGO_DIRECTION_LTR: return Direction::LeftToRight;
+        case PANGO_DIRECTION_RTL: return Direction::RightToLeft;
+        default: return Direction::Auto;
+    }
+}
+
+// The direction one layout of a whole text gives its paragraphs, found paragraph by paragraph
+// down the text: each paragraph is read once however many blocks ask.
+class ParagraphDirections {
+public:
+    explicit ParagraphDirections(std::string_view text) : text_(text) {
+        const ParagraphEnd end = paragraphEnd(text_, 0, text_.size());
+        end_ = end.at;
+        next_ = end.next;
+        const Direction own = firstStrong(text_.substr(0, end_));
+        direction_ = own != Direction::Auto ? own : firstStrong(text_);
+        if (direction_ == Direction::Auto) direction_ = Direction::LeftToRight;
+    }
+    // The direction of the paragraph byte `at` is in (`at` never before the one last asked for).
+    Direction at(std::size_t at) {
+        while (at >= next_ && end_ < text_.size()) {
+            const ParagraphEnd end = paragraphEnd(text_, next_, text_.size());
+            if (const Direction own = firstStrong(text_.substr(next_, end.at - next_)); own != Direction::Auto) {
+                direction_ = own;
+            }
+            end_ = end.at;
+            next_ = end.next;
+        }
+        return direction_;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t end_ = 0, next_ = 0;  // the separator after the paragraph last read, and past it
+    Direction direction_ = Direction::LeftToRight;
+};
+
 // A stretch of a long text laid out as one paragraph, and where it stands.
 struct Block {
     std::size_t begin = 0, end = 0;  // the bytes of the text its lines show
     std::size_t laidOut = 0;         // the end of the bytes laid out to find them (end or later)
     std::size_t utf16 = 0;           // the UTF-16 index of its first character
+    Direction direction = Direction::Auto;  // laid out in one direction (see Blocks)
     int firstLine = 0, lines = 0;
     double top = 0, height = 0, width = 0;  // points; width: its widest line's
 };
@@ -397,6 +481,12 @@ struct Block {
 // block keeps the lines before it: every cut is a line start the typesetter chose, never one
 // inside a word, a flag, an accented letter or an emoji sequence. (A stretch of one line, which
 // only a stretch with no place to break can be, is kept whole.)
+//
+// Each line takes the direction its paragraph has in one layout, which a stretch laid out alone
+// may not find: one starting inside a paragraph finds the direction of its own first letter, and
+// one starting with a paragraph of no letter with a direction (a number, an empty line) that of
+// the first letter after it. Such a block is that one paragraph (the rest of it, up to a block)
+// laid out in the direction the whole text gives it.
 struct Blocks {
     std::string text;
     std::vector<Run> fonts;  // the runs that set a font: the lines depend on them alone
@@ -410,6 +500,7 @@ struct Blocks {
         // A stretch laid out as one before it (a text of one phrase over and over) measures as
         // that one did.
         std::unordered_map<std::string, Measures> measured;
+        ParagraphDirections directions(text);
         std::size_t begin = 0, utf16 = 0;
         double top = 0;
         int line = 0;
@@ -436,7 +527,21 @@ struct Blocks {
                 }
                 block.laidOut = block.end;
             }
-            const ParagraphSpec stretch = specOf(block, fonts);
+            // The direction the stretch finds for its first paragraph, against the one it has.
+            const Direction wanted = directions.at(begin);
+            const ParagraphEnd first = paragraphEnd(text, begin, block.laidOut);
+            Direction own = firstStrong(std::string_view(text).substr(begin, first.at - begin));
+            if (own == Direction::Auto) own = firstStrong(std::string_view(text).substr(begin, block.laidOut - begin));
+            if (own == Direction::Auto) own = Direction::LeftToRight;
+            if (own != wanted) {
+                block.direction = wanted;
+                if (first.at < block.laidOut) {
+                    block.end = block.laidOut = first.at;
+                    next = first.next;
+                    inParagraph = false;
+                }
+            }
+            const ParagraphSpec stretch = specOf(block, fonts, style.width);
             auto [found, fresh] = measured.try_emplace(stretch.key() + (inParagraph ? 'p' : '-'));
             if (fresh) found->second = measure(stretch, inParagraph);
             const Measures& m = found->second;
@@ -459,8 +564,10 @@ struct Blocks {
 
     // Whether these are the blocks of `all` laid out as `spec` lays it out: the same text, fonts,
     // alignment and wrapping, at the same width or, aligned left, at a narrower width that the
-    // widest line still fits in (wrapping fills each line with what fits: the same lines). Runs
-    // of colours and underlines are only drawn: the layout showing them takes these measures.
+    // widest line still fits in (wrapping fills each line with what fits: the same lines; the
+    // layout showing them lays each block out at its own width, so that a right-to-left line
+    // stands against its own right edge). Runs of colours and underlines are only drawn: the
+    // layout showing them takes these measures.
     bool layOut(std::string_view all, const std::vector<Run>& fontRuns, const ParagraphSpec& spec) const {
         const bool left = style.alignment == TextAlignment::Left || style.alignment == TextAlignment::Natural;
         const bool sameLines =
@@ -469,16 +576,19 @@ struct Blocks {
                all == text && fontRuns == fonts;
     }
 
-    // A block's stretch of the text, laid out with `runs` (those of the layout showing it).
-    ParagraphSpec specOf(const Block& block, const std::vector<Run>& runs) const {
+    // A block's stretch of the text, laid out with `runs` (those of the layout showing it) at
+    // `width` (that layout's: its lines are these, aligned within its own width).
+    ParagraphSpec specOf(const Block& block, const std::vector<Run>& runs, int width) const {
         ParagraphSpec spec = style;
         spec.text = std::string_view(text).substr(block.begin, block.laidOut - block.begin);
         spec.runs = runs.empty() ? nullptr : &runs;
         spec.from = block.begin;
+        spec.width = width;
+        spec.direction = block.direction;
         return spec;
     }
-    ParagraphRef paragraph(const Block& block, const std::vector<Run>& runs, Keep keep) const {
-        return TextLayoutCacheAccess::paragraphFor(specOf(block, runs), keep);
+    ParagraphRef paragraph(const Block& block, const std::vector<Run>& runs, int width, Keep keep) const {
+        return TextLayoutCacheAccess::paragraphFor(specOf(block, runs, width), keep);
     }
 
     int lineCount() const { return blocks.back().firstLine + blocks.back().lines; }
@@ -567,7 +677,8 @@ using paragraphs::Blocks;
 struct TextLayout::Impl {
     ParagraphRef paragraph;               // the text in one layout, or
     std::shared_ptr<const Blocks> blocks;  // a long wrapped text in blocks,
-    std::vector<Run> runs;                 // drawn with these runs
+    std::vector<Run> runs;                 // drawn with these runs,
+    int width = -1;                        // at this width (Pango units)
     TextStyle style;
     Size bounds;
     std::string masked;  // the text shown as bullets, when masked (indexes count its units)
@@ -606,6 +717,7 @@ struct TextLayout::Impl {
             std::vector<Run> fonts;
             std::copy_if(runs.begin(), runs.end(), std::back_inserter(fonts), paragraphs::movesLines);
             blocks = paragraphs::measuredBlocks(std::move(text), std::move(fonts), spec, std::min(kBlockBytes, reach));
+            width = spec.width;
             this->runs = std::move(runs);
         } else {
             paragraph = TextLayoutCacheAccess::paragraphFor(spec);
@@ -642,7 +754,7 @@ struct TextLayout::Impl {
             int index = block.firstLine;
             const auto visitLine = [&](const PlacedLine& line) { return visit(index++, line); };
             const int upTo = std::min(count - index, block.lines);
-            if (!forLines(blocks->paragraph(block, runs, keep)->layout, upTo, block.top, visitLine)) return;
+            if (!forLines(blocks->paragraph(block, runs, width, keep)->layout, upTo, block.top, visitLine)) return;
         }
     }
     template <typename Visit>
@@ -695,7 +807,7 @@ struct TextLayout::Impl {
     Piece piece(std::size_t block) const {
         if (!blocks) return {paragraph};
         const Block& b = blocks->blocks[block];
-        return {blocks->paragraph(b, runs, Keep::InCache), b.top, b.firstLine, b.utf16};
+        return {blocks->paragraph(b, runs, width, Keep::InCache), b.top, b.firstLine, b.utf16};
     }
 
     // Between the UTF-16 indexes of the text and the byte offsets of a piece's text.

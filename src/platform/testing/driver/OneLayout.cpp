@@ -1,0 +1,55 @@
+#include "platform/testing/driver/OneLayout.h"
+
+#include <string_view>
+
+#include <pango/pangocairo.h>
+
+#include "platform/core/Utf8.h"
+#include "platform/views/text/Font.h"
+#include "platform/views/text/TextPositions.h"
+
+namespace platform::test {
+
+OneLayout oneLayout(const std::string& text, const TextStyle& style, double width) {
+    PangoLayout* layout = pango_layout_new(detail::pangoContext());
+    pango_layout_set_font_description(layout, detail::fontDescription(style.font));
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    PangoAttrList* list = pango_attr_list_new();
+    pango_attr_list_insert(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(style.font)));
+    pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+    pango_layout_set_width(layout, int(width * PANGO_SCALE));
+    pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, style.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                       : style.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                                 : PANGO_ALIGN_LEFT);
+    pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
+    const auto utf16Of = [&](int index, int trailing) {
+        std::size_t at = std::size_t(index);
+        for (; trailing > 0; --trailing) at = nextCharacter(text, at);
+        return utf16Index(text, at);
+    };
+    OneLayout one;
+    std::size_t byte = 0, utf16 = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        utf16 += utf16Length(std::string_view(text).substr(byte, std::size_t(line->start_index) - byte));
+        byte = std::size_t(line->start_index);
+        PangoRectangle logical, caret;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        pango_layout_get_cursor_pos(layout, line->start_index, &caret, nullptr);
+        int index = 0, trailing = 0;
+        pango_layout_xy_to_index(layout, -PANGO_SCALE, logical.y + logical.height / 2, &index, &trailing);
+        one.lines.push_back({utf16, double(logical.x) / PANGO_SCALE, double(logical.y) / PANGO_SCALE,
+                             double(logical.width) / PANGO_SCALE, double(caret.x) / PANGO_SCALE,
+                             utf16Of(index, trailing)});
+        one.height = double(logical.y + logical.height) / PANGO_SCALE;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    return one;
+}
+
+}  // namespace platform::test
