@@ -260,8 +260,12 @@ TEST_F(ReplacedPhoneAgainstStandin, theOldPhoneHearsItAfterTheStandinRestarted) 
     signInTheOldPhoneAndLetItSleep();
     signInThePhoneInUse();
     restartStandin();
-    // The phone in use finds its session gone with the restart and logs in again.
-    ASSERT_TRUE(advanceUntil([&] { return standinService()->imLoggedIn(imId); }, 30));
+    // The phone in use finds its session gone with the restart and logs in again: its poll, whose
+    // answer the clock does not wait for, and its login take real time; its waits between them
+    // take the clock's, a second at a time.
+    const auto loggedInAgain = [&] { return standinService()->imLoggedIn(imId); };
+    for (int second = 0; second < 30 && !waitFor(loggedInAgain, 2); ++second) finishRequests(1);
+    ASSERT_TRUE(loggedInAgain()) << "the phone in use logged in again";
     finishRequests();
     wakeTheOldPhone();
     expectTheOldPhoneSignedOutAndThePhoneInUseSignedIn();
