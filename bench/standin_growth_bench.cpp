@@ -10,11 +10,6 @@
 //
 //   build/rel/bench/standin_growth_bench [exchanges, 60000] [logins, 300000] [program]
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -32,7 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "StandinProgram.h"
 
 namespace {
 
@@ -43,41 +38,8 @@ constexpr int kWorkers = 4;
 constexpr int kSamples = 200;
 
 // The program, started with a fixed SMS code; stopped with SIGTERM at the end.
-struct Program {
-    pid_t pid = -1;
-    int port = 0;
-
-    explicit Program(const std::string& path) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> env = {"StandinSmsCode=246810"};
-        for (char** variable = environ; *variable != nullptr; ++variable) env.emplace_back(*variable);
-        std::vector<char*> envp;
-        for (auto& variable : env) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string program = path;
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        // "listening on http://127.0.0.1:PORT/muyou/"
-        std::string line;
-        char c = 0;
-        pollfd p{.fd = out[0], .events = POLLIN, .revents = 0};
-        while (pid > 0 && ::poll(&p, 1, 20'000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        const auto colon = line.rfind(':');
-        if (colon != std::string::npos) port = std::atoi(line.c_str() + colon + 1);
-    }
-    ~Program() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
+struct Program : bench::StandinProgram {
+    explicit Program(const std::string& path) : StandinProgram({path}, {"StandinSmsCode=246810"}, std::chrono::seconds(20)) {}
 
     // Resident memory in MB, from /proc.
     double residentMegabytes() const {

@@ -17,14 +17,10 @@
 //     ANCHOR   the anchor's muyou-standin
 //     PROGRAM  the muyou-standin measured [build/rel/src/muyou-standin]
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -46,7 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "StandinProgram.h"
 
 namespace {
 
@@ -93,55 +89,28 @@ void writeSeed(const fs::path& folder) {
 }
 
 // A muyou-standin on a free port with a fresh data folder and home of its own; stopped with
-// SIGTERM at the end.
+// SIGTERM at the end, and its folder removed then.
 struct Program {
-    pid_t pid = -1;
-    int port = 0;
-    fs::path folder;
+    // The folder, made afresh before the program starts and removed after it stopped.
+    struct Scratch {
+        fs::path folder;
+        explicit Scratch(fs::path at) : folder(std::move(at)) {
+            fs::remove_all(folder);
+            fs::create_directories(folder / "data");
+            fs::create_directories(folder / "home");
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } scratch;
+    bench::StandinProgram program;
+    const int& port = program.port;
 
-    Program(const std::string& path, const fs::path& seed, const fs::path& scratch) : folder(scratch) {
-        fs::remove_all(folder);
-        fs::create_directories(folder / "data");
-        fs::create_directories(folder / "home");
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> env = {"MUYOU_HOME=" + (folder / "home").string()};
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            if (!std::string_view(*variable).starts_with("MUYOU_HOME=")) env.emplace_back(*variable);
-        }
-        std::vector<char*> envp;
-        for (auto& variable : env) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = {path, "--port", "0", "--data", (folder / "data").string(), "--seed", seed.string()};
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        // "listening on http://127.0.0.1:PORT/muyou/"
-        std::string line;
-        char c = 0;
-        pollfd p{.fd = out[0], .events = POLLIN, .revents = 0};
-        while (pid > 0 && ::poll(&p, 1, 30'000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        const auto colon = line.rfind(':');
-        if (colon != std::string::npos) port = std::atoi(line.c_str() + colon + 1);
-    }
-    ~Program() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
+    Program(const std::string& path, const fs::path& seed, const fs::path& folder)
+        : scratch(folder),
+          program({path, "--port", "0", "--data", (folder / "data").string(), "--seed", seed.string()},
+                  {"MUYOU_HOME=" + (folder / "home").string()}) {}
 };
 
 std::unique_ptr<httplib::Client> client(int port) {
