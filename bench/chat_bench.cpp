@@ -5,9 +5,11 @@
 // A text of megabytes (anyone can send one), mixed Chinese, Latin words and emoji that do not
 // repeat (platform/testing/TestTexts.h), as the newest of a chat:
 // - BM_FirstShowOfALongText: a process that opens the chat holding a 6 MB text and draws its first
-//   frame (this program, run as `chat_bench --first-show BYTES`), against the anchor, a process in
-//   which Pango lays the same text out once, 200 points wide (bench/pango_long_text). Wall time
-//   and peak memory of each, exec to exit, and "ratio" (the chat's time over the anchor's).
+//   frame (this program, run as `chat_bench --first-show BYTES [KIND]`), against the anchor, a
+//   process in which Pango lays the same text out once, 200 points wide (bench/pango_long_text).
+//   Wall time and peak memory of each, exec to exit, and "ratio" (the chat's time over the
+//   anchor's). Its argument is the text's kind: 0 the mixed paragraph, 1 short lines of Arabic
+//   (right to left, each line its own paragraph).
 // - BM_ArrivalsBesideALongText: 20 texts arriving one by one, each shown and drawn, in that chat,
 //   beside the anchor: the same chat with a short text in its place. Milliseconds for the 20
 //   arrivals in each and "ratio" (the long text's over the anchor's).
@@ -228,10 +230,11 @@ std::string beside(const char* relative) {
 
 void BM_FirstShowOfALongText(benchmark::State& state) {
     const std::string bytes = std::to_string(kLongTextBytes);
+    const std::string kind = state.range(0) ? "arabic-lines" : "mixed";
     bench::Finished chat, anchor;
     for (auto _ : state) {
-        const auto shown = bench::runToEnd({beside("bench/chat_bench"), "--first-show", bytes});
-        const auto laidOut = bench::runToEnd({beside("bench/pango_long_text"), bytes});
+        const auto shown = bench::runToEnd({beside("bench/chat_bench"), "--first-show", bytes, kind});
+        const auto laidOut = bench::runToEnd({beside("bench/pango_long_text"), bytes, kind});
         if (!shown || !laidOut) {
             state.SkipWithError("a process failed (is bench/pango_long_text built?)");
             return;
@@ -248,11 +251,13 @@ void BM_FirstShowOfALongText(benchmark::State& state) {
     state.counters["chat peak MB"] = chat.peakMegabytes;
     state.counters["Pango peak MB"] = anchor.peakMegabytes;
 }
-BENCHMARK(BM_FirstShowOfALongText)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstShowOfALongText)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The chat holding a text of `bytes` opened and its first frame drawn, in this process.
-int firstShow(std::size_t bytes) {
-    Scene scene(20, test::variedText(bytes, test::TextKind::Mixed));
+// The chat holding a text of `bytes` of `kind` (as bench/pango_long_text names it) opened and its
+// first frame drawn, in this process.
+int firstShow(std::size_t bytes, const std::string& kind) {
+    Scene scene(20, kind == "arabic-lines" ? test::variedLines(bytes, test::TextKind::Arabic)
+                                           : test::variedText(bytes, test::TextKind::Mixed));
     scene.open();
     const auto frame = renderToImage(*scene.window);
     scene.close();
@@ -262,7 +267,9 @@ int firstShow(std::size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--first-show") return firstShow(std::size_t(std::atol(argv[2])));
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--first-show") {
+        return firstShow(std::size_t(std::atol(argv[2])), argc == 4 ? argv[3] : "mixed");
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
