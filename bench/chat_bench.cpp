@@ -5,11 +5,12 @@
 // A text of megabytes (anyone can send one), mixed Chinese, Latin words and emoji that do not
 // repeat (platform/testing/TestTexts.h), as the newest of a chat:
 // - BM_FirstShowOfALongText: a process that opens the chat holding a 6 MB text and draws its first
-//   frame (this program, run as `chat_bench --first-show BYTES [KIND]`), against the anchor, a
+//   frame (this program, run as `chat_bench --first-show BYTES`), against the anchor, a
 //   process in which Pango lays the same text out once, 200 points wide (bench/pango_long_text).
 //   Wall time and peak memory of each, exec to exit, and "ratio" (the chat's time over the
-//   anchor's). Its argument is the text's kind: 0 the mixed paragraph, 1 short lines of Arabic
-//   (right to left, each line its own paragraph).
+//   anchor's). `chat_bench --first-show BYTES arabic-lines` shows short lines of Arabic instead
+//   (right to left, each line its own paragraph), to be timed alone: Pango takes minutes to lay
+//   such a text of megabytes out as one layout, so it has no anchor.
 // - BM_ArrivalsBesideALongText: 20 texts arriving one by one, each shown and drawn, in that chat,
 //   beside the anchor: the same chat with a short text in its place. Milliseconds for the 20
 //   arrivals in each and "ratio" (the long text's over the anchor's).
@@ -230,11 +231,10 @@ std::string beside(const char* relative) {
 
 void BM_FirstShowOfALongText(benchmark::State& state) {
     const std::string bytes = std::to_string(kLongTextBytes);
-    const std::string kind = state.range(0) ? "arabic-lines" : "mixed";
     bench::Finished chat, anchor;
     for (auto _ : state) {
-        const auto shown = bench::runToEnd({beside("bench/chat_bench"), "--first-show", bytes, kind});
-        const auto laidOut = bench::runToEnd({beside("bench/pango_long_text"), bytes, kind});
+        const auto shown = bench::runToEnd({beside("bench/chat_bench"), "--first-show", bytes});
+        const auto laidOut = bench::runToEnd({beside("bench/pango_long_text"), bytes});
         if (!shown || !laidOut) {
             state.SkipWithError("a process failed (is bench/pango_long_text built?)");
             return;
@@ -251,9 +251,9 @@ void BM_FirstShowOfALongText(benchmark::State& state) {
     state.counters["chat peak MB"] = chat.peakMegabytes;
     state.counters["Pango peak MB"] = anchor.peakMegabytes;
 }
-BENCHMARK(BM_FirstShowOfALongText)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstShowOfALongText)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The chat holding a text of `bytes` of `kind` (as bench/pango_long_text names it) opened and its
+// The chat holding a text of `bytes` of `kind` ("mixed" or "arabic-lines") opened and its
 // first frame drawn, in this process.
 int firstShow(std::size_t bytes, const std::string& kind) {
     Scene scene(20, kind == "arabic-lines" ? test::variedLines(bytes, test::TextKind::Arabic)

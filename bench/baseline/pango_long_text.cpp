@@ -4,10 +4,9 @@
 // Latin words and emoji that do not repeat) and lays it out once, as one Pango layout 200 points
 // wide wrapping at any character, in 14-point Noto Sans CJK SC with lines 19.6 points high, in a
 // context set up as the app's text is (no hinting, unrounded positions, Chinese), then prints how
-// many lines it has. KIND "arabic-lines" makes the benchmark's other text instead: short lines of
-// Arabic words.
+// many lines it has.
 //
-//   pango_long_text BYTES [mixed|arabic-lines]
+//   pango_long_text BYTES
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -19,15 +18,12 @@
 #include "platform/testing/TestTexts.h"
 
 int main(int argc, char** argv) {
-    const std::string kind = argc == 3 ? argv[2] : "mixed";
-    if (argc < 2 || argc > 3 || std::atol(argv[1]) <= 0 || (kind != "mixed" && kind != "arabic-lines")) {
-        std::fprintf(stderr, "usage: pango_long_text BYTES [mixed|arabic-lines]\n");
+    if (argc != 2 || std::atol(argv[1]) <= 0) {
+        std::fprintf(stderr, "usage: pango_long_text BYTES\n");
         return 2;
     }
-    const std::size_t bytes = std::size_t(std::atol(argv[1]));
-    const std::string text = kind == "arabic-lines"
-                                 ? platform::test::variedLines(bytes, platform::test::TextKind::Arabic)
-                                 : platform::test::variedText(bytes, platform::test::TextKind::Mixed);
+    const std::string text =
+        platform::test::variedText(std::size_t(std::atol(argv[1])), platform::test::TextKind::Mixed);
 
     PangoFontMap* map = pango_cairo_font_map_new();
     PangoContext* context = pango_font_map_create_context(map);
