@@ -5,9 +5,12 @@
 // A text of megabytes (anyone can send one), mixed Chinese, Latin words and emoji that do not
 // repeat (platform/testing/TestTexts.h), as the newest of a chat:
 // - BM_FirstShowOfALongText: a process that opens the chat holding a 6 MB text and draws its first
-//   frame (this program, run as `chat_bench --first-show BYTES`), against the anchor, a process in
-//   which Pango lays the same text out once, 200 points wide (bench/pango_long_text). Wall time
-//   and peak memory of each, exec to exit, and "ratio" (the chat's time over the anchor's).
+//   frame (this program, run as `chat_bench --first-show BYTES`), against the anchor, a
+//   process in which Pango lays the same text out once, 200 points wide (bench/pango_long_text).
+//   Wall time and peak memory of each, exec to exit, and "ratio" (the chat's time over the
+//   anchor's). `chat_bench --first-show BYTES arabic-lines` shows short lines of Arabic instead
+//   (right to left, each line its own paragraph), to be timed alone: Pango takes minutes to lay
+//   such a text of megabytes out as one layout, so it has no anchor.
 // - BM_ArrivalsBesideALongText: 20 texts arriving one by one, each shown and drawn, in that chat,
 //   beside the anchor: the same chat with a short text in its place. Milliseconds for the 20
 //   arrivals in each and "ratio" (the long text's over the anchor's).
@@ -250,9 +253,11 @@ void BM_FirstShowOfALongText(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstShowOfALongText)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The chat holding a text of `bytes` opened and its first frame drawn, in this process.
-int firstShow(std::size_t bytes) {
-    Scene scene(20, test::variedText(bytes, test::TextKind::Mixed));
+// The chat holding a text of `bytes` of `kind` ("mixed" or "arabic-lines") opened and its
+// first frame drawn, in this process.
+int firstShow(std::size_t bytes, const std::string& kind) {
+    Scene scene(20, kind == "arabic-lines" ? test::variedLines(bytes, test::TextKind::Arabic)
+                                           : test::variedText(bytes, test::TextKind::Mixed));
     scene.open();
     const auto frame = renderToImage(*scene.window);
     scene.close();
@@ -262,7 +267,9 @@ int firstShow(std::size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--first-show") return firstShow(std::size_t(std::atol(argv[2])));
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--first-show") {
+        return firstShow(std::size_t(std::atol(argv[2])), argc == 4 ? argv[3] : "mixed");
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "platform/media/MediaScript.h"
 #include "platform/testing/TestImages.h"
 #include "platform/testing/TestTexts.h"
+#include "platform/testing/driver/OneLayout.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Bundle.h"
 #include "platform/views/controls/Button.h"
@@ -822,6 +824,130 @@ TEST_F(ChatMedia, aLongTextShowsTheLinesItWasMeasuredForAtEveryLength) {
                     }
                     EXPECT_GT(differ, 5) << "no text drawn from " << band - visible.minY() << " points down";
                 }
+            }
+        }
+    }
+}
+
+// A long right-to-left text, or one of both directions, sent or received, shows in its bubble as
+// one layout of it at the label's width shows it: its lines where that layout puts them (a
+// right-to-left line against the label's right edge, not the edge of the wider width it was
+// measured in), and its ink drawn at the bubble's top, middle and bottom inside the bubble's
+// content area, none beside it. Short lines (a list, a poem: a bubble far narrower than the
+// widest a text may be) and long paragraphs, of Arabic, Hebrew and both directions.
+TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines) {
+    using platform::test::TextKind;
+    // Two words a line: a list far narrower than a bubble may be.
+    const auto inLines = [](std::string text) {
+        for (std::size_t at = 0, words = 0; (at = text.find(' ', at)) != std::string::npos; ++at) {
+            if (++words % 2 == 0) text[at] = '\n';
+        }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool narrow = false;
+    } cases[] = {
+        {"70 KB of short Arabic lines", inLines(platform::test::variedText(70'000, TextKind::Arabic)), true},
+        {"70 KB of Arabic", platform::test::variedText(70'000, TextKind::Arabic)},
+        {"20 KB of short Hebrew lines", inLines(platform::test::variedText(20'000, TextKind::Hebrew)), true},
+        {"20 KB of Hebrew", platform::test::variedText(20'000, TextKind::Hebrew)},
+        {"70 KB of short lines of both directions", inLines(platform::test::variedText(70'000, TextKind::BothDirections)), true},
+        {"20 KB of both directions", platform::test::variedText(20'000, TextKind::BothDirections)},
+    };
+    const platform::TextStyle style{EMChatTextBubbleView::textLabelFont(), platform::Color::black(),
+                                    platform::TextAlignment::Left, EMChatTextBubbleView::textLabelLineBreakModel()};
+    open();
+    auto& table = chat->tableView();
+    for (const Case& c : cases) {
+        deliverText(c.text);
+        waitForChat();
+        chat->sendTextMessage(c.text);
+        waitForChat();
+        const std::size_t rows = chat->dataSource().size();
+        std::optional<platform::test::OneLayout> one;
+        double oneWidth = 0;
+        for (const std::size_t row : {rows - 2, rows - 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << (row + 1 == rows ? ", sent" : ", received"));
+            const double most = std::max(0.0, table.contentSize().height - table.bounds().height());
+            table.setContentOffset({0, std::clamp(table.rectForRow(platform::IndexPath(0, int(row))).minY(), 0.0, most)});
+            window().layoutIfNeeded();
+            const auto bubbleNow = [&] { return dynamic_cast<EMChatTextBubbleView*>(cellOf(row)->bubbleView()); };
+            ASSERT_TRUE(bubbleNow());
+            ASSERT_EQ(bubbleNow()->model()->content, c.text);
+
+            // Line for line where one layout at the label's width puts them. (A line starting a
+            // block inside a word of joined letters is shaped without the letters before it:
+            // its ends may stand a point from one layout's.)
+            const platform::Label& label = bubbleNow()->textLabel();
+            if (c.narrow) {
+                EXPECT_LT(label.frame().width(), 197) << "a bubble narrower than the widest";
+            }
+            if (!one || oneWidth != label.frame().width()) {
+                oneWidth = label.frame().width();
+                one = platform::test::oneLayout(c.text, style, oneWidth);
+            }
+            const std::vector<platform::TextLayout::Line> lines = label.layoutFor(label.frame().size).lines();
+            ASSERT_EQ(lines.size(), one->lines.size());
+            int wrong = 0;
+            for (std::size_t i = 0; i < lines.size() && wrong < 3; ++i) {
+                const platform::TextLayout::Line& line = lines[i];
+                const platform::test::OneLayout::Line& expected = one->lines[i];
+                const double top = line.baseline - line.ascent;
+                if (std::abs(line.x - expected.x) < 1.5 && std::abs(line.width - expected.width) < 1.5 &&
+                    std::abs(top - expected.top) < 1e-3) {
+                    continue;
+                }
+                ++wrong;
+                ADD_FAILURE() << "line " << i << " of " << lines.size() << ": at " << line.x << "," << top << ", "
+                              << line.width << " wide (one layout: at " << expected.x << "," << expected.top << ", "
+                              << expected.width << " wide)";
+            }
+
+            // The ink the label draws (the screen with it, against the screen without it), at the
+            // bubble's top, middle and bottom: some in every band of three lines down the content
+            // area, none beside it, across the screen.
+            const platform::Rect inTable = bubbleNow()->convertRectTo(bubbleNow()->bounds(), &table);
+            const double height = table.bounds().height();
+            for (const auto& [where, offset] : {std::pair{"top", inTable.minY() - 20},
+                                                std::pair{"middle", inTable.midY() - height / 2},
+                                                std::pair{"bottom", inTable.maxY() - height + 20}}) {
+                SCOPED_TRACE(where);
+                table.setContentOffset({0, std::clamp(offset, 0.0, most)});
+                window().layoutIfNeeded();
+                EMChatTextBubbleView* bubble = bubbleNow();
+                ASSERT_TRUE(bubble);
+                platform::Label& drawn = const_cast<platform::Label&>(bubble->textLabel());
+                const platform::Rect shown = table.convertRectTo(table.bounds(), nullptr);
+                // (The label fills the bubble's content area.)
+                const platform::Rect visible = drawn.convertRectTo(drawn.bounds(), nullptr).intersection(shown);
+                ASSERT_GT(visible.height(), 60);
+                const auto with = platform::renderToImage(window(), 1);
+                drawn.setHidden(true);
+                const auto without = platform::renderToImage(window(), 1);
+                drawn.setHidden(false);
+                ASSERT_TRUE(with && without);
+                const auto inked = [&](double x, double y) {
+                    const platform::Color a = platform::pixelAt(*with, {x, y}), b = platform::pixelAt(*without, {x, y});
+                    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3;
+                };
+                const double band = 3 * EMChatTextBubbleView::textLabelFont().lineHeight();
+                for (double y0 = visible.minY(); y0 + band <= visible.maxY(); y0 += band) {
+                    int inside = 0;
+                    for (double y = y0; y < y0 + band; y += 1) {
+                        for (double x = visible.minX(); x < visible.maxX(); x += 1) inside += inked(x, y);
+                    }
+                    EXPECT_GT(inside, 5) << "no text drawn from " << y0 - visible.minY() << " points down";
+                }
+                int beside = 0;
+                for (double y = visible.minY() + 0.5; y < visible.maxY(); y += 2) {
+                    for (double x = shown.minX() + 0.5; x < shown.maxX(); x += 1) {
+                        beside += (x < visible.minX() - 2 || x > visible.maxX() + 2) && inked(x, y);
+                    }
+                }
+                EXPECT_EQ(beside, 0) << "text drawn beside the bubble's content area (" << visible.minX() << " to "
+                                     << visible.maxX() << ")";
             }
         }
     }
