@@ -566,7 +566,8 @@ struct StandinIM::Impl {
         store->keepGeneration(username, generation, device, [pending](bool kept) { pending->tell(kept); });
         if (const WaitingOnThread waiting(loginsOnThreads, options.loginsWaitingOnThreads); waiting) {
             std::unique_lock lock(pending->mutex);
-            pending->told.wait(lock, [&] { return pending->kept.has_value(); });
+            // As long as a held login waits at most: past it, the login is answered busy.
+            pending->told.wait_for(lock, kLoginKeepWait, [&] { return pending->kept.has_value(); });
             lock.unlock();
             return keptLogin(*pending, response);
         }
