@@ -67,6 +67,42 @@ protected:
         return dynamic_cast<EMChatViewCell*>(chat->tableView().cellForRow(platform::IndexPath(0, int(row))));
     }
 
+    // The text bubble of `row` shown at its top, in its middle and at its bottom: each time,
+    // look(visible, shown, inked) with the part of its label the screen shows, the table's part
+    // of the screen, and whether the label draws at a point of the screen (the screen drawn with
+    // it, against the screen without it).
+    template <typename Look>
+    void lookAtTopMiddleAndBottom(std::size_t row, Look look) {
+        auto& table = chat->tableView();
+        const auto bubbleNow = [&] { return dynamic_cast<EMChatTextBubbleView*>(cellOf(row)->bubbleView()); };
+        ASSERT_TRUE(bubbleNow());
+        const double most = std::max(0.0, table.contentSize().height - table.bounds().height());
+        const platform::Rect inTable = bubbleNow()->convertRectTo(bubbleNow()->bounds(), &table);
+        const double height = table.bounds().height();
+        for (const auto& [where, offset] : {std::pair{"top", inTable.minY() - 20},
+                                            std::pair{"middle", inTable.midY() - height / 2},
+                                            std::pair{"bottom", inTable.maxY() - height + 20}}) {
+            SCOPED_TRACE(where);
+            table.setContentOffset({0, std::clamp(offset, 0.0, most)});
+            window().layoutIfNeeded();
+            EMChatTextBubbleView* bubble = bubbleNow();
+            ASSERT_TRUE(bubble);
+            platform::Label& drawn = const_cast<platform::Label&>(bubble->textLabel());
+            const platform::Rect shown = table.convertRectTo(table.bounds(), nullptr);
+            const platform::Rect visible = drawn.convertRectTo(drawn.bounds(), nullptr).intersection(shown);
+            ASSERT_GT(visible.height(), 20);
+            const auto with = platform::renderToImage(window(), 1);
+            drawn.setHidden(true);
+            const auto without = platform::renderToImage(window(), 1);
+            drawn.setHidden(false);
+            ASSERT_TRUE(with && without);
+            look(visible, shown, [&](double x, double y) {
+                const platform::Color a = platform::pixelAt(*with, {x, y}), b = platform::pixelAt(*without, {x, y});
+                return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3;
+            });
+        }
+    }
+
     // The peer sends a voice of `seconds` (an AMR made through the codec); my client fetches it.
     void peerSendsVoice(double seconds) {
         const auto wav = home() / "peer-voice.wav", amr = home() / "peer-voice.amr";
@@ -791,40 +827,17 @@ TEST_F(ChatMedia, aLongTextShowsTheLinesItWasMeasuredForAtEveryLength) {
             EXPECT_NEAR(shown.size().width, measured.width, 1e-6);
             EXPECT_NEAR(label.frame().height(), std::max(measured.height, 24.0), 1e-6);
 
-            // The text drawn where the table shows the bubble: its top, middle and bottom. (What
-            // the label draws: the screen with it, against the screen without it.)
-            const platform::Rect inTable = bubbleNow()->convertRectTo(bubbleNow()->bounds(), &table);
-            const double height = table.bounds().height();
-            for (const auto& [where, offset] : {std::pair{"top", inTable.minY() - 20},
-                                                std::pair{"middle", inTable.midY() - height / 2},
-                                                std::pair{"bottom", inTable.maxY() - height + 20}}) {
-                SCOPED_TRACE(where);
-                table.setContentOffset({0, std::clamp(offset, 0.0, most)});
-                window().layoutIfNeeded();
-                EMChatTextBubbleView* bubble = bubbleNow();
-                ASSERT_TRUE(bubble);
-                platform::Label& drawn = const_cast<platform::Label&>(bubble->textLabel());
-                const platform::Rect visible = bubble->convertRectTo(bubble->bounds(), nullptr)
-                                                   .intersection(table.convertRectTo(table.bounds(), nullptr));
-                ASSERT_GT(visible.height(), 20);
-                const auto with = platform::renderToImage(window(), 1);
-                drawn.setHidden(true);
-                const auto without = platform::renderToImage(window(), 1);
-                drawn.setHidden(false);
-                ASSERT_TRUE(with && without);
-                // Each band of 20 points down the visible bubble has text in it.
+            // The text drawn where the table shows the bubble: its top, middle and bottom, each
+            // band of 20 points down the visible label with text in it.
+            lookAtTopMiddleAndBottom(row, [&](const platform::Rect& visible, const platform::Rect&, const auto& inked) {
                 for (double band = visible.minY(); band + 20 <= visible.maxY(); band += 20) {
                     int differ = 0;
                     for (double y = band; y < band + 20; y += 1) {
-                        for (double x = visible.minX() + 13; x < visible.maxX() - 8; x += 2) {
-                            const platform::Color a = platform::pixelAt(*with, {x, y}),
-                                                  b = platform::pixelAt(*without, {x, y});
-                            differ += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3;
-                        }
+                        for (double x = visible.minX(); x < visible.maxX(); x += 2) differ += inked(x, y);
                     }
                     EXPECT_GT(differ, 5) << "no text drawn from " << band - visible.minY() << " points down";
                 }
-            }
+            });
         }
     }
 }
@@ -855,6 +868,8 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
         {"20 KB of Hebrew", platform::test::variedText(20'000, TextKind::Hebrew)},
         {"70 KB of short lines of both directions", inLines(platform::test::variedText(70'000, TextKind::BothDirections)), true},
         {"20 KB of both directions", platform::test::variedText(20'000, TextKind::BothDirections)},
+        {"300 KB of Arabic", platform::test::variedText(300'000, TextKind::Arabic)},
+        {"300 KB of short lines of both directions", inLines(platform::test::variedText(300'000, TextKind::BothDirections)), true},
     };
     const platform::TextStyle style{EMChatTextBubbleView::textLabelFont(), platform::Color::black(),
                                     platform::TextAlignment::Left, EMChatTextBubbleView::textLabelLineBreakModel()};
@@ -877,9 +892,7 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
             ASSERT_TRUE(bubbleNow());
             ASSERT_EQ(bubbleNow()->model()->content, c.text);
 
-            // Line for line where one layout at the label's width puts them. (A line starting a
-            // block inside a word of joined letters is shaped without the letters before it:
-            // its ends may stand a point from one layout's.)
+            // Line for line where one layout at the label's width puts them.
             const platform::Label& label = bubbleNow()->textLabel();
             if (c.narrow) {
                 EXPECT_LT(label.frame().width(), 197) << "a bubble narrower than the widest";
@@ -895,7 +908,7 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
                 const platform::TextLayout::Line& line = lines[i];
                 const platform::test::OneLayout::Line& expected = one->lines[i];
                 const double top = line.baseline - line.ascent;
-                if (std::abs(line.x - expected.x) < 1.5 && std::abs(line.width - expected.width) < 1.5 &&
+                if (std::abs(line.x - expected.x) < 1e-3 && std::abs(line.width - expected.width) < 1e-3 &&
                     std::abs(top - expected.top) < 1e-3) {
                     continue;
                 }
@@ -905,34 +918,12 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
                               << expected.width << " wide)";
             }
 
-            // The ink the label draws (the screen with it, against the screen without it), at the
-            // bubble's top, middle and bottom: some in every band of three lines down the content
-            // area, none beside it, across the screen.
-            const platform::Rect inTable = bubbleNow()->convertRectTo(bubbleNow()->bounds(), &table);
-            const double height = table.bounds().height();
-            for (const auto& [where, offset] : {std::pair{"top", inTable.minY() - 20},
-                                                std::pair{"middle", inTable.midY() - height / 2},
-                                                std::pair{"bottom", inTable.maxY() - height + 20}}) {
-                SCOPED_TRACE(where);
-                table.setContentOffset({0, std::clamp(offset, 0.0, most)});
-                window().layoutIfNeeded();
-                EMChatTextBubbleView* bubble = bubbleNow();
-                ASSERT_TRUE(bubble);
-                platform::Label& drawn = const_cast<platform::Label&>(bubble->textLabel());
-                const platform::Rect shown = table.convertRectTo(table.bounds(), nullptr);
-                // (The label fills the bubble's content area.)
-                const platform::Rect visible = drawn.convertRectTo(drawn.bounds(), nullptr).intersection(shown);
-                ASSERT_GT(visible.height(), 60);
-                const auto with = platform::renderToImage(window(), 1);
-                drawn.setHidden(true);
-                const auto without = platform::renderToImage(window(), 1);
-                drawn.setHidden(false);
-                ASSERT_TRUE(with && without);
-                const auto inked = [&](double x, double y) {
-                    const platform::Color a = platform::pixelAt(*with, {x, y}), b = platform::pixelAt(*without, {x, y});
-                    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.3;
-                };
+            // The ink the label draws at the bubble's top, middle and bottom: some in every band
+            // of three lines down the content area (the label fills it), none beside it, across
+            // the screen.
+            lookAtTopMiddleAndBottom(row, [&](const platform::Rect& visible, const platform::Rect& shown, const auto& inked) {
                 const double band = 3 * EMChatTextBubbleView::textLabelFont().lineHeight();
+                ASSERT_GT(visible.height(), band);
                 for (double y0 = visible.minY(); y0 + band <= visible.maxY(); y0 += band) {
                     int inside = 0;
                     for (double y = y0; y < y0 + band; y += 1) {
@@ -948,7 +939,7 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
                 }
                 EXPECT_EQ(beside, 0) << "text drawn beside the bubble's content area (" << visible.minX() << " to "
                                      << visible.maxX() << ")";
-            }
+            });
         }
     }
 }

@@ -459,9 +459,9 @@ TEST(TextLayout, aTextOfMegabytesMeasuresWholeAndLaysOutWhatShows) {
 // ending in CR LF; right-to-left texts at a width narrower than they were measured in that their
 // widest line fits in (a label showing the text its bubble was sized by). Each line stands where
 // one layout at that width puts it, a right-to-left one against the right edge: its first
-// character where one layout's is, a tap left of it reading what one layout reads there. (A line
-// starting a block inside a word of joined letters is shaped without the letters before it: its
-// far end may stand a point from one layout's.)
+// character where one layout's is, a tap left of it reading what one layout reads there. (300 KB
+// of Arabic words: a block starting inside a word would shape its first letter unjoined, and every
+// line after it would break elsewhere.)
 TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
     using test::TextKind;
     struct Case {
@@ -480,6 +480,7 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
         {"both directions", test::variedText(70'000, TextKind::BothDirections), true},
         {"lines of Hebrew", test::variedLines(70'000, TextKind::Hebrew), true},
         {"lines of both directions", test::variedLines(70'000, TextKind::BothDirections), true},
+        {"Arabic, 300 KB", test::variedText(300'000, TextKind::Arabic), true},
     };
     // Paragraphs longer than a block, and short ones, each ending in CR LF.
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
@@ -510,8 +511,8 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
                     const Rect caret = blocks.caretRect(expected.start);
                     const std::size_t startAtLeft = blocks.caretIndexInLine(int(i), -1);
                     const std::size_t tapAtLeft = blocks.characterIndexAtPoint({-1, middle});
-                    const double reach = c.narrower ? 1.5 : tolerance;
-                    const bool same = std::abs(line.x - expected.x) < reach && std::abs(line.width - expected.width) < reach &&
+                    const bool same = std::abs(line.x - expected.x) < tolerance &&
+                                      std::abs(line.width - expected.width) < tolerance &&
                                       std::abs(top - expected.top) < tolerance && startAtLeft == expected.atLeft &&
                                       tapAtLeft == expected.atLeft && std::abs(caret.y() - expected.top) < tolerance &&
                                       std::abs(caret.x() - expected.caretX) < tolerance;

@@ -25,10 +25,11 @@ OneLayout oneLayout(const std::string& text, const TextStyle& style, double widt
                                        : style.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
                                                                                  : PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
-    const auto utf16Of = [&](int index, int trailing) {
+    // The UTF-16 index of a position on the line starting at `byte` (UTF-16 index `utf16`).
+    const auto utf16Of = [&](std::size_t byte, std::size_t utf16, int index, int trailing) {
         std::size_t at = std::size_t(index);
         for (; trailing > 0; --trailing) at = nextCharacter(text, at);
-        return utf16Index(text, at);
+        return at >= byte ? utf16 + utf16Length(std::string_view(text).substr(byte, at - byte)) : utf16Index(text, at);
     };
     OneLayout one;
     std::size_t byte = 0, utf16 = 0;
@@ -37,14 +38,17 @@ OneLayout oneLayout(const std::string& text, const TextStyle& style, double widt
         const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
         utf16 += utf16Length(std::string_view(text).substr(byte, std::size_t(line->start_index) - byte));
         byte = std::size_t(line->start_index);
-        PangoRectangle logical, caret;
+        PangoRectangle logical;
         pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        pango_layout_get_cursor_pos(layout, line->start_index, &caret, nullptr);
+        // Found from the line as the layout finds them once it has the line (asked of the
+        // layout, each answer walks every line above): the caret at a line's start stands at
+        // its start edge, and a point is read by the line it is in.
+        const int caretX = logical.x + (line->resolved_dir == PANGO_DIRECTION_RTL ? logical.width : 0);
         int index = 0, trailing = 0;
-        pango_layout_xy_to_index(layout, -PANGO_SCALE, logical.y + logical.height / 2, &index, &trailing);
+        pango_layout_line_x_to_index(const_cast<PangoLayoutLine*>(line), -PANGO_SCALE - logical.x, &index, &trailing);
         one.lines.push_back({utf16, double(logical.x) / PANGO_SCALE, double(logical.y) / PANGO_SCALE,
-                             double(logical.width) / PANGO_SCALE, double(caret.x) / PANGO_SCALE,
-                             utf16Of(index, trailing)});
+                             double(logical.width) / PANGO_SCALE, double(caretX) / PANGO_SCALE,
+                             utf16Of(byte, utf16, index, trailing)});
         one.height = double(logical.y + logical.height) / PANGO_SCALE;
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);

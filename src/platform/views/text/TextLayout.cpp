@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <pango/pangocairo.h>
@@ -478,9 +479,10 @@ struct Block {
 // out: the block's end breaks the line), or, inside a paragraph longer than a block, where a line
 // starts that laying out the block's stretch of the paragraph found. A stretch is laid out, its
 // last line (which the stretch's end may have cut short) is left to the next block, and the
-// block keeps the lines before it: every cut is a line start the typesetter chose, never one
-// inside a word, a flag, an accented letter or an emoji sequence. (A stretch of one line, which
-// only a stretch with no place to break can be, is kept whole.)
+// block keeps the lines before it, up to one that starts cleanly where it can (see
+// keptLines): every cut is a line start the typesetter chose, never one inside a flag, an
+// accented letter or an emoji sequence. (A stretch of one line, which only a stretch with no
+// place to break can be, is kept whole.)
 //
 // Each line takes the direction its paragraph has in one layout, which a stretch laid out alone
 // may not find: one starting inside a paragraph finds the direction of its own first letter, and
@@ -627,8 +629,9 @@ private:
         m.kept = stretch.text.size();
         m.lines = count;
         if (inParagraph && count > 1) {
-            m.lines = count - 1;
-            m.kept = std::size_t(pango_layout_get_line_readonly(layout, m.lines)->start_index);
+            const auto [lines, kept] = keptLines(layout, stretch.text);
+            m.lines = lines;
+            m.kept = kept;
         }
         m.firstBaseline = toPoints(pango_layout_get_baseline(layout));
         forLines(layout, m.lines, 0, [&](const PlacedLine& placed) {
@@ -637,6 +640,33 @@ private:
             return true;
         });
         return m;
+    }
+
+    // The lines a block keeps of a stretch cut from a longer paragraph (of at least two lines),
+    // and the bytes they hold: all but the last, which the stretch's end may have cut short; and
+    // of those, the lines up to one of the last half that starts cleanly, where there is one.
+    // One layout reads the letters before a line's start as it shapes the line, a block starting
+    // there reads none: an Arabic word broken across two lines keeps its joined forms in one
+    // layout and not in two blocks, and a line starting with an emoji or a digit takes the script
+    // (and so the font) of the word before it in one layout, and of the word after it in a block.
+    // A line starting with a letter of a script of its own, after a space, reads nothing before.
+    static std::pair<int, std::size_t> keptLines(PangoLayout* layout, std::string_view text) {
+        std::vector<std::size_t> starts;
+        for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+            starts.push_back(std::size_t(static_cast<PangoLayoutLine*>(line->data)->start_index));
+        }
+        const auto startsCleanly = [&](std::size_t at) {
+            const char* start = text.data() + at;
+            const GUnicodeScript script = g_unichar_get_script(g_utf8_get_char(start));
+            return g_unichar_isspace(g_utf8_get_char(g_utf8_find_prev_char(text.data(), start))) &&
+                   script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
+                   script != G_UNICODE_SCRIPT_UNKNOWN;
+        };
+        const int last = int(starts.size()) - 1;
+        for (int line = last; line >= std::max(1, last / 2); --line) {
+            if (startsCleanly(starts[std::size_t(line)])) return {line, starts[std::size_t(line)]};
+        }
+        return {last, starts[std::size_t(last)]};
     }
 
     // The first block for which `before` is false, or the last.
