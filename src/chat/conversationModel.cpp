@@ -83,7 +83,8 @@ PeerLookupOutcome peerLookupOutcome(long httpStatus, std::string_view body) {
     return outcome;
 }
 
-void lookUpPeers(const std::vector<std::string>& imIds, std::function<void(PeerLookupOutcome)> done) {
+std::shared_ptr<platform::http::Request> lookUpPeers(const std::vector<std::string>& imIds,
+                                                     std::function<void(PeerLookupOutcome)> done) {
     auto request = platform::http::Request::formPost(APIBaseURL() + "friendlist/friendXX");
     request->setTimeout(kPeerLookupTimeout);
     request->setField("token", CommonRequestService::sessionToken());
@@ -99,6 +100,7 @@ void lookUpPeers(const std::vector<std::string>& imIds, std::function<void(PeerL
         done(PeerLookupOutcome{});
     });
     request->start();
+    return request;
 }
 
 const conversationModel* peerWithChatId(const ConversationModels& peers, const std::string& imId) {

@@ -11,12 +11,17 @@
 // An HTTP status outside 2xx, a body that is not JSON, or no answer is a failure.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/JsonFwd.h"
+
+namespace platform::http {
+class Request;
+}
 
 namespace muyou {
 
@@ -62,8 +67,11 @@ std::string peerLookupIds(const std::vector<std::string>& imIds);
 PeerLookupOutcome peerLookupOutcome(long httpStatus, std::string_view body);
 
 // Posts the look-up for `imIds` with the session's token and hands the outcome to `done` on the
-// main loop, once. Main thread.
-void lookUpPeers(const std::vector<std::string>& imIds, std::function<void(PeerLookupOutcome)> done);
+// main loop, once, unless the returned request is cancelled first. Main thread. A list looking up
+// its peers again cancels the look-up before: the service may answer the two in either order,
+// and the older answer names the peers of before.
+std::shared_ptr<platform::http::Request> lookUpPeers(const std::vector<std::string>& imIds,
+                                                     std::function<void(PeerLookupOutcome)> done);
 
 // The first record of the IM id, none when no record has it.
 const conversationModel* peerWithChatId(const ConversationModels& peers, const std::string& imId);

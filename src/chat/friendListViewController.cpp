@@ -10,6 +10,7 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/http/HttpClient.h"
 #include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
@@ -148,7 +149,8 @@ void friendListViewController::loadHeaderImagesAndNickName(const std::vector<Sha
     imIds.reserve(friends.size());
     for (const auto& record : friends) imIds.push_back(friendListRecordText(*record, "personChatId"));
     const std::weak_ptr<ChatPeerList> peers = conversationModels_;
-    lookUpPeers(imIds, [peers](PeerLookupOutcome outcome) {
+    if (peerLookup_) peerLookup_->cancel();
+    peerLookup_ = lookUpPeers(imIds, [peers](PeerLookupOutcome outcome) {
         switch (outcome.kind) {
         case PeerLookupOutcome::Kind::Accepted:
             if (const auto list = peers.lock()) list->replace(std::move(outcome.peers));

@@ -396,6 +396,21 @@ TEST_F(ConversationList, aFailedLookUpKeepsTheRowsAndSaysWhy) {
     }
 }
 
+// The service answers look-ups in its own order: one answered after a newer one was sent names
+// the peers of before and changes nothing. (The first, sent as the list opens with no
+// conversation, is answered last; a message that came meanwhile keeps its row.)
+TEST_F(ConversationList, aLookUpAnsweredAfterANewerOneChangesNothing) {
+    const auto held = holdNext("friendlist/friendXX", peers(""), peers(entry("ann", "安安")));
+    ASSERT_TRUE(ui.tapTab("租友"));
+    ASSERT_TRUE(waitFor([&] { return held->holding(); }));
+    deliver("ann", text("hi"), 1'000);  // the list shows: the unread change looks up again
+    ASSERT_TRUE(waitFor([&] { return list().tableView().numberOfRows(0) == 1; }));
+    held->release();
+    finishRequests();
+    EXPECT_EQ(lookUps(), 2u);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"安安"}));
+}
+
 TEST_F(ConversationList, aSwipeRemovesTheConversationOnTheDeviceOnlyAndTheTabBadgeFollows) {
     deliver("ann", text("1"), 1'000);
     deliver("bob", text("2"), 2'000);

@@ -14,6 +14,7 @@
 #include "chat/chatListViewController.h"
 #include "chat/friendApplicationViewController.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/testing/HeldReply.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/screens/BarButtonItem.h"
@@ -172,6 +173,41 @@ TEST_F(FriendList, theLookUpFeedsThePeerRecordsOnlyWhenItSucceeds) {
     const auto before = api.requestsTo("friendlist/friendXX").size();
     openList(friends);
     EXPECT_EQ(api.requestsTo("friendlist/friendXX").size(), before);
+}
+
+// The service answers look-ups in its own order: the peers are those of the newest, also when
+// an older one answers after it.
+TEST_F(FriendList, aLookUpAnsweredAfterANewerOneChangesNothing) {
+    UserPersonalInfo::instance()->personChatId = "me1";
+    const std::string amy = R"({"_id":6,"nickname":"Amy","personChatId":"im6"})",
+                      kiki = R"({"_id":7,"nickname":"Kiki","personChatId":"im7"})";
+    // The first look-up waits for the test; the next answers at once.
+    auto held = std::make_shared<platform::test::HeldReply>();
+    api.routeHandler("friendlist/friendXX", [held, older = ok("[" + amy + "]"), newer = ok("[" + amy + "," + kiki + "]")](
+                                                const platform::test::RecordedRequest&) {
+        return held->asked.exchange(true) ? newer : held->wait(older);
+    });
+    struct Release {
+        std::shared_ptr<platform::test::HeldReply> held;
+        ~Release() { held->release(); }  // also when a step below fails
+    } release{held};
+    api.route("friendlist/friendList", ok(friendsOf({friendEntry("6", "Amy", "im6")})));
+    auto list = std::make_shared<friendListViewController>();
+    stack->pushViewController(list, true);
+    ASSERT_TRUE(runUntil([&] { return held->asked.load(); }));
+    // Kiki became a friend meanwhile: the list loads again and looks both up.
+    api.route("friendlist/friendList", ok(friendsOf({friendEntry("6", "Amy", "im6"), friendEntry("7", "Kiki", "im7")})));
+    platform::NotificationCenter::defaultCenter().post(kFriendsChangedNotification);
+    const auto peers = [&] {
+        std::vector<std::string> ids;
+        for (const auto& peer : *list->conversationModels()->snapshot()) ids.push_back(peer.pensonChatId.value_or("?"));
+        return ids;
+    };
+    ASSERT_TRUE(runUntil([&] { return peers().size() == 2; }));
+    held->release();
+    finishRequests();
+    EXPECT_EQ(api.requestsTo("friendlist/friendXX").size(), 2u);
+    EXPECT_EQ(peers(), (std::vector<std::string>{"im6", "im7"}));
 }
 
 TEST_F(FriendList, aFailedLoadShowsNothing) {
