@@ -14,7 +14,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
@@ -257,8 +256,7 @@ void chatListViewController::refreshDataSource() {
 void chatListViewController::loadHeaderImagesAndNickName(const std::vector<std::string>& chatIds) {
     if (!UserPersonalInfo::instance()->personChatId) return;
     const std::weak_ptr<chatListViewController> weak = self();
-    if (peerLookup_) peerLookup_->cancel();
-    peerLookup_ = lookUpPeers(chatIds, [weak](PeerLookupOutcome outcome) {
+    lookUpPeers(chatIds, peerLookups_, [weak](PeerLookupOutcome outcome) {
         auto screen = weak.lock();
         if (!screen) return;
         switch (outcome.kind) {

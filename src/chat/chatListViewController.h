@@ -141,7 +141,7 @@ private:
     // (chatPeers_) is the same list shared, not a copy of it.
     std::shared_ptr<const ConversationModels> conversationModels_ = std::make_shared<const ConversationModels>();
     std::vector<std::string> huanxinids_;
-    std::shared_ptr<platform::http::Request> peerLookup_;  // the newest, cancelled by the next
+    const std::shared_ptr<PeerLookups> peerLookups_ = std::make_shared<PeerLookups>();
     // rowPreview()'s reads of this turn, by IM id; cleared by a task posted when they are made.
     std::unordered_map<std::string, platform::kits::IMStore::PreviewRead> rowPreviews_;
 

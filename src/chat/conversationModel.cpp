@@ -83,24 +83,27 @@ PeerLookupOutcome peerLookupOutcome(long httpStatus, std::string_view body) {
     return outcome;
 }
 
-std::shared_ptr<platform::http::Request> lookUpPeers(const std::vector<std::string>& imIds,
-                                                     std::function<void(PeerLookupOutcome)> done) {
+void lookUpPeers(const std::vector<std::string>& imIds, const std::shared_ptr<PeerLookups>& order,
+                 std::function<void(PeerLookupOutcome)> done) {
     auto request = platform::http::Request::formPost(APIBaseURL() + "friendlist/friendXX");
     request->setTimeout(kPeerLookupTimeout);
     request->setField("token", CommonRequestService::sessionToken());
     request->setField("personChatId", peerLookupIds(imIds));
     // The ids and the token stay out of the log.
     platform::logf("looking up {} chat peers", imIds.size());
-    request->setCompletion([done](const platform::http::Response& response) {
-        done(peerLookupOutcome(response.status, std::string_view(reinterpret_cast<const char*>(response.body.data()),
-                                                                 response.body.size())));
+    const std::uint64_t number = ++order->sent;
+    request->setCompletion([done, order, number](const platform::http::Response& response) {
+        if (number < order->accepted) return;
+        PeerLookupOutcome outcome = peerLookupOutcome(
+            response.status, std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
+        if (outcome.kind == PeerLookupOutcome::Kind::Accepted) order->accepted = number;
+        done(std::move(outcome));
     });
-    request->setFailure([done](const platform::http::Failure& failure) {
-        if (failure.kind == platform::http::FailureKind::Cancelled) return;
+    request->setFailure([done, order, number](const platform::http::Failure& failure) {
+        if (failure.kind == platform::http::FailureKind::Cancelled || number < order->accepted) return;
         done(PeerLookupOutcome{});
     });
     request->start();
-    return request;
 }
 
 const conversationModel* peerWithChatId(const ConversationModels& peers, const std::string& imId) {

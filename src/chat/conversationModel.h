@@ -10,6 +10,7 @@
 // "nickname", "personChatId" and "headPhotoUrl" (further keys ignored), in the order of the rows.
 // An HTTP status outside 2xx, a body that is not JSON, or no answer is a failure.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,10 +19,6 @@
 #include <vector>
 
 #include "platform/core/JsonFwd.h"
-
-namespace platform::http {
-class Request;
-}
 
 namespace muyou {
 
@@ -66,12 +63,20 @@ std::string peerLookupIds(const std::vector<std::string>& imIds);
 // Classifies a reply of the look-up (its HTTP status and body).
 PeerLookupOutcome peerLookupOutcome(long httpStatus, std::string_view body);
 
-// Posts the look-up for `imIds` with the session's token and hands the outcome to `done` on the
-// main loop, once, unless the returned request is cancelled first. Main thread. A list looking up
-// its peers again cancels the look-up before: the service may answer the two in either order,
-// and the older answer names the peers of before.
-std::shared_ptr<platform::http::Request> lookUpPeers(const std::vector<std::string>& imIds,
-                                                     std::function<void(PeerLookupOutcome)> done);
+// The order of one list's look-ups. The service may answer two in either order, and the older
+// answer names the peers of before: an answer older than the newest accepted one is dropped. (A
+// newer look-up does not cancel the one before, so that look-ups sent faster than they are
+// answered, while messages pour in, still bring their answers.) Main thread.
+struct PeerLookups {
+    std::uint64_t sent = 0;      // the number of the newest look-up sent
+    std::uint64_t accepted = 0;  // and of the newest accepted answer handed on
+};
+
+// Posts the look-up for `imIds` with the session's token, the next of `order`, and hands its
+// outcome to `done` on the main loop, once, unless an answer to a newer look-up of `order` was
+// accepted first. Main thread.
+void lookUpPeers(const std::vector<std::string>& imIds, const std::shared_ptr<PeerLookups>& order,
+                 std::function<void(PeerLookupOutcome)> done);
 
 // The first record of the IM id, none when no record has it.
 const conversationModel* peerWithChatId(const ConversationModels& peers, const std::string& imId);

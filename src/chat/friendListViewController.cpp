@@ -10,7 +10,6 @@
 #include "net/UserPersonalInfo.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/http/HttpClient.h"
 #include "platform/kits/IMKit.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/ImageView.h"
@@ -149,8 +148,7 @@ void friendListViewController::loadHeaderImagesAndNickName(const std::vector<Sha
     imIds.reserve(friends.size());
     for (const auto& record : friends) imIds.push_back(friendListRecordText(*record, "personChatId"));
     const std::weak_ptr<ChatPeerList> peers = conversationModels_;
-    if (peerLookup_) peerLookup_->cancel();
-    peerLookup_ = lookUpPeers(imIds, [peers](PeerLookupOutcome outcome) {
+    lookUpPeers(imIds, peerLookups_, [peers](PeerLookupOutcome outcome) {
         switch (outcome.kind) {
         case PeerLookupOutcome::Kind::Accepted:
             if (const auto list = peers.lock()) list->replace(std::move(outcome.peers));

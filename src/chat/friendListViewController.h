@@ -37,9 +37,6 @@
 namespace platform {
 class Button;
 }
-namespace platform::http {
-class Request;
-}
 
 namespace muyou {
 
@@ -114,7 +111,7 @@ private:
     std::vector<std::string> array_;
     std::map<std::string, std::vector<SharedFriendRecord>> allData_;
     std::shared_ptr<ChatPeerList> conversationModels_ = std::make_shared<ChatPeerList>();
-    std::shared_ptr<platform::http::Request> peerLookup_;  // the newest, cancelled by the next
+    const std::shared_ptr<PeerLookups> peerLookups_ = std::make_shared<PeerLookups>();
 };
 
 }  // namespace muyou

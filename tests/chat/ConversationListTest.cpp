@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -28,6 +30,7 @@
 #include "platform/core/Database.h"
 #include "platform/kits/IMKit.h"
 #include "platform/kits/IMStore.h"
+#include "platform/testing/HeldReply.h"
 #include "platform/views/controls/Button.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/core/Screen.h"
@@ -409,6 +412,34 @@ TEST_F(ConversationList, aLookUpAnsweredAfterANewerOneChangesNothing) {
     finishRequests();
     EXPECT_EQ(lookUps(), 2u);
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"安安"}));
+}
+
+// Look-ups sent faster than the service answers them (while messages pour in) each bring their
+// answer: one answered while a newer one is on its way shows, and then the newer one.
+TEST_F(ConversationList, anAnswerShowsWhileANewerLookUpIsOnItsWay) {
+    deliver("ann", text("hi"), 1'000);
+    const std::array held{std::make_shared<platform::test::HeldReply>(), std::make_shared<platform::test::HeldReply>()};
+    struct Release {
+        std::array<std::shared_ptr<platform::test::HeldReply>, 2> held;
+        ~Release() {
+            for (const auto& reply : held) reply->release();  // also when a step below fails
+        }
+    } release{held};
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    api.routeHandler("friendlist/friendXX", [held, asked](const platform::test::RecordedRequest&) {
+        return (*asked)++ == 0 ? held[0]->wait(peers(entry("ann", "安安")))
+                               : held[1]->wait(peers(entry("bob", "小波") + "," + entry("ann", "安安")));
+    });
+    ASSERT_TRUE(ui.tapTab("租友"));
+    ASSERT_TRUE(runUntil([&] { return held[0]->asked.load(); }));
+    deliver("bob", text("在吗"), 2'000);
+    ASSERT_TRUE(runUntil([&] { return held[1]->asked.load(); }));
+    held[0]->release();
+    ASSERT_TRUE(runUntil([&] { return list().tableView().numberOfRows(0) == 1; }));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"安安"}));
+    held[1]->release();
+    finishRequests();
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"小波", "安安"}));
 }
 
 TEST_F(ConversationList, aSwipeRemovesTheConversationOnTheDeviceOnlyAndTheTabBadgeFollows) {
