@@ -101,11 +101,12 @@ public:
     }
 
     // One answer with a Content-Length: its head and body; what came when the connection closed
-    // or 5 s passed before it was whole.
+    // or 30 s passed without a byte before it was whole. (A loaded machine, an intake serving a
+    // flood beside it, may take seconds; every caller waits for an answer that comes.)
     std::string readReply() {
         std::string reply;
         std::size_t head = std::string::npos, length = 0;
-        while (readable(5000ms)) {
+        while (readable(30'000ms)) {
             char buffer[4096];
             const auto n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) break;
