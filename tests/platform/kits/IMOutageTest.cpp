@@ -902,7 +902,10 @@ TEST_F(IMSendKept_, textsLeftOnTheirWayByAnEarlierRunGoAgainAfterTheRestart) {
         startLogin();
         loop().runUntilIdle();
         EXPECT_EQ(storedState(ids[0]), IMDeliveryState::Failed) << "waited longer than the setting";
-        EXPECT_EQ(storedState(ids[1]), IMDeliveryState::Delivering);
+        // Given back to the queue, not failed (a service that is back may have taken it already).
+        const auto given = storedState(ids[1]);
+        EXPECT_TRUE(given == IMDeliveryState::Delivering || (c.serviceBack && given == IMDeliveryState::Delivered))
+            << (given ? int(*given) : -1);
         if (c.serviceBack) {
             ASSERT_TRUE(runUntil([&] { return ear->sent.size() == 2; }));
             EXPECT_EQ(takenWithIds(), (decltype(takenWithIds()){{ids[1], "第9条"}, {ids[2], "第10条"}}));
