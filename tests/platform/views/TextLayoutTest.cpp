@@ -545,10 +545,9 @@ TEST(TextLayout, linesWithoutLettersAfterOnesWithADirectionCostWorkByTheTextsSiz
         for (int n = 0; first.size() < kBytes; ++n) first += breaks[std::size_t(n) % breaks.size()] + next(n);
         return first;
     };
+    using test::Letterless;
     const auto none = [](int) { return std::string(); };
-    const auto numbers = [](int n) { return n % 3 ? std::to_string(n * 7919 % 100'000) : "¥" + std::to_string(n) + ".50"; };
-    const auto emoji = [](int n) { return test::variedText(30, test::TextKind::Emoji, std::uint32_t(n)); };
-    const auto marks = [](int n) { return std::string(n % 2 ? "... !?" : "-- * --  (" + std::to_string(n % 10) + ")"); };
+    const auto numbers = [](int n) { return test::letterlessLine(Letterless::Numbers, n); };
     // Mostly lines without letters, now and then an Arabic or a Latin one.
     const auto both = [&](int n) {
         return n % 40 == 0 ? test::variedText(40, test::TextKind::Arabic, std::uint32_t(n))
@@ -560,7 +559,9 @@ TEST(TextLayout, linesWithoutLettersAfterOnesWithADirectionCostWorkByTheTextsSiz
         std::string text;
     } cases[] = {
         {"Arabic, then empty lines and lines of numbers", text("حسنا", [&](int n) { return n % 2 ? numbers(n) : none(n); })},
-        {"Hebrew, then lines of emoji and of punctuation", text("שלום", [&](int n) { return n % 2 ? emoji(n) : marks(n); })},
+        {"Hebrew, then lines of emoji and of punctuation", text("שלום", [](int n) {
+             return test::letterlessLine(n % 2 ? Letterless::Emoji : Letterless::Punctuation, n);
+         })},
         {"Arabic, then empty lines ending in CR LF", text("حسنا", none, {"\r\n"})},
         {"Latin, then lines of both directions among lines without letters",
          text("hello", both, {"\n", "\r\n", "\u2029", "\r"})},
