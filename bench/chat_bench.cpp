@@ -10,7 +10,10 @@
 //   Wall time and peak memory of each, exec to exit, and "ratio" (the chat's time over the
 //   anchor's). `chat_bench --first-show BYTES arabic-lines` shows short lines of Arabic instead
 //   (right to left, each line its own paragraph), to be timed alone: Pango takes minutes to lay
-//   such a text of megabytes out as one layout, so it has no anchor.
+//   such a text of megabytes out as one layout, so it has no anchor. `chat_bench --first-show
+//   BYTES arabic+empty` shows an Arabic word and blank lines after it (hebrew or latin first,
+//   empty, numbers, emoji or punctuation lines: platform/testing/TestTexts.h, namedText), beside
+//   the same with latin first and `pango_long_text BYTES KIND`, timed by hand.
 // - BM_ArrivalsBesideALongText: 20 texts arriving one by one, each shown and drawn, in that chat,
 //   beside the anchor: the same chat with a short text in its place. Milliseconds for the 20
 //   arrivals in each and "ratio" (the long text's over the anchor's).
@@ -253,11 +256,12 @@ void BM_FirstShowOfALongText(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstShowOfALongText)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The chat holding a text of `bytes` of `kind` ("mixed" or "arabic-lines") opened and its
+// The chat holding a text of `bytes` of `kind` (a name test::namedText knows) opened and its
 // first frame drawn, in this process.
 int firstShow(std::size_t bytes, const std::string& kind) {
-    Scene scene(20, kind == "arabic-lines" ? test::variedLines(bytes, test::TextKind::Arabic)
-                                           : test::variedText(bytes, test::TextKind::Mixed));
+    const std::optional<std::string> text = test::namedText(kind, bytes);
+    if (!text) return 2;
+    Scene scene(20, *text);
     scene.open();
     const auto frame = renderToImage(*scene.window);
     scene.close();

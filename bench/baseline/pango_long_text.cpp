@@ -6,24 +6,31 @@
 // context set up as the app's text is (no hinting, unrounded positions, Chinese), then prints how
 // many lines it has.
 //
-//   pango_long_text BYTES
+//   pango_long_text BYTES [KIND]
+//
+// KIND names another text of TestTexts.h (namedText: arabic+empty, latin+numbers, ...), laid out
+// alike.
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/testing/TestTexts.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::atol(argv[1]) <= 0) {
-        std::fprintf(stderr, "usage: pango_long_text BYTES\n");
+    const std::optional<std::string> named =
+        argc == 3 && std::atol(argv[1]) > 0 ? platform::test::namedText(argv[2], std::size_t(std::atol(argv[1])))
+                                            : std::nullopt;
+    if ((argc != 2 && !named) || std::atol(argv[1]) <= 0) {
+        std::fprintf(stderr, "usage: pango_long_text BYTES [KIND]\n");
         return 2;
     }
     const std::string text =
-        platform::test::variedText(std::size_t(std::atol(argv[1])), platform::test::TextKind::Mixed);
+        named ? *named : platform::test::variedText(std::size_t(std::atol(argv[1])), platform::test::TextKind::Mixed);
 
     PangoFontMap* map = pango_cairo_font_map_new();
     PangoContext* context = pango_font_map_create_context(map);

@@ -847,7 +847,8 @@ TEST_F(ChatMedia, aLongTextShowsTheLinesItWasMeasuredForAtEveryLength) {
 // right-to-left line against the label's right edge, not the edge of the wider width it was
 // measured in), and its ink drawn at the bubble's top, middle and bottom inside the bubble's
 // content area, none beside it. Short lines (a list, a poem: a bubble far narrower than the
-// widest a text may be) and long paragraphs, of Arabic, Hebrew and both directions.
+// widest a text may be) and long paragraphs, of Arabic, Hebrew and both directions, and lines
+// of emoji after an Arabic word (right to left, as that word is).
 TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines) {
     using platform::test::TextKind;
     // Two words a line: a list far narrower than a bubble may be.
@@ -870,6 +871,8 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
         {"20 KB of both directions", platform::test::variedText(20'000, TextKind::BothDirections)},
         {"300 KB of Arabic", platform::test::variedText(300'000, TextKind::Arabic)},
         {"300 KB of short lines of both directions", inLines(platform::test::variedText(300'000, TextKind::BothDirections)), true},
+        {"an Arabic word, then 70 KB of lines of emoji",
+         platform::test::linesAfter("حسنا", platform::test::Letterless::Emoji, 70'000), true},
     };
     const platform::TextStyle style{EMChatTextBubbleView::textLabelFont(), platform::Color::black(),
                                     platform::TextAlignment::Left, EMChatTextBubbleView::textLabelLineBreakModel()};

@@ -3,10 +3,13 @@
 // tones, flags and families), accented letters, Arabic and Hebrew words, alone or mixed, drawn from
 // a fixed seed, so that a test or a benchmark lays out the same text on every run and no stretch of
 // it equals another (a text of one phrase over and over would be measured once a stretch).
-// variedText is one paragraph (no line breaks); variedLines is a list of short lines.
+// variedText is one paragraph (no line breaks); variedLines is a list of short lines; linesAfter is
+// a line of words and lines without letters after it.
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -155,6 +158,54 @@ inline std::string variedLines(std::size_t bytes, TextKind kind, std::uint32_t s
         if (text.size() + line.size() > bytes) return text;
         text += line;
     }
+}
+
+// Lines with no letter of either direction, which take the direction of the line before them:
+// blank lines, numbers and prices, emoji (no flags: a regional indicator is a letter read left
+// to right), punctuation.
+enum class Letterless { Empty, Numbers, Emoji, Punctuation };
+
+// The `n`-th line of `kind`.
+inline std::string letterlessLine(Letterless kind, int n) {
+    static const char* const emoji[] = {"😀", "👍🏽👍", "❤️", "👨‍👩‍👧 🎉", "🐱🐱🐱"};
+    switch (kind) {
+        case Letterless::Empty: return {};
+        case Letterless::Numbers: return n % 3 ? std::to_string(n * 7919 % 100000) : "¥" + std::to_string(n) + ".50";
+        case Letterless::Emoji: return emoji[std::size_t(n) % std::size(emoji)];
+        case Letterless::Punctuation: return n % 2 ? "... !?" : "-- * --  (" + std::to_string(n % 10) + ")";
+    }
+    return {};
+}
+
+// `first` (a line of words), then lines of `kind`, of at most `bytes` bytes (a list pasted after a
+// greeting; a hostile peer's word and a million blank lines).
+inline std::string linesAfter(std::string first, Letterless kind, std::size_t bytes) {
+    for (int n = 0;; ++n) {
+        std::string line = "\n";
+        line += letterlessLine(kind, n);
+        if (first.size() + line.size() > bytes) return first;
+        first += line;
+    }
+}
+
+// The text a benchmark names by `name`: "mixed" (variedText of TextKind::Mixed), "arabic-lines"
+// (variedLines of TextKind::Arabic), or a first line and letterless lines after it,
+// "FIRST+LINES" with FIRST one of arabic, hebrew, latin and LINES one of empty, numbers, emoji,
+// punctuation; none for another name.
+inline std::optional<std::string> namedText(const std::string& name, std::size_t bytes) {
+    if (name == "mixed") return variedText(bytes, TextKind::Mixed);
+    if (name == "arabic-lines") return variedLines(bytes, TextKind::Arabic);
+    const std::size_t plus = name.find('+');
+    if (plus == std::string::npos) return std::nullopt;
+    const std::string first = name.substr(0, plus), lines = name.substr(plus + 1);
+    const char* const word = first == "arabic" ? "حسنا" : first == "hebrew" ? "שלום" : first == "latin" ? "hello" : nullptr;
+    const std::optional<Letterless> kind = lines == "empty"         ? std::optional(Letterless::Empty)
+                                           : lines == "numbers"     ? std::optional(Letterless::Numbers)
+                                           : lines == "emoji"       ? std::optional(Letterless::Emoji)
+                                           : lines == "punctuation" ? std::optional(Letterless::Punctuation)
+                                                                    : std::nullopt;
+    if (!word || !kind) return std::nullopt;
+    return linesAfter(word, *kind, bytes);
 }
 
 }  // namespace platform::test

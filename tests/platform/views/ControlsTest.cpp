@@ -10,6 +10,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/testing/Fixture.h"
+#include "platform/testing/driver/OneLayout.h"
 #include "platform/views/controls/ActivityIndicatorView.h"
 #include "platform/views/screens/BarButtonItem.h"
 #include "platform/views/controls/Button.h"
@@ -24,6 +25,7 @@
 #include "platform/views/controls/TextField.h"
 #include "platform/views/controls/TextView.h"
 #include "platform/views/screens/Toolbar.h"
+#include "platform/views/text/TextLayout.h"
 
 namespace platform {
 namespace {
@@ -457,6 +459,29 @@ TEST_F(Controls, textViewTakesLinesThroughItsDelegate) {
     EXPECT_EQ(delegate->changes, 2);
     view->setEditable(false);
     EXPECT_FALSE(view->isFirstResponder());
+}
+
+// Typing into a text view holding an Arabic word and a hundred thousand lines after it with no
+// letters (a text pasted from a chat) lays the text out at each keystroke in work that grows
+// with its size, not its lines, and the view is as tall as one layout of the text.
+TEST_F(Controls, typingIntoALongTextOfLinesWithoutLettersCostsWorkByItsSize) {
+    auto view = View::make<TextView>(Rect(0, 0, 200, 300));
+    view->setFont(Font::system(14));
+    root->addSubview(view);
+    view->setText("حسنا" + std::string(100'000, '\n'));
+    tap(*root, {100, 150});
+    ASSERT_TRUE(view->isFirstResponder());
+    resetLongTextWork();
+    for (const char* typed : {"1", "2", "\n"}) view->insertText(typed);
+    const std::size_t bytes = view->text().size();
+    ASSERT_GT(bytes, 100'000u);
+    EXPECT_LE(longTextWork().blocks, 3 * 2 * (bytes / 4096 + 4)) << "three keystrokes, at most two layouts each";
+    EXPECT_LE(longTextWork().directionBytes, 3 * 2 * 3 * bytes);
+
+    const EdgeInsets inset = view->textContainerInset();
+    const double textWidth = 200 - inset.left - inset.right - 2 * TextView::lineFragmentPadding;
+    const test::OneLayout one = test::oneLayout(view->text(), TextStyle{Font::system(14)}, textWidth);
+    EXPECT_NEAR(view->contentSize().height, inset.top + one.height + inset.bottom, 1e-3);
 }
 
 // --- Switches, page controls, indicators ---

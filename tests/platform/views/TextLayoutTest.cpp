@@ -531,6 +531,78 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
     }
 }
 
+// A right-to-left line followed by lines with no letter of either direction (empty, numbers,
+// emoji, punctuation), which one layout gives the direction of the line before them, and a Latin
+// line followed by lines of both directions among such lines: laid out in blocks, each has the
+// lines one layout has, and the work grows with the text's size, not its count of lines (a
+// block for each such line, each reading a block ahead for a letter, freezes a chat showing a
+// million empty lines after an Arabic word).
+TEST(TextLayout, linesWithoutLettersAfterOnesWithADirectionCostWorkByTheTextsSize) {
+    constexpr std::size_t kBytes = 66'000;  // (laid out in blocks past 64 KB)
+    // `first`, then lines from `next(n)` for the n-th line, up to kBytes, each after `breaks`
+    // in turn.
+    const auto text = [](std::string first, auto next, std::vector<const char*> breaks = {"\n"}) {
+        for (int n = 0; first.size() < kBytes; ++n) first += breaks[std::size_t(n) % breaks.size()] + next(n);
+        return first;
+    };
+    using test::Letterless;
+    const auto none = [](int) { return std::string(); };
+    const auto numbers = [](int n) { return test::letterlessLine(Letterless::Numbers, n); };
+    // Mostly lines without letters, now and then an Arabic or a Latin one.
+    const auto both = [&](int n) {
+        return n % 40 == 0 ? test::variedText(40, test::TextKind::Arabic, std::uint32_t(n))
+             : n % 40 == 20 ? test::variedText(40, test::TextKind::Latin, std::uint32_t(n))
+             : n % 2 ? numbers(n) : none(n);
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"Arabic, then empty lines and lines of numbers", text("حسنا", [&](int n) { return n % 2 ? numbers(n) : none(n); })},
+        {"Hebrew, then lines of emoji and of punctuation", text("שלום", [](int n) {
+             return test::letterlessLine(n % 2 ? Letterless::Emoji : Letterless::Punctuation, n);
+         })},
+        {"Arabic, then empty lines ending in CR LF", text("حسنا", none, {"\r\n"})},
+        {"Latin, then lines of both directions among lines without letters",
+         text("hello", both, {"\n", "\r\n", "\u2029", "\r"})},
+    };
+    const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetLongTextWork();
+        const TextLayout blocks(c.text, style, {200, 0});
+        const LongTextWork work = longTextWork();
+        EXPECT_LE(work.blocks, c.text.size() / 4096 + 4);
+        EXPECT_LE(work.directionBytes, 3 * c.text.size());
+
+        const test::OneLayout one = test::oneLayout(c.text, style, 200);
+        ASSERT_EQ(blocks.lineCount(), int(one.lines.size()));
+        EXPECT_NEAR(blocks.size().height, one.height, tolerance);
+        const std::vector<TextLayout::Line> lines = blocks.lines();
+        int wrong = 0;
+        for (std::size_t i = 0; i < lines.size() && wrong < 3; ++i) {
+            const test::OneLayout::Line& expected = one.lines[i];
+            const TextLayout::Line& line = lines[i];
+            const double top = line.baseline - line.ascent;
+            // (Where the caret stands and what a tap reads, on every 499th line: asking a block
+            // walks its lines, and a block holds thousands here.)
+            const bool asked = i % 499 == 0;
+            const double caretX = asked ? blocks.caretRect(expected.start).x() : expected.caretX;
+            const std::size_t tapAtLeft = asked ? blocks.characterIndexAtPoint({-1, top + line.ascent}) : expected.atLeft;
+            if (std::abs(line.x - expected.x) < tolerance && std::abs(line.width - expected.width) < tolerance &&
+                std::abs(top - expected.top) < tolerance && std::abs(caretX - expected.caretX) < tolerance &&
+                tapAtLeft == expected.atLeft) {
+                continue;
+            }
+            ++wrong;
+            ADD_FAILURE() << "line " << i << " of " << lines.size() << ": at " << line.x << "," << top << ", "
+                          << line.width << " wide, the caret at " << caretX << ", a tap left of it reads " << tapAtLeft
+                          << " (one layout: at " << expected.x << "," << expected.top << ", " << expected.width
+                          << " wide, " << expected.caretX << ", " << expected.atLeft << ")";
+        }
+    }
+}
+
 // A list of a thousand rows as the conversation list shows them (a name, a two-line message, a
 // time and a count each), scrolled a screen a frame from the top to the bottom, each row's
 // labels measured as a layout does and the screen drawn: a second pass lays no text out again,

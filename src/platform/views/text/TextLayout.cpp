@@ -418,47 +418,90 @@ ParagraphEnd paragraphEnd(std::string_view text, std::size_t from, std::size_t t
     return {to, to};
 }
 
-// The direction of the first letter of `text` that has one (Auto: none has): Pango's own reading,
-// which it still makes for each paragraph though it no longer offers it.
-Direction firstStrong(std::string_view text) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    const PangoDirection direction = pango_find_base_dir(text.data(), int(text.size()));
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    switch (direction) {
-        case PANGO_DIRECTION_LTR: return Direction::LeftToRight;
-        case PANGO_DIRECTION_RTL: return Direction::RightToLeft;
-        default: return Direction::Auto;
+LongTextWork work;  // (longTextWork())
+
+// The first letter of bytes [from, to) of `text` that has a direction, and where it stands (`to`,
+// with Auto, when none has): Pango's own reading of a paragraph's direction (each character's
+// strong bidirectional type), which it still makes for each paragraph though it no longer offers
+// it, and which tells here where it found it.
+struct Strong {
+    std::size_t at = 0;
+    Direction direction = Direction::Auto;
+};
+Strong firstStrong(std::string_view text, std::size_t from, std::size_t to) {
+    std::size_t at = from;
+    Strong found{to, Direction::Auto};
+    for (; at < to; at = std::size_t(g_utf8_next_char(text.data() + at) - text.data())) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        const PangoDirection direction = pango_unichar_direction(g_utf8_get_char(text.data() + at));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        if (direction == PANGO_DIRECTION_LTR || direction == PANGO_DIRECTION_RTL) {
+            found = {at, direction == PANGO_DIRECTION_LTR ? Direction::LeftToRight : Direction::RightToLeft};
+            break;
+        }
     }
+    work.directionBytes += std::min(at, to) - from;
+    return found;
 }
+
+// The first letters with a direction of a text read from positions that only move down it: what
+// was read once is not read again. (The blocks of a long text ask from each block's start, up
+// to a block ahead: read afresh, a text of a letter and a million empty lines after it is read
+// a block for every line.)
+class StrongLetters {
+public:
+    explicit StrongLetters(std::string_view text) : text_(text) {}
+    // The first letter with a direction in [from, to) (`from` never before the one last asked).
+    Strong first(std::size_t from, std::size_t to) {
+        if (from < from_ || from > read_) {
+            read_ = from;
+            found_ = {};
+        }
+        from_ = from;
+        if (found_.direction == Direction::Auto && read_ < to) {
+            found_ = firstStrong(text_, read_, to);
+            read_ = found_.at;
+        }
+        if (found_.direction != Direction::Auto && found_.at < to) return found_;
+        return {to, Direction::Auto};
+    }
+
+private:
+    std::string_view text_;
+    std::size_t from_ = 0, read_ = 0;  // no letter with a direction in [from_, read_),
+    Strong found_;                     // and there, this one (Auto: not read past read_ yet)
+};
 
 // The direction one layout of a whole text gives its paragraphs, found paragraph by paragraph
 // down the text: each paragraph is read once however many blocks ask.
 class ParagraphDirections {
 public:
     explicit ParagraphDirections(std::string_view text) : text_(text) {
-        const ParagraphEnd end = paragraphEnd(text_, 0, text_.size());
-        end_ = end.at;
-        next_ = end.next;
-        const Direction own = firstStrong(text_.substr(0, end_));
-        direction_ = own != Direction::Auto ? own : firstStrong(text_);
+        end_ = paragraphEnd(text_, 0, text_.size());
+        const Direction own = firstStrong(text_, 0, end_.at).direction;
+        direction_ = own != Direction::Auto ? own : firstStrong(text_, 0, text_.size()).direction;
         if (direction_ == Direction::Auto) direction_ = Direction::LeftToRight;
     }
-    // The direction of the paragraph byte `at` is in (`at` never before the one last asked for).
-    Direction at(std::size_t at) {
-        while (at >= next_ && end_ < text_.size()) {
-            const ParagraphEnd end = paragraphEnd(text_, next_, text_.size());
-            if (const Direction own = firstStrong(text_.substr(next_, end.at - next_)); own != Direction::Auto) {
+    // The paragraph byte `at` is in (`at` never before the one last asked for): its direction,
+    // and where it ends.
+    struct Found {
+        Direction direction;
+        ParagraphEnd end;
+    };
+    Found at(std::size_t at) {
+        while (at >= end_.next && end_.at < text_.size()) {
+            const ParagraphEnd end = paragraphEnd(text_, end_.next, text_.size());
+            if (const Direction own = firstStrong(text_, end_.next, end.at).direction; own != Direction::Auto) {
                 direction_ = own;
             }
-            end_ = end.at;
-            next_ = end.next;
+            end_ = end;
         }
-        return direction_;
+        return {direction_, end_};
     }
 
 private:
     std::string_view text_;
-    std::size_t end_ = 0, next_ = 0;  // the separator after the paragraph last read, and past it
+    ParagraphEnd end_;  // the end of the paragraph last read
     Direction direction_ = Direction::LeftToRight;
 };
 
@@ -487,8 +530,12 @@ struct Block {
 // Each line takes the direction its paragraph has in one layout, which a stretch laid out alone
 // may not find: one starting inside a paragraph finds the direction of its own first letter, and
 // one starting with a paragraph of no letter with a direction (a number, an empty line) that of
-// the first letter after it. Such a block is that one paragraph (the rest of it, up to a block)
-// laid out in the direction the whole text gives it.
+// the first letter after it. Such a block is laid out in the direction the whole text gives that
+// paragraph, and holds the paragraphs after it that one layout gives the same one (those of no
+// letter with a direction, or whose first letter is of it), up to a block: it ends before the
+// first that takes the other, which starts a block finding its own. So a text of a right-to-left
+// line and a million lines of numbers or none is a few hundred blocks, not a million, and each
+// byte is read for its direction a bounded number of times.
 struct Blocks {
     std::string text;
     std::vector<Run> fonts;  // the runs that set a font: the lines depend on them alone
@@ -503,6 +550,7 @@ struct Blocks {
         // that one did.
         std::unordered_map<std::string, Measures> measured;
         ParagraphDirections directions(text);
+        StrongLetters strong(text);
         std::size_t begin = 0, utf16 = 0;
         double top = 0;
         int line = 0;
@@ -529,17 +577,26 @@ struct Blocks {
                 }
                 block.laidOut = block.end;
             }
-            // The direction the stretch finds for its first paragraph, against the one it has.
-            const Direction wanted = directions.at(begin);
-            const ParagraphEnd first = paragraphEnd(text, begin, block.laidOut);
-            Direction own = firstStrong(std::string_view(text).substr(begin, first.at - begin));
-            if (own == Direction::Auto) own = firstStrong(std::string_view(text).substr(begin, block.laidOut - begin));
+            // The direction the stretch finds for its first paragraph (that of its first letter
+            // with one: the paragraph's, or when it has none, the first after it), against the
+            // one it has.
+            const auto [wanted, firstEnd] = directions.at(begin);
+            Direction own = strong.first(begin, block.laidOut).direction;
             if (own == Direction::Auto) own = Direction::LeftToRight;
             if (own != wanted) {
+                // Laid out in the direction it has, with the paragraphs after it that take that
+                // one too (those with no letter with a direction, or whose first is of it), up
+                // to one that takes the other, which starts the next block.
                 block.direction = wanted;
-                if (first.at < block.laidOut) {
-                    block.end = block.laidOut = first.at;
-                    next = first.next;
+                ParagraphEnd end = firstEnd;
+                while (end.at < block.end) {
+                    const auto [direction, following] = directions.at(end.next);
+                    if (direction != wanted) break;
+                    end = following;
+                }
+                if (end.at < block.end) {
+                    block.end = block.laidOut = end.at;
+                    next = end.next;
                     inParagraph = false;
                 }
             }
@@ -558,6 +615,7 @@ struct Blocks {
             line += block.lines;
             widest = std::max(widest, block.width);
             blocks.push_back(block);
+            ++work.blocks;
             if (block.end == text.size()) return;
             utf16 += utf16Length(std::string_view(text).substr(begin, next - begin));
             begin = next;
@@ -1014,6 +1072,14 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
         return true;
     });
     cairo_restore(cr);
+}
+
+LongTextWork longTextWork() {
+    return paragraphs::work;
+}
+
+void resetLongTextWork() {
+    paragraphs::work = {};
 }
 
 Size textSize(std::string_view text, const Font& font) {

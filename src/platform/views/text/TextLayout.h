@@ -172,6 +172,15 @@ private:
     std::size_t byteBudget_ = kDefaultByteBudget;
 };
 
+// What laying long texts out in blocks has cost since the last resetLongTextWork(): the blocks
+// made, and the bytes read for the directions of their paragraphs. Both grow with the texts'
+// sizes alone, whatever their lines and directions. Like all text, main thread only.
+struct LongTextWork {
+    std::size_t blocks = 0, directionBytes = 0;
+};
+LongTextWork longTextWork();
+void resetLongTextWork();
+
 // The size of `text` on one line (newlines still break it).
 Size textSize(std::string_view text, const Font& font);
 // The rectangle `text` takes within `bounds` (0 or less: unbounded), at the origin.
