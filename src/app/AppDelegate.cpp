@@ -9,8 +9,10 @@
 #include "app/BaseTabBarViewController.h"
 #include "app/MVUserGuideViewController.h"
 #include "net/ReferenceLists.h"
+#include "platform/core/DeviceName.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Sandbox.h"
 #include "platform/core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/kits/PushKit.h"
@@ -37,8 +39,7 @@ double launchHoldSeconds() {
 }
 
 // The id of this installation of the app: made at its first launch and kept in its settings from
-// then on (written within the launch's first turns, before any login can carry it). The IM client
-// sends it with each login, so that a later login of this same phone never signs it out. Not a
+// then on (written within the launch's first turns, before any login can carry it). Not a
 // secret, and not the push token.
 std::string installationId() {
     constexpr const char* kKey = "installationId";
@@ -87,7 +88,10 @@ bool AppDelegate::didFinishLaunching(Application& app, const Json& options) {
     kits::WeiboKit::enableDebugMode(true);
     kits::WeiboKit::registerApp(Settings::string(kWeiboAppKeySetting, kDefaultWeiboAppKey));
     auto& im = kits::IMClient::shared();
-    im.setDeviceId(installationId());
+    // The device the IM client names with each login: this installation where it runs, so that a
+    // later login of this same phone (a relaunch, or its own login that came late) never signs
+    // it out, while a copy of the home folder opened elsewhere is another device.
+    im.setDeviceId(deviceName(installationId(), machineId(), Sandbox::home()));
     im.registerSDK(Settings::string(kIMAppKeySetting, kDefaultIMAppKey),
                    Settings::string(kIMApnsCertNameSetting, kDefaultIMApnsCertName));
     im.didFinishLaunching(options);

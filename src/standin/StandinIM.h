@@ -25,7 +25,7 @@
 // kLoginEvents, and about kEventsReplyBytes of them, as a poll's reply does) and "after", the
 // seq of the last one (or the account's confirmed cursor when none), from which the device
 // polls. One device per account: a login ends the session before it. A login names its device
-// with "device" (optional: the app's installation id, at most kLongestDevice bytes; not a secret).
+// with "device" (optional: the app's name of its device, at most kLongestDevice bytes; not a secret).
 // Each login of an account takes the account's next generation, kept in the store with the
 // login's device, and its session token carries that generation, the account and the device
 // under an HMAC-SHA256 of the store's session key; the store keeps nothing of a session but its

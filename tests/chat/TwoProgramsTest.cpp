@@ -2,23 +2,29 @@
 // and running a script, against one separately started muyou-standin. Each step's outcome is
 // checked by the script itself (waitFor), so a missed step fails its program. A device runs a
 // process per part of the story and keeps its session between them; both run at once where one
-// waits for the other (a message read while its writer watches).
+// waits for the other (a message read while its writer watches). A device's home folder copied
+// to another folder is another device: the app opened later keeps the account.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/testing/AppProgram.h"
 #include "app/testing/StandinProgram.h"
+#include "platform/kits/IMKit.h"
 #include "platform/testing/Fixture.h"
 
 namespace muyou::test {
 namespace {
 
 namespace fs = std::filesystem;
+namespace kits = platform::kits;
 
 constexpr const char* kSmsCode = "482913";
 constexpr const char* kPhoneA = "13700000001";
@@ -46,6 +52,16 @@ std::string signIn(const std::string& phone) {
            "waitFor 实名认证 20\n";
 }
 
+// What the app shows on a device that another device signed out.
+constexpr const char* kSignedOutElsewhere = "您的账号在别的手机登陆,已被迫下线,请修改密码!";
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class TwoProgramsTest : public platform::test::Fixture {
 protected:
     void SetUp() override {
@@ -55,6 +71,12 @@ protected:
         standin.emplace(std::vector<std::string>{"--port", "0"}, std::vector<std::string>{std::string("StandinSmsCode=") + kSmsCode},
                         home() / "standin.err");
         ASSERT_FALSE(standin->url().empty());
+    }
+
+    void TearDown() override {
+        if (peer) peer->reset();
+        peer.reset();
+        Fixture::TearDown();
     }
 
     // Two new people, 安安 and 陈晨.
@@ -90,8 +112,82 @@ protected:
         finish(device, *start(device, script), seconds);
     }
 
+    // 陈晨 logs in to the IM service from this process, to text 安安.
+    void logInThePeer() {
+        peer = kits::IMClient::makeRemote(standin->imUrl());
+        bool answered = false;
+        peer->asyncLogin(b.imId, b.imPassword, [&](const auto&, const auto& error) {
+            EXPECT_FALSE(error.has_value());
+            answered = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return answered && peer->isLoggedIn(); }));
+    }
+
+    // 陈晨 texts 安安, and the service has taken every text.
+    void textA(const std::vector<std::string>& texts) {
+        std::vector<kits::IMMessageRef> sent;
+        for (const auto& text : texts) {
+            sent.push_back(peer->asyncSendMessage(std::make_shared<kits::IMMessage>(
+                a.imId, kits::IMMessageBodies{std::make_shared<kits::IMTextMessageBody>(kits::IMChatText{text})})));
+        }
+        ASSERT_TRUE(runUntil([&] {
+            return std::ranges::all_of(sent, [](const auto& message) {
+                return message->deliveryState == kits::IMDeliveryState::Delivered;
+            });
+        }));
+    }
+
+    // 安安 signed in on device A, whose home folder was then copied to "A-copy" (everything but
+    // the log, which stays with its app), as a backup restored elsewhere is. `earlier` (one of
+    // the two) is opened and gets a text of 陈晨's; `later` is opened while it runs. The later one
+    // keeps the account and gets 陈晨's next ten texts; the earlier one shows why it was signed
+    // out, once, and stays signed out.
+    void openTheCopiesOneAfterTheOther(const std::string& earlier, const std::string& later) {
+        ASSERT_NO_FATAL_FAILURE(signUpBoth());
+        ASSERT_NO_FATAL_FAILURE(logInThePeer());
+        ASSERT_NO_FATAL_FAILURE(run("A", signIn(kPhoneA) + "quit\n"));
+        fs::copy(home() / "A", home() / "A-copy", fs::copy_options::recursive);
+        fs::remove_all(home() / "A-copy" / "Library/Logs");
+
+        const fs::path ready = home() / "earlier-ready.txt", alerted = home() / "earlier-alerted.txt";
+        const fs::path earlierEnd = home() / "earlier-end.txt", laterEnd = home() / "later-end.txt";
+        auto first = start(earlier, std::string(kOpen) + "tapTab 租友\n"
+                                    "waitForIn 租友 1 60\n"
+                                    "dump " + ready.string() + "\n"
+                                    "waitFor " + kSignedOutElsewhere + " 90\n"
+                                    "tapAlert 确定\n"
+                                    "dump " + alerted.string() + "\n"
+                                    // Whatever would sign it in again has its time to.
+                                    "wait 10\n"
+                                    "tapTab 我的\n"
+                                    "waitFor 登录 20\n"
+                                    "dump " + earlierEnd.string() + "\n"
+                                    "quit\n");
+        ASSERT_NO_FATAL_FAILURE(textA({"在吗"}));
+        // Each wait ends early when the app waited for has ended its script (a step of it failed).
+        const auto ended = [](AppProgram& app) { return app.wait(0).has_value(); };
+        ASSERT_TRUE(runUntil([&] { return fs::exists(ready) || ended(*first); }, 120) && fs::exists(ready))
+            << earlier << " did not get the text\n" << first->output();
+
+        auto second = start(later, std::string(kOpen) + "tapTab 租友\n"
+                                   "waitForIn 租友 10 120\n"
+                                   "wait 5\n"
+                                   "dump " + laterEnd.string() + "\n"
+                                   "quit\n");
+        ASSERT_TRUE(runUntil([&] { return fs::exists(alerted) || ended(*first); }, 150) && fs::exists(alerted))
+            << earlier << " was not told it was signed out\n" << first->output() << "\n" << later << ":\n" << second->output();
+        std::vector<std::string> texts;
+        for (int n = 1; n <= 10; ++n) texts.push_back("第" + std::to_string(n) + "条");
+        ASSERT_NO_FATAL_FAILURE(textA(texts));
+        ASSERT_NO_FATAL_FAILURE(finish(later, *second));
+        ASSERT_NO_FATAL_FAILURE(finish(earlier, *first));
+        EXPECT_EQ(contentsOf(laterEnd).find(kSignedOutElsewhere), std::string::npos) << later << " was signed out";
+        EXPECT_EQ(contentsOf(earlierEnd).find(kSignedOutElsewhere), std::string::npos) << earlier << " was told twice";
+    }
+
     std::optional<StandinProgram> standin;
     StandinProgram::ImIdentity a, b;
+    std::shared_ptr<kits::IMClient> peer;
     int runs = 0;
 };
 
@@ -183,6 +279,14 @@ TEST_F(TwoProgramsTest, twoPeopleBefriendChatReadAndOnceDeletedCannotWriteAnyMor
              "waitFor 你好😊 30\n"
              "typeInto 请输入文字 \"在吗\\n\"\n"
              "waitForPicture 在吗 messageSendFail 60\n");
+}
+
+TEST_F(TwoProgramsTest, aCopiedHomeOpenedWhileTheFirstRunsSignsTheFirstOutOnce) {
+    openTheCopiesOneAfterTheOther("A", "A-copy");
+}
+
+TEST_F(TwoProgramsTest, theFirstOpenedAfterItsRunningCopySignsTheCopyOutOnce) {
+    openTheCopiesOneAfterTheOther("A-copy", "A");
 }
 
 }  // namespace muyou::test

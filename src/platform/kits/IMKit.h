@@ -243,11 +243,12 @@ public:
     // The device token the push service gave; bound to the account at login.
     void bindDeviceToken(const std::string& deviceToken);
     const std::string& deviceToken() const { return deviceToken_; }
-    // The id of this installation of the app, which the app makes once and keeps; sent with each
-    // login, so that the service tells this device's own later login (one that reached it late,
-    // or the app's next launch) from a login on another device, which alone signs this one out.
-    // Not the push token, and no secret. Unrecorded: it names the installation, it is no step
-    // of the app's use of the kit.
+    // The name of this device, which the app gives from its installation and where it runs
+    // (platform/core/DeviceName.h): the same at every launch there, another for a copy of the
+    // app's home opened elsewhere. Sent with each login, so that the service tells this device's
+    // own later login (one that reached it late, or the app's next launch) from a login on
+    // another device, which alone signs this one out. Not the push token, and no secret.
+    // Unrecorded: it names the device, it is no step of the app's use of the kit.
     void setDeviceId(std::string deviceId) { deviceId_ = std::move(deviceId); }
     const std::string& deviceId() const { return deviceId_; }
 

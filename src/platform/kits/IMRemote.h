@@ -4,8 +4,8 @@
 // BASE + name, answered with a JSON object; a session token from the login goes with each:
 //   login   {"username", "password", "deviceToken", "device"}
 //           -> {"session", "after": n, "events": [events as a poll has them, oldest first, at most 200]}
-//           "device" (left out when the client has none) is the client's device id, the app's
-//           installation. "after" is the seq of the last event included (the account's confirmed
+//           "device" (left out when the client has none) is the client's device id: the app's
+//           installation where it runs. "after" is the seq of the last event included (the account's confirmed
 //           cursor when none). The login confirms nothing; its message events are the login's
 //           offline messages, its receipt events are heard as receipts.
 //   events  {"session", "after": n} -> {"events": [{"seq", "kind": "message", "message": wire} |

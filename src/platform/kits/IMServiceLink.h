@@ -106,8 +106,8 @@ public:
 class IMServiceLink {
 public:
     virtual ~IMServiceLink() = default;
-    // `device` names this installation of the app (empty: none), so the service can tell a later
-    // login of the same device from one elsewhere.
+    // `device` names this device, the app's installation where it runs (empty: none), so the
+    // service can tell a later login of the same device from one elsewhere.
     virtual void login(const std::string& username, const std::string& password, const std::string& deviceToken,
                        const std::string& device, std::function<void(IMLoginResult)> done) = 0;
     virtual void logoff(bool unbindDeviceToken) = 0;
