@@ -158,7 +158,7 @@ protected:
                                     "tapAlert 确定\n"
                                     "dump " + alerted.string() + "\n"
                                     // Whatever would sign it in again has its time to.
-                                    "wait 10\n"
+                                    "wait 5\n"
                                     "tapTab 我的\n"
                                     "waitFor 登录 20\n"
                                     "dump " + earlierEnd.string() + "\n"
