@@ -138,7 +138,9 @@ protected:
     // Makes the stroke over the wheel's middle, the window handling each frame what came since the
     // one before, and lets the wheel come to rest.
     void sweep(PickerWheel& wheel, const Sweep& hand) {
-        auto now = [] { return std::chrono::duration<double>(RunLoop::main().clock().monotonic().time_since_epoch()).count(); };
+        auto now = [] {
+            return std::chrono::duration<double>(RunLoop::main().clock().monotonic().time_since_epoch()).count();
+        };
         const auto [x, y] = pixel(wheel, {wheel.bounds().midX(), wheel.bounds().midY()});
         const double start = now();
         mouse::press(x, y, start);
@@ -210,7 +212,8 @@ TEST_F(BirthdayCardsInTheWindow, aStrokeLetGoWhileMovingTurnsTheWheelAsFarAsTheH
         // wheel turns as far either way.
         std::vector<int> rows;
         for (const double every : {c.hand.every, 1.0 / 60}) {
-            SCOPED_TRACE(std::string(c.what) + (every == c.hand.every ? ", several moves a frame" : ", a move a frame"));
+            const bool together = every == c.hand.every;
+            SCOPED_TRACE(std::string(c.what) + (together ? ", several moves a frame" : ", a move a frame"));
             UserPersonalInfo::instance()->clearData();
             openEditor(fullProfile(), !launched);
             launched = true;
