@@ -6,7 +6,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -249,10 +251,10 @@ void DesktopWindow::handle(const SDL_Event& event) {
             if (event.button.button != SDL_BUTTON_LEFT || !key) return;
             // A press while a touch is on: its release never came (let go where the window did
             // not hear it). That touch ends where it was last seen, as a lifted finger.
-            if (touching_) key->sendTouch(TouchPhase::Ended, touchAt_);
+            if (touching_) key->sendTouch(TouchPhase::Ended, touchAt_, touchTime(event.common.timestamp, false));
             touching_ = true;
             touchAt_ = at(event.button.x, event.button.y);
-            key->sendTouch(TouchPhase::Began, touchAt_);
+            key->sendTouch(TouchPhase::Began, touchAt_, touchTime(event.common.timestamp, true));
             break;
         case SDL_MOUSEMOTION:
             if (!touching_ || !key) return;
@@ -260,16 +262,19 @@ void DesktopWindow::handle(const SDL_Event& event) {
                 // The button is up, though its release never came: the touch ended where it was
                 // last seen; the pointer moving on drags nothing.
                 touching_ = false;
-                key->sendTouch(TouchPhase::Ended, touchAt_);
+                key->sendTouch(TouchPhase::Ended, touchAt_, touchTime(event.common.timestamp, false));
                 break;
             }
             touchAt_ = at(event.motion.x, event.motion.y);
-            key->sendTouch(TouchPhase::Moved, touchAt_);
+            key->sendTouch(TouchPhase::Moved, touchAt_, touchTime(event.common.timestamp, false));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT || !touching_) return;
             touching_ = false;
-            if (key) key->sendTouch(TouchPhase::Ended, at(event.button.x, event.button.y));
+            if (key) {
+                key->sendTouch(TouchPhase::Ended, at(event.button.x, event.button.y),
+                               touchTime(event.common.timestamp, false));
+            }
             break;
         case SDL_MOUSEWHEEL: {
             // Wheel up (positive y) shows what lies above: the offset goes down.
@@ -298,6 +303,18 @@ void DesktopWindow::handle(const SDL_Event& event) {
     }
     needsFrame_ = true;
     RunLoop::main().runUntilIdle();
+}
+
+double DesktopWindow::touchTime(std::uint32_t ticks, bool begins) {
+    const double now = std::chrono::duration<double>(RunLoop::main().clock().monotonic().time_since_epoch()).count();
+    // SDL's milliseconds wrap around after 49 days: their difference, taken signed, does not.
+    const double at = anchorTime_ + static_cast<std::int32_t>(ticks - anchorTicks_) / 1000.0;
+    if (begins || at > now) {
+        anchorTicks_ = ticks;
+        anchorTime_ = now;
+        return now;
+    }
+    return at;
 }
 
 void DesktopWindow::pressReturn() {

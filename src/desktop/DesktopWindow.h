@@ -4,7 +4,9 @@
 // keyboard, as a person works the phone with a finger:
 // - a press, moves with the button held and the release are one touch (a click is a tap, a drag
 //   a pan), at the pointer's place in points, also beyond the window's edges; a touch whose
-//   release never came ends where it was last seen at the next press or buttonless move;
+//   release never came ends where it was last seen at the next press or buttonless move; each
+//   event of a touch keeps the time SDL stamped it with, so that the moves of a frame, handled
+//   back to back, still tell how fast the hand went;
 // - the wheel scrolls the scroll view under the pointer, within its content (a picker's wheel
 //   turns a row a notch and rests on it);
 // - typed text goes key by key to the first responder through the on-screen keyboard shown for
@@ -99,6 +101,10 @@ private:
     void pressReturn();
     // Tells a monitoring proximity sensor where the phone is held.
     void updateProximity();
+    // When the mouse event SDL stamped `ticks` (its milliseconds) happened, on the main loop's
+    // clock: the two clocks run side by side from the event that `begins` a touch; an event is
+    // never placed later than the moment it is handled (the two are lined up again there).
+    double touchTime(std::uint32_t ticks, bool begins);
 
     const SdlFunctions* sdl_ = nullptr;  // the window's library, loaded when it opened
     std::unique_ptr<SdlAudio> sound_;
@@ -111,6 +117,8 @@ private:
     bool closed_ = false;
     bool touching_ = false;       // the left button is down on the window
     Point touchAt_;               // where the touch under way was last seen (window points)
+    std::uint32_t anchorTicks_ = 0;  // SDL's time of an event of the touch under way,
+    double anchorTime_ = 0;          // and the same moment on the main loop's clock
     bool needsFrame_ = true;      // input arrived or the window was exposed
     bool hadFrame_ = false;       // a frame was drawn
     bool heldClose_ = false;      // the phone is held to the ear (F2)

@@ -16,7 +16,7 @@ namespace platform::desktop {
 #define MUYOU_SDL_FUNCTIONS(X)                                                                      \
     X(Init) X(Quit) X(QuitSubSystem) X(GetError) X(CreateWindow) X(DestroyWindow) X(HideWindow)     \
     X(CreateRenderer) X(DestroyRenderer) X(CreateTexture) X(DestroyTexture) X(UpdateTexture)        \
-    X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(PollEvent) X(PushEvent)     \
+    X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(PollEvent) X(PeepEvents)    \
     X(StartTextInput) X(StopTextInput)                                                              \
     X(InitSubSystem) X(GetCurrentAudioDriver) X(GetNumAudioDevices) X(OpenAudioDevice)              \
     X(CloseAudioDevice) X(PauseAudioDevice) X(QueueAudio)

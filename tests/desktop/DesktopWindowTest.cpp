@@ -3,6 +3,9 @@
 // pointer, closing ends the app, frames are drawn only when the screen changed, and a screenshot
 // holds the window's own pixels; F2 holds the phone to the ear and away for the proximity sensor.
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/DesktopWindow.h"
+#include "desktop/MouseInput.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
@@ -39,6 +43,13 @@ struct RecordingDelegate : ApplicationDelegate {
     void willTerminate(Application&) override { ++terminated; }
 };
 
+// A hand's stroke on the mouse, let go while still moving: `pixels` up (negative: down) at an
+// even speed over `seconds`, a move every `every` seconds.
+struct Sweep {
+    int pixels;
+    double seconds, every;
+};
+
 class DesktopWindowTest : public test::ScreenFixture {
 protected:
     void SetUp() override {
@@ -59,8 +70,33 @@ protected:
         return *shell;
     }
 
-    // Events as SDL delivers them, in window pixels; handled by the next pump().
-    static void push(SDL_Event event) { SDL_PushEvent(&event); }
+    // Events as SDL delivers them, in window pixels, stamped as the machine stamps its own with
+    // when they happened (here: now on the loop's manual clock); handled by the next pump().
+    static void push(SDL_Event event) {
+        event.common.timestamp = static_cast<Uint32>(std::llround(seconds() * 1000));
+        SDL_PeepEvents(&event, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    static double seconds() {
+        return std::chrono::duration<double>(RunLoop::main().clock().monotonic().time_since_epoch()).count();
+    }
+    // Makes the stroke from (x, y) and lets the window handle, each frame, what came since the one
+    // before; returns once the button is let go.
+    void sweep(int x, int y, const Sweep& hand) {
+        const double start = seconds();
+        desktop::mouse::press(x, y, start);
+        shell->pump();
+        const int moves = std::max(1, static_cast<int>(std::lround(hand.seconds / hand.every)));
+        for (int i = 1; i <= moves; ++i) {
+            const double at = start + hand.seconds * i / moves;
+            while (at > seconds() + 1e-6) {
+                advance(1.0 / 60);
+                shell->pump();
+            }
+            desktop::mouse::moveTo(x, y - hand.pixels * i / moves, true, at);
+            if (i == moves) desktop::mouse::release(x, y - hand.pixels, at);
+        }
+        shell->pump();
+    }
     static void mouse(Uint32 type, int x, int y) {
         SDL_Event e{};
         e.type = type;
@@ -157,6 +193,40 @@ TEST_F(DesktopWindowTest, aDragPansTheScrollViewAndTheWheelScrollsTheOneUnderThe
         EXPECT_DOUBLE_EQ(list->contentOffset().y, c.offset);
     }
     (void)plain;
+}
+
+TEST_F(DesktopWindowTest, aListGlidesOnAtTheHandsSpeedHoweverManyMovesAFrameBrings) {
+    open(1);
+    auto list = add(View::make<ScrollView>(Rect(0, 100, 375, 300)));
+    list->setContentSize({375, 100000});
+    // How far the content glides on beyond where the hand left it.
+    auto glide = [&](const Sweep& hand) {
+        list->setContentOffset({0, 0});
+        sweep(180, 350, hand);
+        EXPECT_TRUE(list->isDecelerating());
+        ui.settle();
+        return list->contentOffset().y - hand.pixels;
+    };
+    struct Case {
+        const char* what;
+        Sweep hand;
+        double fewest, most;  // the glide's bounds
+    };
+    const std::vector<Case> cases{
+        {"a short drag at 220 px/s", {60, 60 / 220.0, 0.004}, 20, 300},
+        {"a slow drag at 80 px/s", {60, 0.75, 0.010}, 5, 100},
+        {"a flick of 300 px in 0.1 s", {300, 0.1, 0.004}, 600, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A frame brings several moves, handled back to back; they glide on as far as the same
+        // stroke's moves coming one a frame.
+        const double together = glide(c.hand);
+        const double apart = glide({c.hand.pixels, c.hand.seconds, 1.0 / 60});
+        EXPECT_GE(together, c.fewest);
+        EXPECT_LE(together, c.most);
+        EXPECT_NEAR(together, apart, apart * 0.05);
+    }
 }
 
 TEST_F(DesktopWindowTest, typedTextGoesToTheFirstResponderThroughItsKeyboard) {

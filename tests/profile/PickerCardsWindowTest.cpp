@@ -2,9 +2,12 @@
 // the mouse, through the window's own event path, as a person works them: drags (held still
 // before the button lets go, or let go beyond the window's edge, or let go where the window never
 // heard it) and wheel turns, then the card's confirm button at once. The card keeps the year its
-// wheel shows, resting on a row.
+// wheel shows, resting on a row. A stroke let go while the hand still moves turns the wheel as far
+// as the hand's speed carries it, however many of the mouse's moves each frame brings.
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +20,7 @@
 #include "PersonalInfoFixture.h"
 #include "desktop/DesktopWindow.h"
 #include "desktop/MouseInput.h"
+#include "platform/core/RunLoop.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/pickers/DatePicker.h"
 #include "platform/views/pickers/PickerView.h"
@@ -58,6 +62,13 @@ const std::vector<Case>& cases() {
     };
     return list;
 }
+
+// A stroke let go while the hand still moves: `pixels` up (bringing later rows into the band) at
+// an even speed over `seconds`, a move every `every` seconds.
+struct Sweep {
+    int pixels;
+    double seconds, every;
+};
 
 class BirthdayCardsInTheWindow : public PersonalInfoFixture {
 protected:
@@ -124,6 +135,26 @@ protected:
         frame();
     }
 
+    // Makes the stroke over the wheel's middle, the window handling each frame what came since the
+    // one before, and lets the wheel come to rest.
+    void sweep(PickerWheel& wheel, const Sweep& hand) {
+        auto now = [] {
+            return std::chrono::duration<double>(RunLoop::main().clock().monotonic().time_since_epoch()).count();
+        };
+        const auto [x, y] = pixel(wheel, {wheel.bounds().midX(), wheel.bounds().midY()});
+        const double start = now();
+        mouse::press(x, y, start);
+        const int moves = std::max(1, int(std::lround(hand.seconds / hand.every)));
+        for (int i = 1; i <= moves; ++i) {
+            const double at = start + hand.seconds * i / moves;
+            while (at > now() + 1e-6) frame();
+            mouse::moveTo(x, y - hand.pixels * i / moves, true, at);
+            if (i == moves) mouse::release(x, y - hand.pixels, at);
+        }
+        for (int frames = 0; frames < 600 && (frames == 0 || wheel.isMoving()); ++frames) frame();
+        EXPECT_FALSE(wheel.isMoving());
+    }
+
     // Works the wheel as the case says (`way` 1: towards later rows, -1: earlier ones), then
     // clicks the card's confirm button at once; the wheel must then rest on a row.
     void workThenConfirm(const Case& c, int way, PickerWheel& wheel, const View& confirm) {
@@ -161,6 +192,53 @@ TEST_F(BirthdayCardsInTheWindow, theAgeCardKeepsTheYearItsWheelShows) {
         save();  // which closes the editor
         EXPECT_EQ(lastSave().field("age"), std::to_string(2026 - year));
         ASSERT_TRUE(ui.settle());
+    }
+}
+
+TEST_F(BirthdayCardsInTheWindow, aStrokeLetGoWhileMovingTurnsTheWheelAsFarAsTheHandWent) {
+    struct Case {
+        const char* what;
+        Sweep hand;
+        int fewestRows, mostRows;
+    };
+    const std::vector<Case> cases{
+        {"a 60 px drag at 220 px/s", {60, 60 / 220.0, 0.004}, 1, 3},
+        {"a slow drag of 60 px at 80 px/s", {60, 0.75, 0.010}, 1, 1},
+        {"a flick of 300 px in 0.1 s", {300, 0.1, 0.004}, 10, 46},
+    };
+    bool launched = false;
+    for (const Case& c : cases) {
+        // The mouse's moves come several to a frame, handled back to back, or one a frame: the
+        // wheel turns as far either way.
+        std::vector<int> rows;
+        for (const double every : {c.hand.every, 1.0 / 60}) {
+            const bool together = every == c.hand.every;
+            SCOPED_TRACE(std::string(c.what) + (together ? ", several moves a frame" : ", a move a frame"));
+            UserPersonalInfo::instance()->clearData();
+            openEditor(fullProfile(), !launched);
+            launched = true;
+            tapRow(1, 2);
+            auto& card = *editor().datePickerView();
+            ASSERT_EQ(card.currentYear(), "1970");
+            PickerWheel& years = *card.datePicker().wheel(0);
+            frame();
+            sweep(years, {c.hand.pixels, c.hand.seconds, every});
+            rows.push_back(years.selectedRow());
+            EXPECT_GE(rows.back(), c.fewestRows);
+            EXPECT_LE(rows.back(), c.mostRows);
+            // The card's confirm button keeps the year the wheel shows.
+            const View& confirm = card.footerView().confirmButton();
+            const auto [x, y] = pixel(confirm, {confirm.bounds().midX(), confirm.bounds().midY()});
+            mouse::press(x, y);
+            mouse::release(x, y);
+            frame();
+            const int year = 1970 + rows.back();
+            EXPECT_EQ(card.currentYear(), std::to_string(year));
+            save();
+            EXPECT_EQ(lastSave().field("age"), std::to_string(2026 - year));
+            ASSERT_TRUE(ui.settle());
+        }
+        EXPECT_EQ(rows.front(), rows.back()) << c.what;
     }
 }
 

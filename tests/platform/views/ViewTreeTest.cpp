@@ -545,6 +545,45 @@ TEST_F(ViewTree, panReportsStatesTranslationAndVelocity) {
     EXPECT_EQ(states.back(), GestureState::Cancelled);
 }
 
+TEST_F(ViewTree, aPanLetGoWhileMovingHasTheHandsSpeedHoweverItsMovesArrive) {
+    auto target = View::make(Rect(0, 0, 320, 480));
+    root->addSubview(target);
+    Point velocity{-1, -1};
+    auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+        if (g.state() == GestureState::Ended) velocity = static_cast<PanGestureRecognizer&>(g).velocityInView(nullptr);
+    });
+    target->addGestureRecognizer(pan);
+    struct Case {
+        const char* what;
+        int movesAtOnce;     // moves handled together, at one instant of the clock
+        double apart;        // seconds between those instants
+        double heldBeforeLift;
+        Point velocity;
+    };
+    const Case cases[] = {
+        {"a move a frame", 1, 1.0 / 60, 0, {0, 300}},
+        {"four moves a frame, handled back to back", 4, 1.0 / 60, 0, {0, 300}},
+        {"moves further apart than the speed's horizon", 1, 0.2, 0, {0, 300}},
+        {"held still before the lift", 4, 1.0 / 60, 0.2, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Down at 300 points a second for 12 instants.
+        double y = 100;
+        dispatchTouch(*root, TouchPhase::Began, {100, y});
+        for (int instant = 0; instant < 12; ++instant) {
+            advance(c.apart);
+            for (int i = 0; i < c.movesAtOnce; ++i) {
+                y += 300 * c.apart / c.movesAtOnce;
+                dispatchTouch(*root, TouchPhase::Moved, {100, y});
+            }
+        }
+        advance(c.heldBeforeLift);
+        dispatchTouch(*root, TouchPhase::Ended, {100, y});
+        expectPoint(velocity, c.velocity, 0.01);
+    }
+}
+
 TEST_F(ViewTree, aPanBeginsOnlyAlongTheDirectionsItsOwnerAllows) {
     auto target = View::make(Rect(0, 0, 320, 480));
     root->addSubview(target);

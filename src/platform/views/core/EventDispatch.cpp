@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -103,10 +104,9 @@ int tapCountFor(View& root, Point windowPoint, double at) {
     return continues ? last.count + 1 : 1;
 }
 
-void begin(View& root, Point windowPoint) {
+void begin(View& root, Point windowPoint, double at) {
     Sequence& s = sequence();
     root.layoutIfNeeded();
-    const double at = now();
     const int tapCount = tapCountFor(root, windowPoint, at);
     dispatchState().taps.count = 0;
     View* hit = root.hitTest(root.convertPointFrom(windowPoint, nullptr));
@@ -144,12 +144,13 @@ void begin(View& root, Point windowPoint) {
     tellView(&Responder::touchesBegan);
 }
 
-void follow(TouchPhase phase, Point windowPoint) {
+void follow(TouchPhase phase, Point windowPoint, std::optional<double> at) {
     Sequence& s = sequence();
     s.touch.previousLocationInWindow = s.touch.locationInWindow;
     s.touch.locationInWindow = windowPoint;
     s.touch.phase = phase;
-    s.touch.timestamp = now();
+    // When it happened as far as known: never after now, never before the touch before it.
+    s.touch.timestamp = std::max(std::min(at.value_or(now()), now()), s.touch.timestamp);
     s.travelled = std::max(s.travelled, distance(windowPoint, s.start));
     for (auto& r : std::vector(s.recognizers)) {
         if (r->isEnabled() && !finished(r->state())) r->handleTouch(s.touch);
@@ -174,12 +175,12 @@ void follow(TouchPhase phase, Point windowPoint) {
 
 }  // namespace
 
-void dispatchTouch(View& root, TouchPhase phase, Point windowPoint) {
+void dispatchTouch(View& root, TouchPhase phase, Point windowPoint, std::optional<double> at) {
     if (phase == TouchPhase::Began) {
         cancelTouch();
-        begin(root, windowPoint);
+        begin(root, windowPoint, std::min(at.value_or(now()), now()));
     } else if (sequence().view) {
-        follow(phase, windowPoint);
+        follow(phase, windowPoint, at);
     }
 }
 
@@ -195,7 +196,7 @@ View* touchedView() {
 }
 
 void cancelTouch() {
-    if (sequence().view) follow(TouchPhase::Cancelled, sequence().touch.locationInWindow);
+    if (sequence().view) follow(TouchPhase::Cancelled, sequence().touch.locationInWindow, std::nullopt);
 }
 
 namespace {

@@ -13,6 +13,8 @@
 // (waiting for a second tap, or for a recognizer they require to fail) stay in play until they
 // decide, or until a touch begins that they do not see.
 
+#include <optional>
+
 #include "platform/core/Geometry.h"
 #include "platform/views/core/Touch.h"
 
@@ -21,8 +23,11 @@ namespace platform {
 class View;
 class GestureRecognizer;
 
-// `windowPoint` is in the window's coordinates: those of the topmost view above `root`.
-void dispatchTouch(View& root, TouchPhase phase, Point windowPoint);
+// `windowPoint` is in the window's coordinates: those of the topmost view above `root`. `at` is
+// when the finger was there, on the main run loop's clock, where the system knows it (input
+// drained a frame's worth at a time happened before it is handled); none: now. A touch is never
+// stamped later than now, nor earlier than the one before it in its sequence.
+void dispatchTouch(View& root, TouchPhase phase, Point windowPoint, std::optional<double> at = std::nullopt);
 
 // A tap (began and ended at the point); returns the view it hit, if any.
 View* tap(View& root, Point windowPoint);

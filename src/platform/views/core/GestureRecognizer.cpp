@@ -201,22 +201,18 @@ void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
 }
 
 Point PanGestureRecognizer::velocityInView(const View* view) const {
-    return vectorIn(view, velocity_);
+    return heldStill_ ? Point{} : vectorIn(view, tracker_.velocity());
 }
 
 void PanGestureRecognizer::touchBegan(const Touch& touch) {
     start_ = touch.locationInWindow;
-    velocity_ = {};
-    previousTimestamp_ = touch.timestamp;
+    tracker_.clear();
+    tracker_.add(touch.timestamp, touch.locationInWindow);
+    heldStill_ = false;
 }
 
 void PanGestureRecognizer::touchMoved(const Touch& touch) {
-    const double dt = touch.timestamp - previousTimestamp_;
-    if (dt > 0) {
-        velocity_ = {(touch.locationInWindow.x - touch.previousLocationInWindow.x) / dt,
-                     (touch.locationInWindow.y - touch.previousLocationInWindow.y) / dt};
-    }
-    previousTimestamp_ = touch.timestamp;
+    tracker_.add(touch.timestamp, touch.locationInWindow);
     if (state() == GestureState::Possible) {
         if (distance(touch.locationInWindow, start_) < hysteresis) return;
         // Along which axis the finger went, in the view's own coordinates.
@@ -229,13 +225,20 @@ void PanGestureRecognizer::touchMoved(const Touch& touch) {
 }
 
 void PanGestureRecognizer::touchEnded(const Touch& touch) {
-    // No move tells that the finger stopped: the time since the last one does.
-    if (touch.timestamp - previousTimestamp_ >= stillness) velocity_ = {};
+    // A finger that lifts somewhere else made one more move. One that lifts where it was last
+    // seen tells nothing of its speed but the time since its last move: long enough, and it had
+    // stopped.
+    if (touch.locationInWindow != touch.previousLocationInWindow) {
+        tracker_.add(touch.timestamp, touch.locationInWindow);
+    } else if (touch.timestamp - tracker_.lastTime() >= stillness) {
+        heldStill_ = true;
+    }
     setState(state() == GestureState::Possible ? GestureState::Failed : GestureState::Ended);
 }
 
 void PanGestureRecognizer::reset() {
-    velocity_ = {};
+    tracker_.clear();
+    heldStill_ = false;
 }
 
 // --- Pinch ---

@@ -23,6 +23,7 @@
 #include "platform/core/Geometry.h"
 #include "platform/core/RunLoop.h"
 #include "platform/views/core/Touch.h"
+#include "platform/views/core/VelocityTracker.h"
 
 namespace platform {
 
@@ -185,7 +186,9 @@ enum PanDirection : unsigned {
 };
 
 // Begins once the finger has moved 10 points, when that movement is mostly along an allowed
-// direction (fails otherwise); follows it with translation and velocity.
+// direction (fails otherwise); follows it with translation and velocity. The velocity is the
+// hand's, over its last moments of movement (VelocityTracker) on the touches' own times: moves
+// that came together, as the events of one frame do, are never measured against each other.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
@@ -204,8 +207,8 @@ public:
     // coordinates (none: the window's).
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
-    // Points per second, from the last two locations on the clock; none once the finger has
-    // lifted after holding still.
+    // Points per second, over the last VelocityTracker::horizon of movement; none once the
+    // finger has lifted after holding still.
     Point velocityInView(const View* view) const;
 
 protected:
@@ -215,9 +218,9 @@ protected:
     void reset() override;
 
 private:
-    Point start_;            // window coordinates the translation counts from
-    Point velocity_;         // window coordinates per second
-    double previousTimestamp_ = 0;
+    Point start_;              // window coordinates the translation counts from
+    VelocityTracker tracker_;  // in window coordinates
+    bool heldStill_ = false;   // the finger lifted after holding still
     unsigned directions_ = PanDirectionAny;
 };
 

@@ -23,7 +23,7 @@ struct Touch {
     int tapCount = 1;                     // 2 for the second tap of a double tap, ...
     TouchPhase phase = TouchPhase::Began;
     View* view = nullptr;                 // the view hit when the touch began
-    double timestamp = 0;                 // seconds on the main run loop's monotonic clock
+    double timestamp = 0;                 // when it was there, in seconds on the main run loop's clock
 
     // The location in `view`'s bounds coordinates; none: the window's.
     Point locationIn(const View* view) const;

@@ -69,9 +69,9 @@ Responder* Window::firstResponder() const {
     return view && view->window() == this ? view : nullptr;
 }
 
-void Window::sendTouch(TouchPhase phase, Point location) {
+void Window::sendTouch(TouchPhase phase, Point location, std::optional<double> at) {
     if (isHidden() || Application::shared().isIgnoringInteractionEvents()) return;
-    dispatchTouch(*this, phase, location);
+    dispatchTouch(*this, phase, location, at);
 }
 
 void Window::sendPinch(TouchPhase phase, Point location, double scale) {

@@ -5,6 +5,7 @@
 // The key window takes the touches and the keyboard input.
 
 #include <memory>
+#include <optional>
 
 #include "platform/views/core/Touch.h"
 #include "platform/views/core/View.h"
@@ -34,10 +35,11 @@ public:
     // The first responder when it is a view of this window.
     Responder* firstResponder() const;
 
-    // A touch from the system (the desktop shell or the test driver), in window coordinates:
-    // hit testing picks the view and counts taps (EventDispatch). Nothing is delivered while the
-    // window is hidden or the application ignores interaction events.
-    void sendTouch(TouchPhase phase, Point location);
+    // A touch from the system (the desktop shell or the test driver), in window coordinates, at
+    // the time the system saw it where it knows (see dispatchTouch): hit testing picks the view
+    // and counts taps (EventDispatch). Nothing is delivered while the window is hidden or the
+    // application ignores interaction events.
+    void sendTouch(TouchPhase phase, Point location, std::optional<double> at = std::nullopt);
     // A two-finger pinch about `location` (see dispatchPinch), under the same rules.
     void sendPinch(TouchPhase phase, Point location, double scale);
 
