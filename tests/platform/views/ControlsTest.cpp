@@ -475,7 +475,7 @@ TEST_F(Controls, typingIntoALongTextOfLinesWithoutLettersCostsWorkByItsSize) {
     for (const char* typed : {"1", "2", "\n"}) view->insertText(typed);
     const std::size_t bytes = view->text().size();
     ASSERT_GT(bytes, 100'000u);
-    EXPECT_LE(longTextWork().blocks, 3 * 2 * (bytes / 4096 + 4)) << "three keystrokes, at most two layouts each";
+    EXPECT_LE(longTextWork().blocks, 3 * 2 * (bytes / 128 + 4)) << "three keystrokes, at most two layouts each";
     EXPECT_LE(longTextWork().directionBytes, 3 * 2 * 3 * bytes);
 
     const EdgeInsets inset = view->textContainerInset();

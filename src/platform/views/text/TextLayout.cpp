@@ -389,9 +389,11 @@ std::size_t layoutBytesWithin(const Font& font) {
 }
 
 // A wrapped text longer than kLongText bytes (or than one layout of its font can hold) is laid
-// out in blocks of at most kBlockBytes (or that): laying all of it out in one layout costs at
-// every draw, and past Pango's reach measures it wrong.
-constexpr std::size_t kLongText = 64 << 10, kBlockBytes = 16 << 10;
+// out in blocks of at most kBlockBytes (or that) and kBlockLines line breaks: laying all of it
+// out in one layout costs at every draw, past Pango's reach measures it wrong, and Pango's work
+// on a line grows with the bytes of the layout before it, so a block of many short lines would
+// cost the square of its lines.
+constexpr std::size_t kLongText = 64 << 10, kBlockBytes = 16 << 10, kBlockLines = 128;
 
 }  // namespace
 
@@ -505,6 +507,19 @@ private:
     Direction direction_ = Direction::LeftToRight;
 };
 
+// The line break a block of `rest` ends at: its kBlockLines-th, or, when `rest` is longer than
+// `most` bytes, the last within them ("\r\n" is one, found at its "\r"); npos when neither is
+// there (the block holds the rest, or is cut inside a paragraph).
+std::size_t blockBreak(std::string_view rest, std::size_t most) {
+    const std::string_view window = rest.substr(0, most + 1);
+    std::size_t count = 0;
+    for (std::size_t at = window.find_first_of("\r\n"); at != window.npos; at = window.find_first_of("\r\n", at + 1)) {
+        if (window[at] == '\n' && at > 0 && window[at - 1] == '\r') continue;
+        if (++count == kBlockLines) return at;
+    }
+    return rest.size() > most ? window.find_last_of("\r\n") : window.npos;
+}
+
 // A stretch of a long text laid out as one paragraph, and where it stands.
 struct Block {
     std::size_t begin = 0, end = 0;  // the bytes of the text its lines show
@@ -558,10 +573,10 @@ struct Blocks {
             Block block{begin, text.size(), text.size(), utf16};
             std::size_t next = text.size();
             bool inParagraph = false;
-            if (text.size() - begin > most) {
-                const std::string_view window = std::string_view(text).substr(begin, most + 1);
-                if (const std::size_t end = window.find_last_of("\r\n"); end != window.npos) {
-                    const std::size_t at = begin + end;  // the line break ("\r\n" is one)
+            const std::size_t lineBreak = blockBreak(std::string_view(text).substr(begin), most);
+            if (lineBreak != std::string_view::npos || text.size() - begin > most) {
+                if (lineBreak != std::string_view::npos) {
+                    const std::size_t at = begin + lineBreak;  // the line break ("\r\n" is one)
                     block.end = at;
                     next = at + 1;
                     if (text[at] == '\n' && at > begin && text[at - 1] == '\r') {
