@@ -572,7 +572,8 @@ TEST(TextLayout, linesWithoutLettersAfterOnesWithADirectionCostWorkByTheTextsSiz
         resetLongTextWork();
         const TextLayout blocks(c.text, style, {200, 0});
         const LongTextWork work = longTextWork();
-        // (A block ends after 128 line breaks or 16 KiB: each but the last holds 128 bytes.)
+        // (A block ends after 128 line breaks or 16 KiB, or before a paragraph that takes the
+        // other direction; the block starting there runs on its full length.)
         EXPECT_LE(work.blocks, c.text.size() / 128 + 4);
         EXPECT_LE(work.directionBytes, 3 * c.text.size());
 
