@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -848,7 +849,9 @@ TEST_F(ChatMedia, aLongTextShowsTheLinesItWasMeasuredForAtEveryLength) {
 // measured in), and its ink drawn at the bubble's top, middle and bottom inside the bubble's
 // content area, none beside it. Short lines (a list, a poem: a bubble far narrower than the
 // widest a text may be) and long paragraphs, of Arabic, Hebrew and both directions, and lines
-// of emoji after an Arabic word (right to left, as that word is).
+// of emoji after an Arabic word (right to left, as that word is); paragraphs of numbers separated
+// by U+2029, alone or among newlines; lines opening with a combining mark, which one layout
+// draws joined to the line break before them.
 TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines) {
     using platform::test::TextKind;
     // Two words a line: a list far narrower than a bubble may be.
@@ -858,10 +861,19 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
         }
         return text;
     };
+    // `first`, then lines opening with a combining mark, up to `bytes`.
+    const auto marksAfter = [](std::string first, std::size_t bytes) {
+        static const char* const lines[] = {"\n\u0301", "\n\u0651بسم", "\n\u05B0", "\n\u0651حسنا"};
+        for (std::size_t n = 0; first.size() + 12 <= bytes; ++n) first += lines[n % std::size(lines)];
+        return first;
+    };
     struct Case {
         const char* what;
         std::string text;
         bool narrow = false;
+        // A mark opening a line is drawn at no width at the line's start, its ink past the
+        // line's edge, as one layout draws it: ink may fall beside the content area.
+        bool inkWithin = true;
     } cases[] = {
         {"70 KB of short Arabic lines", inLines(platform::test::variedText(70'000, TextKind::Arabic)), true},
         {"70 KB of Arabic", platform::test::variedText(70'000, TextKind::Arabic)},
@@ -873,6 +885,11 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
         {"300 KB of short lines of both directions", inLines(platform::test::variedText(300'000, TextKind::BothDirections)), true},
         {"an Arabic word, then 70 KB of lines of emoji",
          platform::test::linesAfter("حسنا", platform::test::Letterless::Emoji, 70'000), true},
+        {"an Arabic word, then 70 KB of paragraphs of numbers separated by U+2029",
+         platform::test::linesAfter("حسنا", platform::test::Letterless::Numbers, 70'000, {"\u2029"}), true},
+        {"a Latin word, then 70 KB of lines of numbers, U+2029 among newlines",
+         platform::test::linesAfter("hello", platform::test::Letterless::Numbers, 70'000, {"\u2029", "\n", "\r\n"}), true},
+        {"an Arabic word, then 70 KB of lines opening with a combining mark", marksAfter("حسنا", 70'000), true, false},
     };
     const platform::TextStyle style{EMChatTextBubbleView::textLabelFont(), platform::Color::black(),
                                     platform::TextAlignment::Left, EMChatTextBubbleView::textLabelLineBreakModel()};
@@ -940,8 +957,10 @@ TEST_F(ChatMedia, aRightToLeftTextShowsInsideItsBubbleWhereOneLayoutPutsItsLines
                         beside += (x < visible.minX() - 2 || x > visible.maxX() + 2) && inked(x, y);
                     }
                 }
-                EXPECT_EQ(beside, 0) << "text drawn beside the bubble's content area (" << visible.minX() << " to "
-                                     << visible.maxX() << ")";
+                if (c.inkWithin) {
+                    EXPECT_EQ(beside, 0) << "text drawn beside the bubble's content area (" << visible.minX() << " to "
+                                         << visible.maxX() << ")";
+                }
             });
         }
     }

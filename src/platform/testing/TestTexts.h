@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Utf8.h"
 
@@ -178,26 +180,49 @@ inline std::string letterlessLine(Letterless kind, int n) {
 }
 
 // `first` (a line of words), then lines of `kind`, of at most `bytes` bytes (a list pasted after a
-// greeting; a hostile peer's word and a million blank lines).
-inline std::string linesAfter(std::string first, Letterless kind, std::size_t bytes) {
+// greeting; a hostile peer's word and a million blank lines), each after the next of `breaks` in
+// turn.
+inline std::string linesAfter(std::string first, Letterless kind, std::size_t bytes,
+                              std::initializer_list<std::string_view> breaks = {"\n"}) {
     for (int n = 0;; ++n) {
-        std::string line = "\n";
+        std::string line(breaks.begin()[std::size_t(n) % breaks.size()]);
         line += letterlessLine(kind, n);
         if (first.size() + line.size() > bytes) return first;
         first += line;
     }
 }
 
+// What a benchmark names the characters that end a paragraph or a line by: "lf" "\n", "cr" "\r",
+// "crlf", "ps" U+2029 (PARAGRAPH SEPARATOR), "ls" U+2028 (LINE SEPARATOR), "vt" a vertical tab,
+// "nel" U+0085 (NEXT LINE), "ff" a form feed.
+inline std::optional<std::string_view> namedBreak(std::string_view name) {
+    static const struct {
+        std::string_view name, text;
+    } breaks[] = {{"lf", "\n"}, {"cr", "\r"},        {"crlf", "\r\n"}, {"ps", "\u2029"},
+                  {"ls", "\u2028"}, {"vt", "\v"}, {"nel", "\u0085"}, {"ff", "\f"}};
+    for (const auto& b : breaks) {
+        if (b.name == name) return b.text;
+    }
+    return std::nullopt;
+}
+
 // The text a benchmark names by `name`: "mixed" (variedText of TextKind::Mixed), "arabic-lines"
 // (variedLines of TextKind::Arabic), or a first line and letterless lines after it,
 // "FIRST+LINES" with FIRST one of arabic, hebrew, latin and LINES one of empty, numbers, emoji,
-// punctuation; none for another name.
+// punctuation, each line after a "\n" or, named "FIRST+LINES/BREAK", after BREAK (namedBreak);
+// none for another name.
 inline std::optional<std::string> namedText(const std::string& name, std::size_t bytes) {
     if (name == "mixed") return variedText(bytes, TextKind::Mixed);
     if (name == "arabic-lines") return variedLines(bytes, TextKind::Arabic);
-    const std::size_t plus = name.find('+');
+    const std::size_t plus = name.find('+'), slash = name.find('/');
     if (plus == std::string::npos) return std::nullopt;
-    const std::string first = name.substr(0, plus), lines = name.substr(plus + 1);
+    std::string_view lineBreak = "\n";
+    if (slash != std::string::npos) {
+        const std::optional<std::string_view> named = namedBreak(std::string_view(name).substr(slash + 1));
+        if (!named || slash < plus) return std::nullopt;
+        lineBreak = *named;
+    }
+    const std::string first = name.substr(0, plus), lines = name.substr(plus + 1, slash - plus - 1);
     const char* const word = first == "arabic" ? "حسنا" : first == "hebrew" ? "שלום" : first == "latin" ? "hello" : nullptr;
     const std::optional<Letterless> kind = lines == "empty"         ? std::optional(Letterless::Empty)
                                            : lines == "numbers"     ? std::optional(Letterless::Numbers)
@@ -205,7 +230,7 @@ inline std::optional<std::string> namedText(const std::string& name, std::size_t
                                            : lines == "punctuation" ? std::optional(Letterless::Punctuation)
                                                                     : std::nullopt;
     if (!word || !kind) return std::nullopt;
-    return linesAfter(word, *kind, bytes);
+    return linesAfter(word, *kind, bytes, {lineBreak});
 }
 
 }  // namespace platform::test

@@ -10,6 +10,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/testing/Fixture.h"
+#include "platform/testing/TestTexts.h"
 #include "platform/testing/driver/OneLayout.h"
 #include "platform/views/controls/ActivityIndicatorView.h"
 #include "platform/views/screens/BarButtonItem.h"
@@ -462,26 +463,42 @@ TEST_F(Controls, textViewTakesLinesThroughItsDelegate) {
 }
 
 // Typing into a text view holding an Arabic word and a hundred thousand lines after it with no
-// letters (a text pasted from a chat) lays the text out at each keystroke in work that grows
-// with its size, not its lines, and the view is as tall as one layout of the text.
+// letters (a text pasted from a chat), after newlines or after U+2029 (PARAGRAPH SEPARATOR), lays
+// the text out at each keystroke in work that grows with its size, not its lines, and the view
+// is as tall as one layout of the text.
 TEST_F(Controls, typingIntoALongTextOfLinesWithoutLettersCostsWorkByItsSize) {
-    auto view = View::make<TextView>(Rect(0, 0, 200, 300));
-    view->setFont(Font::system(14));
-    root->addSubview(view);
-    view->setText("حسنا" + std::string(100'000, '\n'));
-    tap(*root, {100, 150});
-    ASSERT_TRUE(view->isFirstResponder());
-    resetLongTextWork();
-    for (const char* typed : {"1", "2", "\n"}) view->insertText(typed);
-    const std::size_t bytes = view->text().size();
-    ASSERT_GT(bytes, 100'000u);
-    EXPECT_LE(longTextWork().blocks, 3 * 2 * (bytes / 128 + 4)) << "three keystrokes, at most two layouts each";
-    EXPECT_LE(longTextWork().directionBytes, 3 * 2 * 3 * bytes);
+    std::string paragraphSeparators;
+    for (int n = 0; n < 100'000; ++n) paragraphSeparators += "\u2029";
+    for (const std::string& lines : {std::string(100'000, '\n'), paragraphSeparators}) {
+        SCOPED_TRACE(lines.substr(0, 1) == "\n" ? "newlines" : "U+2029");
+        auto view = View::make<TextView>(Rect(0, 0, 200, 300));
+        view->setFont(Font::system(14));
+        root->addSubview(view);
+        view->setText("حسنا" + lines);
+        tap(*root, {100, 150});
+        ASSERT_TRUE(view->isFirstResponder());
+        resetLongTextWork();
+        for (const char* typed : {"1", "2", "\n"}) view->insertText(typed);
+        const std::size_t bytes = view->text().size();
+        ASSERT_GT(bytes, 100'000u);
+        EXPECT_LE(longTextWork().blocks, 3 * 2 * (bytes / 128 + 4)) << "three keystrokes, at most two layouts each";
+        EXPECT_LE(longTextWork().directionBytes, 3 * 2 * 3 * bytes);
+        EXPECT_LE(longTextWork().mostParagraphs, 129u);
 
-    const EdgeInsets inset = view->textContainerInset();
-    const double textWidth = 200 - inset.left - inset.right - 2 * TextView::lineFragmentPadding;
-    const test::OneLayout one = test::oneLayout(view->text(), TextStyle{Font::system(14)}, textWidth);
-    EXPECT_NEAR(view->contentSize().height, inset.top + one.height + inset.bottom, 1e-3);
+        const EdgeInsets inset = view->textContainerInset();
+        const double textWidth = 200 - inset.left - inset.right - 2 * TextView::lineFragmentPadding;
+        const test::OneLayout one = test::oneLayout(view->text(), TextStyle{Font::system(14)}, textWidth);
+        EXPECT_NEAR(view->contentSize().height, inset.top + one.height + inset.bottom, 1e-3);
+        // The caret put at a line's start far down brings that line into sight where one layout has it.
+        for (const std::size_t line : {one.lines.size() / 3, one.lines.size() / 2, one.lines.size() - 2}) {
+            view->setSelectedRange({one.lines[line].start, 0});
+            const double top = inset.top + one.lines[line].top;
+            EXPECT_LE(view->contentOffset().y, top + 1e-3);
+            EXPECT_GE(view->contentOffset().y + 300, top + Font::system(14).lineHeight() - 1e-3);
+        }
+        view->resignFirstResponder();
+        view->removeFromSuperview();
+    }
 }
 
 // --- Switches, page controls, indicators ---

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -452,11 +454,70 @@ TEST(TextLayout, aTextOfMegabytesMeasuresWholeAndLaysOutWhatShows) {
     }
 }
 
+// Compares a text laid out in blocks with one layout of it, line by line: where each line stands
+// and how wide it is, and, on every `every`-th line, where the caret before its first character
+// stands, and what the position left of it reads, asked of the line and tapped. Reports at most
+// three lines that differ.
+void expectTheLinesOfOneLayout(const TextLayout& blocks, const test::OneLayout& one, std::size_t every = 1) {
+    EXPECT_EQ(blocks.lineCount(), int(one.lines.size()));
+    EXPECT_NEAR(blocks.size().height, one.height, tolerance);
+    double oneWidest = 0;
+    for (const auto& line : one.lines) oneWidest = std::max(oneWidest, line.width);
+    EXPECT_NEAR(blocks.size().width, oneWidest, tolerance);
+    const std::vector<TextLayout::Line> lines = blocks.lines();
+    ASSERT_EQ(lines.size(), one.lines.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < lines.size() && wrong < 3; ++i) {
+        const test::OneLayout::Line& expected = one.lines[i];
+        const TextLayout::Line& line = lines[i];
+        const double top = line.baseline - line.ascent, middle = top + (line.ascent + line.descent) / 2;
+        const bool asked = i % every == 0;
+        const Rect caret = asked ? blocks.caretRect(expected.start) : Rect(expected.caretX, expected.top, 0, 0);
+        const std::size_t startAtLeft = asked ? blocks.caretIndexInLine(int(i), -1) : expected.atLeft;
+        const std::size_t tapAtLeft = asked ? blocks.characterIndexAtPoint({-1, middle}) : expected.atLeft;
+        if (std::abs(line.x - expected.x) < tolerance && std::abs(line.width - expected.width) < tolerance &&
+            std::abs(top - expected.top) < tolerance && std::abs(caret.x() - expected.caretX) < tolerance &&
+            std::abs(caret.y() - expected.top) < tolerance && startAtLeft == expected.atLeft &&
+            tapAtLeft == expected.atLeft) {
+            continue;
+        }
+        ++wrong;
+        ADD_FAILURE() << "line " << i << " of " << lines.size() << " (starting at " << expected.start << "): at "
+                      << line.x << "," << top << " (one layout: " << expected.x << "," << expected.top << "), "
+                      << line.width << " wide (" << expected.width << "), left of it reads " << startAtLeft
+                      << " and a tap " << tapAtLeft << " (" << expected.atLeft << "), the caret stands at "
+                      << caret.x() << "," << caret.y() << " (" << expected.caretX << ")";
+    }
+}
+
+// `lines` joined, each after the next of `breaks` in turn (the first after none).
+std::string joined(const std::vector<std::string>& lines, const std::vector<const char*>& breaks) {
+    std::string text;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (n > 0) text += breaks[(n - 1) % breaks.size()];
+        text += lines[n];
+    }
+    return text;
+}
+
+// The lines of `text` (split at "\n") each after the next of `breaks` in turn.
+std::string separatedBy(const std::string& text, const std::vector<const char*>& breaks) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return joined(lines, breaks);
+}
+
 // A long text laid out in blocks has the lines one layout of it has, across every block's edge,
 // whatever stands there: flags (two letters each), families joined into one emoji, letters with
 // combining accents, Chinese without spaces, Latin words, Arabic and Hebrew words, words of both
 // directions in one paragraph, short lines (some of a number alone, some empty) and paragraphs
-// ending in CR LF; right-to-left texts at a width narrower than they were measured in that their
+// ending in CR LF or U+2029 (PARAGRAPH SEPARATOR), no block laid out with more than 128 of them
+// (Pango's work on each paragraph of a layout grows with the bytes before it); right-to-left texts at a width narrower than they were measured in that their
 // widest line fits in (a label showing the text its bubble was sized by). Each line stands where
 // one layout at that width puts it, a right-to-left one against the right edge: its first
 // character where one layout's is, a tap left of it reading what one layout reads there. (300 KB
@@ -468,6 +529,7 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
         const char* what;
         std::string text;
         bool narrower = false;
+        bool wordsOnly = false;  // lines shorter than the width: wrapped alike either way
     } cases[] = {
         {"flags", test::variedText(80'000, TextKind::Flags)},
         {"families", test::variedText(80'000, TextKind::Families)},
@@ -481,6 +543,13 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
         {"lines of Hebrew", test::variedLines(70'000, TextKind::Hebrew), true},
         {"lines of both directions", test::variedLines(70'000, TextKind::BothDirections), true},
         {"Arabic, 300 KB", test::variedText(300'000, TextKind::Arabic), true},
+        {"paragraphs of Hebrew separated by U+2029",
+         separatedBy(test::variedLines(70'000, TextKind::Hebrew), {"\u2029"}), true, true},
+        {"paragraphs of Latin words separated by U+2029",
+         separatedBy(test::variedLines(70'000, TextKind::Latin), {"\u2029"}), false, true},
+        {"lines of both directions separated by U+2029 among newlines",
+         separatedBy(test::variedLines(70'000, TextKind::BothDirections), {"\u2029", "\n", "\u2029", "\r\n", "\r"}),
+         true, true},
     };
     // Paragraphs longer than a block, and short ones, each ending in CR LF.
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
@@ -489,43 +558,16 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
     for (const LineBreakMode mode : {LineBreakMode::CharWrap, LineBreakMode::WordWrap}) {
         const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
         for (const Case& c : cases) {
+            if (c.wordsOnly && mode != LineBreakMode::WordWrap) continue;
             // (Measured at 200 points first, as a bubble measures its text.)
+            resetLongTextWork();
             const double widest = TextLayout(c.text, style, {200, 0}).size().width;
             for (const double width : {c.narrower ? std::min(widest + 3, 200.0) : 200.0}) {
                 SCOPED_TRACE(testing::Message() << c.what << (mode == LineBreakMode::CharWrap ? ", any character" : ", words")
                                                 << ", " << width << " wide");
-                const test::OneLayout one = test::oneLayout(c.text, style, width);
                 const TextLayout blocks(c.text, style, {width, 0});
-                EXPECT_EQ(blocks.lineCount(), int(one.lines.size()));
-                double oneWidest = 0;
-                for (const auto& line : one.lines) oneWidest = std::max(oneWidest, line.width);
-                EXPECT_NEAR(blocks.size().width, oneWidest, tolerance);
-                EXPECT_NEAR(blocks.size().height, one.height, tolerance);
-                const std::vector<TextLayout::Line> lines = blocks.lines();
-                if (lines.size() != one.lines.size()) continue;
-                int wrong = 0;
-                for (std::size_t i = 0; i < lines.size() && wrong < 3; ++i) {
-                    const test::OneLayout::Line& expected = one.lines[i];
-                    const TextLayout::Line& line = lines[i];
-                    const double top = line.baseline - line.ascent, middle = top + (line.ascent + line.descent) / 2;
-                    const Rect caret = blocks.caretRect(expected.start);
-                    const std::size_t startAtLeft = blocks.caretIndexInLine(int(i), -1);
-                    const std::size_t tapAtLeft = blocks.characterIndexAtPoint({-1, middle});
-                    const bool same = std::abs(line.x - expected.x) < tolerance &&
-                                      std::abs(line.width - expected.width) < tolerance &&
-                                      std::abs(top - expected.top) < tolerance && startAtLeft == expected.atLeft &&
-                                      tapAtLeft == expected.atLeft && std::abs(caret.y() - expected.top) < tolerance &&
-                                      std::abs(caret.x() - expected.caretX) < tolerance;
-                    if (!same) {
-                        ++wrong;
-                        ADD_FAILURE() << "line " << i << " of " << lines.size() << " (starting at " << expected.start
-                                      << "): at " << line.x << "," << top << " (one layout: " << expected.x << ","
-                                      << expected.top << "), " << line.width << " wide (" << expected.width
-                                      << "), left of it reads " << startAtLeft << " and a tap " << tapAtLeft << " ("
-                                      << expected.atLeft << "), the caret stands at " << caret.x() << "," << caret.y()
-                                      << " (" << expected.caretX << ")";
-                    }
-                }
+                EXPECT_LE(longTextWork().mostParagraphs, 129u) << "a block's own 128 and its context's";
+                expectTheLinesOfOneLayout(blocks, test::oneLayout(c.text, style, width));
             }
         }
     }
@@ -536,7 +578,7 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
 // line followed by lines of both directions among such lines: laid out in blocks, each has the
 // lines one layout has, and the work grows with the text's size, not its count of lines (a
 // block for each such line, each reading a block ahead for a letter, freezes a chat showing a
-// million empty lines after an Arabic word).
+// million empty lines after an Arabic word). Paragraphs separated by U+2029 are paragraphs too.
 TEST(TextLayout, linesWithoutLettersAfterOnesWithADirectionCostWorkByTheTextsSize) {
     constexpr std::size_t kBytes = 66'000;  // (laid out in blocks past 64 KB)
     // `first`, then lines from `next(n)` for the n-th line, up to kBytes, each after `breaks`
@@ -559,6 +601,10 @@ TEST(TextLayout, linesWithoutLettersAfterOnesWithADirectionCostWorkByTheTextsSiz
         std::string text;
     } cases[] = {
         {"Arabic, then empty lines and lines of numbers", text("حسنا", [&](int n) { return n % 2 ? numbers(n) : none(n); })},
+        {"Arabic, then paragraphs of numbers separated by U+2029", text("حسنا", numbers, {"\u2029"})},
+        {"Latin, then paragraphs of numbers separated by U+2029", text("hello", numbers, {"\u2029"})},
+        {"Hebrew, then empty paragraphs and numbers, U+2029 among newlines",
+         text("שלום", [&](int n) { return n % 3 ? numbers(n) : none(n); }, {"\u2029", "\n", "\u2029", "\r\n"})},
         {"Hebrew, then lines of emoji and of punctuation", text("שלום", [](int n) {
              return test::letterlessLine(n % 2 ? Letterless::Emoji : Letterless::Punctuation, n);
          })},
@@ -572,35 +618,87 @@ TEST(TextLayout, linesWithoutLettersAfterOnesWithADirectionCostWorkByTheTextsSiz
         resetLongTextWork();
         const TextLayout blocks(c.text, style, {200, 0});
         const LongTextWork work = longTextWork();
-        // (A block ends after 128 line breaks or 16 KiB, or before a paragraph that takes the
-        // other direction; the block starting there runs on its full length.)
+        // (A block ends after 128 paragraph ends or 16 KiB, or before a paragraph that takes
+        // the other direction; the block starting there runs on its full length. Pango's work on
+        // each paragraph of a layout grows with the bytes before it: a block of thousands of
+        // short paragraphs costs the square of their count.)
         EXPECT_LE(work.blocks, c.text.size() / 128 + 4);
         EXPECT_LE(work.directionBytes, 3 * c.text.size());
 
-        const test::OneLayout one = test::oneLayout(c.text, style, 200);
-        ASSERT_EQ(blocks.lineCount(), int(one.lines.size()));
-        EXPECT_NEAR(blocks.size().height, one.height, tolerance);
-        const std::vector<TextLayout::Line> lines = blocks.lines();
-        int wrong = 0;
-        for (std::size_t i = 0; i < lines.size() && wrong < 3; ++i) {
-            const test::OneLayout::Line& expected = one.lines[i];
-            const TextLayout::Line& line = lines[i];
-            const double top = line.baseline - line.ascent;
-            // (Where the caret stands and what a tap reads, on every 499th line: asking a block
-            // walks its lines, and a block holds thousands here.)
-            const bool asked = i % 499 == 0;
-            const double caretX = asked ? blocks.caretRect(expected.start).x() : expected.caretX;
-            const std::size_t tapAtLeft = asked ? blocks.characterIndexAtPoint({-1, top + line.ascent}) : expected.atLeft;
-            if (std::abs(line.x - expected.x) < tolerance && std::abs(line.width - expected.width) < tolerance &&
-                std::abs(top - expected.top) < tolerance && std::abs(caretX - expected.caretX) < tolerance &&
-                tapAtLeft == expected.atLeft) {
-                continue;
-            }
-            ++wrong;
-            ADD_FAILURE() << "line " << i << " of " << lines.size() << ": at " << line.x << "," << top << ", "
-                          << line.width << " wide, the caret at " << caretX << ", a tap left of it reads " << tapAtLeft
-                          << " (one layout: at " << expected.x << "," << expected.top << ", " << expected.width
-                          << " wide, " << expected.caretX << ", " << expected.atLeft << ")";
+        EXPECT_LE(work.mostParagraphs, 129u) << "a block's own 128 and its context's";
+        expectTheLinesOfOneLayout(blocks, test::oneLayout(c.text, style, 200));
+    }
+}
+
+// Lines opening with characters that join what comes before them (combining marks, joiners,
+// variation selectors, emoji modifiers) are drawn as one layout draws them wherever a block's
+// edge falls, in texts made only of such lines: one layout shapes each line with the text before
+// it, so a mark after a line break is drawn joined, at no width, where alone at the start of a
+// text it would be drawn on a dotted circle. Lines after newlines, CR LF, U+2029 and U+2028, and
+// a paragraph of words opening with marks (its lines open with them inside the paragraph).
+TEST(TextLayout, linesOpeningWithJoiningCharactersAreDrawnAsOneLayoutDrawsThemAtEveryBlockEdge) {
+    constexpr std::size_t kBytes = 66'000;  // (laid out in blocks past 64 KB)
+    // Lines from `line(n)` for the n-th, up to kBytes, after `first`, each after the next of
+    // `breaks` in turn.
+    const auto text = [](std::string first, auto line, std::vector<const char*> breaks = {"\n"}) {
+        std::vector<std::string> lines{std::move(first)};
+        for (std::size_t n = 0, bytes = lines[0].size(); bytes < kBytes; ++n) {
+            lines.push_back(line(n));
+            bytes += std::strlen(breaks[n % breaks.size()]) + lines.back().size();
+        }
+        return joined(lines, breaks);
+    };
+    const auto pick = [](std::size_t n, std::initializer_list<const char*> of) { return std::string(of.begin()[n % of.size()]); };
+    const auto word = [](std::size_t n, test::TextKind kind) { return test::variedText(24, kind, std::uint32_t(n + 1)); };
+    const auto marks = [&](std::size_t n) { return pick(n, {"\u0301", "\u0651", "\u05B0"}); };
+    const auto markThenWord = [&](std::size_t n) {
+        return marks(n) + word(n, n % 3 == 1 ? test::TextKind::Arabic : n % 3 == 2 ? test::TextKind::Hebrew : test::TextKind::Latin);
+    };
+    const auto joiners = [&](std::size_t n) { return pick(n, {"\u200D👍", "\u200Cبسم", "\u200D", "\u200C"}); };
+    const auto selectors = [&](std::size_t n) { return pick(n, {"\uFE0F", "\uFE0Fx", "\uFE0E❤", "\U000E0100"}); };
+    const auto modifiers = [&](std::size_t n) { return pick(n, {"\U0001F3FB", "\U0001F3FD👍", "\U0001F3FF"}); };
+    const auto mix = [&](std::size_t n) {
+        switch (n % 6) {
+            case 0: return marks(n);
+            case 1: return joiners(n);
+            case 2: return selectors(n);
+            case 3: return modifiers(n);
+            case 4: return markThenWord(n);
+            default: return word(n, test::TextKind::BothDirections);
+        }
+    };
+    // Words of letters, each opening with a mark, a space between two: each line after the first
+    // opens with a mark.
+    std::string wordsOpeningWithMarks;
+    for (std::size_t n = 0; wordsOpeningWithMarks.size() < kBytes; ++n) {
+        std::string opening = markThenWord(n);
+        std::erase(opening, ' ');
+        wordsOpeningWithMarks += opening + " ";
+    }
+    const struct Case {
+        const char* what;
+        std::string text;
+        bool eachWrapping = false;  // (lines shorter than the width wrap alike either way)
+    } cases[] = {
+        {"an Arabic word, then lines of a combining mark each", text("حسنا", marks)},
+        {"lines opening with a combining mark", text("hello", markThenWord)},
+        {"lines opening with a joiner or a non-joiner", text("שלום", joiners)},
+        {"lines opening with a variation selector", text("hello", selectors)},
+        {"lines opening with an emoji modifier", text("حسنا", modifiers)},
+        {"a mix, after newlines, CR LF, U+2029 and U+2028", text("hello", mix, {"\n", "\r\n", "\u2029", "\u2028"})},
+        {"lines of a combining mark each after U+2028", text("hello", marks, {"\u2028"})},
+        {"a paragraph of words opening with combining marks", wordsOpeningWithMarks, true},
+    };
+    for (const LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
+        for (const Case& c : cases) {
+            if (mode != LineBreakMode::WordWrap && !c.eachWrapping) continue;
+            SCOPED_TRACE(testing::Message() << c.what << (mode == LineBreakMode::CharWrap ? ", any character" : ", words"));
+            ASSERT_GT(c.text.size(), 64u << 10);
+            resetLongTextWork();
+            const TextLayout blocks(c.text, style, {200, 0});
+            EXPECT_LE(longTextWork().blocks, c.text.size() / 128 + 4);
+            expectTheLinesOfOneLayout(blocks, test::oneLayout(c.text, style, 200));
         }
     }
 }

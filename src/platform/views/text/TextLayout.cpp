@@ -17,6 +17,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/core/Utf8.h"
+#include "platform/views/text/LongTextEdges.h"
 
 namespace platform {
 
@@ -102,12 +103,6 @@ std::string AttributedString::text() const {
 
 // (A named namespace: the cache's entries in the header's class hold these.)
 namespace paragraphs {
-
-// The direction of a paragraph's lines. Pango gives each paragraph of a layout the direction of
-// its first letter that has one (a paragraph of none that of the paragraph before it, the first
-// that of the text's first such letter, else left to right); a stretch of a long text laid out
-// alone may need the one its whole text gives it instead.
-enum class Direction : char { Auto, LeftToRight, RightToLeft };
 
 // One Pango layout, never changed once made; layouts of the same text, style and width share it.
 struct Paragraph {
@@ -362,18 +357,19 @@ Rect inPoints(const PangoRectangle& r, double top) {
     return Rect(toPoints(r.x), top + toPoints(r.y), toPoints(r.width), toPoints(r.height));
 }
 
-// Calls visit(line) for the first `count` lines of `layout` from the top, placed `top` points
-// down. A visit that returns false ends the walk; then this returns false too.
+// Calls visit(line) for `count` lines of `layout` from line `from` (0: the top), the layout placed
+// `top` points down. A visit that returns false ends the walk; then this returns false too.
 template <typename Visit>
-bool forLines(PangoLayout* layout, int count, double top, Visit visit) {
+bool forLines(PangoLayout* layout, int from, int count, double top, Visit visit) {
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    bool more = true;
-    for (int i = 0; i < count && more; ++i) {
+    bool more = true, left = true;
+    for (int i = 0; i < from && left; ++i) left = pango_layout_iter_next_line(iter);
+    for (int i = 0; i < count && more && left; ++i) {
         PangoRectangle ink, logical;
         pango_layout_iter_get_line_extents(iter, &ink, &logical);
         more = visit(PlacedLine{pango_layout_iter_get_line_readonly(iter), inPoints(logical, top), inPoints(ink, top),
                                 top + toPoints(pango_layout_iter_get_baseline(iter))});
-        if (!pango_layout_iter_next_line(iter)) break;
+        left = pango_layout_iter_next_line(iter);
     }
     pango_layout_iter_free(iter);
     return more;
@@ -388,13 +384,6 @@ std::size_t layoutBytesWithin(const Font& font) {
     return std::max<std::size_t>(std::size_t(kPangoReach / 2 / font.lineHeight()), 8);
 }
 
-// A wrapped text longer than kLongText bytes (or than one layout of its font can hold) is laid
-// out in blocks of at most kBlockBytes (or that) and kBlockLines line breaks: laying all of it
-// out in one layout costs at every draw, past Pango's reach measures it wrong, and Pango's work
-// on a line grows with the bytes of the layout before it, so a block of many short lines would
-// cost the square of its lines.
-constexpr std::size_t kLongText = 64 << 10, kBlockBytes = 16 << 10, kBlockLines = 128;
-
 }  // namespace
 
 namespace paragraphs {
@@ -404,143 +393,40 @@ bool movesLines(const Run& run) {
     return run.font.has_value();
 }
 
-// The end of the paragraph that byte `from` of `text` is in, as Pango ends paragraphs (at "\n",
-// "\r", "\r\n" and U+2029), looked for before `to`: where its separator starts (`to` when none
-// does) and where the next paragraph starts.
-struct ParagraphEnd {
-    std::size_t at = 0, next = 0;
-};
-ParagraphEnd paragraphEnd(std::string_view text, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-        const char c = text[i];
-        if (c == '\n') return {i, i + 1};
-        if (c == '\r') return {i, i + (i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1)};
-        if (c == '\xE2' && text.substr(i, 3) == "\u2029") return {i, i + 3};
-    }
-    return {to, to};
-}
-
-LongTextWork work;  // (longTextWork())
-
-// The first letter of bytes [from, to) of `text` that has a direction, and where it stands (`to`,
-// with Auto, when none has): Pango's own reading of a paragraph's direction (each character's
-// strong bidirectional type), which it still makes for each paragraph though it no longer offers
-// it, and which tells here where it found it.
-struct Strong {
-    std::size_t at = 0;
-    Direction direction = Direction::Auto;
-};
-Strong firstStrong(std::string_view text, std::size_t from, std::size_t to) {
-    std::size_t at = from;
-    Strong found{to, Direction::Auto};
-    for (; at < to; at = std::size_t(g_utf8_next_char(text.data() + at) - text.data())) {
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        const PangoDirection direction = pango_unichar_direction(g_utf8_get_char(text.data() + at));
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        if (direction == PANGO_DIRECTION_LTR || direction == PANGO_DIRECTION_RTL) {
-            found = {at, direction == PANGO_DIRECTION_LTR ? Direction::LeftToRight : Direction::RightToLeft};
-            break;
-        }
-    }
-    work.directionBytes += std::min(at, to) - from;
-    return found;
-}
-
-// The first letters with a direction of a text read from positions that only move down it: what
-// was read once is not read again. (The blocks of a long text ask from each block's start, up
-// to a block ahead: read afresh, a text of a letter and a million empty lines after it is read
-// a block for every line.)
-class StrongLetters {
-public:
-    explicit StrongLetters(std::string_view text) : text_(text) {}
-    // The first letter with a direction in [from, to) (`from` never before the one last asked).
-    Strong first(std::size_t from, std::size_t to) {
-        if (from < from_ || from > read_) {
-            read_ = from;
-            found_ = {};
-        }
-        from_ = from;
-        if (found_.direction == Direction::Auto && read_ < to) {
-            found_ = firstStrong(text_, read_, to);
-            read_ = found_.at;
-        }
-        if (found_.direction != Direction::Auto && found_.at < to) return found_;
-        return {to, Direction::Auto};
-    }
-
-private:
-    std::string_view text_;
-    std::size_t from_ = 0, read_ = 0;  // no letter with a direction in [from_, read_),
-    Strong found_;                     // and there, this one (Auto: not read past read_ yet)
-};
-
-// The direction one layout of a whole text gives its paragraphs, found paragraph by paragraph
-// down the text: each paragraph is read once however many blocks ask.
-class ParagraphDirections {
-public:
-    explicit ParagraphDirections(std::string_view text) : text_(text) {
-        end_ = paragraphEnd(text_, 0, text_.size());
-        const Direction own = firstStrong(text_, 0, end_.at).direction;
-        direction_ = own != Direction::Auto ? own : firstStrong(text_, 0, text_.size()).direction;
-        if (direction_ == Direction::Auto) direction_ = Direction::LeftToRight;
-    }
-    // The paragraph byte `at` is in (`at` never before the one last asked for): its direction,
-    // and where it ends.
-    struct Found {
-        Direction direction;
-        ParagraphEnd end;
-    };
-    Found at(std::size_t at) {
-        while (at >= end_.next && end_.at < text_.size()) {
-            const ParagraphEnd end = paragraphEnd(text_, end_.next, text_.size());
-            if (const Direction own = firstStrong(text_, end_.next, end.at).direction; own != Direction::Auto) {
-                direction_ = own;
-            }
-            end_ = end;
-        }
-        return {direction_, end_};
-    }
-
-private:
-    std::string_view text_;
-    ParagraphEnd end_;  // the end of the paragraph last read
-    Direction direction_ = Direction::LeftToRight;
-};
-
-// The line break a block of `rest` ends at: its kBlockLines-th, or, when `rest` is longer than
-// `most` bytes, the last within them ("\r\n" is one, found at its "\r"); npos when neither is
-// there (the block holds the rest, or is cut inside a paragraph).
-std::size_t blockBreak(std::string_view rest, std::size_t most) {
-    const std::string_view window = rest.substr(0, most + 1);
-    std::size_t count = 0;
-    for (std::size_t at = window.find_first_of("\r\n"); at != window.npos; at = window.find_first_of("\r\n", at + 1)) {
-        if (window[at] == '\n' && at > 0 && window[at - 1] == '\r') continue;
-        if (++count == kBlockLines) return at;
-    }
-    return rest.size() > most ? window.find_last_of("\r\n") : window.npos;
-}
-
 // A stretch of a long text laid out as one paragraph, and where it stands.
 struct Block {
     std::size_t begin = 0, end = 0;  // the bytes of the text its lines show
     std::size_t laidOut = 0;         // the end of the bytes laid out to find them (end or later)
+    std::size_t context = 0;         // the start of the bytes laid out (begin or before: see Blocks)
     std::size_t utf16 = 0;           // the UTF-16 index of its first character
     Direction direction = Direction::Auto;  // laid out in one direction (see Blocks)
     int firstLine = 0, lines = 0;
+    int contextLines = 0;       // the lines its layout holds above its own: its context's
+    double contextHeight = 0;   // and their height, in points
     double top = 0, height = 0, width = 0;  // points; width: its widest line's
 };
 
 // A long text laid out in blocks, each measured once: what shows is laid out again from it, a
 // block at a time, through the cache. Layouts of the text share it; it never changes once made.
 //
-// The blocks hold the lines one layout of the text would: a block ends at a line break (left
-// out: the block's end breaks the line), or, inside a paragraph longer than a block, where a line
-// starts that laying out the block's stretch of the paragraph found. A stretch is laid out, its
-// last line (which the stretch's end may have cut short) is left to the next block, and the
-// block keeps the lines before it, up to one that starts cleanly where it can (see
-// keptLines): every cut is a line start the typesetter chose, never one inside a flag, an
+// The blocks hold the lines one layout of the text would: a block ends at a paragraph end (its
+// separator left out: the block's end breaks the line), or, inside a paragraph longer than a
+// block, where a line starts that laying out the block's stretch of the paragraph found. A
+// stretch is laid out, its last line (which the stretch's end may have cut short) is left to the
+// next block, and the block keeps the lines before it, up to one that starts cleanly where it can
+// (see keptLines): every cut is a line start the typesetter chose, never one inside a flag, an
 // accented letter or an emoji sequence. (A stretch of one line, which only a stretch with no
 // place to break can be, is kept whole.)
+//
+// A block is laid out with what stands before it as its context, as one layout has it: the
+// separator of the paragraph before it, or, inside a paragraph, the line before it. Its layout's
+// first lines are the context's, and are neither shown nor counted. The shaper reads the text
+// before each run as it shapes it: a line opening with a combining mark, a variation selector or
+// a joiner is drawn joined to what comes before it, where alone at the start of a text it would
+// be drawn on a dotted circle; an Arabic word broken across two lines keeps its joined forms, and
+// a line opening with a digit or an emoji takes the script of the word before it. (A line before
+// it of more than kContextBytes, or one that laid out alone breaks elsewhere, is no context: the
+// block is laid out without one.)
 //
 // Each line takes the direction its paragraph has in one layout, which a stretch laid out alone
 // may not find: one starting inside a paragraph finds the direction of its own first letter, and
@@ -552,6 +438,8 @@ struct Block {
 // line and a million lines of numbers or none is a few hundred blocks, not a million, and each
 // byte is read for its direction a bounded number of times.
 struct Blocks {
+    static constexpr std::size_t kContextBytes = 4 << 10;
+
     std::string text;
     std::vector<Run> fonts;  // the runs that set a font: the lines depend on them alone
     ParagraphSpec style;     // the font, alignment, width and wrapping (the text is a block's)
@@ -563,42 +451,43 @@ struct Blocks {
         : text(std::move(all)), fonts(std::move(fontRuns)), style(spec) {
         // A stretch laid out as one before it (a text of one phrase over and over) measures as
         // that one did.
-        std::unordered_map<std::string, Measures> measured;
+        std::unordered_map<std::string, std::optional<Measures>> measured;
+        const auto measureOnce = [&](const Block& block, bool inParagraph) -> const std::optional<Measures>& {
+            const ParagraphSpec stretch = specOf(block, fonts, style.width);
+            std::string key = stretch.key();
+            key += inParagraph ? 'p' : '-';
+            appendBytes(key, block.begin - block.context);
+            auto [found, fresh] = measured.try_emplace(std::move(key));
+            if (fresh) found->second = measure(stretch, inParagraph, block.begin - block.context);
+            return found->second;
+        };
         ParagraphDirections directions(text);
         StrongLetters strong(text);
-        std::size_t begin = 0, utf16 = 0;
+        std::size_t begin = 0, context = 0, utf16 = 0;
+        bool afterLine = false;  // the context is the line before it
         double top = 0;
         int line = 0;
         for (;;) {
-            Block block{begin, text.size(), text.size(), utf16};
+            Block block{begin, text.size(), text.size(), context, utf16};
             std::size_t next = text.size();
             bool inParagraph = false;
-            const std::size_t lineBreak = blockBreak(std::string_view(text).substr(begin), most);
-            if (lineBreak != std::string_view::npos || text.size() - begin > most) {
-                if (lineBreak != std::string_view::npos) {
-                    const std::size_t at = begin + lineBreak;  // the line break ("\r\n" is one)
-                    block.end = at;
-                    next = at + 1;
-                    if (text[at] == '\n' && at > begin && text[at - 1] == '\r') {
-                        --block.end;
-                    } else if (text[at] == '\r' && next < text.size() && text[next] == '\n') {
-                        ++next;
-                    }
-                } else {
-                    std::size_t cut = begin + most;
-                    while ((text[cut] & 0xC0) == 0x80) --cut;  // not inside a character
-                    block.end = cut;
-                    inParagraph = true;
-                }
-                block.laidOut = block.end;
+            if (const auto end = blockEnd(text, begin, most)) {
+                block.end = block.laidOut = end->at;
+                next = end->next;
+            } else if (text.size() - begin > most) {
+                std::size_t cut = begin + most;
+                while ((text[cut] & 0xC0) == 0x80) --cut;  // not inside a character
+                block.end = block.laidOut = cut;
+                inParagraph = true;
             }
             // The direction the stretch finds for its first paragraph (that of its first letter
             // with one: the paragraph's, or when it has none, the first after it), against the
-            // one it has.
+            // one it has. (One whose context is the line before it, inside its paragraph, would
+            // find it from there: it is given it.)
             const auto [wanted, firstEnd] = directions.at(begin);
             Direction own = strong.first(begin, block.laidOut).direction;
             if (own == Direction::Auto) own = Direction::LeftToRight;
-            if (own != wanted) {
+            if (own != wanted || afterLine) {
                 // Laid out in the direction it has, with the paragraphs after it that take that
                 // one too (those with no letter with a direction, or whose first is of it), up
                 // to one that takes the other, which starts the next block.
@@ -615,15 +504,19 @@ struct Blocks {
                     inParagraph = false;
                 }
             }
-            const ParagraphSpec stretch = specOf(block, fonts, style.width);
-            auto [found, fresh] = measured.try_emplace(stretch.key() + (inParagraph ? 'p' : '-'));
-            if (fresh) found->second = measure(stretch, inParagraph);
-            const Measures& m = found->second;
-            if (blocks.empty()) firstBaseline = m.firstBaseline;
-            if (inParagraph) block.end = next = begin + m.kept;
-            block.lines = m.lines;
-            block.width = m.width;
-            block.height = m.height;
+            const std::optional<Measures>* m = &measureOnce(block, inParagraph);
+            if (!*m) {
+                block.context = begin;  // the line before it breaks elsewhere alone: no context
+                m = &measureOnce(block, inParagraph);
+            }
+            const Measures& measures = **m;
+            if (blocks.empty()) firstBaseline = measures.firstBaseline;
+            if (inParagraph) block.end = next = block.context + measures.kept;
+            block.lines = measures.lines;
+            block.contextLines = measures.contextLines;
+            block.contextHeight = measures.contextHeight;
+            block.width = measures.width;
+            block.height = measures.height;
             block.top = top;
             block.firstLine = line;
             top += block.height;
@@ -633,6 +526,10 @@ struct Blocks {
             ++work.blocks;
             if (block.end == text.size()) return;
             utf16 += utf16Length(std::string_view(text).substr(begin, next - begin));
+            // The next block's context: the separator it follows, or the line before it.
+            afterLine = inParagraph && block.context + measures.lastKept < next &&
+                        next - (block.context + measures.lastKept) <= kContextBytes;
+            context = !inParagraph ? block.end : afterLine ? block.context + measures.lastKept : next;
             begin = next;
         }
     }
@@ -651,13 +548,13 @@ struct Blocks {
                all == text && fontRuns == fonts;
     }
 
-    // A block's stretch of the text, laid out with `runs` (those of the layout showing it) at
-    // `width` (that layout's: its lines are these, aligned within its own width).
+    // A block's stretch of the text with its context, laid out with `runs` (those of the layout
+    // showing it) at `width` (that layout's: its lines are these, aligned within its own width).
     ParagraphSpec specOf(const Block& block, const std::vector<Run>& runs, int width) const {
         ParagraphSpec spec = style;
-        spec.text = std::string_view(text).substr(block.begin, block.laidOut - block.begin);
+        spec.text = std::string_view(text).substr(block.context, block.laidOut - block.context);
         spec.runs = runs.empty() ? nullptr : &runs;
-        spec.from = block.begin;
+        spec.from = block.context;
         spec.width = width;
         spec.direction = block.direction;
         return spec;
@@ -684,50 +581,66 @@ struct Blocks {
     }
 
 private:
-    // What laying a stretch out found: the lines a block keeps of it, their measures, and the
-    // bytes they hold.
+    // What laying a stretch out found: the lines a block keeps of it below its context, their
+    // measures (from the top of the first), and where they end and the last starts in the
+    // stretch's bytes.
     struct Measures {
-        std::size_t kept = 0;
+        std::size_t kept = 0, lastKept = 0;
         int lines = 0;
+        int contextLines = 0;
+        double contextHeight = 0;
         double height = 0, width = 0, firstBaseline = 0;
     };
 
-    // Lays `stretch` out and measures its lines: all of them, or, when the stretch is cut from a
-    // longer paragraph, all but its last (the next block starts there).
-    static Measures measure(const ParagraphSpec& stretch, bool inParagraph) {
+    // Lays `stretch` out and measures its lines below its first `contextBytes` bytes: all of them,
+    // or, when the stretch is cut from a longer paragraph, all but its last (the next block starts
+    // there). None when no line starts where the context ends.
+    static std::optional<Measures> measure(const ParagraphSpec& stretch, bool inParagraph, std::size_t contextBytes) {
         const ParagraphRef laidOut = TextLayoutCacheAccess::paragraphFor(stretch, Keep::No);
         PangoLayout* layout = laidOut->layout;
-        const int count = pango_layout_get_line_count(layout);
+        std::vector<std::size_t> starts;  // of the lines below the context
         Measures m;
-        m.kept = stretch.text.size();
-        m.lines = count;
-        if (inParagraph && count > 1) {
-            const auto [lines, kept] = keptLines(layout, stretch.text);
-            m.lines = lines;
-            m.kept = kept;
+        std::size_t paragraphs = 0;
+        for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+            const auto* laidOutLine = static_cast<const PangoLayoutLine*>(line->data);
+            const auto start = std::size_t(laidOutLine->start_index);
+            paragraphs += laidOutLine->is_paragraph_start;
+            if (start < contextBytes) {
+                ++m.contextLines;
+            } else {
+                starts.push_back(start);
+            }
         }
-        m.firstBaseline = toPoints(pango_layout_get_baseline(layout));
-        forLines(layout, m.lines, 0, [&](const PlacedLine& placed) {
+        work.mostParagraphs = std::max(work.mostParagraphs, paragraphs);
+        if (starts.empty() || starts.front() != contextBytes) return std::nullopt;
+        m.kept = stretch.text.size();
+        m.lines = int(starts.size());
+        m.lastKept = starts.back();
+        if (inParagraph && m.lines > 1) {
+            m.lines = keptLines(starts, stretch.text);
+            m.kept = starts[std::size_t(m.lines)];
+            m.lastKept = starts[std::size_t(m.lines) - 1];
+        }
+        bool first = true;
+        forLines(layout, m.contextLines, m.lines, 0, [&](const PlacedLine& placed) {
+            if (first) {
+                m.contextHeight = placed.logical.y();
+                m.firstBaseline = placed.baseline - m.contextHeight;
+                first = false;
+            }
             m.width = std::max(m.width, placed.logical.width());
-            m.height = placed.logical.maxY();
+            m.height = placed.logical.maxY() - m.contextHeight;
             return true;
         });
         return m;
     }
 
-    // The lines a block keeps of a stretch cut from a longer paragraph (of at least two lines),
-    // and the bytes they hold: all but the last, which the stretch's end may have cut short; and
-    // of those, the lines up to one of the last half that starts cleanly, where there is one.
-    // One layout reads the letters before a line's start as it shapes the line, a block starting
-    // there reads none: an Arabic word broken across two lines keeps its joined forms in one
-    // layout and not in two blocks, and a line starting with an emoji or a digit takes the script
-    // (and so the font) of the word before it in one layout, and of the word after it in a block.
-    // A line starting with a letter of a script of its own, after a space, reads nothing before.
-    static std::pair<int, std::size_t> keptLines(PangoLayout* layout, std::string_view text) {
-        std::vector<std::size_t> starts;
-        for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
-            starts.push_back(std::size_t(static_cast<PangoLayoutLine*>(line->data)->start_index));
-        }
+    // How many lines a block keeps of a stretch cut from a longer paragraph (of at least two lines
+    // below its context, starting at `starts`): all but the last, which the stretch's end may have
+    // cut short; and of those, the lines up to one of the last half that starts cleanly, where
+    // there is one. A line starting with a letter of a script of its own, after a space, is
+    // shaped alike whatever its context is (see Blocks).
+    static int keptLines(const std::vector<std::size_t>& starts, std::string_view text) {
         const auto startsCleanly = [&](std::size_t at) {
             const char* start = text.data() + at;
             const GUnicodeScript script = g_unichar_get_script(g_utf8_get_char(start));
@@ -737,9 +650,9 @@ private:
         };
         const int last = int(starts.size()) - 1;
         for (int line = last; line >= std::max(1, last / 2); --line) {
-            if (startsCleanly(starts[std::size_t(line)])) return {line, starts[std::size_t(line)]};
+            if (startsCleanly(starts[std::size_t(line)])) return line;
         }
-        return {last, starts[std::size_t(last)]};
+        return last;
     }
 
     // The first block for which `before` is false, or the last.
@@ -814,12 +727,12 @@ struct TextLayout::Impl {
         }
         const bool wrapsOnly = mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap;
         const std::size_t reach = layoutBytesWithin(style.font);
-        if (spec.wraps && wrapsOnly && !style.masked && text.size() > std::min(kLongText, reach)) {
+        if (spec.wraps && wrapsOnly && !style.masked && text.size() > std::min(paragraphs::kLongText, reach)) {
             spec.text = {};
             spec.runs = nullptr;
             std::vector<Run> fonts;
             std::copy_if(runs.begin(), runs.end(), std::back_inserter(fonts), paragraphs::movesLines);
-            blocks = paragraphs::measuredBlocks(std::move(text), std::move(fonts), spec, std::min(kBlockBytes, reach));
+            blocks = paragraphs::measuredBlocks(std::move(text), std::move(fonts), spec, std::min(paragraphs::kBlockBytes, reach));
             width = spec.width;
             this->runs = std::move(runs);
         } else {
@@ -849,7 +762,7 @@ struct TextLayout::Impl {
     void forLinesFrom(std::size_t first, int count, Keep keep, Visit visit) const {
         if (!blocks) {
             int index = 0;
-            forLines(layout(), count, 0, [&](const PlacedLine& line) { return visit(index++, line); });
+            forLines(layout(), 0, count, 0, [&](const PlacedLine& line) { return visit(index++, line); });
             return;
         }
         for (std::size_t i = first; i < blocks->blocks.size() && blocks->blocks[i].firstLine < count; ++i) {
@@ -857,7 +770,8 @@ struct TextLayout::Impl {
             int index = block.firstLine;
             const auto visitLine = [&](const PlacedLine& line) { return visit(index++, line); };
             const int upTo = std::min(count - index, block.lines);
-            if (!forLines(blocks->paragraph(block, runs, width, keep)->layout, upTo, block.top, visitLine)) return;
+            const ParagraphRef laidOut = blocks->paragraph(block, runs, width, keep);
+            if (!forLines(laidOut->layout, block.contextLines, upTo, block.top - block.contextHeight, visitLine)) return;
         }
     }
     template <typename Visit>
@@ -898,29 +812,33 @@ struct TextLayout::Impl {
         size = {width, bottom};
     }
 
-    // The layout that holds a line or position: the one layout, or a block's.
+    // The layout that holds a line or position: the one layout, or a block's (its context's
+    // lines and bytes above and before its own).
     struct Piece {
         ParagraphRef paragraph;
-        double top = 0;
-        int firstLine = 0;
-        std::size_t utf16 = 0;  // the UTF-16 index of its first character
+        double top = 0;         // of the layout, context included
+        int firstLine = 0;      // the index of the layout's first line, context included
+        std::size_t utf16 = 0;  // the UTF-16 index of its first character after the context
+        std::size_t contextBytes = 0;
         PangoLayout* layout() const { return paragraph->layout; }
         std::string_view text() const { return pango_layout_get_text(layout()); }
+        std::string_view ownText() const { return text().substr(contextBytes); }
     };
     Piece piece(std::size_t block) const {
         if (!blocks) return {paragraph};
         const Block& b = blocks->blocks[block];
-        return {blocks->paragraph(b, runs, width, Keep::InCache), b.top, b.firstLine, b.utf16};
+        return {blocks->paragraph(b, runs, width, Keep::InCache), b.top - b.contextHeight, b.firstLine - b.contextLines,
+                b.utf16, b.begin - b.context};
     }
 
     // Between the UTF-16 indexes of the text and the byte offsets of a piece's text.
     std::size_t byteOffset(const Piece& in, std::size_t index) const {
-        if (blocks) return utf8Offset(in.text(), index - in.utf16);
+        if (blocks) return in.contextBytes + utf8Offset(in.ownText(), index - in.utf16);
         if (!style.masked) return utf8Offset(in.text(), index);
         return characterCount(std::string_view(masked).substr(0, utf8Offset(masked, index))) * bulletBytes;
     }
     std::size_t utf16At(const Piece& in, std::size_t byte) const {
-        if (blocks) return in.utf16 + utf16Index(in.text(), byte);
+        if (blocks) return in.utf16 + utf16Index(in.ownText(), std::max(byte, in.contextBytes) - in.contextBytes);
         if (!style.masked) return utf16Index(in.text(), byte);
         std::size_t at = 0;
         for (std::size_t k = byte / bulletBytes; k > 0 && at < masked.size(); --k) at = nextCharacter(masked, at);
@@ -1033,7 +951,7 @@ std::size_t TextLayout::caretIndexInLine(int line, double x) const {
     const Impl::Piece piece = impl_->piece(impl_->blocks ? impl_->blocks->blockOfLine(line) : 0);
     std::size_t result = 0;
     int i = piece.firstLine;
-    forLines(piece.layout(), line - piece.firstLine + 1, 0, [&](const PlacedLine& shown) {
+    forLines(piece.layout(), 0, line - piece.firstLine + 1, 0, [&](const PlacedLine& shown) {
         if (i++ != line) return true;
         int index = 0, trailing = 0;
         pango_layout_line_x_to_index(shown.line, toUnits(x - impl_->xOffset) - toUnits(shown.logical.x()), &index, &trailing);
