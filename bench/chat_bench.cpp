@@ -13,7 +13,10 @@
 //   such a text of megabytes out as one layout, so it has no anchor. `chat_bench --first-show
 //   BYTES arabic+empty` shows an Arabic word and blank lines after it (hebrew or latin first,
 //   empty, numbers, emoji or punctuation lines: platform/testing/TestTexts.h, namedText), beside
-//   the same with latin first and `pango_long_text BYTES KIND`, timed by hand.
+//   the same with latin first and `pango_long_text BYTES KIND`, timed by hand; a kind's lines may
+//   follow another break than a newline (arabic+numbers/ps: U+2029; namedBreak). `chat_bench
+//   --screens BYTES KIND` then scrolls down that text's bubble and prints how long a screen of it
+//   drawn for the first time takes.
 // - BM_ArrivalsBesideALongText: 20 texts arriving one by one, each shown and drawn, in that chat,
 //   beside the anchor: the same chat with a short text in its place. Milliseconds for the 20
 //   arrivals in each and "ratio" (the long text's over the anchor's).
@@ -43,6 +46,8 @@
 #include "platform/testing/TestTexts.h"
 #include "platform/views/core/Application.h"
 #include "platform/views/core/Window.h"
+#include "platform/views/lists/IndexPath.h"
+#include "platform/views/lists/TableView.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/screens/NavigationController.h"
 
@@ -268,11 +273,42 @@ int firstShow(std::size_t bytes, const std::string& kind) {
     return frame ? 0 : 1;
 }
 
+// The chat holding a text of `bytes` of `kind` opened, then scrolled to 40 screens spread down the
+// text's bubble, each drawn for the first time (its blocks laid out anew): prints the median and
+// the slowest of those draws.
+int screensDrawn(std::size_t bytes, const std::string& kind) {
+    const std::optional<std::string> text = test::namedText(kind, bytes);
+    if (!text) return 2;
+    Scene scene(20, *text);
+    scene.open();
+    if (!renderToImage(*scene.window)) return 1;
+    auto& table = scene.chat->tableView();
+    const std::size_t row = scene.chat->dataSource().size() - 1;
+    const Rect bubble = table.rectForRow(IndexPath(0, int(row)));
+    constexpr int kScreens = 40;
+    std::vector<double> millis;
+    for (int i = 0; i < kScreens; ++i) {
+        table.setContentOffset({0, bubble.minY() + bubble.height() * (i + 0.5) / kScreens});
+        scene.window->layoutIfNeeded();
+        const auto start = std::chrono::steady_clock::now();
+        if (!renderToImage(*scene.window)) return 1;
+        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    scene.close();
+    std::sort(millis.begin(), millis.end());
+    std::printf("a screen of the text drawn for the first time: median %.1f ms, slowest %.1f ms (%d screens)\n",
+                millis[millis.size() / 2], millis.back(), kScreens);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--first-show") {
         return firstShow(std::size_t(std::atol(argv[2])), argc == 4 ? argv[3] : "mixed");
+    }
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--screens") {
+        return screensDrawn(std::size_t(std::atol(argv[2])), argc == 4 ? argv[3] : "mixed");
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
