@@ -388,7 +388,12 @@ TEST_F(OrderDetail, theHeadShowsTheOtherPartyInThePeoplePagesHeadView) {
 }
 
 TEST_F(OrderDetail, anOrderThatCameBeforeTheCityListNamesItsCityOnceTheListIsWritten) {
-    std::filesystem::remove(ReferenceLists::cityFilePath());  // the launch's list not in yet
+    // The launch's own request for the list lands first: answered after the removal, it would
+    // write the file back before the order's reply. Then the list is gone, as it is for an order
+    // that comes before it.
+    finishRequests();
+    ASSERT_TRUE(std::filesystem::exists(ReferenceLists::cityFilePath()));
+    std::filesystem::remove(ReferenceLists::cityFilePath());
     api.route("order/queryYueOrderDetail", detailReply());
     auto detail = openFromList(true, "1");
     finishRequests();
