@@ -198,7 +198,7 @@ inline std::string linesAfter(std::string first, Letterless kind, std::size_t by
 inline std::optional<std::string_view> namedBreak(std::string_view name) {
     static const struct {
         std::string_view name, text;
-    } breaks[] = {{"lf", "\n"}, {"cr", "\r"},        {"crlf", "\r\n"}, {"ps", "\u2029"},
+    } breaks[] = {{"lf", "\n"},      {"cr", "\r"}, {"crlf", "\r\n"},   {"ps", "\u2029"},
                   {"ls", "\u2028"}, {"vt", "\v"}, {"nel", "\u0085"}, {"ff", "\f"}};
     for (const auto& b : breaks) {
         if (b.name == name) return b.text;

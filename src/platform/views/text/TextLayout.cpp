@@ -950,9 +950,7 @@ std::size_t TextLayout::caretIndexInLine(int line, double x) const {
     if (line < 0 || line >= impl_->shownLines) return 0;
     const Impl::Piece piece = impl_->piece(impl_->blocks ? impl_->blocks->blockOfLine(line) : 0);
     std::size_t result = 0;
-    int i = piece.firstLine;
-    forLines(piece.layout(), 0, line - piece.firstLine + 1, 0, [&](const PlacedLine& shown) {
-        if (i++ != line) return true;
+    forLines(piece.layout(), line - piece.firstLine, 1, 0, [&](const PlacedLine& shown) {
         int index = 0, trailing = 0;
         pango_layout_line_x_to_index(shown.line, toUnits(x - impl_->xOffset) - toUnits(shown.logical.x()), &index, &trailing);
         result = impl_->utf16At(piece, index, trailing);
