@@ -162,6 +162,17 @@ inline std::string variedLines(std::size_t bytes, TextKind kind, std::uint32_t s
     }
 }
 
+// A run with no place to break a line between words, as a pasted number, key or word with no
+// spaces is: digits, or lower case letters, that do not repeat, of `bytes` bytes.
+enum class Unbroken { Digits, Letters };
+
+inline std::string unbrokenRun(std::size_t bytes, Unbroken kind, std::uint32_t seed = 1) {
+    std::mt19937 engine(seed);
+    std::string text(bytes, ' ');
+    for (char& c : text) c = kind == Unbroken::Digits ? char('0' + engine() % 10) : char('a' + engine() % 26);
+    return text;
+}
+
 // Lines with no letter of either direction, which take the direction of the line before them:
 // blank lines, numbers and prices, emoji (no flags: a regional indicator is a letter read left
 // to right), punctuation.
@@ -206,13 +217,18 @@ inline std::optional<std::string_view> namedBreak(std::string_view name) {
     return std::nullopt;
 }
 
-// The text a benchmark names by `name`: "mixed" (variedText of TextKind::Mixed), "arabic-lines"
-// (variedLines of TextKind::Arabic), or a first line and letterless lines after it,
+// The text a benchmark names by `name`: "mixed" (variedText of TextKind::Mixed), "chinese" and
+// "latin" (variedText of those kinds), "arabic-lines" (variedLines of TextKind::Arabic), "digits"
+// and "letters" (unbrokenRun), or a first line and letterless lines after it,
 // "FIRST+LINES" with FIRST one of arabic, hebrew, latin and LINES one of empty, numbers, emoji,
 // punctuation, each line after a "\n" or, named "FIRST+LINES/BREAK", after BREAK (namedBreak);
 // none for another name.
 inline std::optional<std::string> namedText(const std::string& name, std::size_t bytes) {
     if (name == "mixed") return variedText(bytes, TextKind::Mixed);
+    if (name == "chinese") return variedText(bytes, TextKind::Chinese);
+    if (name == "latin") return variedText(bytes, TextKind::Latin);
+    if (name == "digits") return unbrokenRun(bytes, Unbroken::Digits);
+    if (name == "letters") return unbrokenRun(bytes, Unbroken::Letters);
     if (name == "arabic-lines") return variedLines(bytes, TextKind::Arabic);
     const std::size_t plus = name.find('+'), slash = name.find('/');
     if (plus == std::string::npos) return std::nullopt;

@@ -17,6 +17,7 @@
 #include "platform/testing/driver/OneLayout.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/render/Render.h"
+#include "platform/views/text/LongTextEdges.h"
 #include "platform/views/text/TextLayout.h"
 
 namespace platform {
@@ -699,6 +700,84 @@ TEST(TextLayout, linesOpeningWithJoiningCharactersAreDrawnAsOneLayoutDrawsThemAt
             const TextLayout blocks(c.text, style, {200, 0});
             EXPECT_LE(longTextWork().blocks, c.text.size() / 128 + 4);
             expectTheLinesOfOneLayout(blocks, test::oneLayout(c.text, style, 200));
+        }
+    }
+}
+
+std::string digits(std::size_t bytes, std::uint32_t seed = 1) {
+    return test::unbrokenRun(bytes, test::Unbroken::Digits, seed);
+}
+
+// One paragraph with no end, of `bytes`, of each kind: digits, Chinese prose, Latin words,
+// Chinese, Latin and emoji mixed (as the chat's long texts are), and short lines of words broken
+// by U+2028 (LINE SEPARATOR), which breaks a line but ends no paragraph.
+struct EndlessParagraph {
+    const char* what;
+    std::string (*make)(std::size_t bytes);
+};
+const EndlessParagraph kEndlessParagraphs[] = {
+    {"digits", [](std::size_t bytes) { return digits(bytes); }},
+    {"Chinese prose", [](std::size_t bytes) { return test::variedText(bytes, test::TextKind::Chinese); }},
+    {"Latin words", [](std::size_t bytes) { return test::variedText(bytes, test::TextKind::Latin); }},
+    {"Chinese, Latin and emoji", [](std::size_t bytes) { return test::variedText(bytes, test::TextKind::Mixed); }},
+    {"lines after U+2028",
+     [](std::size_t bytes) { return separatedBy(test::variedLines(bytes, test::TextKind::Latin), {"\u2028"}); }},
+};
+
+// The readers of a paragraph with no end read it a few times over, however long it is: each
+// block's search for its end (and for its paragraph's) reads only the block's own window, as the
+// blocks call them (a search reading on to the end of the text from every block reads a text of
+// megabytes once a block: 8 MB, 64 times what 1 MB costs).
+TEST(TextLayout, theEdgesOfAParagraphWithNoEndAreReadOnceAtAnySize) {
+    using paragraphs::kBlockBytes;
+    // The bytes read finding the edges of the blocks of `text`, each block ending a line before
+    // its window's end (as a block cut inside a paragraph keeps all but its last line).
+    const auto edgeBytes = [](const std::string& text) {
+        resetLongTextWork();
+        paragraphs::ParagraphDirections directions(text);
+        for (std::size_t begin = 0;;) {
+            directions.at(begin);
+            paragraphs::paragraphEnd(text, begin, std::min(text.size(), begin + kBlockBytes));
+            if (const auto end = paragraphs::blockEnd(text, begin, kBlockBytes)) {
+                begin = end->next;
+            } else if (text.size() - begin > kBlockBytes) {
+                begin += kBlockBytes - 40;
+            } else {
+                break;
+            }
+        }
+        return longTextWork().edgeBytes;
+    };
+    for (const EndlessParagraph& kind : kEndlessParagraphs) {
+        SCOPED_TRACE(kind.what);
+        const std::string small = kind.make(1'000'000), large = kind.make(8'000'000);
+        const std::size_t smallBytes = edgeBytes(small), largeBytes = edgeBytes(large);
+        EXPECT_GE(smallBytes, small.size());
+        EXPECT_LE(smallBytes, 4 * small.size());
+        EXPECT_LE(double(largeBytes), 8.5 * double(smallBytes)) << smallBytes << " bytes read for 1 MB";
+    }
+}
+
+// The same laid out as a bubble lays it out, at 128 KB and at 1 MB: every count of the work grows
+// by the same 8 times as the text.
+TEST(TextLayout, theBlocksOfAParagraphWithNoEndCostWorkByItsSize) {
+    for (const LineBreakMode mode : {LineBreakMode::CharWrap}) {
+        const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
+        for (const EndlessParagraph& kind : {kEndlessParagraphs[0], kEndlessParagraphs[3]}) {
+            SCOPED_TRACE(testing::Message() << kind.what << (mode == LineBreakMode::CharWrap ? ", any character" : ", words"));
+            LongTextWork work[2];
+            for (int i = 0; i < 2; ++i) {
+                const std::string text = kind.make(i == 0 ? 128'000 : 1'024'000);
+                resetLongTextWork();
+                const TextLayout layout(text, style, {200, 0});
+                work[i] = longTextWork();
+                EXPECT_GT(layout.lineCount(), int(text.size() / 100));
+                EXPECT_LE(work[i].edgeBytes, 3 * text.size());
+                EXPECT_LE(work[i].directionBytes, 3 * text.size());
+            }
+            EXPECT_LE(double(work[1].edgeBytes), 8.5 * double(work[0].edgeBytes));
+            EXPECT_LE(double(work[1].directionBytes), 8.5 * double(work[0].directionBytes));
+            EXPECT_LE(double(work[1].blocks), 8.5 * double(work[0].blocks));
         }
     }
 }

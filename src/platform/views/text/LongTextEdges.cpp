@@ -25,11 +25,21 @@ namespace {
 // never inside a character).
 constexpr std::string_view kSeparatorStarts = "\r\n\xE2";
 
+// The first byte of [from, to) of `text` that may start a separator, or `to`: reads no further
+// than the window its caller stops at (a search to the end of the text from every block would
+// read a long paragraph once a block).
+std::size_t nextSeparatorStart(std::string_view text, std::size_t from, std::size_t to) {
+    if (from >= to) return to;
+    const std::size_t found = text.substr(from, to - from).find_first_of(kSeparatorStarts);
+    const std::size_t at = found == std::string_view::npos ? to : from + found;
+    work.edgeBytes += std::min(at + 1, to) - from;
+    return at;
+}
+
 }  // namespace
 
 ParagraphEnd paragraphEnd(std::string_view text, std::size_t from, std::size_t to) {
-    for (std::size_t at = text.find_first_of(kSeparatorStarts, from); at < to;
-         at = text.find_first_of(kSeparatorStarts, at + 1)) {
+    for (std::size_t at = nextSeparatorStart(text, from, to); at < to; at = nextSeparatorStart(text, at + 1, to)) {
         if (const auto end = separatorAt(text, at)) return *end;
     }
     return {to, to};
@@ -39,8 +49,7 @@ std::optional<ParagraphEnd> blockEnd(std::string_view text, std::size_t begin, s
     const std::size_t limit = std::min(text.size(), begin + most + 1);  // separators start before it
     std::optional<ParagraphEnd> last;
     std::size_t count = 0;
-    for (std::size_t at = text.find_first_of(kSeparatorStarts, begin); at < limit;
-         at = text.find_first_of(kSeparatorStarts, at)) {
+    for (std::size_t at = nextSeparatorStart(text, begin, limit); at < limit; at = nextSeparatorStart(text, at, limit)) {
         const std::optional<ParagraphEnd> end = separatorAt(text, at);
         if (!end) {
             ++at;

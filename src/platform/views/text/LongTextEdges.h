@@ -1,8 +1,9 @@
 #pragma once
 // Where the blocks of a long text end, and the direction one layout of the whole text gives their
 // paragraphs: the reading of a text's bytes that laying a long text out in blocks (TextLayout.cpp)
-// rests on, apart from Pango's layouts. Each reader moves forward only, so that a text is read a
-// bounded number of times whatever its lines are: a block is cut after kBlockLines paragraph ends
+// rests on, apart from Pango's layouts. Each reader moves forward only, or reads no further than
+// the window its caller stops at, so that a text is read a bounded number of times whatever its
+// lines are: a block is cut after kBlockLines paragraph ends
 // or kBlockBytes bytes, and a text of a letter and a million empty lines is read once for its
 // directions, not once a line. Main thread only, like all text.
 
