@@ -5,6 +5,10 @@
 
 #include "DiaryFixture.h"
 #include "app/testing/AppFixture.h"
+#include "platform/testing/TestTexts.h"
+#include "platform/views/render/Render.h"
+#include "platform/views/text/LongTextEdges.h"
+#include "platform/views/text/TextLayout.h"
 #include "diary/MoodDiaryPubilshViewController.h"
 #include "platform/views/controls/PlaceholderTextView.h"
 #include "platform/views/overlays/StatusHUD.h"
@@ -118,6 +122,39 @@ TEST_F(MoodDiaryList, aLikeSendsTheIdMovesTheCountAndTheNextTapUnlikes) {
     finishRequests();
     EXPECT_EQ(api.last("photo/readCount").field("id"), "42");
     EXPECT_EQ(second.supportLabel().text(), "3");
+}
+
+// A friend's entry of a line and 300 KB of letters with no space (anyone can post one) shows in
+// the list as the row was measured: its label, truncating its tail with as many lines as the
+// text has, lays it out in blocks, the letters broken at the last one that fits each line, and
+// no layout wrapping by words is given more than a few hundred bytes of the run (one such layout
+// of all of it tries the whole rest of the run at each line: minutes).
+TEST_F(MoodDiaryList, aFriendsEntryOfLettersWithNoSpaceShowsAsTheRowWasMeasured) {
+    const std::string run = platform::test::unbrokenRun(300'000, platform::test::Unbroken::Letters);
+    api.route("photo/findPhotoList", ok("[" + post(5, "hello\\n" + run) + "]"));
+    platform::resetLongTextWork();
+    auto diary = openDiary("6");
+    auto& cell = row(*diary, 0);
+    platform::Label& label = cell.desLabel();
+    ASSERT_EQ(label.text(), "hello\n" + run);
+    EXPECT_LE(platform::longTextWork().longestRunByWords, 2 * platform::paragraphs::kRunBytes);
+
+    const platform::TextLayout shown = label.layoutFor(label.bounds().size);
+    EXPECT_NEAR(shown.size().height, label.bounds().height(), 0.5);
+    EXPECT_FALSE(shown.isTruncated());
+    const auto top = shown.linesMeeting(0, 30);
+    ASSERT_GE(top.lines.size(), 2u);
+    EXPECT_NEAR(top.lines[0].width, platform::textSize("hello", label.font()).width, 0.01);
+    // The second line, the run's first, is as full as a line of it can be.
+    EXPECT_GT(top.lines[1].width, label.bounds().width() - label.font().size);
+    EXPECT_LE(top.lines[1].width, label.bounds().width());
+
+    const auto frame = platform::renderToImage(window(), 1);
+    ASSERT_TRUE(frame);
+    const platform::Rect onScreen = label.convertRectTo(label.bounds(), &window());
+    double ink = 0;
+    for (double y = onScreen.y() + 25; y < onScreen.y() + 60; y += 1) ink += 1 - platform::pixelAt(*frame, {onScreen.midX(), y}).g;
+    EXPECT_GT(ink, 1) << "the run shows";
 }
 
 TEST_F(MoodDiaryList, aFailedLikeShowsItsReasonForASecondAndChangesNothing) {

@@ -708,6 +708,10 @@ std::string digits(std::size_t bytes, std::uint32_t seed = 1) {
     return test::unbrokenRun(bytes, test::Unbroken::Digits, seed);
 }
 
+std::string letters(std::size_t bytes, std::uint32_t seed = 1) {
+    return test::unbrokenRun(bytes, test::Unbroken::Letters, seed);
+}
+
 // One paragraph with no end, of `bytes`, of each kind: digits, Chinese prose, Latin words,
 // Chinese, Latin and emoji mixed (as the chat's long texts are), and short lines of words broken
 // by U+2028 (LINE SEPARATOR), which breaks a line but ends no paragraph.
@@ -758,10 +762,10 @@ TEST(TextLayout, theEdgesOfAParagraphWithNoEndAreReadOnceAtAnySize) {
     }
 }
 
-// The same laid out as a bubble lays it out, at 128 KB and at 1 MB: every count of the work grows
-// by the same 8 times as the text.
+// The same laid out as a bubble and as a text view lay it out, at 128 KB and at 1 MB: every
+// count of the work grows by the same 8 times as the text.
 TEST(TextLayout, theBlocksOfAParagraphWithNoEndCostWorkByItsSize) {
-    for (const LineBreakMode mode : {LineBreakMode::CharWrap}) {
+    for (const LineBreakMode mode : {LineBreakMode::CharWrap, LineBreakMode::WordWrap}) {
         const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
         for (const EndlessParagraph& kind : {kEndlessParagraphs[0], kEndlessParagraphs[3]}) {
             SCOPED_TRACE(testing::Message() << kind.what << (mode == LineBreakMode::CharWrap ? ", any character" : ", words"));
@@ -774,11 +778,117 @@ TEST(TextLayout, theBlocksOfAParagraphWithNoEndCostWorkByItsSize) {
                 EXPECT_GT(layout.lineCount(), int(text.size() / 100));
                 EXPECT_LE(work[i].edgeBytes, 3 * text.size());
                 EXPECT_LE(work[i].directionBytes, 3 * text.size());
+                EXPECT_LE(work[i].breakBytes, 2 * text.size());
             }
             EXPECT_LE(double(work[1].edgeBytes), 8.5 * double(work[0].edgeBytes));
             EXPECT_LE(double(work[1].directionBytes), 8.5 * double(work[0].directionBytes));
+            EXPECT_LE(double(work[1].breakBytes), 8.5 * double(work[0].breakBytes));
             EXPECT_LE(double(work[1].blocks), 8.5 * double(work[0].blocks));
         }
+    }
+}
+
+// A run with no place to break a line between words (digits, letters with no space, a pasted
+// key), wrapped by words as a text view, a label or a truncating label showing all its lines wrap
+// it, has the lines one layout by words has: each line of the run as full as it can be, the line
+// before the run keeping the words one layout leaves on it, the run's last line running on with
+// the words after it. Runs long and short, after a paragraph's start, among words, in both
+// directions, of letters with marks; and runs that hold spaces but no place to break (after an
+// opening bracket a line may not break, spaces or not). No block is laid out by words with much
+// more than kRunBytes of such a run: Pango wrapping by words tries the whole rest of a run at
+// every line it breaks in it, so a layout of a run costs the square of its length.
+TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
+    const auto words = [](std::size_t bytes, std::uint32_t seed) { return test::variedText(bytes, test::TextKind::Latin, seed); };
+    // Runs of letters of each length among words.
+    std::string amongWords;
+    for (std::uint32_t n = 1; n <= 12; ++n) amongWords += words(60 * n, n) + letters(std::size_t(n * n * 40), n) + " ";
+    std::string brackets;
+    while (brackets.size() < 6'000) brackets += "( ";
+    std::string accented;
+    for (std::uint32_t n = 0; accented.size() < 6'000; ++n) accented += n % 3 ? letters(1, n) : "e\u0301";
+    std::string arabic;
+    for (std::uint32_t n = 0; arabic.size() < 6'000; ++n) arabic += n % 7 ? "\u0628" : "\u0645";
+    const struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a line, then digits", "hello\n" + digits(8'000)},
+        {"words, then letters with no space, then words", words(300, 2) + letters(8'000) + " " + words(2'000, 3)},
+        {"digits alone", digits(6'000)},
+        {"runs of each length among words", amongWords},
+        {"paragraphs of runs and words", digits(3'000) + "\n" + words(500, 4) + letters(3'000, 5) + "\r\n" +
+                                             letters(1'000, 6) + "\u2029" + words(400, 7)},
+        {"a run ending where its paragraph does", words(200, 8) + digits(2'000) + "\n" + words(200, 9)},
+        {"spaces with no place to break", "hello " + brackets + "world"},
+        {"letters with combining accents", "hello " + accented},
+        {"Arabic with no space", "\u0633\u0644\u0627\u0645 " + arabic},
+        {"a text in blocks, runs among words", amongWords + amongWords + amongWords + amongWords + amongWords + amongWords},
+    };
+    for (const LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::TruncateTail}) {
+        const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (mode == LineBreakMode::WordWrap ? "" : ", truncating"));
+            resetLongTextWork();
+            const TextLayout blocks(c.text, style, {200, 0});
+            EXPECT_GE(longTextWork().blocks, 1u);
+            EXPECT_LE(longTextWork().longestRunByWords, 2 * paragraphs::kRunBytes);
+            expectTheLinesOfOneLayout(blocks, test::oneLayout(c.text, style, 200));
+        }
+    }
+    // A text of words alone is one layout, as it always was.
+    resetLongTextWork();
+    const std::string plain = words(20'000, 11);
+    const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
+    expectTheLinesOfOneLayout(TextLayout(plain, style, {200, 0}), test::oneLayout(plain, style, 200));
+    EXPECT_EQ(longTextWork().blocks, 0u);
+}
+
+// Runs of digits and of letters with no space, wrapped by words, at 128 KB and at 1 MB: laid out
+// by characters in the run, the work grows with the run's length (8 times the text, 8 times the
+// blocks and the bytes read), and no block is laid out by words with more than about kRunBytes
+// of it; a screen drawn for the first time lays out a few blocks. A label truncating its tail
+// with as many lines as its text has shows all of it in blocks alike; one of three lines puts the
+// ellipsis on its last, the text laid out once with it.
+TEST(TextLayout, aLongRunWithNoPlaceToBreakCostsWorkByItsLength) {
+    const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
+    for (const auto make : {+[](std::size_t bytes) { return "hello\n" + digits(bytes); },
+                            +[](std::size_t bytes) { return "hello\n" + letters(bytes); }}) {
+        LongTextWork work[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string text = make(i == 0 ? 128'000 : 1'024'000);
+            SCOPED_TRACE(text.substr(0, 12));
+            resetLongTextWork();
+            const TextLayout layout(text, style, {200, 0});
+            work[i] = longTextWork();
+            EXPECT_LE(work[i].longestRunByWords, 2 * paragraphs::kRunBytes);
+            EXPECT_LE(work[i].breakBytes, 2 * text.size());
+
+            // Shown by a label, halfway down: a few blocks laid out.
+            auto label = View::make<Label>();
+            label->setNumberOfLines(0);
+            label->setFont(style.font);
+            label->setText(text);
+            label->setFrame(Rect({0, 0}, label->sizeThatFits({200, 0})));
+            EXPECT_NEAR(label->frame().height(), layout.size().height, 1);
+            auto screen = View::make<View>(Rect(0, label->frame().height() / 2, 200, 600));
+            screen->addSubview(label);
+            TextLayoutCache::shared().resetCounts();
+            ASSERT_TRUE(renderToImage(*screen, 1));
+            EXPECT_LE(TextLayoutCache::shared().misses(), 4u);
+
+            // Cut to three lines, the third ends in an ellipsis. (Not of a megabyte: Pango cannot
+            // measure the line it ellipsizes, the rest of the paragraph, past about two million
+            // points.)
+            if (i == 0) {
+                const TextLayout three(
+                    text, {style.font, Color::black(), TextAlignment::Left, LineBreakMode::TruncateTail, 3}, {200, 0});
+                EXPECT_EQ(three.lineCount(), 3);
+                EXPECT_TRUE(three.isTruncated());
+                EXPECT_LE(three.size().width, 200);
+            }
+        }
+        EXPECT_LE(double(work[1].blocks), 8.5 * double(work[0].blocks));
+        EXPECT_LE(double(work[1].breakBytes), 8.5 * double(work[0].breakBytes));
     }
 }
 

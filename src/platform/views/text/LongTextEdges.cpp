@@ -1,8 +1,10 @@
 #include "platform/views/text/LongTextEdges.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
-#include <pango/pango.h>
+#include "platform/views/text/Font.h"
 
 namespace platform::paragraphs {
 
@@ -109,6 +111,76 @@ ParagraphDirections::Found ParagraphDirections::at(std::size_t at) {
         end_ = end;
     }
     return {direction_, end_};
+}
+
+namespace {
+
+// LongRuns reads a stretch of this many bytes at a time, and this many on either side of it
+// again: where a line may break depends on the characters about the place.
+constexpr std::size_t kRunStretch = 4 << 10, kRunEdge = 64;
+
+// `at` moved back (forward: `forward`) to the start of a character.
+std::size_t characterStart(std::string_view text, std::size_t at, bool forward) {
+    while (at > 0 && at < text.size() && (text[at] & 0xC0) == 0x80) forward ? ++at : --at;
+    return at;
+}
+
+}  // namespace
+
+void LongRuns::read() {
+    const std::size_t from = read_;
+    const std::size_t to = characterStart(text_, std::min(text_.size(), from + kRunStretch), true);
+    const std::size_t before = characterStart(text_, from > kRunEdge ? from - kRunEdge : 0, false);
+    const std::size_t after = characterStart(text_, std::min(text_.size(), to + kRunEdge), true);
+    const std::string_view stretch = text_.substr(before, after - before);
+    const auto characters = std::size_t(g_utf8_strlen(stretch.data(), gssize(stretch.size())));
+    attrs_.resize(characters + 1);
+    pango_get_log_attrs(stretch.data(), int(stretch.size()), -1, pango_context_get_language(detail::pangoContext()),
+                        attrs_.data(), int(attrs_.size()));
+    work.breakBytes += stretch.size();
+    // A line may break at each place in [from, to) so marked (the stretch's own first place is
+    // never marked: it is read from the stretch before), and at the text's end.
+    std::size_t at = before;
+    for (std::size_t index = 0; at < to; ++index) {
+        if (at >= from && at > 0 && attrs_[index].is_line_break) {
+            if (at - runStart_ > kRunBytes) found_.push_back({runStart_, at});
+            runStart_ = at;
+        }
+        at = std::size_t(g_utf8_next_char(text_.data() + at) - text_.data());
+    }
+    read_ = to;
+    if (read_ == text_.size()) {
+        if (read_ - runStart_ > kRunBytes) found_.push_back({runStart_, read_});
+        runStart_ = read_;
+    }
+}
+
+std::optional<Unbreakable> LongRuns::first(std::size_t from, std::size_t to) {
+    for (;;) {
+        for (const Unbreakable& run : found_) {
+            if (run.end > from) return run.begin < to ? std::optional(run) : std::nullopt;
+        }
+        // None ended yet after `from`: the run being read, once it is known to be long and to
+        // reach `to`; none when it starts at `to` or later.
+        if (runStart_ >= to) return std::nullopt;
+        if (read_ - runStart_ > kRunBytes && read_ >= to && read_ > from) return Unbreakable{runStart_, read_};
+        read();
+    }
+}
+
+void LongRuns::pass(std::size_t at) {
+    while (!found_.empty() && found_.front().end <= at) found_.pop_front();
+}
+
+bool holdsLongRun(std::string_view text) {
+    if (text.size() <= kRunBytes) return false;
+    // (A digest's answer given to another text would only lay that one out another way, with the
+    // same lines.)
+    static std::unordered_map<std::size_t, bool> answers;
+    if (answers.size() >= 4096) answers.clear();
+    const auto [answer, fresh] = answers.try_emplace(std::hash<std::string_view>{}(text));
+    if (fresh) answer->second = LongRuns(text).first(0, text.size()).has_value();
+    return answer->second;
 }
 
 }  // namespace platform::paragraphs

@@ -1,15 +1,19 @@
 #pragma once
-// Where the blocks of a long text end, and the direction one layout of the whole text gives their
-// paragraphs: the reading of a text's bytes that laying a long text out in blocks (TextLayout.cpp)
-// rests on, apart from Pango's layouts. Each reader moves forward only, or reads no further than
-// the window its caller stops at, so that a text is read a bounded number of times whatever its
-// lines are: a block is cut after kBlockLines paragraph ends
-// or kBlockBytes bytes, and a text of a letter and a million empty lines is read once for its
-// directions, not once a line. Main thread only, like all text.
+// Where the blocks of a long text end, the direction one layout of the whole text gives their
+// paragraphs, and where it runs on with no place to break a line between words: the reading of a
+// text's bytes that laying a long text out in blocks (TextLayout.cpp) rests on, apart from
+// Pango's layouts. Each reader moves forward only, or reads no further than the window its caller
+// stops at, so that a text is read a bounded number of times whatever its lines are: a block is
+// cut after kBlockLines paragraph ends or kBlockBytes bytes, and a text of a letter and a million
+// empty lines is read once for its directions, not once a line. Main thread only, like all text.
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include <pango/pango.h>
 
 #include "platform/views/text/TextLayout.h"
 
@@ -93,5 +97,45 @@ private:
     ParagraphEnd end_;  // the end of the paragraph last read
     Direction direction_ = Direction::LeftToRight;
 };
+
+// A text wrapping by words is laid out in blocks, however long it is, where it runs on for more
+// than kRunBytes with no place to break a line between words (digits, letters with no space, a
+// pasted key): Pango wrapping by words tries the whole of such a run at every line it breaks in
+// it, so one layout of it costs the square of its length. Wrapping by characters breaks the same
+// run at the same places (the last character that fits), at a cost that grows with its length.
+constexpr std::size_t kRunBytes = 256;
+
+// A stretch of a text with no place to break a line between words inside it: a line may break
+// before `begin` and at `end` (the text's start and end count as such places).
+struct Unbreakable {
+    std::size_t begin = 0, end = 0;
+};
+
+// The runs of more than kRunBytes with no place to break a line between words in a text, read
+// down it a stretch at a time with Pango's own reading of where lines may break: each byte is read
+// once (and a little of each stretch's edges again, where the rules look at what stands beside).
+class LongRuns {
+public:
+    explicit LongRuns(std::string_view text) : text_(text) {}
+    // The first such run that ends after `from` and starts before `to`. Its end is known as far
+    // as `to`: one running on past `to` ends at `to` or later. (`from` never before pass() was
+    // last given.)
+    std::optional<Unbreakable> first(std::size_t from, std::size_t to);
+    // Forgets the runs ending at or before `at`: nothing is asked before it again.
+    void pass(std::size_t at);
+
+private:
+    void read();  // the places to break in the next stretch
+
+    std::string_view text_;
+    std::size_t read_ = 0;       // where reading has come to,
+    std::size_t runStart_ = 0;   // the last place to break before it (the run it is in starts there)
+    std::deque<Unbreakable> found_;  // the long runs ended before read_, not passed yet
+    std::vector<PangoLogAttr> attrs_;
+};
+
+// Whether a text holds a run of more than kRunBytes with no place to break a line between words.
+// (Each text is read once: the answers of recent texts are kept by their digests.)
+bool holdsLongRun(std::string_view text);
 
 }  // namespace platform::paragraphs

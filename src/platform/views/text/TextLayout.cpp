@@ -400,6 +400,7 @@ struct Block {
     std::size_t context = 0;         // the start of the bytes laid out (begin or before: see Blocks)
     std::size_t utf16 = 0;           // the UTF-16 index of its first character
     Direction direction = Direction::Auto;  // laid out in one direction (see Blocks)
+    bool byCharacters = false;       // a run with no place to break, wrapped by characters (see Blocks)
     int firstLine = 0, lines = 0;
     int contextLines = 0;       // the lines its layout holds above its own: its context's
     double contextHeight = 0;   // and their height, in points
@@ -437,6 +438,19 @@ struct Block {
 // first that takes the other, which starts a block finding its own. So a text of a right-to-left
 // line and a million lines of numbers or none is a few hundred blocks, not a million, and each
 // byte is read for its direction a bounded number of times.
+//
+// Wrapping by words, a run of more than kRunBytes with no place to break (LongRuns: digits,
+// letters with no space, a pasted key) is laid out by characters, a block at a time: Pango wrapping
+// by words tries the whole rest of such a run at every line it breaks in it, so a block of it costs
+// the square of its length. A line holding no place to break between words is the line wrapping
+// by words gives (which, finding none that fits, breaks at the last character that fits, as
+// wrapping by characters does), and a block keeps such lines alone, each checked against the
+// places to break its own layout found. The text before a run is laid out by words up to a little
+// way into the run, and that block keeps its lines up to the last that starts in the run, so that
+// the block laid out by characters after it has a line of the run as its context, which breaks
+// alike either way; the rest of a run shorter than a line is laid out by words with what follows
+// it. A block laid out by words so holds no more than about kRunBytes of a run, and a text is laid
+// out in blocks wherever it holds such a run, however short it is.
 struct Blocks {
     static constexpr std::size_t kContextBytes = 4 << 10;
 
@@ -452,33 +466,44 @@ struct Blocks {
         // A stretch laid out as one before it (a text of one phrase over and over) measures as
         // that one did.
         std::unordered_map<std::string, std::optional<Measures>> measured;
-        const auto measureOnce = [&](const Block& block, bool inParagraph) -> const std::optional<Measures>& {
+        const auto measureOnce = [&](const Block& block, Cut cut) -> const std::optional<Measures>& {
             const ParagraphSpec stretch = specOf(block, fonts, style.width);
             std::string key = stretch.key();
-            key += inParagraph ? 'p' : '-';
+            key += char(cut);
             appendBytes(key, block.begin - block.context);
             auto [found, fresh] = measured.try_emplace(std::move(key));
-            if (fresh) found->second = measure(stretch, inParagraph, block.begin - block.context);
+            if (fresh) found->second = measure(stretch, cut, block.begin - block.context, block.byCharacters);
             return found->second;
+        };
+        // A block laid out with its context, or, when the line before it breaks elsewhere alone,
+        // without one.
+        const auto measureInContext = [&](Block& block, Cut cut) -> const Measures& {
+            if (const std::optional<Measures>& m = measureOnce(block, cut)) return *m;
+            block.context = block.begin;
+            return *measureOnce(block, cut);
         };
         ParagraphDirections directions(text);
         StrongLetters strong(text);
+        LongRuns runs(text);
+        const bool byWords = style.wrap == PANGO_WRAP_WORD_CHAR;
         std::size_t begin = 0, context = 0, utf16 = 0;
         bool afterLine = false;  // the context is the line before it
         double top = 0;
         int line = 0;
         for (;;) {
+            // The stretch it lays out, where the next block starts when it keeps all of its
+            // lines, and which of them it keeps.
             Block block{begin, text.size(), text.size(), context, utf16};
             std::size_t next = text.size();
-            bool inParagraph = false;
+            Cut cut = Cut::None;
             if (const auto end = blockEnd(text, begin, most)) {
                 block.end = block.laidOut = end->at;
                 next = end->next;
             } else if (text.size() - begin > most) {
-                std::size_t cut = begin + most;
-                while ((text[cut] & 0xC0) == 0x80) --cut;  // not inside a character
-                block.end = block.laidOut = cut;
-                inParagraph = true;
+                std::size_t at = begin + most;
+                while ((text[at] & 0xC0) == 0x80) --at;  // not inside a character
+                block.end = block.laidOut = next = at;
+                cut = Cut::AtCleanStart;
             }
             // The direction the stretch finds for its first paragraph (that of its first letter
             // with one: the paragraph's, or when it has none, the first after it), against the
@@ -501,17 +526,15 @@ struct Blocks {
                 if (end.at < block.end) {
                     block.end = block.laidOut = end.at;
                     next = end.next;
-                    inParagraph = false;
+                    cut = Cut::None;
                 }
             }
-            const std::optional<Measures>* m = &measureOnce(block, inParagraph);
-            if (!*m) {
-                block.context = begin;  // the line before it breaks elsewhere alone: no context
-                m = &measureOnce(block, inParagraph);
-            }
-            const Measures& measures = **m;
+            std::optional<Measures> m;
+            if (byWords) m = layOutRuns(block, next, cut, afterLine, runs, measureInContext);
+            if (!m) m = measureInContext(block, cut);
+            const Measures& measures = *m;
             if (blocks.empty()) firstBaseline = measures.firstBaseline;
-            if (inParagraph) block.end = next = block.context + measures.kept;
+            if (block.context + measures.kept < block.laidOut) block.end = next = block.context + measures.kept;
             block.lines = measures.lines;
             block.contextLines = measures.contextLines;
             block.contextHeight = measures.contextHeight;
@@ -527,9 +550,10 @@ struct Blocks {
             if (block.end == text.size()) return;
             utf16 += utf16Length(std::string_view(text).substr(begin, next - begin));
             // The next block's context: the separator it follows, or the line before it.
-            afterLine = inParagraph && block.context + measures.lastKept < next &&
-                        next - (block.context + measures.lastKept) <= kContextBytes;
-            context = !inParagraph ? block.end : afterLine ? block.context + measures.lastKept : next;
+            const bool atLineStart = next == block.end;  // (not after a paragraph end)
+            const std::size_t lastKept = block.context + measures.lastKept;
+            afterLine = atLineStart && lastKept < next && next - lastKept <= kContextBytes;
+            context = !atLineStart ? block.end : afterLine ? lastKept : next;
             begin = next;
         }
     }
@@ -557,6 +581,7 @@ struct Blocks {
         spec.from = block.context;
         spec.width = width;
         spec.direction = block.direction;
+        if (block.byCharacters) spec.wrap = PANGO_WRAP_CHAR;
         return spec;
     }
     ParagraphRef paragraph(const Block& block, const std::vector<Run>& runs, int width, Keep keep) const {
@@ -581,9 +606,15 @@ struct Blocks {
     }
 
 private:
+    // Which lines of a stretch a block keeps: all of them (the stretch ends where a paragraph or
+    // the text does); or, the stretch cut from a longer paragraph, all but its last (which the
+    // cut may have cut short), up to a clean start where there is one (keptLines), or not
+    // (AllButLast, which keeps nothing of a stretch of one line).
+    enum class Cut : char { None = '-', AtCleanStart = 'p', AllButLast = 'l' };
+
     // What laying a stretch out found: the lines a block keeps of it below its context, their
     // measures (from the top of the first), and where they end and the last starts in the
-    // stretch's bytes.
+    // stretch's bytes. (No lines: the block keeps nothing of it.)
     struct Measures {
         std::size_t kept = 0, lastKept = 0;
         int lines = 0;
@@ -592,10 +623,12 @@ private:
         double height = 0, width = 0, firstBaseline = 0;
     };
 
-    // Lays `stretch` out and measures its lines below its first `contextBytes` bytes: all of them,
-    // or, when the stretch is cut from a longer paragraph, all but its last (the next block starts
-    // there). None when no line starts where the context ends.
-    static std::optional<Measures> measure(const ParagraphSpec& stretch, bool inParagraph, std::size_t contextBytes) {
+    // Lays `stretch` out and measures the lines below its first `contextBytes` bytes that a block
+    // keeps (`cut`); a stretch of a run laid out by characters (`runOnly`), only those of its
+    // first lines that hold no place to break between words. None when no line starts where the
+    // context ends.
+    static std::optional<Measures> measure(const ParagraphSpec& stretch, Cut cut, std::size_t contextBytes,
+                                           bool runOnly) {
         const ParagraphRef laidOut = TextLayoutCacheAccess::paragraphFor(stretch, Keep::No);
         PangoLayout* layout = laidOut->layout;
         std::vector<std::size_t> starts;  // of the lines below the context
@@ -613,14 +646,22 @@ private:
         }
         work.mostParagraphs = std::max(work.mostParagraphs, paragraphs);
         if (starts.empty() || starts.front() != contextBytes) return std::nullopt;
-        m.kept = stretch.text.size();
-        m.lines = int(starts.size());
-        m.lastKept = starts.back();
-        if (inParagraph && m.lines > 1) {
-            m.lines = keptLines(starts, stretch.text);
-            m.kept = starts[std::size_t(m.lines)];
-            m.lastKept = starts[std::size_t(m.lines) - 1];
+        if (stretch.wrap == PANGO_WRAP_WORD_CHAR) {
+            work.longestRunByWords = std::max(work.longestRunByWords, longestRunWithoutBreaks(layout, stretch.text));
         }
+        const std::size_t all = starts.size();
+        std::size_t lines = runOnly ? linesWithoutBreaks(layout, stretch.text, starts) : all;
+        if (cut != Cut::None) {
+            if (all == 1 && cut == Cut::AllButLast) return m;
+            if (all > 1) lines = std::min(lines, all - 1);
+            if (cut == Cut::AtCleanStart && lines == all - 1 && lines > 0) {
+                lines = std::size_t(keptLines(starts, stretch.text));
+            }
+        }
+        if (lines == 0) return m;
+        m.lines = int(lines);
+        m.kept = lines < all ? starts[lines] : stretch.text.size();
+        m.lastKept = starts[lines - 1];
         bool first = true;
         forLines(layout, m.contextLines, m.lines, 0, [&](const PlacedLine& placed) {
             if (first) {
@@ -633,6 +674,112 @@ private:
             return true;
         });
         return m;
+    }
+
+    // How many of the lines of `layout` (of `text`) starting at `starts`, from the first, hold no
+    // place to break between words after their first character, as the layout found them: lines
+    // that wrapping by characters broke where wrapping by words does.
+    static std::size_t linesWithoutBreaks(PangoLayout* layout, std::string_view text,
+                                          const std::vector<std::size_t>& starts) {
+        int count = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &count);
+        std::size_t at = starts.front();
+        auto index = std::size_t(g_utf8_pointer_to_offset(text.data(), text.data() + at));
+        for (std::size_t line = 0; line < starts.size(); ++line) {
+            const std::size_t end = line + 1 < starts.size() ? starts[line + 1] : text.size();
+            for (bool first = true; at < end; first = false) {
+                if (!first && attrs[index].is_line_break) return line;
+                at = std::size_t(g_utf8_next_char(text.data() + at) - text.data());
+                ++index;
+            }
+        }
+        return starts.size();
+    }
+
+    // The longest run of `layout`'s text (`text`) with no place to break between words, in bytes.
+    static std::size_t longestRunWithoutBreaks(PangoLayout* layout, std::string_view text) {
+        int count = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &count);
+        std::size_t longest = 0, from = 0, at = 0;
+        for (std::size_t index = 0; at < text.size(); ++index) {
+            if (index > 0 && attrs[index].is_line_break) {
+                longest = std::max(longest, at - from);
+                from = at;
+            }
+            at = std::size_t(g_utf8_next_char(text.data() + at) - text.data());
+        }
+        return std::max(longest, at - from);
+    }
+
+    // Wrapping by words: a block at or before a run of more than kRunBytes with no place to break
+    // (see Blocks) laid out and measured, its stretch, where the next block starts and which lines
+    // it keeps set as it was laid out. None when the block is laid out as it stands: it holds no
+    // such run, or it ends now at the paragraph end before one (then set so).
+    template <typename MeasureInContext>
+    std::optional<Measures> layOutRuns(Block& block, std::size_t& next, Cut& cut, bool afterLine, LongRuns& runs,
+                                       MeasureInContext& measureInContext) const {
+        const std::size_t begin = block.begin;
+        runs.pass(begin);
+        std::optional<Unbreakable> run = runs.first(begin, block.laidOut);
+        // In the run, or at its start after a paragraph's end (after a line of words, which laid
+        // out by characters would break elsewhere, the run starts by words, as below): by
+        // characters, to its end.
+        if (run && (run->begin < begin || (run->begin == begin && !afterLine))) {
+            if (run->end - begin > kRunBytes) {
+                Block inRun = block;
+                inRun.byCharacters = true;
+                std::size_t runNext = next;
+                Cut runCut = cut;
+                if (run->end < block.laidOut) {
+                    // (A paragraph end can only end the run.)
+                    const ParagraphEnd end = paragraphEnd(text, begin, run->end);
+                    inRun.end = inRun.laidOut = end.at;
+                    runNext = end.next;
+                    runCut = end.at < run->end ? Cut::None : Cut::AllButLast;
+                }
+                const Measures& m = measureInContext(inRun, runCut);
+                if (m.lines > 0) {
+                    block = inRun;
+                    next = runNext;
+                    cut = runCut;
+                    return m;
+                }
+            }
+            // Its rest (shorter than kRunBytes, or than a line) is laid out by words.
+            run = runs.first(run->end, block.laidOut);
+        }
+        if (!run) return std::nullopt;
+        // The paragraphs before the run's are a block of their own.
+        std::optional<ParagraphEnd> before;
+        for (ParagraphEnd end = paragraphEnd(text, begin, run->begin); end.at < run->begin;
+             end = paragraphEnd(text, end.next, run->begin)) {
+            before = end;
+        }
+        if (before) {
+            block.end = block.laidOut = before->at;
+            next = before->next;
+            cut = Cut::None;
+            return std::nullopt;
+        }
+        // By words, a little way into the run: far enough for its first two lines.
+        for (std::size_t into = kRunBytes;; into *= 2) {
+            Block upTo = block;
+            std::size_t upToNext = next;
+            Cut upToCut = cut;
+            if (run->begin + into < block.laidOut) {
+                std::size_t at = run->begin + into;
+                while ((text[at] & 0xC0) == 0x80) --at;  // not inside a character
+                upTo.end = upTo.laidOut = upToNext = at;
+                upToCut = Cut::AllButLast;
+            }
+            const Measures& m = measureInContext(upTo, upToCut);
+            if (upToCut != Cut::AllButLast || (m.lines > 0 && upTo.context + m.lastKept >= run->begin)) {
+                block = upTo;
+                next = upToNext;
+                cut = upToCut;
+                return m;
+            }
+        }
     }
 
     // How many lines a block keeps of a stretch cut from a longer paragraph (of at least two lines
@@ -725,9 +872,16 @@ struct TextLayout::Impl {
             spec.wraps = true;
             spec.wrap = mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR;
         }
-        const bool wrapsOnly = mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap;
+        // Laid out in blocks: a long text, or one wrapping by words with a long run that has no
+        // place to break, shown whole (wrapping alone, or truncating where as many lines as it
+        // has may show; when they do not all fit, one layout puts the ellipsis in).
+        const bool truncates = ellipsizeMode(mode) != PANGO_ELLIPSIZE_NONE;
+        const bool whole = mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap ||
+                           (truncates && style.numberOfLines == 0);
         const std::size_t reach = layoutBytesWithin(style.font);
-        if (spec.wraps && wrapsOnly && !style.masked && text.size() > std::min(paragraphs::kLongText, reach)) {
+        if (spec.wraps && whole && !style.masked &&
+            (text.size() > std::min(paragraphs::kLongText, reach) ||
+             (spec.wrap == PANGO_WRAP_WORD_CHAR && paragraphs::holdsLongRun(text)))) {
             spec.text = {};
             spec.runs = nullptr;
             std::vector<Run> fonts;
@@ -736,14 +890,29 @@ struct TextLayout::Impl {
             width = spec.width;
             this->runs = std::move(runs);
         } else {
+            // Truncating to a count of lines, the ellipsis is put in as the text is laid out: one
+            // layout of all of it by words first would cost what a long one costs (a run with no
+            // place to break, the square of its length), only to count its lines. (A text of no
+            // more lines lays out alike, no ellipsis put in.)
+            if (bounded && truncates && style.numberOfLines > 0) {
+                spec.ellipsize = ellipsizeMode(mode);
+                spec.maxLines = style.numberOfLines;
+            }
             paragraph = TextLayoutCacheAccess::paragraphFor(spec);
         }
         int maxLines = style.numberOfLines > 0 ? style.numberOfLines : INT_MAX;
         if (bounds.height > 0) maxLines = std::min(maxLines, linesWithin(bounds.height));
-        if (bounded && ellipsizeMode(mode) != PANGO_ELLIPSIZE_NONE && pango_layout_get_line_count(layout()) > maxLines) {
+        if (bounded && truncates && (spec.ellipsize == PANGO_ELLIPSIZE_NONE || maxLines < spec.maxLines) &&
+            (blocks ? blocks->lineCount() : pango_layout_get_line_count(layout())) > maxLines) {
             spec.ellipsize = ellipsizeMode(mode);
             spec.maxLines = maxLines;
+            if (blocks) {
+                spec.text = blocks->text;
+                spec.runs = this->runs.empty() ? nullptr : &this->runs;
+            }
             paragraph = TextLayoutCacheAccess::paragraphFor(spec);
+            blocks.reset();
+            this->runs.clear();
         }
         const int total = blocks ? blocks->lineCount() : pango_layout_get_line_count(layout());
         shownLines = std::min(total, maxLines);

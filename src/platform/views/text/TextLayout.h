@@ -173,12 +173,16 @@ private:
 };
 
 // What laying long texts out in blocks has cost since the last resetLongTextWork(): the blocks
-// made, and the bytes read for the directions of their paragraphs and for the paragraph ends
-// their edges stand at, which all grow with the texts' sizes alone, whatever their lines and
-// directions; and the most paragraphs one block was laid out with (Pango's work on each paragraph
-// of a layout grows with the bytes before it). Like all text, main thread only.
+// made, the bytes read for the directions of their paragraphs, for the paragraph ends their edges
+// stand at, and for the places a line may break between words, which all grow with the texts'
+// sizes alone, whatever their lines and directions; the most paragraphs one block was laid out
+// with (Pango's work on each paragraph of a layout grows with the bytes before it); and the
+// longest run with no place to break between words that one block wrapping by words was laid out
+// with, in bytes (Pango wrapping by words tries the whole of such a run at every line it breaks
+// in it). Like all text, main thread only.
 struct LongTextWork {
-    std::size_t blocks = 0, directionBytes = 0, mostParagraphs = 0, edgeBytes = 0;
+    std::size_t blocks = 0, directionBytes = 0, mostParagraphs = 0;
+    std::size_t edgeBytes = 0, breakBytes = 0, longestRunByWords = 0;
 };
 LongTextWork longTextWork();
 void resetLongTextWork();
