@@ -8,13 +8,22 @@
 // (HandDrawnFrames.h): the first frame of the filled page; the same 100 steps, the rows drawn at
 // each; the same frames. Before timing, the two pictures are checked to be the same. Run with
 // repetitions (--benchmark_repetitions=5) and compare the medians.
+//
+// `diary_bench --long-entry BYTES KIND` opens a friend's diary whose one entry is a line "hello"
+// and BYTES of KIND (a name test::namedText knows: letters or digits, a run with no place to
+// break between words; latin, words), and prints how long it takes from opening the list to the
+// entry shown: the reply taken, the row measured and laid out, the window drawn.
 
 #include <benchmark/benchmark.h>
 
 #include "SignedInStack.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +37,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/media/Image.h"
 #include "platform/testing/LoopbackServer.h"
+#include "platform/testing/TestTexts.h"
 #include "platform/views/core/Screen.h"
 #include "platform/views/core/Window.h"
 #include "platform/views/render/Render.h"
@@ -183,6 +193,31 @@ void BM_FramesInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesInTurn)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+int longEntryShown(std::size_t bytes, const std::string& kind) {
+    const std::optional<std::string> run = test::namedText(kind, bytes);
+    if (!run) return 2;
+    bench::SignedInScene scene("diary-long-entry", test::LoopbackServer::Connections::KeepAlive);
+    const Json post{{"_id", 1},          {"dyname", "hello\n" + *run}, {"images", ""}, {"createTime", 1700000000000.0},
+                    {"readCount", 3},    {"praiseCount", 5},           {"isPraise", 0}};
+    scene.api.route("photo/findPhotoList", test::Reply::json(Json{{"errorCode", 0}, {"data", Json::array({post})}}.dump()));
+    const auto start = std::chrono::steady_clock::now();
+    auto diary = std::make_shared<muyou::MoodDiaryViewController1>();
+    diary->setUserID("2");
+    scene.stack->pushViewController(diary, false);
+    scene.window->layoutIfNeeded();
+    RunLoop::main().runUntil([&] { return diary->dataSource().size() == 1; }, Duration(600));
+    if (diary->dataSource().size() != 1) return 1;
+    scene.window->layoutIfNeeded();
+    if (!renderToImage(*scene.window)) return 1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("a friend's diary with an entry of %zu bytes of %s after a line \"hello\": shown in %.2f s\n",
+                run->size(), kind.c_str(), seconds);
+    return 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::runThenPrintFrameRatios(argc, argv, 1.1); }
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--long-entry") return longEntryShown(std::size_t(std::atol(argv[2])), argv[3]);
+    return bench::runThenPrintFrameRatios(argc, argv, 1.1);
+}

@@ -2,12 +2,27 @@
 // date, as the list screens lay them out; and measuring labels with the layout cache warm (the
 // texts laid out before, as when a label is measured and then drawn) against cold (every
 // layout made anew). Run by hand; Google Benchmark prints the figures.
+//
+// `text_bench --run BYTES KIND` times a long text wrapped by words, as a text view or a label
+// showing all its lines lays it out, beside the same wrapped at any character as a chat bubble
+// lays it out (the anchor): a line "hello", then BYTES of KIND (a name test::namedText knows:
+// digits or letters, a run with no place to break between words; latin, words). For each, 200
+// points wide: the measure (the text laid out and measured, as a label sizes itself), the first
+// screen of 600 points drawn by a label, and the median and slowest of 40 screens spread down
+// the text, each drawn for the first time.
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "platform/testing/TestTexts.h"
 #include "platform/views/controls/Label.h"
 #include "platform/views/render/Render.h"
 #include "platform/views/text/TextLayout.h"
@@ -114,6 +129,61 @@ void BM_MeasureLabelsColdCache(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureLabelsColdCache)->Unit(benchmark::kMicrosecond);
 
+double millisSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Prints the measure and the screens of `text` wrapped in `mode` (see the top of the file).
+bool timeWrapped(const std::string& text, LineBreakMode mode) {
+    TextLayoutCache::shared().clear();
+    const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
+    auto start = std::chrono::steady_clock::now();
+    const Size size = TextLayout(text, style, {200, 0}).size();
+    const double measure = millisSince(start);
+
+    auto label = View::make<Label>();
+    label->setFont(style.font);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(mode);
+    label->setText(text);
+    label->setFrame(Rect(0, 0, 200, std::ceil(size.height)));
+    auto screen = View::make<View>(Rect(0, 0, 200, 600));
+    screen->setBackgroundColor(Color::whiteColor());
+    screen->setClipsToBounds(true);
+    screen->addSubview(label);
+    start = std::chrono::steady_clock::now();
+    if (!renderToImage(*screen, 1)) return false;
+    const double first = millisSince(start);
+    constexpr int kScreens = 40;
+    std::vector<double> millis;
+    for (int i = 0; i < kScreens; ++i) {
+        screen->setBounds(Rect(0, size.height * (i + 0.5) / kScreens, 200, 600));
+        start = std::chrono::steady_clock::now();
+        if (!renderToImage(*screen, 1)) return false;
+        millis.push_back(millisSince(start));
+    }
+    std::sort(millis.begin(), millis.end());
+    std::printf("%-15s measure %8.1f ms, first screen %6.1f ms, a screen further down %5.1f ms (slowest %5.1f ms)\n",
+                mode == LineBreakMode::CharWrap ? "any character:" : "words:", measure, first, millis[kScreens / 2],
+                millis.back());
+    return true;
+}
+
+int timeRun(std::size_t bytes, const std::string& kind) {
+    const std::optional<std::string> run = test::namedText(kind, bytes);
+    if (!run) return 2;
+    const std::string text = "hello\n" + *run;
+    std::printf("%zu bytes of %s after a line \"hello\", 200 points wide\n", run->size(), kind.c_str());
+    return timeWrapped(text, LineBreakMode::WordWrap) && timeWrapped(text, LineBreakMode::CharWrap) ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--run") return timeRun(std::size_t(std::atol(argv[2])), argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
