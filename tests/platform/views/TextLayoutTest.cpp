@@ -819,6 +819,9 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
         {"paragraphs of runs and words", digits(3'000) + "\n" + words(500, 4) + letters(3'000, 5) + "\r\n" +
                                              letters(1'000, 6) + "\u2029" + words(400, 7)},
         {"a run ending where its paragraph does", words(200, 8) + digits(2'000) + "\n" + words(200, 9)},
+        {"runs after U+2028, a vertical tab, U+0085 and a form feed",
+         digits(1'500) + "\u2028" + letters(1'500) + "\v" + digits(1'500, 2) + "\u0085" + letters(1'500, 3) + "\f" +
+             digits(1'500, 4)},
         {"spaces with no place to break", "hello " + brackets + "world"},
         {"letters with combining accents", "hello " + accented},
         {"Arabic with no space", "\u0633\u0644\u0627\u0645 " + arabic},
