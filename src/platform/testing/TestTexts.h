@@ -219,7 +219,8 @@ inline std::optional<std::string_view> namedBreak(std::string_view name) {
 
 // The text a benchmark names by `name`: "mixed" (variedText of TextKind::Mixed), "chinese" and
 // "latin" (variedText of those kinds), "arabic-lines" (variedLines of TextKind::Arabic), "digits"
-// and "letters" (unbrokenRun), or a first line and letterless lines after it,
+// and "letters" (unbrokenRun), "letter-runs" (runs of letters of 100 to 1,000 bytes between
+// spaces), or a first line and letterless lines after it,
 // "FIRST+LINES" with FIRST one of arabic, hebrew, latin and LINES one of empty, numbers, emoji,
 // punctuation, each line after a "\n" or, named "FIRST+LINES/BREAK", after BREAK (namedBreak);
 // none for another name.
@@ -229,6 +230,14 @@ inline std::optional<std::string> namedText(const std::string& name, std::size_t
     if (name == "latin") return variedText(bytes, TextKind::Latin);
     if (name == "digits") return unbrokenRun(bytes, Unbroken::Digits);
     if (name == "letters") return unbrokenRun(bytes, Unbroken::Letters);
+    if (name == "letter-runs") {
+        // Runs of letters of 100 to 1,000 bytes, a space between two.
+        std::string text;
+        for (std::uint32_t n = 1; text.size() < bytes; ++n) {
+            text += unbrokenRun(100 + n * 7919 % 900, Unbroken::Letters, n) + " ";
+        }
+        return text.substr(0, bytes);
+    }
     if (name == "arabic-lines") return variedLines(bytes, TextKind::Arabic);
     const std::size_t plus = name.find('+'), slash = name.find('/');
     if (plus == std::string::npos) return std::nullopt;
