@@ -21,6 +21,11 @@ std::optional<ParagraphEnd> separatorAt(std::string_view text, std::size_t at) {
     }
 }
 
+std::size_t characterStart(std::string_view text, std::size_t at, bool forward) {
+    while (at > 0 && at < text.size() && (text[at] & 0xC0) == 0x80) forward ? ++at : --at;
+    return at;
+}
+
 namespace {
 
 // The bytes a separator starts with: "\n", "\r", and the lead byte of U+2029 (a lead byte is
@@ -118,12 +123,6 @@ namespace {
 // LongRuns reads a stretch of this many bytes at a time, and this many on either side of it
 // again: where a line may break depends on the characters about the place.
 constexpr std::size_t kRunStretch = 4 << 10, kRunEdge = 64;
-
-// `at` moved back (forward: `forward`) to the start of a character.
-std::size_t characterStart(std::string_view text, std::size_t at, bool forward) {
-    while (at > 0 && at < text.size() && (text[at] & 0xC0) == 0x80) forward ? ++at : --at;
-    return at;
-}
 
 }  // namespace
 

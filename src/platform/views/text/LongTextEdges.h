@@ -35,6 +35,9 @@ enum class Direction : char { Auto, LeftToRight, RightToLeft };
 // What the readers here and the blocks have cost (longTextWork()).
 extern LongTextWork work;
 
+// `at` moved back (with `forward`, on) to the start of the character it is in.
+std::size_t characterStart(std::string_view text, std::size_t at, bool forward = false);
+
 // A paragraph's end as Pango ends paragraphs, at "\n", "\r", "\r\n" and U+2029 (PARAGRAPH
 // SEPARATOR): where its separator starts and where the next paragraph starts. (U+2028, a vertical
 // tab, U+0085 and a form feed end no paragraph: the first breaks a line inside one, the others

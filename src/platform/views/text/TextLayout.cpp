@@ -500,9 +500,7 @@ struct Blocks {
                 block.end = block.laidOut = end->at;
                 next = end->next;
             } else if (text.size() - begin > most) {
-                std::size_t at = begin + most;
-                while ((text[at] & 0xC0) == 0x80) --at;  // not inside a character
-                block.end = block.laidOut = next = at;
+                block.end = block.laidOut = next = characterStart(text, begin + most);
                 cut = Cut::AtCleanStart;
             }
             // The direction the stretch finds for its first paragraph (that of its first letter
@@ -767,9 +765,7 @@ private:
             std::size_t upToNext = next;
             Cut upToCut = cut;
             if (run->begin + into < block.laidOut) {
-                std::size_t at = run->begin + into;
-                while ((text[at] & 0xC0) == 0x80) --at;  // not inside a character
-                upTo.end = upTo.laidOut = upToNext = at;
+                upTo.end = upTo.laidOut = upToNext = characterStart(text, run->begin + into);
                 upToCut = Cut::AllButLast;
             }
             const Measures& m = measureInContext(upTo, upToCut);
