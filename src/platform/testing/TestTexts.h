@@ -6,6 +6,7 @@
 // variedText is one paragraph (no line breaks); variedLines is a list of short lines; linesAfter is
 // a line of words and lines without letters after it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -171,6 +172,97 @@ inline std::string unbrokenRun(std::size_t bytes, Unbroken kind, std::uint32_t s
     std::string text(bytes, ' ');
     for (char& c : text) c = kind == Unbroken::Digits ? char('0' + engine() % 10) : char('a' + engine() % 26);
     return text;
+}
+
+// A text as a hostile or careless peer pastes it, of at most `bytes` bytes: words of Arabic,
+// Hebrew, Latin and Chinese, numbers, emoji sequences, letters with marks, bidi controls
+// (embeddings, overrides, isolates and marks, opened and closed or left open), tabs and every
+// character that ends a paragraph or breaks a line, among runs of 200 to `longestRun` bytes with
+// no place to break a line between words: digits, letters, Arabic letters, Thai, a link, base64,
+// a path, words joined by no-break spaces or word joiners, runs ending in a mark or a joined
+// emoji, letters split by soft hyphens, runs after a tab. One paragraph ends now and then, and no
+// stretch repeats another.
+inline std::string mixedRuns(std::size_t bytes, std::uint32_t seed, std::size_t longestRun = 20'000) {
+    std::mt19937 engine(seed);
+    const auto next = [&] { return std::uint32_t(engine()); };
+    const auto pick = [&](std::initializer_list<const char*> options) { return options.begin()[next() % options.size()]; };
+    const auto code = [](char32_t c) {
+        std::string s;
+        appendUtf8(s, c);
+        return s;
+    };
+    // A run with no place to break of about `length` bytes.
+    const auto run = [&](std::size_t length) {
+        std::string s;
+        const std::uint32_t kind = next() % 12;
+        while (s.size() < length) {
+            switch (kind) {
+                case 0: s += char('0' + next() % 10); break;
+                case 1: s += char('a' + next() % 26); break;
+                case 2: appendUtf8(s, 0x0628 + next() % 19); break;           // Arabic letters
+                case 3: appendUtf8(s, 0x0E01 + next() % 46); break;           // Thai
+                case 4:
+                    s += s.empty() ? "https://example.com/" : "";
+                    s += char('a' + next() % 26);
+                    if (next() % 9 == 0) s += pick({"%20", "-", "_", ".", "%E4"});
+                    break;
+                case 5: s += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[next() % 64]; break;
+                case 6:
+                    s += s.empty() ? "/home/" : "";
+                    s += char('a' + next() % 26);
+                    if (next() % 7 == 0) s += "_";
+                    break;
+                case 7:                                                            // words joined by NBSP
+                    s += char('a' + next() % 26);
+                    if (next() % 5 == 0) s += "\u00A0";
+                    break;
+                case 8:                                                            // by word joiners
+                    s += char('a' + next() % 26);
+                    if (next() % 5 == 0) s += "\u2060";
+                    break;
+                case 9:                                                            // split by soft hyphens
+                    s += char('a' + next() % 26);
+                    if (next() % 6 == 0) s += "\u00AD";
+                    break;
+                case 10: s += "\u00A0"; break;                                     // no-break spaces alone
+                default: s += char('0' + next() % 10); break;
+            }
+        }
+        if (next() % 4 == 0) s += next() % 2 ? "\u0301" : "\u200D\U0001F469";  // ends in a mark or a joiner
+        return s;
+    };
+    static const char* const separators[] = {"\n", "\r\n", "\r", "\u2029", "\u2028", "\v", "\u0085", "\f"};
+    static const char* const controls[] = {"\u202A", "\u202B", "\u202D", "\u202E", "\u202C", "\u2066",
+                                           "\u2067", "\u2068", "\u2069", "\u200E", "\u200F", "\u061C"};
+    std::string text;
+    text.reserve(bytes);
+    for (;;) {
+        std::string piece;
+        const std::uint32_t r = next() % 100;
+        if (r < 14) piece = texts_detail::piece(TextKind::Arabic, next);
+        else if (r < 22) piece = texts_detail::piece(TextKind::Hebrew, next);
+        else if (r < 40) piece = texts_detail::piece(TextKind::Latin, next);
+        else if (r < 52) piece = texts_detail::piece(TextKind::Chinese, next);
+        else if (r < 57) piece = texts_detail::piece(TextKind::Emoji, next);
+        else if (r < 60) piece = texts_detail::piece(TextKind::Accents, next);
+        else if (r < 65) piece = std::to_string(next() % 1'000'000) + pick({" ", ", ", ": ", ""});
+        else if (r < 71) piece = controls[next() % std::size(controls)];
+        else if (r < 73) piece = "\t";
+        else if (r < 78) piece = separators[next() % std::size(separators)];
+        else if (r < 80) piece = "\t" + run(200 + next() % 400);
+        else if (r < 84) {
+            // Mostly runs of a few hundred bytes, now and then a long one.
+            const std::size_t most = std::max<std::size_t>(longestRun, 201);
+            const std::size_t length = next() % 5 ? 200 + next() % 800 : 200 + next() % (most - 199);
+            piece = run(length) + pick({" ", "", ". ", "\n"});
+        } else piece = code(0x4E00 + next() % 0x5000) + " ";
+        // (A long run that does not fit makes way for shorter pieces.)
+        if (text.size() + piece.size() > bytes) {
+            if (piece.size() < 64) return text;
+            continue;
+        }
+        text += piece;
+    }
 }
 
 // Lines with no letter of either direction, which take the direction of the line before them:

@@ -567,7 +567,7 @@ TEST(TextLayout, aLongTextInBlocksHasTheLinesOfOneLayout) {
                 SCOPED_TRACE(testing::Message() << c.what << (mode == LineBreakMode::CharWrap ? ", any character" : ", words")
                                                 << ", " << width << " wide");
                 const TextLayout blocks(c.text, style, {width, 0});
-                EXPECT_LE(longTextWork().mostParagraphs, 129u) << "a block's own 128 and its context's";
+                EXPECT_LE(longTextWork().mostParagraphs, 130u) << "a block's own 128, its context's and the empty one after its end";
                 expectTheLinesOfOneLayout(blocks, test::oneLayout(c.text, style, width));
             }
         }
@@ -626,7 +626,7 @@ TEST(TextLayout, linesWithoutLettersAfterOnesWithADirectionCostWorkByTheTextsSiz
         EXPECT_LE(work.blocks, c.text.size() / 128 + 4);
         EXPECT_LE(work.directionBytes, 3 * c.text.size());
 
-        EXPECT_LE(work.mostParagraphs, 129u) << "a block's own 128 and its context's";
+        EXPECT_LE(work.mostParagraphs, 130u) << "a block's own 128, its context's and the empty one after its end";
         expectTheLinesOfOneLayout(blocks, test::oneLayout(c.text, style, 200));
     }
 }
@@ -794,7 +794,11 @@ TEST(TextLayout, theBlocksOfAParagraphWithNoEndCostWorkByItsSize) {
 // before the run keeping the words one layout leaves on it, the run's last line running on with
 // the words after it. Runs long and short, after a paragraph's start, among words, in both
 // directions, of letters with marks; and runs that hold spaces but no place to break (after an
-// opening bracket a line may not break, spaces or not). No block is laid out by words with much
+// opening bracket a line may not break, spaces or not). A run laid out alone has what stands about
+// it in one layout: its paragraph's direction, and that of the paragraphs after it (a paragraph
+// after a run takes its own); the embeddings and overrides open before it; the script and font of
+// the letters before it (digits and no-break spaces have none of their own); the letters it is
+// joined to; the font of the no-break spaces after a tab. No block is laid out by words with much
 // more than kRunBytes of such a run: Pango wrapping by words tries the whole rest of a run at
 // every line it breaks in it, so a layout of a run costs the square of its length.
 TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
@@ -808,6 +812,19 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
     for (std::uint32_t n = 0; accented.size() < 6'000; ++n) accented += n % 3 ? letters(1, n) : "e\u0301";
     std::string arabic;
     for (std::uint32_t n = 0; arabic.size() < 6'000; ++n) arabic += n % 7 ? "\u0628" : "\u0645";
+    const auto repeated = [](std::string_view piece, int times) {
+        std::string text;
+        for (int n = 0; n < times; ++n) text += piece;
+        return text;
+    };
+    const std::string greeting = "\u0645\u0631\u062D\u0628\u0627 \u0628\u0643";  // an Arabic greeting
+    std::string joinedArabic;  // 128 letters that join, of no word
+    for (std::uint32_t n = 0; joinedArabic.size() < 256; ++n) appendUtf8(joinedArabic, 0x0628 + (n * 7 % 19));
+    // Arabic words with runs of no-break spaces among them.
+    std::string spacedArabic;
+    for (std::uint32_t n = 1; spacedArabic.size() < 5'000; ++n) {
+        spacedArabic += test::variedText(200, test::TextKind::Arabic, n) + repeated("\u00A0", int(100 + n * 37 % 200)) + " ";
+    }
     const struct Case {
         const char* what;
         std::string text;
@@ -826,6 +843,19 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
         {"letters with combining accents", "hello " + accented},
         {"Arabic with no space", "\u0633\u0644\u0627\u0645 " + arabic},
         {"a text in blocks, runs among words", amongWords + amongWords + amongWords + amongWords + amongWords + amongWords},
+        // A paragraph after one ending in a run takes its own direction, whatever comes after it.
+        {"a right-to-left paragraph after a run and a paragraph of words",
+         "Order number: " + digits(600) + "\nTracking code " + letters(600, 2) + " thanks\n" + greeting},
+        {"a right-to-left paragraph after a run", "Order number: " + digits(600) + "\nThank you, see you soon\n" + greeting},
+        // A run laid out alone has its paragraph's direction, and the script of the letters beside it.
+        {"a run opening a right-to-left paragraph", digits(1'000) + " " + test::variedText(340, test::TextKind::Arabic)},
+        {"no-break spaces opening a right-to-left paragraph", repeated("\u00A0", 128) + " \u0628"},
+        {"Arabic words with runs of no-break spaces", spacedArabic},
+        // What stands about a run: an override open before it, letters joined to it, a tab.
+        {"an override open before a run", "\u202E \u0628" + letters(255)},
+        {"Arabic letters joined up to a run's end", joinedArabic + " r"},
+        {"no-break spaces after a tab, then a mark", "words " + test::variedText(100, test::TextKind::Hebrew) + "\t" +
+                                                         repeated("\u00A0", 300) + "\u0301\u5D1E words"},
     };
     for (const LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::TruncateTail}) {
         const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
@@ -844,6 +874,62 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     expectTheLinesOfOneLayout(TextLayout(plain, style, {200, 0}), test::oneLayout(plain, style, 200));
     EXPECT_EQ(longTextWork().blocks, 0u);
+}
+
+// The readers a long text's blocks rest on move forward only, which keeps a text's cost to its
+// size: asked back, each stops a build with assertions (this one), so that a change breaking one
+// fails here instead of costing the square of a text's size, or answering for another paragraph.
+TEST(TextLayoutDeathTest, aReaderAskedBackStopsTheTestBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "promises are checked in builds with assertions";
+#endif
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const std::string text = "hello\n" + digits(2'000) + "\n\u0645\u0631\u062D\u0628\u0627\n" + letters(2'000);
+    const std::size_t late = text.size() - 10;
+    EXPECT_DEATH(({
+                     paragraphs::ParagraphDirections directions(text);
+                     directions.pass(late);
+                     directions.at(10);
+                 }),
+                 "ParagraphDirections::at");
+    EXPECT_DEATH(({
+                     paragraphs::StrongLetters strong(text);
+                     strong.first(late, text.size());
+                     strong.first(10, text.size());
+                 }),
+                 "StrongLetters::first");
+    EXPECT_DEATH(({
+                     paragraphs::LongRuns runs(text);
+                     runs.pass(late);
+                     runs.first(10, text.size());
+                 }),
+                 "LongRuns::first");
+    EXPECT_DEATH(({
+                     paragraphs::OpenEmbeddings embeddings(text);
+                     embeddings.at(late, paragraphs::Direction::LeftToRight);
+                     embeddings.at(10, paragraphs::Direction::LeftToRight);
+                 }),
+                 "OpenEmbeddings::at");
+    EXPECT_DEATH(({
+                     paragraphs::Surroundings around(text);
+                     around.before(late);
+                     around.before(10);
+                 }),
+                 "Surroundings::before");
+    EXPECT_DEATH(({
+                     paragraphs::Surroundings around(text);
+                     around.after(late);
+                     around.after(10);
+                 }),
+                 "Surroundings::after");
+    // Asked forward, each answers again for what it passed last: the paragraph a block starts in,
+    // after a block that read further ahead.
+    paragraphs::ParagraphDirections directions(text);
+    const auto arabic = directions.at(text.size() - 2'010);
+    EXPECT_EQ(arabic.direction, paragraphs::Direction::RightToLeft);
+    EXPECT_EQ(directions.at(10).direction, paragraphs::Direction::LeftToRight);
+    directions.pass(20);
+    EXPECT_EQ(directions.at(20).direction, paragraphs::Direction::LeftToRight);
 }
 
 // Runs of digits and of letters with no space, wrapped by words, at 128 KB and at 1 MB: laid out

@@ -19,10 +19,12 @@ namespace platform {
 namespace detail {
 
 namespace {
-// The only shapes our layouts hold are the bullets of secure entry (TextStyle::masked): a dot
-// filling the shape's ink rectangle, at the point Pango moved to (the shape's baseline origin).
+// The shapes our layouts hold are the bullets of secure entry (TextStyle::masked): a dot filling
+// the shape's ink rectangle, at the point Pango moved to (the shape's baseline origin); and shapes
+// of no size, drawn as nothing.
 void drawBullet(cairo_t* cr, PangoAttrShape* shape, gboolean doPath, gpointer) {
     const PangoRectangle& ink = shape->ink_rect;
+    if (ink.width <= 0) return;
     double x = 0, y = 0;
     cairo_get_current_point(cr, &x, &y);
     const double radius = double(ink.width) / PANGO_SCALE / 2;

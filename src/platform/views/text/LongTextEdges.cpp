@@ -1,6 +1,9 @@
 #include "platform/views/text/LongTextEdges.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <unordered_map>
 
@@ -86,7 +89,20 @@ Strong firstStrong(std::string_view text, std::size_t from, std::size_t to) {
     return found;
 }
 
+void checkPromise(bool kept, const char* promise) {
+#ifndef NDEBUG
+    if (!kept) {
+        std::fprintf(stderr, "text layout: a reader's promise was broken: %s\n", promise);
+        std::abort();
+    }
+#else
+    (void)kept;
+    (void)promise;
+#endif
+}
+
 Strong StrongLetters::first(std::size_t from, std::size_t to) {
+    checkPromise(from >= from_, "StrongLetters::first is never asked from before where it was last asked");
     if (from < from_ || from > read_) {
         read_ = from;
         found_ = {};
@@ -101,21 +117,268 @@ Strong StrongLetters::first(std::size_t from, std::size_t to) {
 }
 
 ParagraphDirections::ParagraphDirections(std::string_view text) : text_(text) {
-    end_ = paragraphEnd(text_, 0, text_.size());
-    const Direction own = firstStrong(text_, 0, end_.at).direction;
-    direction_ = own != Direction::Auto ? own : firstStrong(text_, 0, text_.size()).direction;
-    if (direction_ == Direction::Auto) direction_ = Direction::LeftToRight;
+    const ParagraphEnd end = paragraphEnd(text_, 0, text_.size());
+    const Direction own = firstStrong(text_, 0, end.at).direction;
+    Direction direction = own != Direction::Auto ? own : firstStrong(text_, 0, text_.size()).direction;
+    if (direction == Direction::Auto) direction = Direction::LeftToRight;
+    read_.push_back({direction, end, 0});
+}
+
+void ParagraphDirections::readNext() {
+    const Found& last = read_.back();
+    const ParagraphEnd end = paragraphEnd(text_, last.end.next, text_.size());
+    const Direction own = firstStrong(text_, last.end.next, end.at).direction;
+    read_.push_back({own != Direction::Auto ? own : last.direction, end, last.end.next});
 }
 
 ParagraphDirections::Found ParagraphDirections::at(std::size_t at) {
-    while (at >= end_.next && end_.at < text_.size()) {
-        const ParagraphEnd end = paragraphEnd(text_, end_.next, text_.size());
-        if (const Direction own = firstStrong(text_, end_.next, end.at).direction; own != Direction::Auto) {
-            direction_ = own;
-        }
-        end_ = end;
+    checkPromise(at >= passed_, "ParagraphDirections::at is never asked before where it was last passed");
+    if (at < passed_) {
+        // (A broken promise, in a release build: read again from the start.)
+        *this = ParagraphDirections(text_);
     }
-    return {direction_, end_};
+    while (at >= read_.back().end.next && read_.back().end.at < text_.size()) readNext();
+    const auto found = std::partition_point(read_.begin(), read_.end(), [&](const Found& f) { return f.end.next <= at; });
+    return found == read_.end() ? read_.back() : *found;
+}
+
+void ParagraphDirections::pass(std::size_t at) {
+    checkPromise(at >= passed_, "ParagraphDirections::pass never moves back");
+    passed_ = std::max(passed_, at);
+    while (read_.size() > 1 && read_.front().end.next <= passed_) read_.pop_front();
+}
+
+namespace {
+
+// The controls of embeddings, overrides and isolates, and what closes them.
+constexpr char32_t kLRE = 0x202A, kRLE = 0x202B, kPDF = 0x202C, kLRO = 0x202D, kRLO = 0x202E;
+constexpr char32_t kLRI = 0x2066, kRLI = 0x2067, kFSI = 0x2068, kPDI = 0x2069;
+constexpr int kMostLevels = 125;
+
+bool isControl(char32_t c) {
+    return (c >= kLRE && c <= kRLO) || (c >= kLRI && c <= kPDI);
+}
+
+}  // namespace
+
+void OpenEmbeddings::reset(Direction direction) {
+    direction_ = direction;
+    open_.clear();
+    overflowIsolates_ = overflowEmbeddings_ = isolates_ = undecided_ = 0;
+}
+
+void OpenEmbeddings::read(char32_t c) {
+    const int level = open_.empty() ? (direction_ == Direction::RightToLeft ? 1 : 0) : open_.back().level;
+    switch (c) {
+        case kLRE: case kRLE: case kLRO: case kRLO: case kLRI: case kRLI: case kFSI: {
+            const bool isolate = c >= kLRI;
+            bool rightToLeft = c == kRLE || c == kRLO || c == kRLI;
+            if (c == kFSI) {
+                // (Its level is that of the direction it takes: until its first letter is read,
+                // the one a left-to-right isolate would have; replayed, it finds its own.)
+                rightToLeft = false;
+            }
+            const int next = rightToLeft ? (level + 1) | 1 : (level + 2) & ~1;
+            if (next <= kMostLevels && overflowIsolates_ == 0 && overflowEmbeddings_ == 0) {
+                open_.push_back({c, next, isolate});
+                if (isolate) ++isolates_;
+                if (c == kFSI) ++undecided_;
+            } else if (isolate) {
+                ++overflowIsolates_;
+            } else if (overflowIsolates_ == 0) {
+                ++overflowEmbeddings_;
+            }
+            return;
+        }
+        case kPDI:
+            if (overflowIsolates_ > 0) {
+                --overflowIsolates_;
+            } else if (isolates_ > 0) {
+                overflowEmbeddings_ = 0;
+                while (!open_.back().isolate) open_.pop_back();
+                if (open_.back().control == kFSI && open_.back().decided == Direction::Auto) --undecided_;
+                open_.pop_back();
+                --isolates_;
+            }
+            return;
+        case kPDF:
+            if (overflowIsolates_ > 0) return;
+            if (overflowEmbeddings_ > 0) {
+                --overflowEmbeddings_;
+            } else if (!open_.empty() && !open_.back().isolate) {
+                open_.pop_back();
+            }
+            return;
+        default: break;
+    }
+    // A letter with a direction decides the innermost isolate it stands in, if that is an FSI
+    // not decided yet (an overflowing isolate it stands in keeps it from the one outside).
+    if (undecided_ == 0 || overflowIsolates_ > 0) return;
+    auto innermost = std::find_if(open_.rbegin(), open_.rend(), [](const Opened& o) { return o.isolate; });
+    if (innermost == open_.rend() || innermost->control != kFSI || innermost->decided != Direction::Auto) return;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const PangoDirection direction = pango_unichar_direction(c);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (direction != PANGO_DIRECTION_LTR && direction != PANGO_DIRECTION_RTL) return;
+    innermost->decided = direction == PANGO_DIRECTION_LTR ? Direction::LeftToRight : Direction::RightToLeft;
+    --undecided_;
+}
+
+std::string OpenEmbeddings::at(std::size_t at, Direction direction) {
+    checkPromise(at >= read_, "OpenEmbeddings::at is never asked before where it was last asked");
+    if (at < read_) {
+        read_ = 0;
+        reset(direction);
+    }
+    if (read_ == 0) reset(direction);
+    // The characters that matter: the controls (E2 80 AA..AE, E2 81 A6..A9), the ends of
+    // paragraphs, and while an FSI is undecided, every letter.
+    while (read_ < at) {
+        if (undecided_ == 0) {
+            const std::size_t found = text_.substr(read_, at - read_).find_first_of("\r\n\xE2");
+            if (found == std::string_view::npos) {
+                read_ = at;
+                break;
+            }
+            read_ += found;
+        }
+        if (const auto end = separatorAt(text_, read_)) {
+            reset(direction);
+            read_ = end->next;
+            continue;
+        }
+        const char32_t c = g_utf8_get_char_validated(text_.data() + read_, gssize(text_.size() - read_));
+        const std::size_t next = std::size_t(g_utf8_next_char(text_.data() + read_) - text_.data());
+        if (c < 0x110000 && (undecided_ > 0 || isControl(c))) read(c);
+        read_ = std::min(next, text_.size());
+    }
+    std::string controls;
+    for (const Opened& o : open_) {
+        char32_t c = o.control;
+        if (c == kFSI && o.decided != Direction::Auto) c = o.decided == Direction::RightToLeft ? kRLI : kLRI;
+        char buffer[6];
+        controls.append(buffer, std::size_t(g_unichar_to_utf8(gunichar(c), buffer)));
+    }
+    return controls;
+}
+
+namespace {
+
+// Whether the character at byte `at` has a script of its own (a letter, a mark's base), as
+// Pango's itemizing reads it: not one of the common characters nor a mark.
+bool hasOwnScript(std::string_view text, std::size_t at) {
+    const GUnicodeScript script = g_unichar_get_script(g_utf8_get_char(text.data() + at));
+    return script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
+           script != G_UNICODE_SCRIPT_UNKNOWN;
+}
+
+std::string_view characterAt(std::string_view text, std::size_t at) {
+    return text.substr(at, std::size_t(g_utf8_next_char(text.data() + at) - (text.data() + at)));
+}
+
+}  // namespace
+
+FontRole fontRole(std::string_view text, std::size_t at) {
+    const gunichar c = g_utf8_get_char(text.data() + at);
+    if (c == '\t' || c == 0x2028 || c == 0x2029 || c == '\n' || c == '\r' || isControl(char32_t(c))) return FontRole::Apart;
+    const GUnicodeType type = g_unichar_type(c);
+    const bool nothing = type == G_UNICODE_CONTROL ||
+                         (type == G_UNICODE_FORMAT && !((c >= 0x600 && c <= 0x6FF) || c == 0x70F || c == 0x8E2)) ||
+                         type == G_UNICODE_SURROGATE || (type == G_UNICODE_SPACE_SEPARATOR && c != 0x1680) ||
+                         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+    return nothing ? FontRole::Nothing : FontRole::Drawn;
+}
+
+namespace {
+
+bool endsParagraph(std::string_view text, std::size_t at) {
+    const char c = text[at];
+    return c == '\n' || c == '\r' || (c == '\xE2' && text.substr(at, 3) == "\u2029");
+}
+
+}  // namespace
+
+Surroundings::Before Surroundings::before(std::size_t from) {
+    checkPromise(from >= asked_, "Surroundings::before is never asked before where it was last asked");
+    if (from < asked_) *this = Surroundings(text_);
+    // Back from `from` to where it was last asked, until both are known: the last letter of a
+    // script before it, and the last character drawn, with the tabs, line separators and
+    // controls between.
+    bool letterKnown = false, previousKnown = false;
+    std::string between;  // (backwards)
+    for (std::size_t k = from; k > asked_ && !(letterKnown && previousKnown);) {
+        k = characterStart(text_, k - 1);
+        work.scriptBytes += 1;
+        if (endsParagraph(text_, k)) {
+            if (!letterKnown) letter_.reset();
+            if (!previousKnown) previous_.reset(), between_.clear();
+            letterKnown = previousKnown = true;
+            break;
+        }
+        if (!previousKnown) {
+            const FontRole role = fontRole(text_, k);
+            if (role == FontRole::Drawn) {
+                previous_ = characterAt(text_, k);
+                between_.clear();
+                previousKnown = true;
+            } else if (role == FontRole::Apart && between.size() < kBetween) {
+                between.insert(0, characterAt(text_, k));
+            }
+        }
+        if (!letterKnown && hasOwnScript(text_, k)) {
+            letter_ = characterAt(text_, k);
+            letterKnown = true;
+        }
+    }
+    between_ += between;
+    if (between_.size() > kBetween) between_.erase(0, between_.size() - kBetween);
+    std::size_t cut = 0;
+    while (cut < between_.size() && (between_[cut] & 0xC0) == 0x80) ++cut;
+    between_.erase(0, cut);
+    asked_ = from;
+    Before found;
+    found.previous = previous_;
+    found.between = between_;
+    if (letter_) {
+        if (!previous_ || !hasOwnScript(text_, std::size_t(previous_->data() - text_.data()))) found.script = letter_;
+        return found;
+    }
+    // None before it: the first after it in its paragraph.
+    if (!aheadKnown_ || aheadAt_ < from) {
+        aheadKnown_ = true;
+        aheadHit_ = false;
+        std::size_t k = from;
+        for (; k < text_.size() && !endsParagraph(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
+            work.scriptBytes += 1;
+            if (hasOwnScript(text_, k)) {
+                aheadHit_ = true;
+                break;
+            }
+        }
+        aheadAt_ = k;
+    }
+    if (aheadHit_) found.script = characterAt(text_, aheadAt_);
+    return found;
+}
+
+std::optional<std::string_view> Surroundings::after(std::size_t to) {
+    checkPromise(to >= to_, "Surroundings::after is never asked before where it was last asked");
+    // What a search from an earlier end found stands for a later one that has not passed it.
+    if (to < to_ || !afterKnown_ || afterAt_ < to) {
+        afterKnown_ = true;
+        afterHit_ = false;
+        std::size_t k = to;
+        for (; k < text_.size() && !endsParagraph(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
+            work.scriptBytes += 1;
+            if (fontRole(text_, k) == FontRole::Drawn) {
+                afterHit_ = true;
+                break;
+            }
+        }
+        afterAt_ = k;
+    }
+    to_ = to;
+    return afterHit_ ? std::optional(characterAt(text_, afterAt_)) : std::nullopt;
 }
 
 namespace {
@@ -155,6 +418,7 @@ void LongRuns::read() {
 }
 
 std::optional<Unbreakable> LongRuns::first(std::size_t from, std::size_t to) {
+    checkPromise(from >= passed_, "LongRuns::first is never asked from before where it was last passed");
     for (;;) {
         for (const Unbreakable& run : found_) {
             if (run.end > from) return run.begin < to ? std::optional(run) : std::nullopt;
@@ -168,6 +432,8 @@ std::optional<Unbreakable> LongRuns::first(std::size_t from, std::size_t to) {
 }
 
 void LongRuns::pass(std::size_t at) {
+    checkPromise(at >= passed_, "LongRuns::pass never moves back");
+    passed_ = std::max(passed_, at);
     while (!found_.empty() && found_.front().end <= at) found_.pop_front();
 }
 

@@ -66,6 +66,11 @@ struct Strong {
 };
 Strong firstStrong(std::string_view text, std::size_t from, std::size_t to);
 
+// The readers here promise to move forward only (each says how), which is what keeps a text's
+// cost to its size. A promise broken stops a build with assertions (the test build) naming it; a
+// release build reads afresh and answers right, at the cost forward reading saves.
+void checkPromise(bool kept, const char* promise);
+
 // The first letters with a direction of a text read from positions that only move down it: what
 // was read once is not read again. (The blocks of a long text ask from each block's start, up
 // to a block ahead: read afresh, a text of a letter and a million empty lines after it is read
@@ -83,22 +88,110 @@ private:
 };
 
 // The direction one layout of a whole text gives its paragraphs, found paragraph by paragraph
-// down the text: each paragraph is read once however many blocks ask.
+// down the text: each paragraph is read once however many blocks ask. A block reads ahead of its
+// start for the paragraphs it may hold, and the next block may start before those (a block ends
+// early before a run with no place to break): the paragraphs read since the last pass() are kept,
+// and answered again.
 class ParagraphDirections {
 public:
     explicit ParagraphDirections(std::string_view text);
-    // The paragraph byte `at` is in (`at` never before the one last asked for): its direction,
+    // The paragraph byte `at` is in (`at` never before pass() was last given): its direction,
     // and where it ends.
     struct Found {
         Direction direction;
         ParagraphEnd end;
+        std::size_t start = 0;
     };
     Found at(std::size_t at);
+    // Forgets the paragraphs ending before `at`: nothing is asked before it again.
+    void pass(std::size_t at);
+
+private:
+    void readNext();  // the paragraph after the last read
+
+    std::string_view text_;
+    std::size_t passed_ = 0;
+    std::deque<Found> read_;  // the paragraphs read and not passed, in order (at least one)
+};
+
+// The bidirectional embeddings, overrides and isolates open at points of a text, as one layout
+// reads them (each paragraph from its start: an embedding or an override lasts to its PDF, an
+// isolate to its PDI, each to the paragraph's end at most, none past 125 levels deep). A stretch
+// of a paragraph laid out alone starts with none open: laid out after the controls that open
+// these, its letters take the levels one layout gives them. Read down the text once, forward only.
+class OpenEmbeddings {
+public:
+    explicit OpenEmbeddings(std::string_view text) : text_(text) {}
+    // The controls opening what is open before byte `at`, outermost first, in a paragraph of
+    // `direction` (`at` never before the one last asked). An isolate whose direction its first
+    // letter decides (FSI) is opened as the one it took where that letter stands before `at`,
+    // and as itself where none does (it then finds the same letter after `at`).
+    std::string at(std::size_t at, Direction direction);
+
+private:
+    struct Opened {
+        char32_t control;
+        int level;
+        bool isolate;
+        Direction decided = Direction::Auto;  // of an FSI, once its first letter is read
+    };
+    void read(char32_t c);     // one character, in order
+    void reset(Direction direction);
+
+    std::string_view text_;
+    std::size_t read_ = 0;
+    Direction direction_ = Direction::LeftToRight;
+    std::vector<Opened> open_;
+    int overflowIsolates_ = 0, overflowEmbeddings_ = 0, isolates_ = 0;
+    int undecided_ = 0;  // FSIs open whose first letter is not read yet
+};
+
+// How Pango's itemizing takes the character at byte `at` of a text for its font: one drawn as
+// nothing (a space, a no-break space, a format character, a variation selector) takes the font
+// of the text before it (or, where none before is of its script and level, of the next drawn);
+// of those, a tab, a line separator and an embedding's control stand apart in a piece of their
+// own, the control at another level.
+enum class FontRole { Drawn, Nothing, Apart };
+FontRole fontRole(std::string_view text, std::size_t at);
+
+// What stands about a stretch of a paragraph laid out alone that one layout of the whole text
+// reads there (OpenEmbeddings apart). Characters of no script of their own (spaces, no-break
+// spaces, digits, punctuation) take the script, and so the font, of the last letter of a script
+// before them in their paragraph (at its start, of the first after them); those drawn as nothing
+// take the font of the last character drawn before them, or the next one's (FontRole); letters
+// are shaped with those beside them. A stretch opening inside a run of digits or of no-break
+// spaces, or cut inside an Arabic word, needs these laid out with it. Each byte is read a bounded
+// number of times, whatever is asked: the questions about starts move forward only, and so do
+// those about ends.
+class Surroundings {
+public:
+    explicit Surroundings(std::string_view text) : text_(text) {}
+    struct Before {
+        // The letter whose script the characters of none at the start take, unless that is the
+        // one before it.
+        std::optional<std::string_view> script;
+        // The last character drawn before the start in its paragraph, and the tabs, line
+        // separators and controls between (the last few).
+        std::optional<std::string_view> previous;
+        std::string between;
+    };
+    // About a stretch starting at byte `from` (never before the one last asked).
+    Before before(std::size_t from);
+    // The first character drawn at or after byte `to` in its paragraph (`to` never before the
+    // one last asked).
+    std::optional<std::string_view> after(std::size_t to);
 
 private:
     std::string_view text_;
-    ParagraphEnd end_;  // the end of the paragraph last read
-    Direction direction_ = Direction::LeftToRight;
+    std::size_t asked_ = 0;
+    std::optional<std::string_view> letter_;    // the last letter of a script before asked_
+    static constexpr std::size_t kBetween = 24;  // bytes
+    std::optional<std::string_view> previous_;  // Before::previous and between of asked_
+    std::string between_;
+    // The last searches forward, for the first letter of a script and for after(): where each
+    // stopped, and whether on what it looked for (or on the paragraph's end, or a tab).
+    std::size_t aheadAt_ = 0, afterAt_ = 0, to_ = 0;
+    bool aheadKnown_ = false, aheadHit_ = false, afterKnown_ = false, afterHit_ = false;
 };
 
 // A text wrapping by words is laid out in blocks, however long it is, where it runs on for more
@@ -131,6 +224,7 @@ private:
     void read();  // the places to break in the next stretch
 
     std::string_view text_;
+    std::size_t passed_ = 0;
     std::size_t read_ = 0;       // where reading has come to,
     std::size_t runStart_ = 0;   // the last place to break before it (the run it is in starts there)
     std::deque<Unbreakable> found_;  // the long runs ended before read_, not passed yet

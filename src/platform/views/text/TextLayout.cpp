@@ -129,6 +129,17 @@ struct ParagraphSpec {
     std::string_view text;                   // valid UTF-8 (bullets when masked)
     const std::vector<Run>* runs = nullptr;  // the whole text's runs, in order, if attributed
     std::size_t from = 0;                    // where `text` starts in the whole text
+    // What stands about a stretch of a paragraph laid out alone in one layout, laid out with it
+    // (Surroundings): before it, taking no room and drawn as nothing, the letter whose script
+    // its first characters take, the controls of the bidirectional embeddings still open there
+    // (OpenEmbeddings) and the character before it; after it, the first character drawn (on a
+    // line the block does not keep). The layout's text is the lead, the text and the tail; the
+    // runs' bytes count from the text's start.
+    std::string_view lead, tail;
+    // The font of the characters drawn as nothing that the text opens with (`leadingSpaces`
+    // bytes): the one they take in one layout from what stands about them.
+    const PangoFontDescription* spacesFont = nullptr;
+    std::size_t leadingSpaces = 0;
     Font font;
     TextAlignment alignment = TextAlignment::Left;
     bool masked = false;
@@ -152,7 +163,13 @@ struct ParagraphSpec {
 
     std::string key() const {
         std::string key;
-        key.reserve(text.size() + 64);
+        key.reserve(lead.size() + text.size() + tail.size() + 64);
+        appendBytes(key, lead.size());
+        key += lead;
+        appendBytes(key, tail.size());
+        key += tail;
+        appendBytes(key, spacesFont);
+        appendBytes(key, leadingSpaces);
         appendBytes(key, text.size());
         key += text;
         forRuns([&](const Run& run, std::size_t start, std::size_t end) {
@@ -186,15 +203,34 @@ struct ParagraphSpec {
             pango_layout_new(rightToLeft ? detail::rightToLeftPangoContext() : detail::pangoContext());
         if (direction != Direction::Auto) pango_layout_set_auto_dir(layout, FALSE);
         pango_layout_set_font_description(layout, detail::fontDescription(font));
-        pango_layout_set_text(layout, text.data(), int(text.size()));
+        if (lead.empty() && tail.empty()) {
+            pango_layout_set_text(layout, text.data(), int(text.size()));
+        } else {
+            std::string laidOut;
+            laidOut.reserve(lead.size() + text.size() + tail.size());
+            laidOut.append(lead).append(text).append(tail);
+            pango_layout_set_text(layout, laidOut.data(), int(laidOut.size()));
+        }
+        const std::size_t shift = lead.size();
         PangoAttrList* list = pango_attr_list_new();
+        // The lead takes no room and shows nothing (a shape of no size is drawn as none).
+        if (!lead.empty()) {
+            PangoRectangle none{0, 0, 0, 0};
+            addAttribute(list, pango_attr_shape_new(&none, &none), 0, shift);
+        }
+        if (spacesFont) addAttribute(list, pango_attr_font_desc_new(spacesFont), shift, shift + leadingSpaces);
         // Every line is lineHeightFactor times its font's size high: the runs with fonts of
-        // their own carry theirs, this one (before them) covers the rest.
-        pango_attr_list_insert(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(font)));
+        // their own carry theirs, this one (before them) covers the rest, but for the lead
+        // (which would make a line higher where its letters' fonts sit lower).
+        PangoAttribute* lineHeight = pango_attr_line_height_new_absolute(detail::lineHeightUnits(font));
+        lineHeight->start_index = guint(shift);
+        pango_attr_list_insert(list, lineHeight);
         // A line broken inside a word ends where the text does: Pango would draw a hyphen there
         // that is not in the text (and measure it).
         pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
         forRuns([&](const Run& run, std::size_t start, std::size_t end) {
+            start += shift;
+            end += shift;
             if (run.font) {
                 addAttribute(list, pango_attr_font_desc_new(detail::fontDescription(*run.font)), start, end);
                 addAttribute(list, pango_attr_line_height_new_absolute(detail::lineHeightUnits(*run.font)), start, end);
@@ -206,7 +242,7 @@ struct ParagraphSpec {
             }
             if (run.underline) addAttribute(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
         });
-        if (masked) addAttribute(list, bulletShape(font), 0, text.size());
+        if (masked) addAttribute(list, bulletShape(font), shift, shift + text.size());
         pango_layout_set_attributes(layout, list);
         pango_attr_list_unref(list);
         // (Pango swaps the sides of a paragraph against its context's direction only when it
@@ -388,6 +424,52 @@ std::size_t layoutBytesWithin(const Font& font) {
 
 namespace paragraphs {
 
+// The font one layout gives a character drawn as nothing (`space`: a space, a no-break space)
+// between `before` (the text before it from the last character drawn, or the tabs and controls
+// from its paragraph's start) and `after` (the next character drawn, if any) in its paragraph of
+// `direction`, after `letter`, whose script it takes, in a text of `font`: Pango takes it from
+// those, as only its itemizing knows (the font of the one drawn before where that is of its
+// script and level, or of the next one found), so a small layout of them is asked. Kept for the
+// process (there are few such sets).
+const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> letter, std::string_view before,
+                                              std::string_view space, std::optional<std::string_view> after,
+                                              Direction direction, const Font& font) {
+    static std::unordered_map<std::string, PangoFontDescription*> found;
+    std::string key;
+    key += letter.value_or("");
+    key += '\0';
+    key += before;
+    key += '\0';
+    key += space;
+    key += '\0';
+    key += after.value_or("");
+    key += char(direction);
+    appendFont(key, font);
+    auto [at, fresh] = found.try_emplace(std::move(key), nullptr);
+    if (!fresh) return at->second;
+    std::string text(letter.value_or(""));
+    text += before;
+    const std::size_t index = text.size();
+    text += space;
+    text += after.value_or("");
+    const bool rightToLeft = direction == Direction::RightToLeft;
+    PangoLayout* layout = pango_layout_new(rightToLeft ? detail::rightToLeftPangoContext() : detail::pangoContext());
+    pango_layout_set_auto_dir(layout, FALSE);
+    pango_layout_set_font_description(layout, detail::fontDescription(font));
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (run && std::size_t(run->item->offset) <= index && index < std::size_t(run->item->offset + run->item->length)) {
+            at->second = pango_font_describe_with_absolute_size(run->item->analysis.font);
+            break;
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    return at->second;
+}
+
 // Whether a run moves lines: its font does; a colour or an underline is only drawn.
 bool movesLines(const Run& run) {
     return run.font.has_value();
@@ -401,6 +483,9 @@ struct Block {
     std::size_t utf16 = 0;           // the UTF-16 index of its first character
     Direction direction = Direction::Auto;  // laid out in one direction (see Blocks)
     bool byCharacters = false;       // a run with no place to break, wrapped by characters (see Blocks)
+    std::string lead, tail;          // what stands about it in one layout (see Blocks),
+    const PangoFontDescription* spacesFont = nullptr;  // and the font of the spaces it opens with
+    std::size_t leadingSpaces = 0;
     int firstLine = 0, lines = 0;
     int contextLines = 0;       // the lines its layout holds above its own: its context's
     double contextHeight = 0;   // and their height, in points
@@ -471,18 +556,117 @@ struct Blocks {
             std::string key = stretch.key();
             key += char(cut);
             appendBytes(key, block.begin - block.context);
+            appendBytes(key, block.end - block.context);
             auto [found, fresh] = measured.try_emplace(std::move(key));
-            if (fresh) found->second = measure(stretch, cut, block.begin - block.context, block.byCharacters);
+            if (fresh) {
+                found->second = measure(stretch, cut, block.begin - block.context, block.end - block.context, block.byCharacters);
+            }
             return found->second;
         };
         // A block laid out with its context, or, when the line before it breaks elsewhere alone,
         // without one.
+        ParagraphDirections directions(text);
+        ParagraphDirections::Found paragraph = directions.at(0);  // the paragraph the block starts in
+        OpenEmbeddings embeddings(text);
+        Surroundings around(text), aroundSpaces(text);
+        // What stands about a block's stretch in one layout, laid out with it: before it, the
+        // letter whose script its first characters take, when that is not laid out with them;
+        // inside its paragraph, the embeddings open where it starts and the character before it;
+        // the font of the spaces it opens with; and cut inside a paragraph, the first character
+        // drawn after it.
+        const auto surround = [&](Block& block, Cut cut) {
+            const bool inside = block.context > paragraph.start && block.context < paragraph.end.next;
+            const std::size_t from = inside || block.context == block.begin ? block.context : block.begin;
+            const Surroundings::Before before = around.before(from);
+            std::string letter;
+            if (before.script && g_unichar_get_script(g_utf8_get_char(text.data() + from)) == G_UNICODE_SCRIPT_COMMON) {
+                const auto at = std::size_t(before.script->data() - text.data());
+                if (at < from || at >= block.laidOut) letter = *before.script;
+            }
+            // (Nothing can stand before a paragraph but the separator before it: a block needing
+            // a letter there is laid out without that.)
+            if (!letter.empty() && !inside) block.context = block.begin;
+            block.lead = letter;
+            // (Not a flag's letter: letters of flags pair up from the first of a row of them, and
+            // one more before a line's first would pair them otherwise.)
+            const auto flagLetter = [](std::string_view c) {
+                const gunichar u = g_utf8_get_char(c.data());
+                return u >= 0x1F1E6 && u <= 0x1F1FF;
+            };
+            const std::string_view previous =
+                inside && before.previous && !flagLetter(*before.previous) ? *before.previous : std::string_view();
+            const std::string_view between = inside ? std::string_view(before.between) : std::string_view();
+            const std::string opened = inside ? embeddings.at(block.context, paragraph.direction) : std::string();
+            if (inside) {
+                block.lead += opened;
+                block.lead += previous;
+                // (A tab would take room: one of the characters that part text as it does, but
+                // for that, stands for it.)
+                for (std::size_t k = 0; k < between.size(); k = nextCharacter(between, k)) {
+                    const std::string_view c = between.substr(k, nextCharacter(between, k) - k);
+                    if (c == "\t") block.lead += "\x1F";
+                    else if (c == "\u2028") block.lead += c;
+                }
+            }
+            block.spacesFont = nullptr;
+            block.leadingSpaces = 0;
+            if (from == block.context && from < block.laidOut && fontRole(text, from) == FontRole::Nothing) {
+                // (Tabs and line separators among them take their font too.)
+                std::size_t end = from;
+                for (; end < block.laidOut; end = nextCharacter(text, end)) {
+                    const FontRole role = fontRole(text, end);
+                    if (role == FontRole::Drawn || separatorAt(text, end)) break;
+                    if (role == FontRole::Apart && text[end] != '\t' && text.substr(end, 3) != "\u2028") break;
+                }
+                const std::string_view space = std::string_view(text).substr(from, nextCharacter(text, from) - from);
+                // (What stands between the last character drawn and the spaces: the tabs and
+                // line separators, and a space right before them.)
+                // The embeddings open there stand before the last character drawn.
+                std::string standing = opened;
+                const auto drop = [](std::string_view part) {
+                    std::string kept;
+                    for (std::size_t k = 0; k < part.size(); k = nextCharacter(part, k)) {
+                        if (fontRole(part, k) != FontRole::Apart || part[k] == '\t' || part.substr(k, 3) == "\u2028") {
+                            kept += part.substr(k, nextCharacter(part, k) - k);
+                        }
+                    }
+                    return kept;
+                };
+                standing += previous;
+                standing += drop(between);
+                if (from > 0 && fontRole(text, characterStart(text, from - 1)) == FontRole::Nothing) {
+                    standing += std::string_view(text).substr(characterStart(text, from - 1), from - characterStart(text, from - 1));
+                }
+                block.spacesFont = spacesFontBetween(before.script, standing, space, aroundSpaces.after(from),
+                                                     paragraph.direction, style.font);
+                block.leadingSpaces = end - from;
+            }
+            // (With the space before it, where spaces stand between: a mark must not join the
+            // last character laid out.)
+            block.tail.clear();
+            if (cut != Cut::None) {
+                if (const auto after = around.after(block.laidOut)) {
+                    if (after->data() != text.data() + block.laidOut) {
+                        block.tail = std::string_view(text).substr(block.laidOut, nextCharacter(text, block.laidOut) - block.laidOut);
+                    }
+                    block.tail += *after;
+                }
+            }
+        };
         const auto measureInContext = [&](Block& block, Cut cut) -> const Measures& {
+            // A block ending where its paragraph does is laid out with the separator after it:
+            // Pango breaks the last line of a paragraph followed by one otherwise than that of a
+            // text's end (which may break after a last space, where one layout does not). The
+            // empty line after it is not the block's.
+            if (cut == Cut::None && block.laidOut == block.end && block.end < text.size()) {
+                if (const auto separator = separatorAt(text, block.end)) block.laidOut = separator->next;
+            }
+            surround(block, cut);
             if (const std::optional<Measures>& m = measureOnce(block, cut)) return *m;
             block.context = block.begin;
+            surround(block, cut);
             return *measureOnce(block, cut);
         };
-        ParagraphDirections directions(text);
         StrongLetters strong(text);
         LongRuns runs(text);
         const bool byWords = style.wrap == PANGO_WRAP_WORD_CHAR;
@@ -493,7 +677,11 @@ struct Blocks {
         for (;;) {
             // The stretch it lays out, where the next block starts when it keeps all of its
             // lines, and which of them it keeps.
-            Block block{begin, text.size(), text.size(), context, utf16};
+            Block block;
+            block.begin = begin;
+            block.end = block.laidOut = text.size();
+            block.context = context;
+            block.utf16 = utf16;
             std::size_t next = text.size();
             Cut cut = Cut::None;
             if (const auto end = blockEnd(text, begin, most)) {
@@ -503,32 +691,14 @@ struct Blocks {
                 block.end = block.laidOut = next = characterStart(text, begin + most);
                 cut = Cut::AtCleanStart;
             }
-            // The direction the stretch finds for its first paragraph (that of its first letter
-            // with one: the paragraph's, or when it has none, the first after it), against the
-            // one it has. (One whose context is the line before it, inside its paragraph, would
-            // find it from there: it is given it.)
-            const auto [wanted, firstEnd] = directions.at(begin);
-            Direction own = strong.first(begin, block.laidOut).direction;
-            if (own == Direction::Auto) own = Direction::LeftToRight;
-            if (own != wanted || afterLine) {
-                // Laid out in the direction it has, with the paragraphs after it that take that
-                // one too (those with no letter with a direction, or whose first is of it), up
-                // to one that takes the other, which starts the next block.
-                block.direction = wanted;
-                ParagraphEnd end = firstEnd;
-                while (end.at < block.end) {
-                    const auto [direction, following] = directions.at(end.next);
-                    if (direction != wanted) break;
-                    end = following;
-                }
-                if (end.at < block.end) {
-                    block.end = block.laidOut = end.at;
-                    next = end.next;
-                    cut = Cut::None;
-                }
-            }
+            directions.pass(begin);
+            paragraph = directions.at(begin);
+            const auto orient = [&](Block& b, std::size_t& bNext, Cut& bCut) {
+                orientBlock(b, bNext, bCut, paragraph, afterLine, directions, strong);
+            };
+            orient(block, next, cut);
             std::optional<Measures> m;
-            if (byWords) m = layOutRuns(block, next, cut, afterLine, runs, measureInContext);
+            if (byWords) m = layOutRuns(block, next, cut, afterLine, runs, orient, measureInContext);
             if (!m) m = measureInContext(block, cut);
             const Measures& measures = *m;
             if (blocks.empty()) firstBaseline = measures.firstBaseline;
@@ -546,6 +716,8 @@ struct Blocks {
             blocks.push_back(block);
             ++work.blocks;
             if (block.end == text.size()) return;
+            checkPromise(next > begin, "each block of a long text starts after the one before it");
+            if (next <= begin) next = nextCharacter(text, begin);
             utf16 += utf16Length(std::string_view(text).substr(begin, next - begin));
             // The next block's context: the separator it follows, or the line before it.
             const bool atLineStart = next == block.end;  // (not after a paragraph end)
@@ -577,6 +749,10 @@ struct Blocks {
         spec.text = std::string_view(text).substr(block.context, block.laidOut - block.context);
         spec.runs = runs.empty() ? nullptr : &runs;
         spec.from = block.context;
+        spec.lead = block.lead;
+        spec.tail = block.tail;
+        spec.spacesFont = block.spacesFont;
+        spec.leadingSpaces = block.leadingSpaces;
         spec.width = width;
         spec.direction = block.direction;
         if (block.byCharacters) spec.wrap = PANGO_WRAP_CHAR;
@@ -622,44 +798,59 @@ private:
     };
 
     // Lays `stretch` out and measures the lines below its first `contextBytes` bytes that a block
-    // keeps (`cut`); a stretch of a run laid out by characters (`runOnly`), only those of its
-    // first lines that hold no place to break between words. None when no line starts where the
-    // context ends.
+    // keeps (`cut`), of those starting before `ownEnd` (its own bytes: a stretch of a run may be
+    // laid out with a little of what follows it); a stretch of a run laid out by characters
+    // (`runOnly`), only those of its first lines that hold no place to break between words. None
+    // when no line starts where the context ends. (Its bytes count from the stretch's text, after
+    // the controls laid out before it.)
     static std::optional<Measures> measure(const ParagraphSpec& stretch, Cut cut, std::size_t contextBytes,
-                                           bool runOnly) {
+                                           std::size_t ownEnd, bool runOnly) {
         const ParagraphRef laidOut = TextLayoutCacheAccess::paragraphFor(stretch, Keep::No);
         PangoLayout* layout = laidOut->layout;
-        std::vector<std::size_t> starts;  // of the lines below the context
+        const std::string_view text = pango_layout_get_text(layout);
+        const std::size_t skip = stretch.lead.size();
+        std::vector<std::size_t> starts;  // of the lines below the context, in the layout's text
         Measures m;
         std::size_t paragraphs = 0;
         for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
             const auto* laidOutLine = static_cast<const PangoLayoutLine*>(line->data);
-            const auto start = std::size_t(laidOutLine->start_index);
+            // (The lead belongs to no line: the first starts after it, and one of it alone is
+            // the context's.)
+            const std::size_t start = std::max(std::size_t(laidOutLine->start_index), skip);
             paragraphs += laidOutLine->is_paragraph_start;
-            if (start < contextBytes) {
+            const bool leadAlone =
+                line->next && std::size_t(static_cast<const PangoLayoutLine*>(line->next->data)->start_index) <= skip;
+            if (leadAlone || start < skip + contextBytes) {
                 ++m.contextLines;
             } else {
                 starts.push_back(start);
             }
         }
         work.mostParagraphs = std::max(work.mostParagraphs, paragraphs);
-        if (starts.empty() || starts.front() != contextBytes) return std::nullopt;
+        if (starts.empty() || starts.front() != skip + contextBytes) return std::nullopt;
         if (stretch.wrap == PANGO_WRAP_WORD_CHAR) {
-            work.longestRunByWords = std::max(work.longestRunByWords, longestRunWithoutBreaks(layout, stretch.text));
+            work.longestRunByWords = std::max(work.longestRunByWords, longestRunWithoutBreaks(layout, text));
         }
         const std::size_t all = starts.size();
-        std::size_t lines = runOnly ? linesWithoutBreaks(layout, stretch.text, starts) : all;
+        std::size_t lines = runOnly ? linesWithoutBreaks(layout, text, starts) : all;
         if (cut != Cut::None) {
             if (all == 1 && cut == Cut::AllButLast) return m;
             if (all > 1) lines = std::min(lines, all - 1);
             if (cut == Cut::AtCleanStart && lines == all - 1 && lines > 0) {
-                lines = std::size_t(keptLines(starts, stretch.text));
+                lines = std::size_t(keptLines(starts, text));
             }
         }
+        if (ownEnd < stretch.text.size()) {
+            // (The first line is the block's, if empty: an empty paragraph's.)
+            while (lines > 1 && starts[lines - 1] >= skip + ownEnd) --lines;
+        }
+        // (A line the tail moved to a line of its own ended where it did, not where one layout's
+        // does.)
+        while (!stretch.tail.empty() && lines > 0 && lines < all && starts[lines] >= skip + stretch.text.size()) --lines;
         if (lines == 0) return m;
         m.lines = int(lines);
-        m.kept = lines < all ? starts[lines] : stretch.text.size();
-        m.lastKept = starts[lines - 1];
+        m.kept = (lines < all ? starts[lines] : text.size()) - skip;
+        m.lastKept = starts[lines - 1] - skip;
         bool first = true;
         forLines(layout, m.contextLines, m.lines, 0, [&](const PlacedLine& placed) {
             if (first) {
@@ -709,13 +900,50 @@ private:
         return std::max(longest, at - from);
     }
 
+    // Sets the direction block `b` is laid out in (its stretch, where the next block starts and
+    // which lines it keeps, as they stand), ending it earlier where that needs it. A block within
+    // one paragraph takes the direction one layout gives that paragraph: laid out alone, a
+    // stretch starting inside it finds the direction of its own first letter, and one of no
+    // letter with a direction (a run of digits opening an Arabic paragraph) that of the layout's
+    // context. A block of several paragraphs finds their directions itself when its first letter
+    // with one gives its first paragraph the direction it has; otherwise it is laid out in that
+    // direction, with the paragraphs after it that one layout gives the same one (those with no
+    // letter with a direction, or whose first is of it), up to one that takes the other, which
+    // starts the next block. (A block whose context is the line before it stands inside its
+    // first paragraph: it is given that paragraph's direction too.)
+    static void orientBlock(Block& b, std::size_t& next, Cut& cut, const ParagraphDirections::Found& paragraph,
+                            bool afterLine, ParagraphDirections& directions, StrongLetters& strong) {
+        if (b.laidOut <= paragraph.end.at) {
+            b.direction = paragraph.direction;
+            return;
+        }
+        Direction own = strong.first(b.begin, b.laidOut).direction;
+        if (own == Direction::Auto) own = Direction::LeftToRight;
+        if (own == paragraph.direction && !afterLine) {
+            b.direction = Direction::Auto;
+            return;
+        }
+        b.direction = paragraph.direction;
+        ParagraphEnd end = paragraph.end;
+        while (end.at < b.end) {
+            const ParagraphDirections::Found following = directions.at(end.next);
+            if (following.direction != paragraph.direction) break;
+            end = following.end;
+        }
+        if (end.at < b.end) {
+            b.end = b.laidOut = end.at;
+            next = end.next;
+            cut = Cut::None;
+        }
+    }
+
     // Wrapping by words: a block at or before a run of more than kRunBytes with no place to break
     // (see Blocks) laid out and measured, its stretch, where the next block starts and which lines
     // it keeps set as it was laid out. None when the block is laid out as it stands: it holds no
     // such run, or it ends now at the paragraph end before one (then set so).
-    template <typename MeasureInContext>
+    template <typename Orient, typename MeasureInContext>
     std::optional<Measures> layOutRuns(Block& block, std::size_t& next, Cut& cut, bool afterLine, LongRuns& runs,
-                                       MeasureInContext& measureInContext) const {
+                                       const Orient& orient, MeasureInContext& measureInContext) const {
         const std::size_t begin = block.begin;
         runs.pass(begin);
         std::optional<Unbreakable> run = runs.first(begin, block.laidOut);
@@ -735,6 +963,7 @@ private:
                     runNext = end.next;
                     runCut = end.at < run->end ? Cut::None : Cut::AllButLast;
                 }
+                orient(inRun, runNext, runCut);
                 const Measures& m = measureInContext(inRun, runCut);
                 if (m.lines > 0) {
                     block = inRun;
@@ -757,6 +986,7 @@ private:
             block.end = block.laidOut = before->at;
             next = before->next;
             cut = Cut::None;
+            orient(block, next, cut);
             return std::nullopt;
         }
         // By words, a little way into the run: far enough for its first two lines.
@@ -768,6 +998,7 @@ private:
                 upTo.end = upTo.laidOut = upToNext = characterStart(text, run->begin + into);
                 upToCut = Cut::AllButLast;
             }
+            orient(upTo, upToNext, upToCut);
             const Measures& m = measureInContext(upTo, upToCut);
             if (upToCut != Cut::AllButLast || (m.lines > 0 && upTo.context + m.lastKept >= run->begin)) {
                 block = upTo;
@@ -993,7 +1224,7 @@ struct TextLayout::Impl {
         if (!blocks) return {paragraph};
         const Block& b = blocks->blocks[block];
         return {blocks->paragraph(b, runs, width, Keep::InCache), b.top - b.contextHeight, b.firstLine - b.contextLines,
-                b.utf16, b.begin - b.context};
+                b.utf16, b.lead.size() + b.begin - b.context};
     }
 
     // Between the UTF-16 indexes of the text and the byte offsets of a piece's text.

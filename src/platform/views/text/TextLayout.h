@@ -183,6 +183,7 @@ private:
 struct LongTextWork {
     std::size_t blocks = 0, directionBytes = 0, mostParagraphs = 0;
     std::size_t edgeBytes = 0, breakBytes = 0, longestRunByWords = 0;
+    std::size_t embeddingBytes = 0, scriptBytes = 0;  // read for the context of a stretch's start
 };
 LongTextWork longTextWork();
 void resetLongTextWork();
