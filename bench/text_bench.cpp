@@ -10,6 +10,11 @@
 // points wide: the measure (the text laid out and measured, as a label sizes itself), the first
 // screen of 600 points drawn by a label, and the median and slowest of 40 screens spread down
 // the text, each drawn for the first time.
+//
+// `text_bench --truncate BYTES KIND` times a label 250 points wide truncating its tail to one,
+// two and three lines of a text of BYTES of KIND (as above, or "hello+digits", a line "hello" and
+// digits after it), sized and drawn for the first time, beside the same label over the text's
+// first 64 KB (the anchor): what it costs grows with the lines it shows, not with its text.
 
 #include <algorithm>
 #include <chrono>
@@ -177,10 +182,49 @@ int timeRun(std::size_t bytes, const std::string& kind) {
     return timeWrapped(text, LineBreakMode::WordWrap) && timeWrapped(text, LineBreakMode::CharWrap) ? 0 : 1;
 }
 
+// Milliseconds to size a label truncating `text` to `lines` and draw it, the layouts made anew
+// (the best of three).
+double timeTruncated(const std::string& text, int lines) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        TextLayoutCache::shared().clear();
+        const auto start = std::chrono::steady_clock::now();
+        auto label = View::make<Label>();
+        label->setFont(Font::system(15));
+        label->setNumberOfLines(lines);
+        label->setLineBreakMode(LineBreakMode::TruncateTail);
+        label->setBackgroundColor(Color::whiteColor());
+        label->setText(text);
+        label->setFrame(Rect({0, 0}, label->sizeThatFits({250, 0})));
+        if (!renderToImage(*label, 1)) return -1;
+        best = std::min(best, millisSince(start));
+    }
+    return best;
+}
+
+int timeTruncate(std::size_t bytes, const std::string& kind) {
+    const bool afterHello = kind == "hello+digits";
+    const std::optional<std::string> named = test::namedText(afterHello ? "digits" : kind, bytes);
+    if (!named) return 2;
+    const std::string text = afterHello ? "hello\n" + *named : *named;
+    const std::string first = text.substr(0, std::min<std::size_t>(text.size(), 64 << 10));
+    std::printf("a label truncating %zu bytes of %s, beside the same over its first 64 KB\n", text.size(), kind.c_str());
+    for (const int lines : {1, 2, 3}) {
+        const double all = timeTruncated(text, lines), anchor = timeTruncated(first, lines);
+        if (all < 0 || anchor < 0) return 1;
+        std::printf("%d line%s: %8.2f ms, over 64 KB %6.2f ms (%.2fx)\n", lines, lines > 1 ? "s" : " ", all, anchor,
+                    all / anchor);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--run") return timeRun(std::size_t(std::atol(argv[2])), argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--truncate") {
+        return timeTruncate(std::size_t(std::atol(argv[2])), argv[3]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

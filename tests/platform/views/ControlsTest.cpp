@@ -483,7 +483,7 @@ TEST_F(Controls, typingIntoALongTextOfLinesWithoutLettersCostsWorkByItsSize) {
         ASSERT_GT(bytes, 100'000u);
         EXPECT_LE(longTextWork().blocks, 3 * 2 * (bytes / 128 + 4)) << "three keystrokes, at most two layouts each";
         EXPECT_LE(longTextWork().directionBytes, 3 * 2 * 3 * bytes);
-        EXPECT_LE(longTextWork().mostParagraphs, 129u);
+        EXPECT_LE(longTextWork().mostParagraphs, 130u) << "a block's own 128, its context's and the empty one after its end";
 
         const EdgeInsets inset = view->textContainerInset();
         const double textWidth = 200 - inset.left - inset.right - 2 * TextView::lineFragmentPadding;

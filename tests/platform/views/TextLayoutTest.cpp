@@ -133,6 +133,89 @@ TEST(TextLayout, linesAreLimitedByCountAndHeightAndTruncated) {
     }
 }
 
+// A label truncating its tail to a count of lines, or to its height, ends the last line it shows
+// in an ellipsis wherever the text goes on past it, a later paragraph too (Pango's own limit
+// counts each paragraph's lines: the label drew its first lines as if the text ended there): it
+// draws what a label holding that line with an ellipsis after it draws, pixel for pixel. A line
+// running on past the label's edge is ellipsized within it, at its tail, head or middle as the
+// mode puts it; a text that fits shows whole, with none.
+TEST(TextLayout, aTruncatingLabelEndsItsLastLineInAnEllipsisWhereTheTextGoesOn) {
+    constexpr double kWidth = 250;
+    const auto label = [&](const std::string& text, int lines, LineBreakMode mode, double height) {
+        auto made = View::make<Label>(Rect(0, 0, kWidth, height > 0 ? height : 120));
+        made->setFont(Font::system(15));
+        made->setNumberOfLines(lines);
+        made->setLineBreakMode(mode);
+        made->setBackgroundColor(Color::whiteColor());
+        made->setText(text);
+        return made;
+    };
+    const auto differingPixels = [](const ImageRef& one, const ImageRef& other, double height) {
+        int differ = 0;
+        for (double y = 0.25; y < height; y += 0.5) {
+            for (double x = 0.25; x < kWidth; x += 0.5) differ += pixelAt(*one, {x, y}) != pixelAt(*other, {x, y});
+        }
+        return differ;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int lines;
+        double height;  // (0: as many lines as asked fit)
+        const char* shows;
+        LineBreakMode mode = LineBreakMode::TruncateTail;
+    } cases[] = {
+        {"three lines in one", "First line\nSecond line\nThird line", 1, 0, "First line\u2026"},
+        {"three lines in two", "First line\nSecond line\nThird line", 2, 0, "First line\nSecond line\u2026"},
+        {"a chat preview", "你好\n明天见", 1, 0, "你好\u2026"},
+        {"a photo's description", "Sunny day\nAt the park\nWith friends", 2, 0, "Sunny day\nAt the park\u2026"},
+        {"paragraphs ended by U+2029", "Sunny day\u2029At the park\u2029With friends", 2, 0, "Sunny day\u2029At the park\u2026"},
+        {"empty lines after the first", "Hi\n\n\nthere", 2, 0, "Hi\n\u2026"},
+        {"cut by its height", "First line\nSecond line\nThird line", 0, 45, "First line\nSecond line\u2026"},
+        {"the head mode, a later paragraph", "First line\nSecond line", 1, 0, "First line\u2026", LineBreakMode::TruncateHead},
+        {"the middle mode, a later paragraph", "First line\nSecond line", 1, 0, "First line\u2026", LineBreakMode::TruncateMiddle},
+        {"a text that fits", "First line\nSecond line", 2, 0, "First line\nSecond line"},
+        {"a text that fits its height", "First line\nSecond line", 0, 45, "First line\nSecond line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto cut = label(c.text, c.lines, c.mode, c.height);
+        const auto shown = label(c.shows, 0, LineBreakMode::WordWrap, c.height);
+        const TextLayout layout = cut->layoutFor(cut->bounds().size);
+        const TextLayout expected = shown->layoutFor(shown->bounds().size);
+        EXPECT_EQ(layout.lineCount(), expected.lineCount());
+        EXPECT_EQ(layout.isTruncated(), std::string(c.shows) != c.text);
+        EXPECT_EQ(layout.size(), expected.size());
+        if (c.height == 0) {
+            EXPECT_EQ(cut->sizeThatFits({kWidth, 0}), shown->sizeThatFits({kWidth, 0}));
+            // Measured at no width, it takes the width it is drawn at.
+            EXPECT_EQ(cut->sizeThatFits({0, 0}), shown->sizeThatFits({0, 0}));
+        }
+        const auto drawn = renderToImage(*cut, 2), wanted = renderToImage(*shown, 2);
+        ASSERT_TRUE(drawn && wanted);
+        EXPECT_EQ(differingPixels(drawn, wanted, cut->bounds().height()), 0) << "not drawn as \"" << c.shows << "\" is";
+    }
+    // A line running on past the edge is ellipsized within it, as the mode puts it: its tail, its
+    // head or its middle left out. (Its first line, in two, is drawn as it wraps.)
+    const std::string words = "A long first line of words that runs on past the edge of the label, and on";
+    for (const LineBreakMode mode : {LineBreakMode::TruncateTail, LineBreakMode::TruncateHead, LineBreakMode::TruncateMiddle}) {
+        for (const int lines : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << int(mode) << ", " << lines << " lines");
+            const auto cut = label(words + " " + words, lines, mode, 0);
+            const TextLayout layout = cut->layoutFor(cut->bounds().size);
+            ASSERT_EQ(layout.lineCount(), lines);
+            EXPECT_TRUE(layout.isTruncated());
+            const std::vector<TextLayout::Line> shown = layout.lines();
+            EXPECT_LE(shown.back().width, kWidth);
+            EXPECT_GT(shown.back().width, kWidth - 20) << "the last line is filled";
+            if (lines == 2) {
+                const TextLayout first = label(words + " " + words, 0, LineBreakMode::WordWrap, 0)->layoutFor({kWidth, 120});
+                EXPECT_NEAR(shown[0].width, first.lines()[0].width, 1e-3);
+            }
+        }
+    }
+}
+
 TEST(TextLayout, threeFourteenPointLinesFitSixtyPoints) {
     // The frames of the screens were drawn for lines 1.4 times the size: 60 points hold three
     // lines of 14-point text, all shown, none cut short.
@@ -930,6 +1013,45 @@ TEST(TextLayoutDeathTest, aReaderAskedBackStopsTheTestBuild) {
     EXPECT_EQ(directions.at(10).direction, paragraphs::Direction::LeftToRight);
     directions.pass(20);
     EXPECT_EQ(directions.at(20).direction, paragraphs::Direction::LeftToRight);
+}
+
+// A truncating label showing one to three lines of a text of megabytes lays out as much of the
+// text as those lines need, whatever follows them: the bytes laid out to find them are those of
+// the same label over the text's first 64 KB (Pango laid all of it out: a second of a megabyte,
+// more of six, and a line of a run it measured past its reach came out blank). Each line it shows
+// holds text, and it says it is truncated.
+TEST(TextLayout, aTruncatingLabelLaysOutOnlyTheLinesItShows) {
+    const struct Kind {
+        const char* what;
+        std::string text;
+    } kinds[] = {
+        {"a line, then digits", "hello\n" + digits(6'000'000)},
+        {"words", test::variedText(6'000'000, test::TextKind::Latin)},
+        {"paragraphs of a word each", [] {
+             std::string text;
+             for (int n = 0; text.size() < 6'000'000; ++n) text += "word " + std::to_string(n) + "\n";
+             return text;
+         }()},
+    };
+    for (const Kind& kind : kinds) {
+        for (const int lines : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << kind.what << ", " << lines << " lines");
+            const TextStyle style{Font::system(15), Color::black(), TextAlignment::Left, LineBreakMode::TruncateTail, lines};
+            std::size_t laidOut[3] = {};
+            const std::size_t sizes[] = {64 << 10, 1'000'000, kind.text.size()};
+            for (int i = 0; i < 3; ++i) {
+                resetLongTextWork();
+                const TextLayout layout(std::string_view(kind.text).substr(0, sizes[i]), style, {250, 0});
+                laidOut[i] = longTextWork().truncatedBytes;
+                ASSERT_EQ(layout.lineCount(), lines);
+                EXPECT_TRUE(layout.isTruncated());
+                for (const TextLayout::Line& line : layout.lines()) EXPECT_GT(line.width, 10) << "a line with text";
+            }
+            EXPECT_EQ(laidOut[1], laidOut[0]);
+            EXPECT_EQ(laidOut[2], laidOut[0]);
+            EXPECT_LT(laidOut[0], 8'000u);
+        }
+    }
 }
 
 // Runs of digits and of letters with no space, wrapped by words, at 128 KB and at 1 MB: laid out

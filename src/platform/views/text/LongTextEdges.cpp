@@ -231,6 +231,7 @@ std::string OpenEmbeddings::at(std::size_t at, Direction direction) {
         reset(direction);
     }
     if (read_ == 0) reset(direction);
+    const std::size_t start = read_;
     // The characters that matter: the controls (E2 80 AA..AE, E2 81 A6..A9), the ends of
     // paragraphs, and while an FSI is undecided, every letter.
     while (read_ < at) {
@@ -252,6 +253,7 @@ std::string OpenEmbeddings::at(std::size_t at, Direction direction) {
         if (c < 0x110000 && (undecided_ > 0 || isControl(c))) read(c);
         read_ = std::min(next, text_.size());
     }
+    work.embeddingBytes += read_ - start;
     std::string controls;
     for (const Opened& o : open_) {
         char32_t c = o.control;

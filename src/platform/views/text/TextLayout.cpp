@@ -486,6 +486,9 @@ struct Block {
     std::string lead, tail;          // what stands about it in one layout (see Blocks),
     const PangoFontDescription* spacesFont = nullptr;  // and the font of the spaces it opens with
     std::size_t leadingSpaces = 0;
+    // The last line a truncating label shows, laid out to fit one line with an ellipsis in it
+    // (a text's lines cut to those a label shows: see truncatedText).
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     int firstLine = 0, lines = 0;
     int contextLines = 0;       // the lines its layout holds above its own: its context's
     double contextHeight = 0;   // and their height, in points
@@ -545,6 +548,13 @@ struct Blocks {
     std::vector<Block> blocks;  // at least one
     double firstBaseline = 0;
     double widest = 0;  // the widest line's width
+
+    // Blocks made and measured already (truncatedText).
+    struct Made {};
+    Blocks(std::string all, std::vector<Run> fontRuns, const ParagraphSpec& spec, std::vector<Block> made, Made)
+        : text(std::move(all)), fonts(std::move(fontRuns)), style(spec), blocks(std::move(made)) {
+        for (const Block& block : blocks) widest = std::max(widest, block.width);
+    }
 
     Blocks(std::string all, std::vector<Run> fontRuns, const ParagraphSpec& spec, std::size_t most)
         : text(std::move(all)), fonts(std::move(fontRuns)), style(spec) {
@@ -756,6 +766,10 @@ struct Blocks {
         spec.width = width;
         spec.direction = block.direction;
         if (block.byCharacters) spec.wrap = PANGO_WRAP_CHAR;
+        if (block.ellipsize != PANGO_ELLIPSIZE_NONE) {
+            spec.ellipsize = block.ellipsize;
+            spec.maxLines = block.contextLines + 1;
+        }
         return spec;
     }
     ParagraphRef paragraph(const Block& block, const std::vector<Run>& runs, int width, Keep keep) const {
@@ -1057,6 +1071,155 @@ std::shared_ptr<const Blocks> measuredBlocks(std::string text, std::vector<Run> 
     return last;
 }
 
+// Where a prefix of `text` laid out to find its first lines ends: after its `paragraphs`-th
+// paragraph's separator, or at `bytes` (the start of the character there), or at its end.
+std::size_t prefixEnd(std::string_view text, std::size_t bytes, std::size_t paragraphs) {
+    const std::size_t limit = std::min(text.size(), bytes);
+    for (std::size_t at = 0, n = 0; n < paragraphs; ++n) {
+        const ParagraphEnd end = paragraphEnd(text, at, limit);
+        if (end.at >= limit) break;
+        at = end.next;
+        if (n + 1 == paragraphs) return at;
+    }
+    return characterStart(text, limit);
+}
+
+// A text wrapping by words in a label that truncates it (`mode`) to at most `most` lines that
+// fit `height` (0: any), as a phone's label draws it: the lines before the last shown as they
+// wrap, and, when the text goes on past the last shown line, that line ellipsized as the mode
+// puts it. Its line holds the rest of its paragraph (as far as the end of the line after it, or
+// for the head and middle modes, which show its end, 4 KB of it) in one line; when its paragraph
+// ends there and a later one follows (or, at no width, where lines are not wrapped), an ellipsis
+// after it. Pango's own limit on the lines of a
+// layout counts the lines of each paragraph, not of the whole text: a label of two lines showing
+// "First line\nSecond line\nThird line" would draw its two lines with no ellipsis, and lay out
+// all the rest besides.
+//
+// What it costs is bounded by the lines shown, not by the text: a prefix of the text is laid
+// out, a few hundred bytes a line and a paragraph a line at first, twice as much each time it
+// holds too few lines (each line of it but a last one a cut may have cut short is a line of the
+// whole text; a prefix ending after its paragraph's separator holds that paragraph's lines whole).
+struct Truncated {
+    std::shared_ptr<const Blocks> blocks;  // the lines shown, the text going on past them, or
+    ParagraphRef whole;                    // when it does not, the one layout of all of it
+};
+
+Truncated truncatedText(std::string_view text, std::vector<Run> fonts, const ParagraphSpec& spec, int most, double height,
+                        PangoEllipsizeMode mode) {
+    constexpr std::size_t kWindow = 4 << 10;
+    struct LineOf {
+        std::size_t start;
+        double top, bottom, width, baseline;
+        bool rightToLeft;
+    };
+    const int guess = height > 0 ? std::min(most, int(height / spec.font.lineHeight()) + 1) : most;
+    std::size_t bytes = 256 * std::size_t(guess + 2), paragraphs = std::size_t(guess) + 1;
+    for (;;) {
+        const std::size_t end = prefixEnd(text, bytes, paragraphs);
+        ParagraphSpec prefix = spec;
+        prefix.text = text.substr(0, end);
+        work.truncatedBytes += end;
+        ParagraphRef laidOut = TextLayoutCacheAccess::paragraphFor(prefix);
+        std::vector<LineOf> lines;
+        forLines(laidOut->layout, 0, INT_MAX, 0, [&](const PlacedLine& line) {
+            lines.push_back({std::size_t(line.line->start_index), line.logical.y(), line.logical.maxY(),
+                             line.logical.width(), line.baseline, line.line->resolved_dir == PANGO_DIRECTION_RTL});
+            return true;
+        });
+        // The lines known whole (but for a last one a cut made, or the empty one after a
+        // separator), and where the one after them starts.
+        const bool atEnd = end == text.size();
+        const std::size_t known = atEnd ? lines.size() : lines.size() - 1;
+        int shown = 0;
+        for (std::size_t i = 0; i < known && shown < most; ++i) {
+            if (i > 0 && height > 0 && lines[i].bottom > height + 1e-6) break;
+            shown = int(i) + 1;
+        }
+        if (atEnd && std::size_t(shown) == known) return {nullptr, laidOut};
+        const bool afterSeparator = !atEnd && end > 0 && lines.back().start == end;
+        const bool decided = std::size_t(shown) < known || (shown == most && afterSeparator);
+        if (!decided || shown == 0) {
+            bytes = bytes > text.size() ? text.size() + 1 : bytes * 2;
+            paragraphs = std::min(paragraphs * 2, text.size() + 1);
+            continue;
+        }
+        // The lines before the last, as they wrap: a block of the prefix.
+        std::vector<Block> made;
+        const LineOf& last = lines[std::size_t(shown) - 1];
+        if (shown > 1) {
+            Block head;
+            head.end = last.start;
+            head.laidOut = end;
+            head.lines = shown - 1;
+            head.height = last.top;
+            for (int i = 0; i + 1 < shown; ++i) head.width = std::max(head.width, lines[std::size_t(i)].width);
+            made.push_back(head);
+        }
+        // The last, ellipsized: laid out with the line before it in its paragraph as its context
+        // (Pango ellipsizes the line of a paragraph past its limit).
+        const std::size_t after = std::size_t(shown) < lines.size() ? lines[std::size_t(shown)].start : end;
+        const ParagraphEnd ends = paragraphEnd(text, last.start, after);
+        const bool goesOn = ends.at == after;  // the text goes on in the last line's paragraph
+        Block line;
+        line.begin = line.context = last.start;
+        line.utf16 = utf16Length(text.substr(0, last.start));
+        line.direction = last.rightToLeft ? Direction::RightToLeft : Direction::LeftToRight;
+        line.ellipsize = mode;
+        line.firstLine = shown - 1;
+        line.lines = 1;
+        line.top = last.top;
+        if (shown > 1 && paragraphEnd(text, lines[std::size_t(shown) - 2].start, last.start).at == last.start) {
+            line.context = lines[std::size_t(shown) - 2].start;
+            line.contextLines = 1;
+        }
+        if (!goesOn) {
+            line.laidOut = ends.at;
+            line.tail = "\u2026";
+        } else if (!spec.wraps) {
+            // (Not wrapping, a line goes on only past a line separator, which ends it.)
+            line.laidOut = after >= 3 && text.substr(after - 3, 3) == "\u2028" ? after - 3 : after;
+            line.tail = "\u2026";
+        } else if (mode == PANGO_ELLIPSIZE_END) {
+            const std::size_t afterNext = std::size_t(shown) + 1 < lines.size() ? lines[std::size_t(shown) + 1].start : end;
+            line.laidOut = paragraphEnd(text, last.start, afterNext).at;
+        } else {
+            line.laidOut = paragraphEnd(text, last.start, characterStart(text, std::min(text.size(), last.start + kWindow))).at;
+        }
+        line.end = line.laidOut;
+        made.push_back(line);
+        // (The blocks keep the text they lay out.)
+        const std::size_t kept = std::max(end, line.laidOut);
+        auto blocks = std::make_shared<Blocks>(std::string(text.substr(0, kept)), std::move(fonts), spec, std::move(made),
+                                               Blocks::Made{});
+        // Measured as it is drawn, with the label's runs; laid out alone when the line before it
+        // would break elsewhere alone.
+        Block& shownLast = blocks->blocks.back();
+        const std::vector<Run> none;
+        const std::vector<Run>& runs = spec.runs ? *spec.runs : none;
+        const auto place = [&] {
+            const ParagraphRef ellipsized = blocks->paragraph(shownLast, runs, spec.width, Keep::InCache);
+            bool placed = false;
+            forLines(ellipsized->layout, shownLast.contextLines, 1, 0, [&](const PlacedLine& placedLine) {
+                placed = std::size_t(placedLine.line->start_index) == shownLast.begin - shownLast.context;
+                shownLast.contextHeight = placedLine.logical.y();
+                shownLast.height = placedLine.logical.height();
+                shownLast.width = placedLine.logical.width();
+                blocks->firstBaseline = shown > 1 ? lines[0].baseline : placedLine.baseline - placedLine.logical.y();
+                return false;
+            });
+            return placed;
+        };
+        if (!place() && shownLast.contextLines > 0) {
+            shownLast.context = shownLast.begin;
+            shownLast.contextLines = 0;
+            place();
+        }
+        blocks->widest = 0;
+        for (const Block& block : blocks->blocks) blocks->widest = std::max(blocks->widest, block.width);
+        return {std::move(blocks), nullptr};
+    }
+}
+
 }  // namespace paragraphs
 
 using paragraphs::Block;
@@ -1101,49 +1264,59 @@ struct TextLayout::Impl {
         }
         // Laid out in blocks: a long text, or one wrapping by words with a long run that has no
         // place to break, shown whole (wrapping alone, or truncating where as many lines as it
-        // has may show; when they do not all fit, one layout puts the ellipsis in).
+        // has may show). A truncating label showing fewer lines than its text has shows them as
+        // truncatedText lays them out.
         const bool truncates = ellipsizeMode(mode) != PANGO_ELLIPSIZE_NONE;
+        // (Measured at no width, such a label's line has its ellipsis too: drawn at the width
+        // measured, it shows what was measured.)
+        const bool cuts = truncates && !style.masked;
         const bool whole = mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap ||
                            (truncates && style.numberOfLines == 0);
         const std::size_t reach = layoutBytesWithin(style.font);
-        if (spec.wraps && whole && !style.masked &&
-            (text.size() > std::min(paragraphs::kLongText, reach) ||
-             (spec.wrap == PANGO_WRAP_WORD_CHAR && paragraphs::holdsLongRun(text)))) {
+        std::vector<Run> fonts;
+        std::copy_if(runs.begin(), runs.end(), std::back_inserter(fonts), paragraphs::movesLines);
+        const auto truncate = [&](std::string_view all, int most) {
+            paragraphs::Truncated cut =
+                paragraphs::truncatedText(all, fonts, spec, most, bounds.height, ellipsizeMode(mode));
+            blocks = std::move(cut.blocks);
+            paragraph = blocks ? nullptr : std::move(cut.whole);
+            if (blocks) width = spec.width;
+            truncated = blocks != nullptr;
+        };
+        if (cuts && style.numberOfLines > 0) {
+            // (Laid out as far as the lines shown: a text of megabytes, or a run with no place to
+            // break wrapped by words, costs what its first lines cost.)
+            truncate(text, style.numberOfLines);
+            this->runs = std::move(runs);
+        } else if (spec.wraps && whole && !style.masked &&
+                   (text.size() > std::min(paragraphs::kLongText, reach) ||
+                    (spec.wrap == PANGO_WRAP_WORD_CHAR && paragraphs::holdsLongRun(text)))) {
             spec.text = {};
             spec.runs = nullptr;
-            std::vector<Run> fonts;
-            std::copy_if(runs.begin(), runs.end(), std::back_inserter(fonts), paragraphs::movesLines);
-            blocks = paragraphs::measuredBlocks(std::move(text), std::move(fonts), spec, std::min(paragraphs::kBlockBytes, reach));
+            blocks = paragraphs::measuredBlocks(std::move(text), fonts, spec, std::min(paragraphs::kBlockBytes, reach));
             width = spec.width;
             this->runs = std::move(runs);
         } else {
-            // Truncating to a count of lines, the ellipsis is put in as the text is laid out: one
-            // layout of all of it by words first would cost what a long one costs (a run with no
-            // place to break, the square of its length), only to count its lines. (A text of no
-            // more lines lays out alike, no ellipsis put in.)
-            if (bounded && truncates && style.numberOfLines > 0) {
-                spec.ellipsize = ellipsizeMode(mode);
-                spec.maxLines = style.numberOfLines;
-            }
             paragraph = TextLayoutCacheAccess::paragraphFor(spec);
         }
         int maxLines = style.numberOfLines > 0 ? style.numberOfLines : INT_MAX;
         if (bounds.height > 0) maxLines = std::min(maxLines, linesWithin(bounds.height));
-        if (bounded && truncates && (spec.ellipsize == PANGO_ELLIPSIZE_NONE || maxLines < spec.maxLines) &&
-            (blocks ? blocks->lineCount() : pango_layout_get_line_count(layout())) > maxLines) {
-            spec.ellipsize = ellipsizeMode(mode);
-            spec.maxLines = maxLines;
-            if (blocks) {
-                spec.text = blocks->text;
-                spec.runs = this->runs.empty() ? nullptr : &this->runs;
-            }
-            paragraph = TextLayoutCacheAccess::paragraphFor(spec);
-            blocks.reset();
-            this->runs.clear();
+        if (cuts && !truncated && (blocks ? blocks->lineCount() : pango_layout_get_line_count(layout())) > maxLines) {
+            // (Of the blocks, or of the one layout, which keeps its text.)
+            const std::string all = blocks ? blocks->text : std::string(pango_layout_get_text(layout()));
+            spec.text = all;
+            if (!blocks) this->runs = std::move(runs);
+            spec.runs = this->runs.empty() ? nullptr : &this->runs;
+            truncate(all, maxLines);
+        }
+        if (truncated) {
+            shownLines = blocks->lineCount();
+            measure();
+            return;
         }
         const int total = blocks ? blocks->lineCount() : pango_layout_get_line_count(layout());
         shownLines = std::min(total, maxLines);
-        truncated = (paragraph && pango_layout_is_ellipsized(layout())) || total > shownLines;
+        truncated = total > shownLines;
         measure();
         if (bounded && mode == LineBreakMode::Clip) {
             truncated = truncated || size.width > bounds.width;

@@ -174,16 +174,19 @@ private:
 
 // What laying long texts out in blocks has cost since the last resetLongTextWork(): the blocks
 // made, the bytes read for the directions of their paragraphs, for the paragraph ends their edges
-// stand at, and for the places a line may break between words, which all grow with the texts'
-// sizes alone, whatever their lines and directions; the most paragraphs one block was laid out
-// with (Pango's work on each paragraph of a layout grows with the bytes before it); and the
-// longest run with no place to break between words that one block wrapping by words was laid out
-// with, in bytes (Pango wrapping by words tries the whole of such a run at every line it breaks
-// in it). Like all text, main thread only.
+// stand at, for the places a line may break between words, and for what stands about a block's
+// start (the embeddings open there, the letters before it), which all grow with the texts' sizes
+// alone, whatever their lines and directions; the most paragraphs one block was laid out with
+// (Pango's work on each paragraph of a layout grows with the bytes before it); the longest run
+// with no place to break between words that one block wrapping by words was laid out with, in
+// bytes (Pango wrapping by words tries the whole of such a run at every line it breaks in it);
+// and the bytes laid out to find the lines truncating labels show, which grow with those lines,
+// not with their texts. Like all text, main thread only.
 struct LongTextWork {
     std::size_t blocks = 0, directionBytes = 0, mostParagraphs = 0;
     std::size_t edgeBytes = 0, breakBytes = 0, longestRunByWords = 0;
     std::size_t embeddingBytes = 0, scriptBytes = 0;  // read for the context of a stretch's start
+    std::size_t truncatedBytes = 0;  // laid out to find the lines a truncating label shows
 };
 LongTextWork longTextWork();
 void resetLongTextWork();
