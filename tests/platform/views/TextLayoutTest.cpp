@@ -538,20 +538,23 @@ TEST(TextLayout, aTextOfMegabytesMeasuresWholeAndLaysOutWhatShows) {
     }
 }
 
-// Compares a text laid out in blocks with one layout of it, line by line: where each line stands
+// The lines of a text laid out in blocks unlike one layout's, line by line: where each line stands
 // and how wide it is, and, on every `every`-th line, where the caret before its first character
-// stands, and what the position left of it reads, asked of the line and tapped. Reports at most
-// three lines that differ.
-void expectTheLinesOfOneLayout(const TextLayout& blocks, const test::OneLayout& one, std::size_t every = 1) {
-    EXPECT_EQ(blocks.lineCount(), int(one.lines.size()));
-    EXPECT_NEAR(blocks.size().height, one.height, tolerance);
-    double oneWidest = 0;
-    for (const auto& line : one.lines) oneWidest = std::max(oneWidest, line.width);
-    EXPECT_NEAR(blocks.size().width, oneWidest, tolerance);
+// stands, and what the position left of it reads, asked of the line and tapped. Describes the
+// first `described` of them.
+struct UnlikeLines {
+    std::size_t count = 0;
+    std::vector<std::string> described;
+};
+UnlikeLines linesUnlikeOneLayout(const TextLayout& blocks, const test::OneLayout& one, std::size_t every = 1,
+                                 std::size_t described = 3) {
+    UnlikeLines unlike;
     const std::vector<TextLayout::Line> lines = blocks.lines();
-    ASSERT_EQ(lines.size(), one.lines.size());
-    int wrong = 0;
-    for (std::size_t i = 0; i < lines.size() && wrong < 3; ++i) {
+    for (std::size_t i = 0; i < std::max(lines.size(), one.lines.size()); ++i) {
+        if (i >= lines.size() || i >= one.lines.size()) {
+            ++unlike.count;
+            continue;
+        }
         const test::OneLayout::Line& expected = one.lines[i];
         const TextLayout::Line& line = lines[i];
         const double top = line.baseline - line.ascent, middle = top + (line.ascent + line.descent) / 2;
@@ -565,13 +568,27 @@ void expectTheLinesOfOneLayout(const TextLayout& blocks, const test::OneLayout& 
             tapAtLeft == expected.atLeft) {
             continue;
         }
-        ++wrong;
-        ADD_FAILURE() << "line " << i << " of " << lines.size() << " (starting at " << expected.start << "): at "
-                      << line.x << "," << top << " (one layout: " << expected.x << "," << expected.top << "), "
-                      << line.width << " wide (" << expected.width << "), left of it reads " << startAtLeft
-                      << " and a tap " << tapAtLeft << " (" << expected.atLeft << "), the caret stands at "
-                      << caret.x() << "," << caret.y() << " (" << expected.caretX << ")";
+        if (++unlike.count > described) continue;
+        unlike.described.push_back(
+            (testing::Message() << "line " << i << " of " << lines.size() << " (starting at " << expected.start << "): at "
+                                << line.x << "," << top << " (one layout: " << expected.x << "," << expected.top << "), "
+                                << line.width << " wide (" << expected.width << "), left of it reads " << startAtLeft
+                                << " and a tap " << tapAtLeft << " (" << expected.atLeft << "), the caret stands at "
+                                << caret.x() << "," << caret.y() << " (" << expected.caretX << ")")
+                .GetString());
     }
+    return unlike;
+}
+
+// Expects a text laid out in blocks to have the lines one layout of it has (linesUnlikeOneLayout),
+// reporting at most three that differ.
+void expectTheLinesOfOneLayout(const TextLayout& blocks, const test::OneLayout& one, std::size_t every = 1) {
+    EXPECT_EQ(blocks.lineCount(), int(one.lines.size()));
+    EXPECT_NEAR(blocks.size().height, one.height, tolerance);
+    double oneWidest = 0;
+    for (const auto& line : one.lines) oneWidest = std::max(oneWidest, line.width);
+    EXPECT_NEAR(blocks.size().width, oneWidest, tolerance);
+    for (const std::string& line : linesUnlikeOneLayout(blocks, one, every).described) ADD_FAILURE() << line;
 }
 
 // `lines` joined, each after the next of `breaks` in turn (the first after none).
@@ -957,6 +974,43 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     expectTheLinesOfOneLayout(TextLayout(plain, style, {200, 0}), test::oneLayout(plain, style, 200));
     EXPECT_EQ(longTextWork().blocks, 0u);
+}
+
+// Seeded texts as a careless or hostile peer pastes them (test::mixedRuns: words of both
+// directions, Chinese, numbers, emoji, marks, bidi controls left open, tabs, every separator, and
+// runs of 200 bytes to 20 KB with no place to break: digits, letters, Arabic, Thai, a link, base64,
+// a path, no-break spaces, joiners, soft hyphens), wrapped by words: laid out in blocks, each a
+// run laid out alone or cut inside its paragraph, they have the lines of one layout of each, but
+// for as many as the figures give. Those follow from a few places where a stretch laid out alone
+// still lacks something one layout of its whole paragraph reads before it (the level Pango's
+// bidirectional algorithm gives a neutral character, the font its itemizing gives a no-break
+// space, the side of a line its caret starts at): a line set higher there moves every line after
+// it.
+TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
+    const struct Case {
+        std::uint32_t seed;
+        std::size_t bytes;
+        std::size_t unlike;  // lines at most
+    } cases[] = {
+        {2, 60'000, 0}, {5, 60'000, 0}, {6, 60'000, 0}, {9, 60'000, 0}, {10, 60'000, 0},
+        {4, 60'000, 6}, {8, 60'000, 37}, {1, 60'000, 197},
+        {2, 75'835, 0}, {10, 139'183, 0}, {6, 107'506, 2}, {8, 123'349, 37},
+    };
+    const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.bytes << " bytes");
+        const std::string text = test::mixedRuns(c.bytes, c.seed);
+        resetLongTextWork();
+        const TextLayout blocks(text, style, {200, 0});
+        EXPECT_LE(longTextWork().longestRunByWords, 2 * paragraphs::kRunBytes);
+        const test::OneLayout one = test::oneLayout(text, style, 200);
+        EXPECT_EQ(blocks.lineCount(), int(one.lines.size()));
+        const UnlikeLines unlike = linesUnlikeOneLayout(blocks, one);
+        EXPECT_LE(unlike.count, c.unlike);
+        if (unlike.count > c.unlike) {
+            for (const std::string& line : unlike.described) ADD_FAILURE() << line;
+        }
+    }
 }
 
 // The readers a long text's blocks rest on move forward only, which keeps a text's cost to its
