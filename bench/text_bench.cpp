@@ -195,7 +195,7 @@ double timeTruncated(const std::string& text, int lines) {
         label->setLineBreakMode(LineBreakMode::TruncateTail);
         label->setBackgroundColor(Color::whiteColor());
         label->setText(text);
-        label->setFrame(Rect({0, 0}, label->sizeThatFits({250, 0})));
+        label->setFrame(Rect(0, 0, 250, label->sizeThatFits({250, 0}).height));
         if (!renderToImage(*label, 1)) return -1;
         best = std::min(best, millisSince(start));
     }

@@ -1136,9 +1136,20 @@ Truncated truncatedText(std::string_view text, std::vector<Run> fonts, const Par
             shown = int(i) + 1;
         }
         if (atEnd && std::size_t(shown) == known) return {nullptr, laidOut};
-        const bool afterSeparator = !atEnd && end > 0 && lines.back().start == end;
-        const bool decided = std::size_t(shown) < known || (shown == most && afterSeparator);
-        if (!decided || shown == 0) {
+        // Known enough: the line after the last shown whole (its end ends the last line's text),
+        // or, that many shown, where it starts, when it starts a paragraph of its own or the
+        // last line's text does not run on to its end (lines not wrapped, or the head and middle
+        // modes: a window of it).
+        const bool wholeAfter = std::size_t(shown) < known;
+        const bool startsAfter = shown > 0 && shown == most && std::size_t(shown) < lines.size() &&
+                                 (paragraphEnd(text, lines[std::size_t(shown) - 1].start, lines[std::size_t(shown)].start).at <
+                                      lines[std::size_t(shown)].start ||
+                                  !spec.wraps || mode != PANGO_ELLIPSIZE_END);
+        if (!wholeAfter && !startsAfter && !spec.wraps && known == 0 && end >= kWindow) {
+            // (Not wrapped, a first line of more than 4 KB, thousands of points long: as much of
+            // it as was laid out, with an ellipsis.)
+            shown = 1;
+        } else if (!wholeAfter && !startsAfter) {
             bytes = bytes > text.size() ? text.size() + 1 : bytes * 2;
             paragraphs = std::min(paragraphs * 2, text.size() + 1);
             continue;
@@ -1242,7 +1253,9 @@ struct TextLayout::Impl {
 
     PangoLayout* layout() const { return paragraph->layout; }
 
-    Impl(std::string text, std::vector<Run> runs, const TextStyle& s, Size b) : style(s), bounds(b) {
+    // (`text` is valid UTF-8; it is copied where it is kept: a truncating label keeps as much of
+    // it as its lines need.)
+    Impl(std::string_view text, std::vector<Run> runs, const TextStyle& s, Size b) : style(s), bounds(b) {
         std::string bullets;
         if (style.masked) {
             masked = text;
@@ -1293,7 +1306,7 @@ struct TextLayout::Impl {
                     (spec.wrap == PANGO_WRAP_WORD_CHAR && paragraphs::holdsLongRun(text)))) {
             spec.text = {};
             spec.runs = nullptr;
-            blocks = paragraphs::measuredBlocks(std::move(text), fonts, spec, std::min(paragraphs::kBlockBytes, reach));
+            blocks = paragraphs::measuredBlocks(std::string(text), fonts, spec, std::min(paragraphs::kBlockBytes, reach));
             width = spec.width;
             this->runs = std::move(runs);
         } else {
@@ -1432,8 +1445,13 @@ struct TextLayout::Impl {
     }
 };
 
-TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size bounds)
-    : impl_(std::make_unique<Impl>(validUtf8(text), std::vector<Run>{}, style, bounds)) {}
+TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size bounds) {
+    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) {
+        impl_ = std::make_unique<Impl>(text, std::vector<Run>{}, style, bounds);
+    } else {
+        impl_ = std::make_unique<Impl>(validUtf8(text), std::vector<Run>{}, style, bounds);
+    }
+}
 
 TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Size bounds) {
     std::string all;
@@ -1444,7 +1462,7 @@ TextLayout::TextLayout(const AttributedString& text, const TextStyle& style, Siz
         // (A run that sets nothing lays out as the plain text does.)
         if (run.font || run.color || run.underline) runs.push_back({start, all.size(), run.font, run.color, run.underline});
     }
-    impl_ = std::make_unique<Impl>(std::move(all), std::move(runs), style, bounds);
+    impl_ = std::make_unique<Impl>(all, std::move(runs), style, bounds);
 }
 
 TextLayout::~TextLayout() = default;
