@@ -888,6 +888,54 @@ TEST(TextLayout, theBlocksOfAParagraphWithNoEndCostWorkByItsSize) {
     }
 }
 
+// What stands before each block of a long paragraph (the embeddings open there, the letters and
+// spaces before it) and after it is read once down the text, whatever the paragraph holds: a
+// megabyte of no-break spaces between two letters, of digits inside an isolate whose direction
+// its first letter decides (found only past them), or of embeddings opened and closed, costs 8
+// times what 128 KB of it costs, not 64 (read again from each block, back to the last letter or
+// on to the next, each would cost the square of its length).
+TEST(TextLayout, whatStandsAboutTheBlocksOfAParagraphIsReadOnceAtAnySize) {
+    const struct Kind {
+        const char* what;
+        std::string (*make)(std::size_t bytes);
+    } kinds[] = {
+        {"no-break spaces between two letters",
+         [](std::size_t bytes) {
+             std::string text = "hello \u0628";
+             while (text.size() < bytes) text += "\u00A0";
+             return text + "\u05D0 world";
+         }},
+        {"digits in an isolate its first letter decides",
+         [](std::size_t bytes) { return "\u0645\u0631\u062D\u0628\u0627 \u2068" + digits(bytes) + " \u05D0\u2069 end"; }},
+        {"embeddings opened and closed among words",
+         [](std::size_t bytes) {
+             std::string text;
+             for (std::uint32_t n = 0; text.size() < bytes; ++n) {
+                 text += (n % 3 ? "\u202B" : "\u2067") + test::variedText(60, test::TextKind::Latin, n) + (n % 5 ? "\u202C" : "\u2069");
+             }
+             return text;
+         }},
+    };
+    const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        LongTextWork work[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string text = kind.make(i == 0 ? 128'000 : 1'024'000);
+            resetLongTextWork();
+            const TextLayout layout(text, style, {200, 0});
+            work[i] = longTextWork();
+            EXPECT_GT(layout.lineCount(), int(text.size() / 200));
+            EXPECT_LE(work[i].embeddingBytes, text.size() + 64);
+            EXPECT_LE(work[i].scriptBytes, 2 * text.size());
+        }
+        // (At most once each byte: about 8 times as much of 8 times the text.)
+        EXPECT_LE(double(work[1].embeddingBytes), 9.0 * double(work[0].embeddingBytes));
+        EXPECT_LE(double(work[1].scriptBytes), 9.0 * double(work[0].scriptBytes) + 64);
+        EXPECT_LE(double(work[1].blocks), 8.5 * double(work[0].blocks));
+    }
+}
+
 // A run with no place to break a line between words (digits, letters with no space, a pasted
 // key), wrapped by words as a text view, a label or a truncating label showing all its lines wrap
 // it, has the lines one layout by words has: each line of the run as full as it can be, the line
