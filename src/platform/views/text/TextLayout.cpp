@@ -498,9 +498,10 @@ struct Block {
 // A long text laid out in blocks, each measured once: what shows is laid out again from it, a
 // block at a time, through the cache. Layouts of the text share it; it never changes once made.
 //
-// The blocks hold the lines one layout of the text would: a block ends at a paragraph end (its
-// separator left out: the block's end breaks the line), or, inside a paragraph longer than a
-// block, where a line starts that laying out the block's stretch of the paragraph found. A
+// The blocks hold the lines one layout of the text would: a block ends at a paragraph end (laid
+// out with its separator, as Pango breaks a paragraph's last line otherwise at a text's end, the
+// empty line after it not the block's), or, inside a paragraph longer than a block, where a line
+// starts that laying out the block's stretch of the paragraph found. A
 // stretch is laid out, its last line (which the stretch's end may have cut short) is left to the
 // next block, and the block keeps the lines before it, up to one that starts cleanly where it can
 // (see keptLines): every cut is a line start the typesetter chose, never one inside a flag, an
@@ -517,15 +518,25 @@ struct Block {
 // it of more than kContextBytes, or one that laid out alone breaks elsewhere, is no context: the
 // block is laid out without one.)
 //
+// What the context does not give a stretch starting inside its paragraph (the line before it is
+// a run of digits, of no-break spaces, of one word) it is given besides (surround): laid out
+// before it, taking no room and drawn as nothing, the letter whose script its first characters
+// take, the controls of the embeddings, overrides and isolates open there, and the character
+// drawn before it; the font one layout gives the spaces it opens with; and cut inside its
+// paragraph, the character after its end (on the line it does not keep). Each is read down the
+// text once (OpenEmbeddings, Surroundings).
+//
 // Each line takes the direction its paragraph has in one layout, which a stretch laid out alone
 // may not find: one starting inside a paragraph finds the direction of its own first letter, and
 // one starting with a paragraph of no letter with a direction (a number, an empty line) that of
-// the first letter after it. Such a block is laid out in the direction the whole text gives that
-// paragraph, and holds the paragraphs after it that one layout gives the same one (those of no
-// letter with a direction, or whose first letter is of it), up to a block: it ends before the
-// first that takes the other, which starts a block finding its own. So a text of a right-to-left
-// line and a million lines of numbers or none is a few hundred blocks, not a million, and each
-// byte is read for its direction a bounded number of times.
+// the first letter after it. A block within one paragraph is laid out in that paragraph's
+// direction; one of several whose first letter with one does not give its first paragraph the
+// direction the whole text gives it is laid out in that direction, and holds the paragraphs after
+// it that one layout gives the same one (those of no letter with a direction, or whose first
+// letter is of it), up to a block: it ends before the first that takes the other, which starts a
+// block finding its own (orientBlock). So a text of a right-to-left line and a million lines of
+// numbers or none is a few hundred blocks, not a million, and each byte is read for its direction
+// a bounded number of times.
 //
 // Wrapping by words, a run of more than kRunBytes with no place to break (LongRuns: digits,
 // letters with no space, a pasted key) is laid out by characters, a block at a time: Pango wrapping
@@ -577,92 +588,8 @@ struct Blocks {
         // without one.
         ParagraphDirections directions(text);
         ParagraphDirections::Found paragraph = directions.at(0);  // the paragraph the block starts in
-        OpenEmbeddings embeddings(text);
-        Surroundings around(text), aroundSpaces(text);
-        // What stands about a block's stretch in one layout, laid out with it: before it, the
-        // letter whose script its first characters take, when that is not laid out with them;
-        // inside its paragraph, the embeddings open where it starts and the character before it;
-        // the font of the spaces it opens with; and cut inside a paragraph, the first character
-        // drawn after it.
-        const auto surround = [&](Block& block, Cut cut) {
-            const bool inside = block.context > paragraph.start && block.context < paragraph.end.next;
-            const std::size_t from = inside || block.context == block.begin ? block.context : block.begin;
-            const Surroundings::Before before = around.before(from);
-            std::string letter;
-            if (before.script && g_unichar_get_script(g_utf8_get_char(text.data() + from)) == G_UNICODE_SCRIPT_COMMON) {
-                const auto at = std::size_t(before.script->data() - text.data());
-                if (at < from || at >= block.laidOut) letter = *before.script;
-            }
-            // (Nothing can stand before a paragraph but the separator before it: a block needing
-            // a letter there is laid out without that.)
-            if (!letter.empty() && !inside) block.context = block.begin;
-            block.lead = letter;
-            // (Not a flag's letter: letters of flags pair up from the first of a row of them, and
-            // one more before a line's first would pair them otherwise.)
-            const auto flagLetter = [](std::string_view c) {
-                const gunichar u = g_utf8_get_char(c.data());
-                return u >= 0x1F1E6 && u <= 0x1F1FF;
-            };
-            const std::string_view previous =
-                inside && before.previous && !flagLetter(*before.previous) ? *before.previous : std::string_view();
-            const std::string_view between = inside ? std::string_view(before.between) : std::string_view();
-            const std::string opened = inside ? embeddings.at(block.context, paragraph.direction) : std::string();
-            if (inside) {
-                block.lead += opened;
-                block.lead += previous;
-                // (A tab would take room: one of the characters that part text as it does, but
-                // for that, stands for it.)
-                for (std::size_t k = 0; k < between.size(); k = nextCharacter(between, k)) {
-                    const std::string_view c = between.substr(k, nextCharacter(between, k) - k);
-                    if (c == "\t") block.lead += "\x1F";
-                    else if (c == "\u2028") block.lead += c;
-                }
-            }
-            block.spacesFont = nullptr;
-            block.leadingSpaces = 0;
-            if (from == block.context && from < block.laidOut && fontRole(text, from) == FontRole::Nothing) {
-                // (Tabs and line separators among them take their font too.)
-                std::size_t end = from;
-                for (; end < block.laidOut; end = nextCharacter(text, end)) {
-                    const FontRole role = fontRole(text, end);
-                    if (role == FontRole::Drawn || separatorAt(text, end)) break;
-                    if (role == FontRole::Apart && text[end] != '\t' && text.substr(end, 3) != "\u2028") break;
-                }
-                const std::string_view space = std::string_view(text).substr(from, nextCharacter(text, from) - from);
-                // (What stands between the last character drawn and the spaces: the tabs and
-                // line separators, and a space right before them.)
-                // The embeddings open there stand before the last character drawn.
-                std::string standing = opened;
-                const auto drop = [](std::string_view part) {
-                    std::string kept;
-                    for (std::size_t k = 0; k < part.size(); k = nextCharacter(part, k)) {
-                        if (fontRole(part, k) != FontRole::Apart || part[k] == '\t' || part.substr(k, 3) == "\u2028") {
-                            kept += part.substr(k, nextCharacter(part, k) - k);
-                        }
-                    }
-                    return kept;
-                };
-                standing += previous;
-                standing += drop(between);
-                if (from > 0 && fontRole(text, characterStart(text, from - 1)) == FontRole::Nothing) {
-                    standing += std::string_view(text).substr(characterStart(text, from - 1), from - characterStart(text, from - 1));
-                }
-                block.spacesFont = spacesFontBetween(before.script, standing, space, aroundSpaces.after(from),
-                                                     paragraph.direction, style.font);
-                block.leadingSpaces = end - from;
-            }
-            // (With the space before it, where spaces stand between: a mark must not join the
-            // last character laid out.)
-            block.tail.clear();
-            if (cut != Cut::None) {
-                if (const auto after = around.after(block.laidOut)) {
-                    if (after->data() != text.data() + block.laidOut) {
-                        block.tail = std::string_view(text).substr(block.laidOut, nextCharacter(text, block.laidOut) - block.laidOut);
-                    }
-                    block.tail += *after;
-                }
-            }
-        };
+        Surrounding surrounding(text, style.font);
+        const auto surround = [&](Block& block, Cut cut) { surrounding.surround(block, cut, paragraph); };
         const auto measureInContext = [&](Block& block, Cut cut) -> const Measures& {
             // A block ending where its paragraph does is laid out with the separator after it:
             // Pango breaks the last line of a paragraph followed by one otherwise than that of a
@@ -913,6 +840,104 @@ private:
         }
         return std::max(longest, at - from);
     }
+
+    // What stands about the blocks' stretches in one layout, read down the text once (see Blocks).
+    class Surrounding {
+    public:
+        Surrounding(std::string_view text, const Font& font)
+            : text_(text), font_(font), embeddings_(text), around_(text), aroundSpaces_(text) {}
+
+        // Sets what block `b` (cut as `cut`, starting in `paragraph`) is laid out with: before it,
+        // the letter whose script its first characters take, when that is not laid out with
+        // them; inside its paragraph, the embeddings open where it starts, the character drawn
+        // before it and the tabs and line separators since; the font of the spaces it opens
+        // with; and cut inside its paragraph, the first character drawn after it.
+        void surround(Block& b, Cut cut, const ParagraphDirections::Found& paragraph) {
+            const bool inside = b.context > paragraph.start && b.context < paragraph.end.next;
+            const std::size_t from = inside || b.context == b.begin ? b.context : b.begin;
+            const Surroundings::Before before = around_.before(from);
+            const std::string_view letter = scriptLetter(before, from, b.laidOut);
+            // (Nothing can stand before a paragraph but the separator before it: a block needing
+            // a letter there is laid out without that.)
+            if (!letter.empty() && !inside) b.context = b.begin;
+            // (Not a flag's letter: letters of flags pair up from the first of a row of them, and
+            // one more before a line's first would pair them otherwise.)
+            const std::string_view previous =
+                inside && before.previous && !flagLetter(*before.previous) ? *before.previous : std::string_view();
+            const std::string between = inside ? parting(before.between, "\x1F") : std::string();
+            const std::string opened = inside ? embeddings_.at(b.context, paragraph.direction) : std::string();
+            b.lead = std::string(letter) + opened + std::string(previous) + between;
+            b.spacesFont = nullptr;
+            b.leadingSpaces = 0;
+            if (from == b.context && from < b.laidOut && fontRole(text_, from) == FontRole::Nothing) {
+                b.leadingSpaces = spaces(from, b.laidOut) - from;
+                // (Pango's itemizing reads the embeddings open there before the last character
+                // drawn, the tabs and line separators since, and the space right before.)
+                std::string standing = opened + std::string(previous) + (inside ? parting(before.between, "\t") : "");
+                if (from > 0 && fontRole(text_, characterStart(text_, from - 1)) == FontRole::Nothing) {
+                    standing += characterAt(characterStart(text_, from - 1));
+                }
+                b.spacesFont = spacesFontBetween(before.script, standing, characterAt(from), aroundSpaces_.after(from),
+                                                 paragraph.direction, font_);
+            }
+            // (With the character at the end, where spaces stand between: a mark must not join
+            // the last character laid out.)
+            b.tail.clear();
+            if (cut != Cut::None) {
+                if (const auto after = around_.after(b.laidOut)) {
+                    if (after->data() != text_.data() + b.laidOut) b.tail = characterAt(b.laidOut);
+                    b.tail += *after;
+                }
+            }
+        }
+
+    private:
+        std::string_view characterAt(std::size_t at) const { return text_.substr(at, nextCharacter(text_, at) - at); }
+
+        static bool flagLetter(std::string_view c) {
+            const gunichar u = g_utf8_get_char(c.data());
+            return u >= 0x1F1E6 && u <= 0x1F1FF;
+        }
+
+        // The letter the characters at `from` take their script from, where they have none of
+        // their own and it stands outside [from, laidOut).
+        std::string_view scriptLetter(const Surroundings::Before& before, std::size_t from, std::size_t laidOut) const {
+            if (!before.script || from >= text_.size()) return {};
+            if (g_unichar_get_script(g_utf8_get_char(text_.data() + from)) != G_UNICODE_SCRIPT_COMMON) return {};
+            const auto at = std::size_t(before.script->data() - text_.data());
+            return at < from || at >= laidOut ? *before.script : std::string_view();
+        }
+
+        // The tabs (as `tab`) and line separators among `part`, which part the text as they do.
+        // (A tab in a lead would take room: one of the characters that part text as it does,
+        // but for that, stands for it there.)
+        static std::string parting(std::string_view part, std::string_view tab) {
+            std::string kept;
+            for (std::size_t k = 0; k < part.size(); k = nextCharacter(part, k)) {
+                const std::string_view c = part.substr(k, nextCharacter(part, k) - k);
+                if (c == "\t") kept += tab;
+                if (c == "\u2028") kept += c;
+            }
+            return kept;
+        }
+
+        // Where the characters drawn as nothing from `from` end, before `to` (tabs and line
+        // separators among them take their font too).
+        std::size_t spaces(std::size_t from, std::size_t to) const {
+            std::size_t end = from;
+            for (; end < to; end = nextCharacter(text_, end)) {
+                const FontRole role = fontRole(text_, end);
+                if (role == FontRole::Drawn || separatorAt(text_, end)) break;
+                if (role == FontRole::Apart && text_[end] != '\t' && text_.substr(end, 3) != "\u2028") break;
+            }
+            return end;
+        }
+
+        std::string_view text_;
+        Font font_;
+        OpenEmbeddings embeddings_;
+        Surroundings around_, aroundSpaces_;  // (asked about blocks' starts and ends, and spaces')
+    };
 
     // Sets the direction block `b` is laid out in (its stretch, where the next block starts and
     // which lines it keeps, as they stand), ending it earlier where that needs it. A block within
