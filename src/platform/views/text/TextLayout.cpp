@@ -1427,6 +1427,7 @@ struct TextLayout::Impl {
         int firstLine = 0;      // the index of the layout's first line, context included
         std::size_t utf16 = 0;  // the UTF-16 index of its first character after the context
         std::size_t contextBytes = 0;
+        std::size_t leadBytes = 0;  // of those, what was laid out before its context (see Blocks)
         PangoLayout* layout() const { return paragraph->layout; }
         std::string_view text() const { return pango_layout_get_text(layout()); }
         std::string_view ownText() const { return text().substr(contextBytes); }
@@ -1435,7 +1436,7 @@ struct TextLayout::Impl {
         if (!blocks) return {paragraph};
         const Block& b = blocks->blocks[block];
         return {blocks->paragraph(b, runs, width, Keep::InCache), b.top - b.contextHeight, b.firstLine - b.contextLines,
-                b.utf16, b.lead.size() + b.begin - b.context};
+                b.utf16, b.lead.size() + b.begin - b.context, b.lead.size()};
     }
 
     // Between the UTF-16 indexes of the text and the byte offsets of a piece's text.
@@ -1584,6 +1585,14 @@ Rect TextLayout::caretRect(std::size_t index) const {
     for (int i = 0; i < line && pango_layout_iter_next_line(iter); ++i) {}
     int top = 0, bottom = 0;
     pango_layout_iter_get_line_yrange(iter, &top, &bottom);
+    if (piece.leadBytes > 0 && std::size_t(byte) == piece.leadBytes && piece.contextBytes == piece.leadBytes) {
+        // The start of a block's first line, after what was laid out before it there (drawn as
+        // nothing): where Pango stands a caret at a line's start, its start edge.
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        const bool rightToLeft = pango_layout_iter_get_line_readonly(iter)->resolved_dir == PANGO_DIRECTION_RTL;
+        strong.x = logical.x + (rightToLeft ? logical.width : 0);
+    }
     pango_layout_iter_free(iter);
     return Rect(toPoints(strong.x) + impl_->xOffset, piece.top + toPoints(top), 0, toPoints(bottom - top));
 }
