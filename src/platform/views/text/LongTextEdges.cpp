@@ -291,15 +291,6 @@ FontRole fontRole(std::string_view text, std::size_t at) {
     return nothing ? FontRole::Nothing : FontRole::Drawn;
 }
 
-namespace {
-
-bool endsParagraph(std::string_view text, std::size_t at) {
-    const char c = text[at];
-    return c == '\n' || c == '\r' || (c == '\xE2' && text.substr(at, 3) == "\u2029");
-}
-
-}  // namespace
-
 Surroundings::Before Surroundings::before(std::size_t from) {
     checkPromise(from >= asked_, "Surroundings::before is never asked before where it was last asked");
     if (from < asked_) *this = Surroundings(text_);
@@ -311,7 +302,7 @@ Surroundings::Before Surroundings::before(std::size_t from) {
     for (std::size_t k = from; k > asked_ && !(letterKnown && previousKnown);) {
         k = characterStart(text_, k - 1);
         work.scriptBytes += 1;
-        if (endsParagraph(text_, k)) {
+        if (separatorAt(text_, k)) {
             if (!letterKnown) letter_.reset();
             if (!previousKnown) previous_.reset(), between_.clear();
             letterKnown = previousKnown = true;
@@ -350,7 +341,7 @@ Surroundings::Before Surroundings::before(std::size_t from) {
         aheadKnown_ = true;
         aheadHit_ = false;
         std::size_t k = from;
-        for (; k < text_.size() && !endsParagraph(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
+        for (; k < text_.size() && !separatorAt(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
             work.scriptBytes += 1;
             if (hasOwnScript(text_, k)) {
                 aheadHit_ = true;
@@ -370,7 +361,7 @@ std::optional<std::string_view> Surroundings::after(std::size_t to) {
         afterKnown_ = true;
         afterHit_ = false;
         std::size_t k = to;
-        for (; k < text_.size() && !endsParagraph(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
+        for (; k < text_.size() && !separatorAt(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
             work.scriptBytes += 1;
             if (fontRole(text_, k) == FontRole::Drawn) {
                 afterHit_ = true;

@@ -429,12 +429,15 @@ namespace paragraphs {
 // from its paragraph's start) and `after` (the next character drawn, if any) in its paragraph of
 // `direction`, after `letter`, whose script it takes, in a text of `font`: Pango takes it from
 // those, as only its itemizing knows (the font of the one drawn before where that is of its
-// script and level, or of the next one found), so a small layout of them is asked. Kept for the
-// process (there are few such sets).
+// script and level, or of the next one found), so a small layout of them is asked. The answers
+// of recent questions are kept (a text can ask as many as it has blocks), and each font once for
+// the process (there are as few as the fonts installed and the sizes asked): blocks hold them.
 const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> letter, std::string_view before,
                                               std::string_view space, std::optional<std::string_view> after,
                                               Direction direction, const Font& font) {
-    static std::unordered_map<std::string, PangoFontDescription*> found;
+    static std::unordered_map<std::string, PangoFontDescription*> fonts;  // by their descriptions
+    static std::unordered_map<std::string, const PangoFontDescription*> found;
+    if (found.size() >= 4096) found.clear();
     std::string key;
     key += letter.value_or("");
     key += '\0';
@@ -447,6 +450,14 @@ const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> le
     appendFont(key, font);
     auto [at, fresh] = found.try_emplace(std::move(key), nullptr);
     if (!fresh) return at->second;
+    // (The one of `fonts` described as `description` is, taking it or keeping it.)
+    const auto kept = [](PangoFontDescription* description) -> const PangoFontDescription* {
+        char* named = pango_font_description_to_string(description);
+        auto [font, added] = fonts.try_emplace(named, description);
+        g_free(named);
+        if (!added) pango_font_description_free(description);
+        return font->second;
+    };
     std::string text(letter.value_or(""));
     text += before;
     const std::size_t index = text.size();
@@ -461,7 +472,7 @@ const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> le
     do {
         const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
         if (run && std::size_t(run->item->offset) <= index && index < std::size_t(run->item->offset + run->item->length)) {
-            at->second = pango_font_describe_with_absolute_size(run->item->analysis.font);
+            at->second = kept(pango_font_describe_with_absolute_size(run->item->analysis.font));
             break;
         }
     } while (pango_layout_iter_next_run(iter));
@@ -560,12 +571,10 @@ struct Blocks {
     double firstBaseline = 0;
     double widest = 0;  // the widest line's width
 
-    // Blocks made and measured already (truncatedText).
+    // Blocks made already, to be measured by their maker (truncatedText).
     struct Made {};
     Blocks(std::string all, std::vector<Run> fontRuns, const ParagraphSpec& spec, std::vector<Block> made, Made)
-        : text(std::move(all)), fonts(std::move(fontRuns)), style(spec), blocks(std::move(made)) {
-        for (const Block& block : blocks) widest = std::max(widest, block.width);
-    }
+        : text(std::move(all)), fonts(std::move(fontRuns)), style(spec), blocks(std::move(made)) {}
 
     Blocks(std::string all, std::vector<Run> fontRuns, const ParagraphSpec& spec, std::size_t most)
         : text(std::move(all)), fonts(std::move(fontRuns)), style(spec) {
@@ -584,12 +593,12 @@ struct Blocks {
             }
             return found->second;
         };
-        // A block laid out with its context, or, when the line before it breaks elsewhere alone,
-        // without one.
         ParagraphDirections directions(text);
         ParagraphDirections::Found paragraph = directions.at(0);  // the paragraph the block starts in
         Surrounding surrounding(text, style.font);
         const auto surround = [&](Block& block, Cut cut) { surrounding.surround(block, cut, paragraph); };
+        // A block laid out with its context, or, when the line before it breaks elsewhere alone,
+        // without one.
         const auto measureInContext = [&](Block& block, Cut cut) -> const Measures& {
             // A block ending where its paragraph does is laid out with the separator after it:
             // Pango breaks the last line of a paragraph followed by one otherwise than that of a
@@ -1138,7 +1147,7 @@ Truncated truncatedText(std::string_view text, std::vector<Run> fonts, const Par
         bool rightToLeft;
     };
     const int guess = height > 0 ? std::min(most, int(height / spec.font.lineHeight()) + 1) : most;
-    std::size_t bytes = 256 * std::size_t(guess + 2), paragraphs = std::size_t(guess) + 1;
+    std::size_t bytes = 256 * (std::size_t(guess) + 2), paragraphs = std::size_t(guess) + 1;
     for (;;) {
         const std::size_t end = prefixEnd(text, bytes, paragraphs);
         ParagraphSpec prefix = spec;
@@ -1250,7 +1259,6 @@ Truncated truncatedText(std::string_view text, std::vector<Run> fonts, const Par
             shownLast.contextLines = 0;
             place();
         }
-        blocks->widest = 0;
         for (const Block& block : blocks->blocks) blocks->widest = std::max(blocks->widest, block.width);
         return {std::move(blocks), nullptr};
     }
