@@ -863,7 +863,9 @@ TEST(TextLayout, theEdgesOfAParagraphWithNoEndAreReadOnceAtAnySize) {
 }
 
 // The same laid out as a bubble and as a text view lay it out, at 128 KB and at 1 MB: every
-// count of the work grows by the same 8 times as the text.
+// count of the work grows by the same 8 times as the text. (Each byte is read for its direction
+// by the paragraphs' directions, the blocks' first letters, and whether a paragraph is all of one
+// direction, about once each.)
 TEST(TextLayout, theBlocksOfAParagraphWithNoEndCostWorkByItsSize) {
     for (const LineBreakMode mode : {LineBreakMode::CharWrap, LineBreakMode::WordWrap}) {
         const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
@@ -877,7 +879,7 @@ TEST(TextLayout, theBlocksOfAParagraphWithNoEndCostWorkByItsSize) {
                 work[i] = longTextWork();
                 EXPECT_GT(layout.lineCount(), int(text.size() / 100));
                 EXPECT_LE(work[i].edgeBytes, 3 * text.size());
-                EXPECT_LE(work[i].directionBytes, 3 * text.size());
+                EXPECT_LE(work[i].directionBytes, 4 * text.size());
                 EXPECT_LE(work[i].breakBytes, 2 * text.size());
             }
             EXPECT_LE(double(work[1].edgeBytes), 8.5 * double(work[0].edgeBytes));
@@ -889,11 +891,15 @@ TEST(TextLayout, theBlocksOfAParagraphWithNoEndCostWorkByItsSize) {
 }
 
 // What stands before each block of a long paragraph (the embeddings open there, the letters and
-// spaces before it) and after it is read once down the text, whatever the paragraph holds: a
+// spaces before it) and after it is read once down the text by each of its readers (back to the
+// character drawn and the letters before a block; on to the character drawn and the letter with a
+// direction after a block's end, and after the spaces it opens with), whatever the paragraph holds: a
 // megabyte of no-break spaces between two letters, of digits inside an isolate whose direction
 // its first letter decides (found only past them), or of embeddings opened and closed, costs 8
 // times what 128 KB of it costs, not 64 (read again from each block, back to the last letter or
-// on to the next, each would cost the square of its length).
+// on to the next, each would cost the square of its length). The embeddings are read by three
+// readers, once each: those open at each block's start, the isolates open at each block's cut,
+// and on ahead to where those close.
 TEST(TextLayout, whatStandsAboutTheBlocksOfAParagraphIsReadOnceAtAnySize) {
     const struct Kind {
         const char* what;
@@ -915,6 +921,15 @@ TEST(TextLayout, whatStandsAboutTheBlocksOfAParagraphIsReadOnceAtAnySize) {
              }
              return text;
          }},
+        {"right-to-left words and no-break spaces past NEXT LINE, a Latin word last",
+         [](std::size_t bytes) {
+             std::string text = "\u0645\u0631\u062D\u0628\u0627\u0085";
+             for (std::uint32_t n = 0; text.size() < bytes; ++n) {
+                 text += test::variedText(60, test::TextKind::Arabic, n) + " ";
+                 for (std::uint32_t k = 0; k < ((n * 2654435761u) >> 24) % 200; ++k) text += "\u00A0";
+             }
+             return text + " end";
+         }},
     };
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     for (const Kind& kind : kinds) {
@@ -926,8 +941,8 @@ TEST(TextLayout, whatStandsAboutTheBlocksOfAParagraphIsReadOnceAtAnySize) {
             const TextLayout layout(text, style, {200, 0});
             work[i] = longTextWork();
             EXPECT_GT(layout.lineCount(), int(text.size() / 200));
-            EXPECT_LE(work[i].embeddingBytes, text.size() + 64);
-            EXPECT_LE(work[i].scriptBytes, 2 * text.size());
+            EXPECT_LE(work[i].embeddingBytes, 3 * text.size() + 64);
+            EXPECT_LE(work[i].scriptBytes, 3 * text.size());
         }
         // (At most once each byte: about 8 times as much of 8 times the text.)
         EXPECT_LE(double(work[1].embeddingBytes), 9.0 * double(work[0].embeddingBytes));
@@ -973,6 +988,20 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
     for (std::uint32_t n = 1; spacedArabic.size() < 5'000; ++n) {
         spacedArabic += test::variedText(200, test::TextKind::Arabic, n) + repeated("\u00A0", int(100 + n * 37 % 200)) + " ";
     }
+    // Arabic words in one paragraph with NEXT LINE and information separators among them, which
+    // the bidirectional algorithm takes for ends of paragraphs (and stops reading controls at),
+    // runs of Arabic letters, and embeddings opened; with Latin words or without any.
+    const auto bidiParagraphs = [&](bool latin) {
+        std::string text;
+        for (std::uint32_t n = 0; n < 20; ++n) {
+            text += test::variedText(200, test::TextKind::Arabic, n + 1);
+            text += n % 3 == 0 ? "\u0085" : n % 3 == 1 ? "\x1C" : " ";
+            if (n % 5 == 2) text += repeated("\u0628", 200) + "\u00A0\u00A0 ";
+            if (n % 7 == 3) text += "\u202B";
+            if (latin && n % 11 == 3) text += "abc ";
+        }
+        return text;
+    };
     const struct Case {
         const char* what;
         std::string text;
@@ -1004,6 +1033,18 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
         {"Arabic letters joined up to a run's end", joinedArabic + " r"},
         {"no-break spaces after a tab, then a mark", "words " + test::variedText(100, test::TextKind::Hebrew) + "\t" +
                                                          repeated("\u00A0", 300) + "\u0301\u5D1E words"},
+        {"no-break spaces after an emoji and its presentation selector",
+         "abc \u72EC\u2764\uFE0F" + repeated("\u00A0", 300) + "\U0001F44D\U0001F3FF \u062B"},
+        {"no-break spaces taking their direction from a letter past an emoji",
+         "\u202B\u0639\u0637 \u05D7\u05E5 546999 \u062B\u063A Lrbo. yor\u0302 " + repeated("\u00A0", 300) +
+             "\u200D\U0001F469 \u8555 qtplalq"},
+        // Past a NEXT LINE one layout reads no control: an override opened there is none.
+        {"an override after NEXT LINE", "\u061C" + test::variedText(300, test::TextKind::Arabic, 3) + " abc \u0085" +
+                                            test::variedText(300, test::TextKind::Arabic, 3) + " \u202D\u202D" +
+                                            test::variedText(300, test::TextKind::Arabic, 3) + " " + digits(600) + " " +
+                                            test::variedText(300, test::TextKind::Arabic, 3)},
+        {"NEXT LINE in right-to-left words with Latin ones", bidiParagraphs(true)},
+        {"NEXT LINE in right-to-left words alone", bidiParagraphs(false)},
     };
     for (const LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::TruncateTail}) {
         const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
@@ -1038,11 +1079,9 @@ TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
     const struct Case {
         std::uint32_t seed;
         std::size_t bytes;
-        std::size_t unlike;  // lines at most
     } cases[] = {
-        {2, 60'000, 0}, {5, 60'000, 0}, {6, 60'000, 0}, {9, 60'000, 0}, {10, 60'000, 0},
-        {4, 60'000, 6}, {8, 60'000, 37}, {1, 60'000, 197},
-        {2, 75'835, 0}, {10, 139'183, 0}, {6, 107'506, 2}, {8, 123'349, 37},
+        {1, 60'000}, {2, 60'000}, {3, 60'000}, {4, 60'000}, {5, 60'000}, {6, 60'000}, {8, 60'000},
+        {9, 60'000}, {10, 60'000}, {11, 60'000}, {14, 60'000}, {17, 60'000}, {2, 75'835}, {3, 83'755},
     };
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     for (const Case& c : cases) {
@@ -1054,10 +1093,8 @@ TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
         const test::OneLayout one = test::oneLayout(text, style, 200);
         EXPECT_EQ(blocks.lineCount(), int(one.lines.size()));
         const UnlikeLines unlike = linesUnlikeOneLayout(blocks, one);
-        EXPECT_LE(unlike.count, c.unlike);
-        if (unlike.count > c.unlike) {
-            for (const std::string& line : unlike.described) ADD_FAILURE() << line;
-        }
+        EXPECT_EQ(unlike.count, 0u);
+        for (const std::string& line : unlike.described) ADD_FAILURE() << line;
     }
 }
 

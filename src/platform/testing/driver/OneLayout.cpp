@@ -41,9 +41,22 @@ OneLayout oneLayout(const std::string& text, const TextStyle& style, double widt
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(iter, nullptr, &logical);
         // Found from the line as the layout finds them once it has the line (asked of the
-        // layout, each answer walks every line above): the caret at a line's start stands at
-        // its start edge, and a point is read by the line it is in.
-        const int caretX = logical.x + (line->resolved_dir == PANGO_DIRECTION_RTL ? logical.width : 0);
+        // layout, each answer walks every line above): a point is read by the line it is in, and
+        // the caret at a line's start stands where the layout's strong cursor does, at the
+        // line's start edge unless the first character has the line's direction at its level
+        // (then at that character's leading edge, which a run of another level may move off it).
+        const bool rightToLeft = line->resolved_dir == PANGO_DIRECTION_RTL;
+        int caretX = logical.x + (rightToLeft ? logical.width : 0);
+        for (const GSList* run = line->runs; run; run = run->next) {
+            const PangoItem* item = static_cast<const PangoLayoutRun*>(run->data)->item;
+            if (line->start_index < item->offset || line->start_index >= item->offset + item->length) continue;
+            if (item->analysis.level % 2 == int(rightToLeft) && item->analysis.level <= int(rightToLeft)) {
+                int leading = 0;
+                pango_layout_line_index_to_x(const_cast<PangoLayoutLine*>(line), line->start_index, FALSE, &leading);
+                caretX = logical.x + leading;
+            }
+            break;
+        }
         int index = 0, trailing = 0;
         pango_layout_line_x_to_index(const_cast<PangoLayoutLine*>(line), -PANGO_SCALE - logical.x, &index, &trailing);
         one.lines.push_back({utf16, double(logical.x) / PANGO_SCALE, double(logical.y) / PANGO_SCALE,

@@ -31,6 +31,13 @@ std::size_t characterStart(std::string_view text, std::size_t at, bool forward) 
 
 namespace {
 
+// The bidirectional type the algorithm reads a character as.
+PangoBidiType bidiType(gunichar c) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return pango_bidi_type_for_unichar(c);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 // The bytes a separator starts with: "\n", "\r", and the lead byte of U+2029 (a lead byte is
 // never inside a character).
 constexpr std::string_view kSeparatorStarts = "\r\n\xE2";
@@ -116,6 +123,37 @@ Strong StrongLetters::first(std::size_t from, std::size_t to) {
     return {to, Direction::Auto};
 }
 
+bool OneDirection::holds(std::size_t start, Direction direction) {
+    for (const Answer& known : known_) {
+        if (known.start == start && known.direction == direction) return known.holds;
+    }
+    std::swap(known_[0], known_[1]);
+    Answer& found = known_[0];
+    found = {start, direction, true};
+    bool& holds = found.holds;
+    std::size_t at = start;
+    for (; at < text_.size() && !separatorAt(text_, at); at = std::size_t(g_utf8_next_char(text_.data() + at) - text_.data())) {
+        switch (bidiType(g_utf8_get_char(text_.data() + at))) {
+            case PANGO_BIDI_TYPE_LRI: case PANGO_BIDI_TYPE_RLI: case PANGO_BIDI_TYPE_FSI: case PANGO_BIDI_TYPE_PDI:
+                holds = false;
+                break;
+            case PANGO_BIDI_TYPE_R: case PANGO_BIDI_TYPE_AL: case PANGO_BIDI_TYPE_RLE: case PANGO_BIDI_TYPE_RLO:
+                holds = direction == Direction::RightToLeft;
+                break;
+            case PANGO_BIDI_TYPE_AN:
+                holds = false;
+                break;
+            case PANGO_BIDI_TYPE_L: case PANGO_BIDI_TYPE_LRE: case PANGO_BIDI_TYPE_LRO: case PANGO_BIDI_TYPE_EN:
+                holds = direction != Direction::RightToLeft;
+                break;
+            default: break;
+        }
+        if (!holds) break;
+    }
+    work.directionBytes += at - start;
+    return holds;
+}
+
 ParagraphDirections::ParagraphDirections(std::string_view text) : text_(text) {
     const ParagraphEnd end = paragraphEnd(text_, 0, text_.size());
     const Direction own = firstStrong(text_, 0, end.at).direction;
@@ -159,13 +197,21 @@ bool isControl(char32_t c) {
     return (c >= kLRE && c <= kRLO) || (c >= kLRI && c <= kPDI);
 }
 
+// Characters the bidirectional algorithm takes for a paragraph's end where Pango's layout goes on
+// with the same paragraph: the information separators and NEXT LINE.
+bool endsBidiParagraph(char32_t c) {
+    return (c >= 0x1C && c <= 0x1E) || c == 0x85;
+}
+
 }  // namespace
 
 void OpenEmbeddings::reset(Direction direction) {
     direction_ = direction;
     open_.clear();
     overflowIsolates_ = overflowEmbeddings_ = isolates_ = undecided_ = 0;
+    stopped_ = false;
 }
+
 
 void OpenEmbeddings::read(char32_t c) {
     const int level = open_.empty() ? (direction_ == Direction::RightToLeft ? 1 : 0) : open_.back().level;
@@ -235,8 +281,9 @@ std::string OpenEmbeddings::at(std::size_t at, Direction direction) {
     // The characters that matter: the controls (E2 80 AA..AE, E2 81 A6..A9), the ends of
     // paragraphs, and while an FSI is undecided, every letter.
     while (read_ < at) {
-        if (undecided_ == 0) {
-            const std::size_t found = text_.substr(read_, at - read_).find_first_of("\r\n\xE2");
+        if (stopped_ || undecided_ == 0) {
+            // (Past a bidirectional paragraph's end, only the layout's paragraph end matters.)
+            const std::size_t found = text_.substr(read_, at - read_).find_first_of(stopped_ ? "\r\n\xE2" : "\r\n\xE2\x1C\x1D\x1E\xC2");
             if (found == std::string_view::npos) {
                 read_ = at;
                 break;
@@ -250,10 +297,16 @@ std::string OpenEmbeddings::at(std::size_t at, Direction direction) {
         }
         const char32_t c = g_utf8_get_char_validated(text_.data() + read_, gssize(text_.size() - read_));
         const std::size_t next = std::size_t(g_utf8_next_char(text_.data() + read_) - text_.data());
-        if (c < 0x110000 && (undecided_ > 0 || isControl(c))) read(c);
+        if (!stopped_ && endsBidiParagraph(c)) {
+            stopped_ = true;
+        } else if (!stopped_ && c < 0x110000 && (undecided_ > 0 || isControl(c))) {
+            read(c);
+        }
         read_ = std::min(next, text_.size());
     }
     work.embeddingBytes += read_ - start;
+    // (One such end laid out before a stretch stops it reading controls as one layout does.)
+    if (stopped_) return "\x1C";
     std::string controls;
     for (const Opened& o : open_) {
         char32_t c = o.control;
@@ -278,17 +331,188 @@ std::string_view characterAt(std::string_view text, std::size_t at) {
     return text.substr(at, std::size_t(g_utf8_next_char(text.data() + at) - (text.data() + at)));
 }
 
+bool variationSelector(gunichar c) {
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// The cluster of characters drawn as one that holds byte `at` (a flag's two letters, an emoji with
+// its modifier or selector, a sequence joined by ZWJ, a letter and its marks), up to `end` at most,
+// as Pango's reading of where a caret may stand finds it within kReach bytes either side.
+std::string_view clusterAround(std::string_view text, std::size_t at, std::size_t end) {
+    constexpr std::size_t kReach = 64;
+    const std::size_t from = characterStart(text, at > kReach ? at - kReach : 0);
+    const std::size_t to = characterStart(text, std::min(end, at + kReach), true);
+    const std::string_view window = text.substr(from, to - from);
+    std::vector<PangoLogAttr> attrs(std::size_t(g_utf8_strlen(window.data(), gssize(window.size()))) + 1);
+    pango_get_log_attrs(window.data(), int(window.size()), -1, pango_context_get_language(detail::pangoContext()),
+                        attrs.data(), int(attrs.size()));
+    std::size_t start = at, k = from;
+    for (std::size_t index = 0; k < to; ++index) {
+        if (attrs[index].is_cursor_position) {
+            if (k > at) break;
+            start = k;
+        }
+        k = std::size_t(g_utf8_next_char(text.data() + k) - text.data());
+    }
+    return text.substr(start, std::min(k, end) - start);
+}
+
+// The character drawn at byte `at` as what stands before a stretch from `end` has it: with the
+// variation selectors after it (a few at most; an emoji's selector decides its presentation, and
+// so the font of what follows it), and an emoji's modifier with the emoji it modifies.
+std::string_view drawnAt(std::string_view text, std::size_t at, std::size_t end) {
+    constexpr int kSelectors = 4;
+    std::size_t next = std::size_t(g_utf8_next_char(text.data() + at) - text.data());
+    for (int n = 0; n < kSelectors && next < end && variationSelector(g_utf8_get_char(text.data() + next)); ++n) {
+        next = std::size_t(g_utf8_next_char(text.data() + next) - text.data());
+    }
+    const gunichar c = g_utf8_get_char(text.data() + at);
+    if (c >= 0x1F3FB && c <= 0x1F3FF && at > 0) at = characterStart(text, at - 1);
+    return text.substr(at, next - at);
+}
+
 }  // namespace
+
+std::string_view directionMark(std::string_view character) {
+    switch (bidiType(g_utf8_get_char(character.data()))) {
+        case PANGO_BIDI_TYPE_L: return "\u200E";   // LEFT-TO-RIGHT MARK
+        case PANGO_BIDI_TYPE_R: return "\u200F";   // RIGHT-TO-LEFT MARK
+        case PANGO_BIDI_TYPE_AL: return "\u061C";  // ARABIC LETTER MARK
+        default: return character;
+    }
+}
 
 FontRole fontRole(std::string_view text, std::size_t at) {
     const gunichar c = g_utf8_get_char(text.data() + at);
-    if (c == '\t' || c == 0x2028 || c == 0x2029 || c == '\n' || c == '\r' || isControl(char32_t(c))) return FontRole::Apart;
+    if (c == '\t' || c == 0x2028 || c == 0x2029 || c == '\n' || c == '\r' || isControl(char32_t(c)) ||
+        endsBidiParagraph(char32_t(c))) {
+        return FontRole::Apart;
+    }
     const GUnicodeType type = g_unichar_type(c);
     const bool nothing = type == G_UNICODE_CONTROL ||
                          (type == G_UNICODE_FORMAT && !((c >= 0x600 && c <= 0x6FF) || c == 0x70F || c == 0x8E2)) ||
                          type == G_UNICODE_SURROGATE || (type == G_UNICODE_SPACE_SEPARATOR && c != 0x1680) ||
-                         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+                         variationSelector(c);
     return nothing ? FontRole::Nothing : FontRole::Drawn;
+}
+
+void IsolateEnds::step(std::vector<Open>& stack, std::size_t& read, bool& stopped, std::vector<Open>* ended) {
+    if (const auto end = separatorAt(text_, read)) {
+        stack.clear();
+        stopped = false;
+        read = end->next;
+        return;
+    }
+    const gunichar c = g_utf8_get_char(text_.data() + read);
+    const std::size_t at = read;
+    read = std::size_t(g_utf8_next_char(text_.data() + read) - text_.data());
+    if (stopped) return;
+    if (endsBidiParagraph(char32_t(c))) {
+        // (Past it one layout reads no control.)
+        stack.clear();
+        stopped = true;
+    } else if (c == kLRI || c == kRLI || c == kFSI) {
+        if (stack.size() < std::size_t(kMostLevels)) stack.push_back({at, std::string_view::npos, {}, false});
+    } else if (c == kPDI && !stack.empty()) {
+        if (ended) ended->push_back({stack.back().start, at, {}, false});
+        stack.pop_back();
+    }
+}
+
+std::string_view IsolateEnds::after(std::size_t end, bool controls) const {
+    std::size_t k = std::size_t(g_utf8_next_char(text_.data() + end) - text_.data());
+    for (; k < text_.size() && !separatorAt(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
+        work.embeddingBytes += 1;
+        const gunichar c = g_utf8_get_char(text_.data() + k);
+        if (controls) {
+            // (Up to a control: the end of the isolate around it, or another, which may be open to
+            // the paragraph's end. Each PDI's search ends before the next one's starts.)
+            if (isControl(char32_t(c)) || endsBidiParagraph(char32_t(c))) break;
+        } else if (isControl(char32_t(c))) {
+            continue;
+        }
+        switch (bidiType(c)) {
+            case PANGO_BIDI_TYPE_L: case PANGO_BIDI_TYPE_R: case PANGO_BIDI_TYPE_AL: case PANGO_BIDI_TYPE_EN:
+            case PANGO_BIDI_TYPE_AN:
+                return directionMark(characterAt(text_, k));
+            default: break;
+        }
+    }
+    return {};
+}
+
+std::string IsolateEnds::at(std::size_t at, std::size_t since) {
+    checkPromise(at >= read_, "IsolateEnds::at is never asked before where it was last asked");
+    if (at < read_) *this = IsolateEnds(text_);
+    const std::size_t start = read_;
+    // The isolates open at `at`: read on to it (only the controls and paragraph ends matter).
+    while (read_ < at) {
+        const std::size_t found = text_.substr(read_, at - read_).find_first_of("\r\n\xE2\x1C\x1D\x1E\xC2");
+        if (found == std::string_view::npos) {
+            read_ = at;
+            break;
+        }
+        read_ += found;
+        step(open_, read_, stopped_, nullptr);
+    }
+    work.embeddingBytes += read_ - start;
+    // (Only those opened since `since` have characters before them there.)
+    const auto first = std::find_if(open_.begin(), open_.end(), [&](const Open& o) { return o.start >= since; });
+    if (first == open_.end()) return {};
+    // Their ends: read on ahead (from where that was, or from here) until the outermost's is
+    // found or its paragraph ends, keeping each end found on the way.
+    if (ahead_ < read_) {
+        ahead_ = read_;
+        aheadOpen_ = open_;
+        aheadStopped_ = stopped_;
+        stoppedAt_.reset();
+        stoppedMark_.reset();
+        ended_.clear();
+    }
+    const std::size_t outermost = first->start;
+    const std::size_t aheadFrom = ahead_;
+    while (!aheadStopped_ && (ended_.empty() || ended_.back().start != outermost)) {
+        const std::size_t found = text_.substr(ahead_).find_first_of("\r\n\xE2\x1C\x1D\x1E\xC2");
+        if (found == std::string_view::npos) {
+            ahead_ = text_.size();
+            break;
+        }
+        ahead_ += found;
+        if (separatorAt(text_, ahead_)) break;  // (the rest are open to the paragraph's end)
+        const std::size_t stepped = ahead_;
+        step(aheadOpen_, ahead_, aheadStopped_, &ended_);
+        if (aheadStopped_) {
+            // (A bidirectional paragraph's end: one layout reads no PDI past it, and what
+            // stands after it follows the outermost isolate.)
+            stoppedAt_ = stepped;
+            break;
+        }
+    }
+    work.embeddingBytes += ahead_ - aheadFrom;
+    // (Ends found before here are of isolates closed already.)
+    ended_.erase(ended_.begin(), std::find_if(ended_.begin(), ended_.end(), [&](const Open& o) { return o.end >= read_; }));
+    std::string closing;
+    auto ended = ended_.end();  // (ends are found in the order the isolates close: innermost first)
+    for (auto open = open_.rbegin(); open != open_.rend() && open->start >= since; ++open) {
+        ended = std::find_if(ended == ended_.end() ? ended_.begin() : ended, ended_.end(),
+                             [&](const Open& o) { return o.start == open->start; });
+        if (ended == ended_.end()) {
+            // Open to its paragraph's end (nothing stands after it), or to an end of the
+            // bidirectional algorithm's: that, and the first letter or digit after it.
+            if (stoppedAt_ && *stoppedAt_ >= read_) {
+                if (!stoppedMark_) stoppedMark_ = after(*stoppedAt_, false);
+                closing += "\x1C" + std::string(*stoppedMark_);
+            }
+            break;
+        }
+        if (!ended->found) {
+            ended->mark = after(ended->end, true);
+            ended->found = true;
+        }
+        closing += "\u2069";
+        closing += ended->mark;
+    }
+    return closing;
 }
 
 Surroundings::Before Surroundings::before(std::size_t from) {
@@ -297,21 +521,33 @@ Surroundings::Before Surroundings::before(std::size_t from) {
     // Back from `from` to where it was last asked, until both are known: the last letter of a
     // script before it, and the last character drawn, with the tabs, line separators and
     // controls between.
-    bool letterKnown = false, previousKnown = false;
+    bool letterKnown = false, previousKnown = false, strongKnown = false;
     std::string between;  // (backwards)
-    for (std::size_t k = from; k > asked_ && !(letterKnown && previousKnown);) {
+    for (std::size_t k = from; k > asked_ && !(letterKnown && previousKnown && strongKnown);) {
         k = characterStart(text_, k - 1);
         work.scriptBytes += 1;
         if (separatorAt(text_, k)) {
             if (!letterKnown) letter_.reset();
             if (!previousKnown) previous_.reset(), between_.clear();
-            letterKnown = previousKnown = true;
+            if (!strongKnown) strong_.reset();
+            letterKnown = previousKnown = strongKnown = true;
             break;
+        }
+        if (!strongKnown) {
+            const gunichar c = g_utf8_get_char(text_.data() + k);
+            const PangoBidiType type = bidiType(c);
+            if (type == PANGO_BIDI_TYPE_L || type == PANGO_BIDI_TYPE_R || type == PANGO_BIDI_TYPE_AL) {
+                strong_ = characterAt(text_, k);
+                strongKnown = true;
+            } else if (isControl(char32_t(c)) || endsBidiParagraph(char32_t(c))) {
+                strong_.reset();
+                strongKnown = true;
+            }
         }
         if (!previousKnown) {
             const FontRole role = fontRole(text_, k);
             if (role == FontRole::Drawn) {
-                previous_ = characterAt(text_, k);
+                previous_ = drawnAt(text_, k, from);
                 between_.clear();
                 previousKnown = true;
             } else if (role == FontRole::Apart && between.size() < kBetween) {
@@ -332,46 +568,67 @@ Surroundings::Before Surroundings::before(std::size_t from) {
     Before found;
     found.previous = previous_;
     found.between = between_;
+    if (strong_) {
+        found.strong = directionMark(*strong_);
+        found.strongIsPrevious = previous_ && strong_->data() == previous_->data();
+    }
     if (letter_) {
         if (!previous_ || !hasOwnScript(text_, std::size_t(previous_->data() - text_.data()))) found.script = letter_;
         return found;
     }
     // None before it: the first after it in its paragraph.
-    if (!aheadKnown_ || aheadAt_ < from) {
-        aheadKnown_ = true;
-        aheadHit_ = false;
-        std::size_t k = from;
-        for (; k < text_.size() && !separatorAt(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
-            work.scriptBytes += 1;
-            if (hasOwnScript(text_, k)) {
-                aheadHit_ = true;
-                break;
-            }
-        }
-        aheadAt_ = k;
-    }
-    if (aheadHit_) found.script = characterAt(text_, aheadAt_);
+    found.script = search(ahead_, from, [&](std::size_t k) { return hasOwnScript(text_, k) ? Step::Found : Step::On; });
     return found;
 }
 
-std::optional<std::string_view> Surroundings::after(std::size_t to) {
-    checkPromise(to >= to_, "Surroundings::after is never asked before where it was last asked");
-    // What a search from an earlier end found stands for a later one that has not passed it.
-    if (to < to_ || !afterKnown_ || afterAt_ < to) {
-        afterKnown_ = true;
-        afterHit_ = false;
-        std::size_t k = to;
+template <typename Look>
+std::optional<std::string_view> Surroundings::search(Search& search, std::size_t from, Look look) {
+    // What a search from an earlier start found stands for a later one that has not passed it.
+    if (!search.known || search.at < from || from < search.from) {
+        search.known = true;
+        search.hit = false;
+        search.apart.reset();
+        std::size_t k = from;
         for (; k < text_.size() && !separatorAt(text_, k); k = std::size_t(g_utf8_next_char(text_.data() + k) - text_.data())) {
             work.scriptBytes += 1;
-            if (fontRole(text_, k) == FontRole::Drawn) {
-                afterHit_ = true;
-                break;
-            }
+            const Step step = look(k);
+            search.hit = step == Step::Found;
+            if (step != Step::On) break;
+            if (fontRole(text_, k) == FontRole::Apart) search.apart = k;
         }
-        afterAt_ = k;
+        search.at = k;
     }
-    to_ = to;
-    return afterHit_ ? std::optional(characterAt(text_, afterAt_)) : std::nullopt;
+    if (search.apart && *search.apart < from) search.apart.reset();
+    search.from = from;
+    return search.hit ? std::optional(characterAt(text_, search.at)) : std::nullopt;
+}
+
+std::optional<std::string_view> Surroundings::after(std::size_t to) {
+    checkPromise(to >= after_.from, "Surroundings::after is never asked before where it was last asked");
+    const auto found =
+        search(after_, to, [&](std::size_t k) { return fontRole(text_, k) == FontRole::Drawn ? Step::Found : Step::On; });
+    if (!found) return std::nullopt;
+    // (From it: what stands before it is the stretch's.)
+    const std::string_view cluster = clusterAround(text_, std::size_t(found->data() - text_.data()), text_.size());
+    return std::string_view(found->data(), std::size_t(cluster.data() + cluster.size() - found->data()));
+}
+
+std::optional<std::string_view> Surroundings::apartBeforeAfter() const {
+    return after_.apart ? std::optional(characterAt(text_, *after_.apart)) : std::nullopt;
+}
+
+std::optional<std::string_view> Surroundings::strongAfter(std::size_t to) {
+    checkPromise(to >= strongAhead_.from, "Surroundings::strongAfter is never asked before where it was last asked");
+    return search(strongAhead_, to, [&](std::size_t k) {
+        const gunichar c = g_utf8_get_char(text_.data() + k);
+        switch (bidiType(c)) {
+            case PANGO_BIDI_TYPE_L: case PANGO_BIDI_TYPE_R: case PANGO_BIDI_TYPE_AL: case PANGO_BIDI_TYPE_EN:
+            case PANGO_BIDI_TYPE_AN:
+                return Step::Found;
+            default:
+                return isControl(char32_t(c)) || endsBidiParagraph(char32_t(c)) ? Step::Stop : Step::On;
+        }
+    });
 }
 
 namespace {

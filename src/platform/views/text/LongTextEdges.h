@@ -7,6 +7,7 @@
 // cut after kBlockLines paragraph ends or kBlockBytes bytes, and a text of a letter and a million
 // empty lines is read once for its directions, not once a line. Main thread only, like all text.
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -125,7 +126,10 @@ public:
     // The controls opening what is open before byte `at`, outermost first, in a paragraph of
     // `direction` (`at` never before the one last asked). An isolate whose direction its first
     // letter decides (FSI) is opened as the one it took where that letter stands before `at`,
-    // and as itself where none does (it then finds the same letter after `at`).
+    // and as itself where none does (it then finds the same letter after `at`). Past a character
+    // the bidirectional algorithm takes for a paragraph's end (an information separator, NEXT
+    // LINE) inside the layout's paragraph, one layout reads no control up to that paragraph's end:
+    // there the answer is such a separator (U+001C), which stops the stretch's reading alike.
     std::string at(std::size_t at, Direction direction);
 
 private:
@@ -144,14 +148,77 @@ private:
     std::vector<Opened> open_;
     int overflowIsolates_ = 0, overflowEmbeddings_ = 0, isolates_ = 0;
     int undecided_ = 0;  // FSIs open whose first letter is not read yet
+    bool stopped_ = false;  // past a bidirectional paragraph's end inside the layout's paragraph
+};
+
+// What closes the isolates open at points of a text as one layout reads on past them: for each
+// (innermost first), its PDI and the mark of the direction (directionMark) of the first letter or
+// digit after that PDI in the isolate around it. The characters of no direction before an isolate
+// take their direction from what stands after its PDI, which a stretch laid out alone, cut inside
+// the isolate, does not hold. Read down the text once: each isolate's end is found once.
+class IsolateEnds {
+public:
+    explicit IsolateEnds(std::string_view text) : text_(text) {}
+    // About byte `at`, for the isolates opened since byte `since` (`at` never before the one last
+    // asked).
+    std::string at(std::size_t at, std::size_t since);
+
+private:
+    struct Open {
+        std::size_t start;  // of the initiator
+        std::size_t end = std::string_view::npos;  // of its PDI, once found
+        std::string_view mark;  // after it, once found
+        bool found = false;
+    };
+    void step(std::vector<Open>& stack, std::size_t& read, bool& stopped, std::vector<Open>* ended);
+    // The mark of the first letter or digit after byte `end` (an isolate's PDI, read as one layout
+    // reads controls there, or a bidirectional paragraph's end, past which it reads none).
+    std::string_view after(std::size_t end, bool controls) const;
+
+    std::string_view text_;
+    std::size_t read_ = 0, ahead_ = 0;   // where the open isolates are known, and where their ends
+    bool stopped_ = false, aheadStopped_ = false;  // past a bidirectional paragraph's end
+    std::vector<Open> open_, aheadOpen_;  // open at read_ and at ahead_
+    std::vector<Open> ended_;             // found ahead: initiators and their PDIs, in order
+    std::optional<std::size_t> stoppedAt_;  // the bidirectional paragraph's end found ahead
+    std::optional<std::string_view> stoppedMark_;  // and the mark after it, once found
+};
+
+// Whether Pango finds a paragraph all of one direction, and so gives its characters their levels
+// without the bidirectional algorithm: left to right, it holds nothing of the other direction,
+// no Arabic digit and no isolate; right to left, no letter or control of the other direction, no
+// digit and no isolate. A stretch of a paragraph laid out alone may be of one direction where its
+// paragraph is not, and must then be laid out with something that makes Pango read it alike.
+class OneDirection {
+public:
+    explicit OneDirection(std::string_view text) : text_(text) {}
+    // About the paragraph starting at byte `start`, of `direction` (read once, up to the first
+    // character that answers, while it is one of the last two asked about: a block's first and
+    // last paragraphs).
+    bool holds(std::size_t start, Direction direction);
+
+private:
+    struct Answer {
+        std::size_t start = std::string_view::npos;
+        Direction direction = Direction::Auto;
+        bool holds = true;
+    };
+    std::string_view text_;
+    std::array<Answer, 2> known_;
 };
 
 // How Pango's itemizing takes the character at byte `at` of a text for its font: one drawn as
 // nothing (a space, a no-break space, a format character, a variation selector) takes the font
 // of the text before it (or, where none before is of its script and level, of the next drawn);
-// of those, a tab, a line separator and an embedding's control stand apart in a piece of their
-// own, the control at another level.
+// of those, a tab, a line separator, an embedding's control, NEXT LINE and the information
+// separators stand apart in a piece of their own, the control and the separators at another
+// level.
 enum class FontRole { Drawn, Nothing, Apart };
+
+// The mark of the direction of a letter with one (left to right, right to left, Arabic): the
+// letter's direction and nothing else (no script, no font, no place in a flag); any other
+// character as it is.
+std::string_view directionMark(std::string_view character);
 FontRole fontRole(std::string_view text, std::size_t at);
 
 // What stands about a stretch of a paragraph laid out alone that one layout of the whole text
@@ -170,28 +237,52 @@ public:
         // The letter whose script the characters of none at the start take, unless that is the
         // one before it.
         std::optional<std::string_view> script;
-        // The last character drawn before the start in its paragraph, and the tabs, line
-        // separators and controls between (the last few).
+        // The last character drawn before the start in its paragraph (with its variation
+        // selectors, an emoji's modifier with its emoji), and the tabs, line separators and
+        // controls between (the last few).
         std::optional<std::string_view> previous;
         std::string between;
+        // The mark of the direction (directionMark) of the last letter with one before the
+        // start, with no control of an embedding or isolate between (digits and the characters
+        // of no direction after it take theirs from it), and whether that is `previous`.
+        std::optional<std::string_view> strong;
+        bool strongIsPrevious = false;
     };
     // About a stretch starting at byte `from` (never before the one last asked).
     Before before(std::size_t from);
-    // The first character drawn at or after byte `to` in its paragraph (`to` never before the
-    // one last asked).
+    // The first character drawn at or after byte `to` in its paragraph, with those after it drawn
+    // as one with it (`to` never before the one last asked).
     std::optional<std::string_view> after(std::size_t to);
+    // The last tab, line separator or control standing apart between where after() was last asked
+    // and what it found.
+    std::optional<std::string_view> apartBeforeAfter() const;
+    // The first letter with a direction or digit at or after byte `to` in its paragraph, before
+    // any control of an embedding or isolate: the characters of none before it take their
+    // direction from it (`to` never before the one last asked).
+    std::optional<std::string_view> strongAfter(std::size_t to);
 
 private:
     std::string_view text_;
     std::size_t asked_ = 0;
     std::optional<std::string_view> letter_;    // the last letter of a script before asked_
     static constexpr std::size_t kBetween = 24;  // bytes
-    std::optional<std::string_view> previous_;  // Before::previous and between of asked_
+    std::optional<std::string_view> previous_;  // Before::previous, between and strong of asked_
     std::string between_;
-    // The last searches forward, for the first letter of a script and for after(): where each
-    // stopped, and whether on what it looked for (or on the paragraph's end, or a tab).
-    std::size_t aheadAt_ = 0, afterAt_ = 0, to_ = 0;
-    bool aheadKnown_ = false, aheadHit_ = false, afterKnown_ = false, afterHit_ = false;
+    std::optional<std::string_view> strong_;
+    // The last search forward for each kind of character (the first letter of a script, after()
+    // and strongAfter()): where it started, where it stopped and whether on what it looked for (or
+    // on the paragraph's end, or what ends the search).
+    struct Search {
+        std::size_t from = 0, at = 0;
+        bool known = false, hit = false;
+        std::optional<std::size_t> apart;  // the last character standing apart it passed
+    };
+    enum class Step { On, Found, Stop };
+    // The character at or after `from` in its paragraph that look(byte) finds, searching on from
+    // `from` unless the last search stands.
+    template <typename Look>
+    std::optional<std::string_view> search(Search& search, std::size_t from, Look look);
+    Search ahead_, after_, strongAhead_;
 };
 
 // A text wrapping by words is laid out in blocks, however long it is, where it runs on for more

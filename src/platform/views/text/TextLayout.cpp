@@ -132,9 +132,9 @@ struct ParagraphSpec {
     // What stands about a stretch of a paragraph laid out alone in one layout, laid out with it
     // (Surroundings): before it, taking no room and drawn as nothing, the letter whose script
     // its first characters take, the controls of the bidirectional embeddings still open there
-    // (OpenEmbeddings) and the character before it; after it, the first character drawn (on a
-    // line the block does not keep). The layout's text is the lead, the text and the tail; the
-    // runs' bytes count from the text's start.
+    // (OpenEmbeddings) and the character before it; after it, the first character drawn and the
+    // first letter or digit with a direction (on a line the block does not keep). The layout's
+    // text is the lead, the text and the tail; the runs' bytes count from the text's start.
     std::string_view lead, tail;
     // The font of the characters drawn as nothing that the text opens with (`leadingSpaces`
     // bytes): the one they take in one layout from what stands about them.
@@ -433,7 +433,7 @@ namespace paragraphs {
 // of recent questions are kept (a text can ask as many as it has blocks), and each font once for
 // the process (there are as few as the fonts installed and the sizes asked): blocks hold them.
 const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> letter, std::string_view before,
-                                              std::string_view space, std::optional<std::string_view> after,
+                                              std::string_view space, std::string_view after,
                                               Direction direction, const Font& font) {
     static std::unordered_map<std::string, PangoFontDescription*> fonts;  // by their descriptions
     static std::unordered_map<std::string, const PangoFontDescription*> found;
@@ -445,7 +445,7 @@ const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> le
     key += '\0';
     key += space;
     key += '\0';
-    key += after.value_or("");
+    key += after;
     key += char(direction);
     appendFont(key, font);
     auto [at, fresh] = found.try_emplace(std::move(key), nullptr);
@@ -462,7 +462,7 @@ const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> le
     text += before;
     const std::size_t index = text.size();
     text += space;
-    text += after.value_or("");
+    text += after;
     const bool rightToLeft = direction == Direction::RightToLeft;
     PangoLayout* layout = pango_layout_new(rightToLeft ? detail::rightToLeftPangoContext() : detail::pangoContext());
     pango_layout_set_auto_dir(layout, FALSE);
@@ -472,7 +472,11 @@ const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> le
     do {
         const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
         if (run && std::size_t(run->item->offset) <= index && index < std::size_t(run->item->offset + run->item->length)) {
-            at->second = kept(pango_font_describe_with_absolute_size(run->item->analysis.font));
+            // (Its family, weight and style: a font of bitmaps describes the size of its
+            // bitmaps, not the one asked, and the size is the text's.)
+            PangoFontDescription* description = pango_font_describe(run->item->analysis.font);
+            pango_font_description_unset_fields(description, PANGO_FONT_MASK_SIZE);
+            at->second = kept(description);
             break;
         }
     } while (pango_layout_iter_next_run(iter));
@@ -534,8 +538,11 @@ struct Block {
 // before it, taking no room and drawn as nothing, the letter whose script its first characters
 // take, the controls of the embeddings, overrides and isolates open there, and the character
 // drawn before it; the font one layout gives the spaces it opens with; and cut inside its
-// paragraph, the character after its end (on the line it does not keep). Each is read down the
-// text once (OpenEmbeddings, Surroundings).
+// paragraph, the character after its end and the letter or digit that gives the characters of no
+// direction before it theirs (on the line it does not keep). Each is read down the text once
+// (OpenEmbeddings, Surroundings). Past a NEXT LINE or an information separator inside its
+// paragraph, which the bidirectional algorithm takes for a paragraph's end, one layout reads no
+// more embeddings: a stretch there is laid out after such a separator instead.
 //
 // Each line takes the direction its paragraph has in one layout, which a stretch laid out alone
 // may not find: one starting inside a paragraph finds the direction of its own first letter, and
@@ -596,7 +603,7 @@ struct Blocks {
         ParagraphDirections directions(text);
         ParagraphDirections::Found paragraph = directions.at(0);  // the paragraph the block starts in
         Surrounding surrounding(text, style.font);
-        const auto surround = [&](Block& block, Cut cut) { surrounding.surround(block, cut, paragraph); };
+        const auto surround = [&](Block& block, Cut cut) { surrounding.surround(block, cut, paragraph, directions); };
         // A block laid out with its context, or, when the line before it breaks elsewhere alone,
         // without one.
         const auto measureInContext = [&](Block& block, Cut cut) -> const Measures& {
@@ -794,6 +801,11 @@ private:
             // (The first line is the block's, if empty: an empty paragraph's.)
             while (lines > 1 && starts[lines - 1] >= skip + ownEnd) --lines;
         }
+        // (Wrapping by characters keeps a space that ends a paragraph on its last line, past the
+        // width; wrapping by words gives it a line of its own: that line is laid out by words.)
+        if (runOnly && lines > 0 && overhangsWithSpace(layout, text, m.contextLines + int(lines) - 1, stretch.width)) {
+            --lines;
+        }
         // (A line the tail moved to a line of its own ended where it did, not where one layout's
         // does.)
         while (!stretch.tail.empty() && lines > 0 && lines < all && starts[lines] >= skip + stretch.text.size()) --lines;
@@ -835,6 +847,19 @@ private:
         return starts.size();
     }
 
+    // Whether line `line` of `layout` (of `text`) ends its paragraph, before the separator, in a
+    // space that reaches past `width`.
+    static bool overhangsWithSpace(PangoLayout* layout, std::string_view text, int line, int width) {
+        const PangoLayoutLine* last = pango_layout_get_line_readonly(layout, line);
+        if (width < 0 || !last || last->length == 0) return false;
+        const auto end = std::size_t(last->start_index + last->length);
+        if (!separatorAt(text, end)) return false;
+        if (!g_unichar_isspace(g_utf8_get_char(g_utf8_prev_char(text.data() + end)))) return false;
+        PangoRectangle logical;
+        pango_layout_line_get_extents(const_cast<PangoLayoutLine*>(last), nullptr, &logical);
+        return logical.width > width;
+    }
+
     // The longest run of `layout`'s text (`text`) with no place to break between words, in bytes.
     static std::size_t longestRunWithoutBreaks(PangoLayout* layout, std::string_view text) {
         int count = 0;
@@ -854,15 +879,29 @@ private:
     class Surrounding {
     public:
         Surrounding(std::string_view text, const Font& font)
-            : text_(text), font_(font), embeddings_(text), around_(text), aroundSpaces_(text) {}
+            : text_(text),
+              font_(font),
+              embeddings_(text),
+              around_(text),
+              aroundSpaces_(text),
+              oneDirection_(text),
+              isolateEnds_(text) {}
 
         // Sets what block `b` (cut as `cut`, starting in `paragraph`) is laid out with: before it,
         // the letter whose script its first characters take, when that is not laid out with
         // them; inside its paragraph, the embeddings open where it starts, the character drawn
         // before it and the tabs and line separators since; the font of the spaces it opens
-        // with; and cut inside its paragraph, the first character drawn after it.
-        void surround(Block& b, Cut cut, const ParagraphDirections::Found& paragraph) {
+        // with; and cut inside its paragraph, the first character drawn after it, the letter or
+        // digit that gives a direction to the characters of none before it, and what closes the
+        // isolates open there (IsolateEnds).
+        void surround(Block& b, Cut cut, const ParagraphDirections::Found& paragraph, ParagraphDirections& directions) {
             const bool inside = b.context > paragraph.start && b.context < paragraph.end.next;
+            // (Pango gives the characters of a paragraph it finds all of one direction their
+            // levels without the bidirectional algorithm: a stretch of a paragraph that is not is
+            // laid out with an empty isolate, which no character's level depends on, so that
+            // Pango reads it with the algorithm too.)
+            const std::string_view mixed =
+                oneDirection_.holds(paragraph.start, paragraph.direction) ? std::string_view() : kEmptyIsolate;
             const std::size_t from = inside || b.context == b.begin ? b.context : b.begin;
             const Surroundings::Before before = around_.before(from);
             const std::string_view letter = scriptLetter(before, from, b.laidOut);
@@ -875,33 +914,57 @@ private:
                 inside && before.previous && !flagLetter(*before.previous) ? *before.previous : std::string_view();
             const std::string between = inside ? parting(before.between, "\x1F") : std::string();
             const std::string opened = inside ? embeddings_.at(b.context, paragraph.direction) : std::string();
-            b.lead = std::string(letter) + opened + std::string(previous) + between;
+            const std::string_view strong =
+                inside && before.strong && !(before.strongIsPrevious && !previous.empty()) ? *before.strong : std::string_view();
+            b.lead = std::string(inside ? mixed : std::string_view()) + std::string(letter) + opened + std::string(strong) +
+                     std::string(previous) + between;
             b.spacesFont = nullptr;
             b.leadingSpaces = 0;
             if (from == b.context && from < b.laidOut && fontRole(text_, from) == FontRole::Nothing) {
                 b.leadingSpaces = spaces(from, b.laidOut) - from;
                 // (Pango's itemizing reads the embeddings open there before the last character
                 // drawn, the tabs and line separators since, and the space right before.)
-                std::string standing = opened + std::string(previous) + (inside ? parting(before.between, "\t") : "");
-                if (from > 0 && fontRole(text_, characterStart(text_, from - 1)) == FontRole::Nothing) {
-                    standing += characterAt(characterStart(text_, from - 1));
+                // (The Arabic letter mark is drawn as a letter of its own for the spaces after
+                // it: a right-to-left mark has its direction for them.)
+                const std::string_view direction = strong == "\u061C" ? "\u200F" : strong;
+                std::string standing = std::string(mixed) + opened + std::string(direction) + std::string(previous) + (inside ? parting(before.between, "\t") : "");
+                const std::size_t last = from > 0 ? characterStart(text_, from - 1) : 0;
+                const bool ownSelector = !previous.empty() && previous.data() + previous.size() > text_.data() + last;
+                if (from > 0 && !ownSelector && fontRole(text_, last) == FontRole::Nothing) {
+                    standing += characterAt(last);
                 }
-                b.spacesFont = spacesFontBetween(before.script, standing, characterAt(from), aroundSpaces_.after(from),
+                b.spacesFont = spacesFontBetween(before.script, standing, characterAt(from), following(aroundSpaces_, from),
                                                  paragraph.direction, font_);
             }
             // (With the character at the end, where spaces stand between: a mark must not join
             // the last character laid out.)
             b.tail.clear();
             if (cut != Cut::None) {
-                if (const auto after = around_.after(b.laidOut)) {
-                    if (after->data() != text_.data() + b.laidOut) b.tail = characterAt(b.laidOut);
-                    b.tail += *after;
-                }
+                const auto after = around_.after(b.laidOut);
+                if (after && after->data() != text_.data() + b.laidOut) b.tail = characterAt(b.laidOut);
+                b.tail += following(around_, b.laidOut);
+                b.tail += isolateEnds_.at(b.laidOut, b.context);
+                const ParagraphDirections::Found last = directions.at(b.laidOut);
+                if (!oneDirection_.holds(last.start, last.direction)) b.tail += kEmptyIsolate;
             }
         }
 
     private:
         std::string_view characterAt(std::size_t at) const { return text_.substr(at, nextCharacter(text_, at) - at); }
+
+        // The first character drawn at or after `at` in its paragraph, and after it, where it
+        // comes further, the letter or digit the characters of no direction before it take their
+        // direction from (`around` asked about `at`).
+        std::string following(Surroundings& around, std::size_t at) const {
+            const auto after = around.after(at);
+            const auto strong = around.strongAfter(at);
+            // (A tab between parts the spaces before it from what it stands before.)
+            const auto apart = around.apartBeforeAfter();
+            std::string found(apart && apart->data() > text_.data() + at ? *apart : std::string_view());
+            found += after.value_or("");
+            if (strong && (!after || strong->data() > after->data())) found += directionMark(*strong);
+            return found;
+        }
 
         static bool flagLetter(std::string_view c) {
             const gunichar u = g_utf8_get_char(c.data());
@@ -946,6 +1009,9 @@ private:
         Font font_;
         OpenEmbeddings embeddings_;
         Surroundings around_, aroundSpaces_;  // (asked about blocks' starts and ends, and spaces')
+        OneDirection oneDirection_;  // (asked about blocks' first and last paragraphs)
+        IsolateEnds isolateEnds_;
+        static constexpr std::string_view kEmptyIsolate = "\u2066\u2069";
     };
 
     // Sets the direction block `b` is laid out in (its stretch, where the next block starts and
