@@ -1069,19 +1069,19 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
 // directions, Chinese, numbers, emoji, marks, bidi controls left open, tabs, every separator, and
 // runs of 200 bytes to 20 KB with no place to break: digits, letters, Arabic, Thai, a link, base64,
 // a path, no-break spaces, joiners, soft hyphens), wrapped by words: laid out in blocks, each a
-// run laid out alone or cut inside its paragraph, they have the lines of one layout of each, but
-// for as many as the figures give. Those follow from a few places where a stretch laid out alone
-// still lacks something one layout of its whole paragraph reads before it (the level Pango's
-// bidirectional algorithm gives a neutral character, the font its itemizing gives a no-break
-// space, the side of a line its caret starts at): a line set higher there moves every line after
-// it.
+// run laid out alone or cut inside its paragraph, they have the lines of one layout of each. Among
+// them: NEXT LINE inside a paragraph (seeds 9, 11), spaces after an emoji and its selector (3),
+// neutral characters taking their direction from a letter past a cut (12) or before an embedding
+// (28), a tab before what follows spaces (50), a paragraph opening with a tab (24), isolates
+// closing past a cut or a NEXT LINE (57), spaces before a NEXT LINE (122).
 TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
     const struct Case {
         std::uint32_t seed;
         std::size_t bytes;
     } cases[] = {
         {1, 60'000}, {2, 60'000}, {3, 60'000}, {4, 60'000}, {5, 60'000}, {6, 60'000}, {8, 60'000},
-        {9, 60'000}, {10, 60'000}, {11, 60'000}, {14, 60'000}, {17, 60'000}, {2, 75'835}, {3, 83'755},
+        {9, 60'000}, {10, 60'000}, {11, 60'000}, {14, 60'000}, {17, 60'000}, {24, 60'000}, {28, 60'000},
+        {50, 60'000}, {53, 60'000}, {57, 60'000}, {68, 60'000}, {122, 60'000}, {2, 75'835}, {3, 83'755},
     };
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     for (const Case& c : cases) {

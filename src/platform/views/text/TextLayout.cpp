@@ -976,6 +976,9 @@ private:
         std::string_view scriptLetter(const Surroundings::Before& before, std::size_t from, std::size_t laidOut) const {
             if (!before.script || from >= text_.size()) return {};
             if (g_unichar_get_script(g_utf8_get_char(text_.data() + from)) != G_UNICODE_SCRIPT_COMMON) return {};
+            // (Not before a tab: a tab after anything on its line is laid out otherwise than one
+            // opening it, and gives what follows it a script of its own.)
+            if (text_[from] == '\t') return {};
             const auto at = std::size_t(before.script->data() - text_.data());
             return at < from || at >= laidOut ? *before.script : std::string_view();
         }
