@@ -1070,10 +1070,10 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
 // runs of 200 bytes to 20 KB with no place to break: digits, letters, Arabic, Thai, a link, base64,
 // a path, no-break spaces, joiners, soft hyphens), wrapped by words: laid out in blocks, each a
 // run laid out alone or cut inside its paragraph, they have the lines of one layout of each. Among
-// them: NEXT LINE inside a paragraph (seeds 9, 11), spaces after an emoji and its selector (3),
-// neutral characters taking their direction from a letter past a cut (12) or before an embedding
-// (28), a tab before what follows spaces (50), a paragraph opening with a tab (24), isolates
-// closing past a cut or a NEXT LINE (57), spaces before a NEXT LINE (122).
+// them: NEXT LINE inside a paragraph (seed 11), spaces after an emoji and its selector (3), digits
+// taking their direction from a letter before an embedding (28), a tab between spaces and what
+// follows them (50), a paragraph opening with a tab (24), isolates closing past a cut or a NEXT
+// LINE (57), spaces before a NEXT LINE (122).
 TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
     const struct Case {
         std::uint32_t seed;
