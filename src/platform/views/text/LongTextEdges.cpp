@@ -226,7 +226,7 @@ void OpenEmbeddings::read(char32_t c) {
             }
             const int next = rightToLeft ? (level + 1) | 1 : (level + 2) & ~1;
             if (next <= kMostLevels && overflowIsolates_ == 0 && overflowEmbeddings_ == 0) {
-                open_.push_back({c, next, isolate});
+                open_.push_back({c, next, isolate, Direction::Auto, read_});
                 if (isolate) ++isolates_;
                 if (c == kFSI) ++undecided_;
             } else if (isolate) {
@@ -299,16 +299,22 @@ std::string OpenEmbeddings::at(std::size_t at, Direction direction) {
         const std::size_t next = std::size_t(g_utf8_next_char(text_.data() + read_) - text_.data());
         if (!stopped_ && endsBidiParagraph(c)) {
             stopped_ = true;
+            stoppedAt_ = read_;
         } else if (!stopped_ && c < 0x110000 && (undecided_ > 0 || isControl(c))) {
             read(c);
         }
         read_ = std::min(next, text_.size());
     }
     work.embeddingBytes += read_ - start;
+    return controls(0, true);
+}
+
+std::string OpenEmbeddings::controls(std::size_t split, bool since) const {
     // (One such end laid out before a stretch stops it reading controls as one layout does.)
-    if (stopped_) return "\x1C";
+    if (stopped_) return (stoppedAt_ >= split) == since ? "\x1C" : "";
     std::string controls;
     for (const Opened& o : open_) {
+        if ((o.at >= split) != since) continue;
         char32_t c = o.control;
         if (c == kFSI && o.decided != Direction::Auto) c = o.decided == Direction::RightToLeft ? kRLI : kLRI;
         char buffer[6];

@@ -131,6 +131,10 @@ public:
     // LINE) inside the layout's paragraph, one layout reads no control up to that paragraph's end:
     // there the answer is such a separator (U+001C), which stops the stretch's reading alike.
     std::string at(std::size_t at, Direction direction);
+    // Of the last answer, the controls that stand before byte `split`, and those at or after it
+    // (a character drawn before a stretch may stand outside some of what is open there).
+    std::string before(std::size_t split) const { return controls(split, false); }
+    std::string since(std::size_t split) const { return controls(split, true); }
 
 private:
     struct Opened {
@@ -138,7 +142,9 @@ private:
         int level;
         bool isolate;
         Direction decided = Direction::Auto;  // of an FSI, once its first letter is read
+        std::size_t at = 0;                   // where it stands
     };
+    std::string controls(std::size_t split, bool since) const;
     void read(char32_t c);     // one character, in order
     void reset(Direction direction);
 
@@ -149,6 +155,7 @@ private:
     int overflowIsolates_ = 0, overflowEmbeddings_ = 0, isolates_ = 0;
     int undecided_ = 0;  // FSIs open whose first letter is not read yet
     bool stopped_ = false;  // past a bidirectional paragraph's end inside the layout's paragraph
+    std::size_t stoppedAt_ = 0;  // (there)
 };
 
 // What closes the isolates open at points of a text as one layout reads on past them: for each

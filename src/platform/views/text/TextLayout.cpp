@@ -913,11 +913,20 @@ private:
             const std::string_view previous =
                 inside && before.previous && !flagLetter(*before.previous) ? *before.previous : std::string_view();
             const std::string between = inside ? parting(before.between, "\x1F") : std::string();
-            const std::string opened = inside ? embeddings_.at(b.context, paragraph.direction) : std::string();
-            const std::string_view strong =
-                inside && before.strong && !(before.strongIsPrevious && !previous.empty()) ? *before.strong : std::string_view();
-            b.lead = std::string(inside ? mixed : std::string_view()) + std::string(letter) + opened + std::string(strong) +
-                     std::string(previous) + between;
+            if (inside) embeddings_.at(b.context, paragraph.direction);
+            // (The controls of what is open there; what was opened after the character drawn
+            // before it stands after that character.)
+            const std::size_t drawnEnd =
+                before.previous ? std::size_t(before.previous->data() + before.previous->size() - text_.data()) : 0;
+            const std::string outside = inside ? embeddings_.before(drawnEnd) : std::string();
+            const std::string within = inside ? embeddings_.since(drawnEnd) : std::string();
+            // (The mark of the last letter with a direction stands where it does: before the one
+            // drawn before it, or for it, where that is a flag's letter left out.)
+            const std::string_view strong = inside && before.strong ? *before.strong : std::string_view();
+            const std::string_view strongBefore = before.strongIsPrevious ? std::string_view() : strong;
+            const std::string_view strongFor = before.strongIsPrevious && previous.empty() ? strong : std::string_view();
+            b.lead = std::string(inside ? mixed : std::string_view()) + std::string(letter) + outside + std::string(strongBefore) +
+                     std::string(previous) + std::string(strongFor) + within + between;
             b.spacesFont = nullptr;
             b.leadingSpaces = 0;
             if (from == b.context && from < b.laidOut && fontRole(text_, from) == FontRole::Nothing) {
@@ -926,8 +935,9 @@ private:
                 // drawn, the tabs and line separators since, and the space right before.)
                 // (The Arabic letter mark is drawn as a letter of its own for the spaces after
                 // it: a right-to-left mark has its direction for them.)
-                const std::string_view direction = strong == "\u061C" ? "\u200F" : strong;
-                std::string standing = std::string(mixed) + opened + std::string(direction) + std::string(previous) + (inside ? parting(before.between, "\t") : "");
+                const auto forSpaces = [](std::string_view mark) { return mark == "\u061C" ? "\u200F" : mark; };
+                std::string standing = std::string(mixed) + outside + std::string(forSpaces(strongBefore)) + std::string(previous) +
+                                       std::string(forSpaces(strongFor)) + within + (inside ? parting(before.between, "\t") : "");
                 const std::size_t last = from > 0 ? characterStart(text_, from - 1) : 0;
                 const bool ownSelector = !previous.empty() && previous.data() + previous.size() > text_.data() + last;
                 if (from > 0 && !ownSelector && fontRole(text_, last) == FontRole::Nothing) {
