@@ -1074,16 +1074,16 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
 // taking their direction from a letter before an embedding (28), a tab between spaces and what
 // follows them (50), a paragraph opening with a tab (24, 197), isolates closing past a cut or a
 // NEXT LINE (57), spaces before a NEXT LINE (122), an isolate opened after the character drawn
-// before a block (185).
+// before a block (185), a run's last no-break space laid out by characters (25).
 TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
     const struct Case {
         std::uint32_t seed;
         std::size_t bytes;
     } cases[] = {
-        {1, 60'000}, {2, 60'000}, {3, 60'000}, {4, 60'000}, {5, 60'000}, {6, 60'000}, {8, 60'000},
-        {9, 60'000}, {10, 60'000}, {11, 60'000}, {14, 60'000}, {17, 60'000}, {24, 60'000}, {28, 60'000},
-        {50, 60'000}, {53, 60'000}, {57, 60'000}, {68, 60'000}, {122, 60'000}, {185, 60'000}, {197, 60'000},
-        {2, 75'835}, {3, 83'755},
+        {1, 60'000},  {2, 60'000},   {3, 60'000},   {4, 60'000},   {5, 60'000},  {6, 60'000},  {8, 60'000},
+        {9, 60'000},  {10, 60'000},  {11, 60'000},  {14, 60'000},  {17, 60'000}, {24, 60'000}, {25, 60'000},
+        {28, 60'000}, {50, 60'000},  {53, 60'000},  {57, 60'000},  {68, 60'000}, {122, 60'000}, {185, 60'000},
+        {197, 60'000}, {2, 75'835},  {3, 83'755},
     };
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     for (const Case& c : cases) {
