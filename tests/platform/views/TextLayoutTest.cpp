@@ -1045,6 +1045,19 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
                                             test::variedText(300, test::TextKind::Arabic, 3)},
         {"NEXT LINE in right-to-left words with Latin ones", bidiParagraphs(true)},
         {"NEXT LINE in right-to-left words alone", bidiParagraphs(false)},
+        // The font of no-break spaces opening a block covers the controls after them at their
+        // level (one layout keeps those in the spaces' piece), and no other.
+        {"no-break spaces, then NEXT LINE, in a right-to-left paragraph", "\u05D0 " + repeated("\u00A0", 300) + " \u0085b\u0327y"},
+        {"no-break spaces after a right-to-left letter, then NEXT LINE",
+         "abc \u05D0 " + repeated("\u00A0", 300) + "\u0085\u9CE2 \u7476"},
+        {"no-break spaces inside embeddings, then NEXT LINE",
+         "abc \u202B\u202D\u2068\u05D0 " + repeated("\u00A0", 300) + "\u0085\u9CE2 \u7476"},
+        // Characters of no script opening a paragraph take theirs from the first letter after
+        // them, but not its direction where that stands after the run.
+        {"a vertical tab opening a right-to-left paragraph", "\v127202, \u064A\u0635 wvqcb " + digits(600)},
+        {"a paragraph of digits before a right-to-left word", "abc\n\v258940, \t" + digits(600) + " \u05E8\u05D0 abc"},
+        {"no-break spaces, form feeds and an isolate opened",
+         "\u8555 " + repeated("\u00A0", 300) + "\f\u2028\f\u2068\u6423 963764: \u202E\U0001F1FA\U0001F1F8\U0001F60DLbd aec"},
     };
     for (const LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::TruncateTail}) {
         const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, mode};
@@ -1073,8 +1086,9 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
 // them: NEXT LINE inside a paragraph (seed 11), spaces after an emoji and its selector (3), digits
 // taking their direction from a letter before an embedding (28), a tab between spaces and what
 // follows them (50), a paragraph opening with a tab (24, 197), isolates closing past a cut or a
-// NEXT LINE (57), spaces before a NEXT LINE (122), an isolate opened after the character drawn
-// before a block (185), a run's last no-break space laid out by characters (25).
+// NEXT LINE (57), spaces before a NEXT LINE (122, 134), an isolate opened after the character
+// drawn before a block (185), a run's last no-break space laid out by characters (25), a form feed
+// and an isolate opened after spaces (143).
 TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
     const struct Case {
         std::uint32_t seed;
@@ -1082,8 +1096,8 @@ TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
     } cases[] = {
         {1, 60'000},  {2, 60'000},   {3, 60'000},   {4, 60'000},   {5, 60'000},  {6, 60'000},  {8, 60'000},
         {9, 60'000},  {10, 60'000},  {11, 60'000},  {14, 60'000},  {17, 60'000}, {24, 60'000}, {25, 60'000},
-        {28, 60'000}, {50, 60'000},  {53, 60'000},  {57, 60'000},  {68, 60'000}, {122, 60'000}, {185, 60'000},
-        {197, 60'000}, {2, 75'835},  {3, 83'755},
+        {28, 60'000}, {50, 60'000},  {53, 60'000},  {57, 60'000},  {68, 60'000}, {122, 60'000}, {134, 60'000},
+        {143, 60'000}, {185, 60'000}, {197, 60'000}, {2, 75'835},  {3, 83'755},
     };
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     for (const Case& c : cases) {

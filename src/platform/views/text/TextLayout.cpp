@@ -887,13 +887,14 @@ private:
               oneDirection_(text),
               isolateEnds_(text) {}
 
-        // Sets what block `b` (cut as `cut`, starting in `paragraph`) is laid out with: before it,
-        // the letter whose script its first characters take, when that is not laid out with
-        // them; inside its paragraph, the embeddings open where it starts, the character drawn
-        // before it and the tabs and line separators since; the font of the spaces it opens
-        // with; and cut inside its paragraph, the first character drawn after it, the letter or
-        // digit that gives a direction to the characters of none before it, and what closes the
-        // isolates open there (IsolateEnds).
+        // Sets what block `b` (cut as `cut`, starting in `paragraph`) is laid out with: before it
+        // (or, where it stands after the stretch, after what is laid out after it), the letter
+        // whose script its first characters take, when that is not laid out with them; inside its
+        // paragraph, the embeddings open where it starts, the character drawn before it and the
+        // tabs and line separators since; the font of the spaces it opens with; and cut inside
+        // its paragraph, the first character drawn after it, the letter or digit that gives a
+        // direction to the characters of none before it, and what closes the isolates open there
+        // (IsolateEnds).
         void surround(Block& b, Cut cut, const ParagraphDirections::Found& paragraph, ParagraphDirections& directions) {
             const bool inside = b.context > paragraph.start && b.context < paragraph.end.next;
             // (Pango gives the characters of a paragraph it finds all of one direction their
@@ -904,7 +905,11 @@ private:
                 oneDirection_.holds(paragraph.start, paragraph.direction) ? std::string_view() : kEmptyIsolate;
             const std::size_t from = inside || b.context == b.begin ? b.context : b.begin;
             const Surroundings::Before before = around_.before(from);
-            const std::string_view letter = scriptLetter(before, from, b.laidOut);
+            // (One found after the stretch, which stands after its tail where that is laid out:
+            // before it, its direction would be read by what it stands before.)
+            const std::string_view found = scriptLetter(before, from, b.laidOut);
+            const bool letterAfter = cut != Cut::None && !found.empty() && found.data() >= text_.data() + b.laidOut;
+            const std::string_view letter = letterAfter ? std::string_view() : found;
             // (Nothing can stand before a paragraph but the separator before it: a block needing
             // a letter there is laid out without that.)
             if (!letter.empty() && !inside) b.context = b.begin;
@@ -943,8 +948,13 @@ private:
                 if (from > 0 && !ownSelector && fontRole(text_, last) == FontRole::Nothing) {
                     standing += characterAt(last);
                 }
-                b.spacesFont = spacesFontBetween(before.script, standing, characterAt(from), following(aroundSpaces_, from),
-                                                 paragraph.direction, font_);
+                // (The letter they take their script from stands where it does: before them, or
+                // after what follows them, where they open their paragraph.)
+                const bool scriptBefore = before.script && before.script->data() < text_.data() + from;
+                std::string after = following(aroundSpaces_, from);
+                if (before.script && !scriptBefore) after += *before.script;
+                b.spacesFont = spacesFontBetween(scriptBefore ? before.script : std::nullopt, standing, characterAt(from),
+                                                 after, paragraph.direction, font_);
             }
             // (With the character at the end, where spaces stand between: a mark must not join
             // the last character laid out.)
@@ -956,10 +966,53 @@ private:
                 b.tail += isolateEnds_.at(b.laidOut, b.context);
                 const ParagraphDirections::Found last = directions.at(b.laidOut);
                 if (!oneDirection_.holds(last.start, last.direction)) b.tail += kEmptyIsolate;
+                if (letterAfter) b.tail += found;
             }
+            if (b.spacesFont) b.leadingSpaces = spacesOfOnePiece(b);
         }
 
     private:
+        // Where the characters drawn as nothing that block `b` opens with end in one piece of
+        // Pango's itemizing, which their font covers: past the controls, NEXT LINE and
+        // information separators after them that stand at the level of the character before
+        // them (one layout keeps such a one in their piece, with their font; one at another level
+        // stands in a piece of its own, which takes the font of what follows it). Their levels
+        // are those Pango finds for the block's first paragraph, read only where such a
+        // character follows the spaces.
+        std::size_t spacesOfOnePiece(const Block& b) const {
+            const std::size_t from = b.context;
+            const std::size_t end = from + b.leadingSpaces;
+            const auto apart = [&](std::size_t at) {
+                return at < b.laidOut && fontRole(text_, at) == FontRole::Apart && !separatorAt(text_, at);
+            };
+            if (!apart(end)) return b.leadingSpaces;
+            const ParagraphEnd paragraphEnds = paragraphEnd(text_, end, b.laidOut);
+            std::string paragraph(b.lead);
+            const std::size_t shift = paragraph.size();
+            paragraph.append(text_.substr(from, paragraphEnds.at - from));
+            if (paragraphEnds.at == b.laidOut) paragraph.append(b.tail);
+            // (In the direction the block is laid out in, or, found by Pango, that of its first
+            // letter with one.)
+            PangoDirection direction = b.direction == Direction::RightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
+            if (b.direction == Direction::Auto) {
+                G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                const PangoDirection found = pango_find_base_dir(paragraph.data(), int(paragraph.size()));
+                G_GNUC_END_IGNORE_DEPRECATIONS
+                if (found != PANGO_DIRECTION_NEUTRAL) direction = found;
+            }
+            guint8* levels = pango_log2vis_get_embedding_levels(paragraph.data(), int(paragraph.size()), &direction);
+            // (The characters' indices in the paragraph: the spaces' last, and each after it.)
+            std::size_t index = std::size_t(g_utf8_strlen(paragraph.data(), glong(shift + end - from))) - 1;
+            std::size_t at = end;
+            for (; at < paragraphEnds.at; at = nextCharacter(text_, at), ++index) {
+                const FontRole role = fontRole(text_, at);
+                if (role == FontRole::Drawn) break;
+                if (apart(at) && text_[at] != '\t' && text_.substr(at, 3) != "\u2028" && levels[index + 1] != levels[index]) break;
+            }
+            g_free(levels);
+            return at - from;
+        }
+
         std::string_view characterAt(std::size_t at) const { return text_.substr(at, nextCharacter(text_, at) - at); }
 
         // The first character drawn at or after `at` in its paragraph, and after it, where it
