@@ -1002,6 +1002,19 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
         }
         return text;
     };
+    // Thai letters of no word: no place to break in all of them, where some of their pieces,
+    // read alone, find words.
+    std::string thai;
+    for (const int letter :
+         {0x1A, 0x07, 0x09, 0x02, 0x1B, 0x21, 0x29, 0x02, 0x16, 0x0C, 0x22, 0x25, 0x1B, 0x26, 0x2E, 0x1D, 0x0B, 0x0E,
+          0x1B, 0x2E, 0x10, 0x1C, 0x2C, 0x16, 0x19, 0x13, 0x0D, 0x03, 0x0C, 0x2E, 0x1C, 0x28, 0x1D, 0x13, 0x2D, 0x2C,
+          0x0F, 0x1F, 0x19, 0x29, 0x0A, 0x07, 0x04, 0x23, 0x04, 0x2C, 0x02, 0x29, 0x0F, 0x04, 0x29, 0x0E, 0x22, 0x07,
+          0x27, 0x24, 0x02, 0x0E, 0x27, 0x2A, 0x07, 0x05, 0x29, 0x2D, 0x24, 0x03, 0x1C, 0x23, 0x13, 0x08, 0x22, 0x0E,
+          0x02, 0x29, 0x27, 0x21, 0x13, 0x02, 0x0B, 0x01, 0x02, 0x0C, 0x03, 0x25, 0x14, 0x1D, 0x2B, 0x1E, 0x07, 0x22,
+          0x12, 0x0E, 0x24, 0x07, 0x03, 0x1F, 0x13, 0x2D, 0x1B, 0x10, 0x1C, 0x26, 0x28, 0x05, 0x2E, 0x04, 0x24, 0x24,
+          0x0B, 0x15, 0x1D, 0x02, 0x25, 0x26, 0x1E, 0x28, 0x08, 0x1B, 0x20, 0x09, 0x03, 0x16, 0x1A, 0x05, 0x09}) {
+        appendUtf8(thai, char32_t(0x0E00 + letter));
+    }
     const struct Case {
         const char* what;
         std::string text;
@@ -1019,6 +1032,7 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
         {"spaces with no place to break", "hello " + brackets + "world"},
         {"letters with combining accents", "hello " + accented},
         {"Arabic with no space", "\u0633\u0644\u0627\u0645 " + arabic},
+        {"Thai letters of no word", "abc omixy " + thai + ". " + words(300, 4)},
         {"a text in blocks, runs among words", amongWords + amongWords + amongWords + amongWords + amongWords + amongWords},
         // A paragraph after one ending in a run takes its own direction, whatever comes after it.
         {"a right-to-left paragraph after a run and a paragraph of words",
@@ -1088,7 +1102,7 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
 // follows them (50), a paragraph opening with a tab (24, 197), isolates closing past a cut or a
 // NEXT LINE (57), spaces before a NEXT LINE (122, 134), an isolate opened after the character
 // drawn before a block (185), a run's last no-break space laid out by characters (25), a form feed
-// and an isolate opened after spaces (143).
+// and an isolate opened after spaces (143), the rest of a run of Thai letters (329).
 TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
     const struct Case {
         std::uint32_t seed;
@@ -1097,7 +1111,7 @@ TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
         {1, 60'000},  {2, 60'000},   {3, 60'000},   {4, 60'000},   {5, 60'000},  {6, 60'000},  {8, 60'000},
         {9, 60'000},  {10, 60'000},  {11, 60'000},  {14, 60'000},  {17, 60'000}, {24, 60'000}, {25, 60'000},
         {28, 60'000}, {50, 60'000},  {53, 60'000},  {57, 60'000},  {68, 60'000}, {122, 60'000}, {134, 60'000},
-        {143, 60'000}, {185, 60'000}, {197, 60'000}, {2, 75'835},  {3, 83'755},
+        {143, 60'000}, {185, 60'000}, {197, 60'000}, {329, 60'000}, {2, 75'835},  {3, 83'755},
     };
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     for (const Case& c : cases) {

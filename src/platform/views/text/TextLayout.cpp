@@ -1129,30 +1129,30 @@ private:
         std::optional<Unbreakable> run = runs.first(begin, block.laidOut);
         // In the run, or at its start after a paragraph's end (after a line of words, which laid
         // out by characters would break elsewhere, the run starts by words, as below): by
-        // characters, to its end.
+        // characters, to its end, however little of it is left (laid out by words, a piece of a
+        // run may find places to break that all of it has not: the words of a script read with a
+        // dictionary, as Thai is, are found in the whole run).
         if (run && (run->begin < begin || (run->begin == begin && !afterLine))) {
-            if (run->end - begin > kRunBytes) {
-                Block inRun = block;
-                inRun.byCharacters = true;
-                std::size_t runNext = next;
-                Cut runCut = cut;
-                if (run->end < block.laidOut) {
-                    // (A paragraph end can only end the run.)
-                    const ParagraphEnd end = paragraphEnd(text, begin, run->end);
-                    inRun.end = inRun.laidOut = end.at;
-                    runNext = end.next;
-                    runCut = end.at < run->end ? Cut::None : Cut::AllButLast;
-                }
-                orient(inRun, runNext, runCut);
-                const Measures& m = measureInContext(inRun, runCut);
-                if (m.lines > 0) {
-                    block = inRun;
-                    next = runNext;
-                    cut = runCut;
-                    return m;
-                }
+            Block inRun = block;
+            inRun.byCharacters = true;
+            std::size_t runNext = next;
+            Cut runCut = cut;
+            if (run->end < block.laidOut) {
+                // (A paragraph end can only end the run.)
+                const ParagraphEnd end = paragraphEnd(text, begin, run->end);
+                inRun.end = inRun.laidOut = end.at;
+                runNext = end.next;
+                runCut = end.at < run->end ? Cut::None : Cut::AllButLast;
             }
-            // Its rest (shorter than kRunBytes, or than a line) is laid out by words.
+            orient(inRun, runNext, runCut);
+            const Measures& m = measureInContext(inRun, runCut);
+            if (m.lines > 0) {
+                block = inRun;
+                next = runNext;
+                cut = runCut;
+                return m;
+            }
+            // Its rest (shorter than a line) is laid out by words.
             run = runs.first(run->end, block.laidOut);
         }
         if (!run) return std::nullopt;
