@@ -1070,6 +1070,9 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
         // them, but not its direction where that stands after the run.
         {"a vertical tab opening a right-to-left paragraph", "\v127202, \u064A\u0635 wvqcb " + digits(600)},
         {"a paragraph of digits before a right-to-left word", "abc\n\v258940, \t" + digits(600) + " \u05E8\u05D0 abc"},
+        // Spaces in one piece with what follows them take its font laid out with it: a font set
+        // on them alone parts them from it.
+        {"a form feed opening the text", "\f158624 \u9BF2 \u546C\u6BC3 " + digits(600)},
         {"no-break spaces, form feeds and an isolate opened",
          "\u8555 " + repeated("\u00A0", 300) + "\f\u2028\f\u2068\u6423 963764: \u202E\U0001F1FA\U0001F1F8\U0001F60DLbd aec"},
     };
@@ -1102,7 +1105,8 @@ TEST(TextLayout, aRunWithNoPlaceToBreakWrappedByWordsHasTheLinesOfOneLayout) {
 // follows them (50), a paragraph opening with a tab (24, 197), isolates closing past a cut or a
 // NEXT LINE (57), spaces before a NEXT LINE (122, 134), an isolate opened after the character
 // drawn before a block (185), a run's last no-break space laid out by characters (25), a form feed
-// and an isolate opened after spaces (143), the rest of a run of Thai letters (329).
+// and an isolate opened after spaces (143), the rest of a run of Thai letters (329), a form feed
+// opening the text (469).
 TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
     const struct Case {
         std::uint32_t seed;
@@ -1111,7 +1115,7 @@ TEST(TextLayout, mixedTextsOfRunsHaveTheLinesOfOneLayout) {
         {1, 60'000},  {2, 60'000},   {3, 60'000},   {4, 60'000},   {5, 60'000},  {6, 60'000},  {8, 60'000},
         {9, 60'000},  {10, 60'000},  {11, 60'000},  {14, 60'000},  {17, 60'000}, {24, 60'000}, {25, 60'000},
         {28, 60'000}, {50, 60'000},  {53, 60'000},  {57, 60'000},  {68, 60'000}, {122, 60'000}, {134, 60'000},
-        {143, 60'000}, {185, 60'000}, {197, 60'000}, {329, 60'000}, {2, 75'835},  {3, 83'755},
+        {143, 60'000}, {185, 60'000}, {197, 60'000}, {329, 60'000}, {469, 60'000}, {2, 75'835}, {3, 83'755},
     };
     const TextStyle style{Font::system(14), Color::black(), TextAlignment::Left, LineBreakMode::WordWrap};
     for (const Case& c : cases) {

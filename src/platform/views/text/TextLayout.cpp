@@ -429,7 +429,8 @@ namespace paragraphs {
 // from its paragraph's start) and `after` (the next character drawn, if any) in its paragraph of
 // `direction`, after `letter`, whose script it takes, in a text of `font`: Pango takes it from
 // those, as only its itemizing knows (the font of the one drawn before where that is of its
-// script and level, or of the next one found), so a small layout of them is asked. The answers
+// script and level, or of the next one found), so a small layout of them is asked; none where it
+// stands in one piece with the next one drawn, whose font it takes laid out with it. The answers
 // of recent questions are kept (a text can ask as many as it has blocks), and each font once for
 // the process (there are as few as the fonts installed and the sizes asked): blocks hold them.
 const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> letter, std::string_view before,
@@ -472,6 +473,13 @@ const PangoFontDescription* spacesFontBetween(std::optional<std::string_view> le
     do {
         const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
         if (run && std::size_t(run->item->offset) <= index && index < std::size_t(run->item->offset + run->item->length)) {
+            // (In one piece with the character drawn after it, it takes that one's font laid out
+            // with it: none is set, which would part them.)
+            const std::size_t drawn = index + space.size();
+            if (!after.empty() && fontRole(after, 0) == FontRole::Drawn &&
+                std::size_t(run->item->offset + run->item->length) >= drawn + nextCharacter(after, 0)) {
+                break;
+            }
             // (Its family, weight and style: a font of bitmaps describes the size of its
             // bitmaps, not the one asked, and the size is the text's.)
             PangoFontDescription* description = pango_font_describe(run->item->analysis.font);
