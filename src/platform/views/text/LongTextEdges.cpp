@@ -212,7 +212,6 @@ void OpenEmbeddings::reset(Direction direction) {
     stopped_ = false;
 }
 
-
 void OpenEmbeddings::read(char32_t c) {
     const int level = open_.empty() ? (direction_ == Direction::RightToLeft ? 1 : 0) : open_.back().level;
     switch (c) {
