@@ -990,10 +990,7 @@ private:
         std::size_t spacesOfOnePiece(const Block& b) const {
             const std::size_t from = b.context;
             const std::size_t end = from + b.leadingSpaces;
-            const auto apart = [&](std::size_t at) {
-                return at < b.laidOut && fontRole(text_, at) == FontRole::Apart && !separatorAt(text_, at);
-            };
-            if (!apart(end)) return b.leadingSpaces;
+            if (end >= b.laidOut || separatorAt(text_, end) || !partsSpaces(end)) return b.leadingSpaces;
             const ParagraphEnd paragraphEnds = paragraphEnd(text_, end, b.laidOut);
             std::string paragraph(b.lead);
             const std::size_t shift = paragraph.size();
@@ -1013,9 +1010,8 @@ private:
             std::size_t index = std::size_t(g_utf8_strlen(paragraph.data(), glong(shift + end - from))) - 1;
             std::size_t at = end;
             for (; at < paragraphEnds.at; at = nextCharacter(text_, at), ++index) {
-                const FontRole role = fontRole(text_, at);
-                if (role == FontRole::Drawn) break;
-                if (apart(at) && text_[at] != '\t' && text_.substr(at, 3) != "\u2028" && levels[index + 1] != levels[index]) break;
+                if (fontRole(text_, at) == FontRole::Drawn) break;
+                if (partsSpaces(at) && levels[index + 1] != levels[index]) break;
             }
             g_free(levels);
             return at - from;
@@ -1072,11 +1068,16 @@ private:
         std::size_t spaces(std::size_t from, std::size_t to) const {
             std::size_t end = from;
             for (; end < to; end = nextCharacter(text_, end)) {
-                const FontRole role = fontRole(text_, end);
-                if (role == FontRole::Drawn || separatorAt(text_, end)) break;
-                if (role == FontRole::Apart && text_[end] != '\t' && text_.substr(end, 3) != "\u2028") break;
+                if (fontRole(text_, end) == FontRole::Drawn || separatorAt(text_, end) || partsSpaces(end)) break;
             }
             return end;
+        }
+
+        // Whether the character at `at`, drawn as nothing, stands in a piece of its own rather
+        // than in that of the spaces before it: one standing apart (FontRole), but a tab or a line
+        // separator, which take the spaces' font.
+        bool partsSpaces(std::size_t at) const {
+            return fontRole(text_, at) == FontRole::Apart && text_[at] != '\t' && text_.substr(at, 3) != "\u2028";
         }
 
         std::string_view text_;
